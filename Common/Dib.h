@@ -1,0 +1,49 @@
+// Dib — the pixel work surface every tool renders through: a kernel bitmap
+// with a device context on it and an optional palette used for colour
+// mapping. A zeroed Dib is an empty surface; it is allocated when bit 0 of
+// bitmap.flags is set. Width and height always mean the bitmap as displayed.
+// Pixels are addressed (row, column), row 0 at the top.
+//
+// Colour mapping: with a palette, every colour written or read is replaced
+// by the palette's nearest entry (its four bytes taken as the colour).
+#ifndef ZAR_DIB_H
+#define ZAR_DIB_H
+
+#include "Zarcore.h"
+
+struct VPaint;
+
+struct Dib {
+    VPaint *owner;
+    HPALETTE palette;    // referenced, never deleted here
+    HDC dc;              // owned; stretch mode COLORONCOLOR
+    BitmapRecord bitmap; // owned image
+
+    static int Create(Dib *surface, VPaint *owner, int width, int height, HPALETTE palette,
+                      const BitmapRecord *source);
+    static void Free(Dib *surface);
+    static int CopySurface(Dib *destination, const Dib *source);
+    static int RecreateDC(Dib *surface);
+    static int Width(const Dib *surface);
+    static int Height(const Dib *surface);
+    static int GetPixel(const Dib *surface, int row, int column, COLORREF *colour);
+    static int SetPixel(Dib *surface, int row, int column, COLORREF colour);
+    static int RealizePalette(Dib *surface);
+    static int DrawToDC(Dib *surface, HDC destination, int sx, int sy, int sw, int sh, int dx, int dy,
+                        int dw, int dh, HRGN clip);
+    static int CopyFromDC(Dib *surface, HDC source, int dx, int dy, int dw, int dh, int sx, int sy, int sw,
+                          int sh);
+    static int FillColor(Dib *surface, int red, int green, int blue);
+    static int GradientFill(Dib *surface, const RECT *rect, DWORD style, COLORREF start, COLORREF end,
+                            DWORD steps);
+    static int TileBitmap(Dib *surface, const BitmapRecord *tile, int ox, int oy);
+    static int TileBitmapMasked(Dib *surface, const BitmapRecord *tile, int ox, int oy);
+    static int BlendFrom(Dib *destination, const Dib *source, int opacity);
+    static int BlendFromInRegion(Dib *destination, const Dib *source, int opacity, HRGN region);
+
+    bool IsAllocated() const { return (bitmap.flags & CORE_BITMAP_ALLOCATED) != 0; }
+    // Maps a colour through the surface palette (unchanged without one).
+    COLORREF MapColor(COLORREF colour) const;
+};
+
+#endif

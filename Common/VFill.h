@@ -1,0 +1,38 @@
+// VFill — the fill tool: finds an area by colour and paints a colour,
+// gradient or tiled bitmap into it, blended with the fill's opacity.
+#ifndef ZAR_VFILL_H
+#define ZAR_VFILL_H
+
+#include "VPaint.h"
+
+struct VFill {
+    int fillStyle = PNT_FILL_STYLE_COLOR;
+    COLORREF fillColor = 0xFFFFFF;
+    BitmapRecord fillBitmap = {};
+    int gradientStyle = 3000;
+    COLORREF gradientStartColor = 0;
+    COLORREF gradientEndColor = 0xFFFFFF;
+    int gradientSteps = 255;
+    DWORD upperTolerance = 0;
+    DWORD lowerTolerance = 0;
+    int opacity = 255;
+    BitmapRecord textureBitmap = {};
+    VPaint *owner = nullptr;
+    PntFillProps props = {sizeof(PntFillProps), 0, PNT_FILL_STYLE_COLOR, 0xFFFFFF, nullptr, 3000, 0,
+                          0xFFFFFF, 255, 0, 0, 0, nullptr};
+
+    explicit VFill(VPaint *context) : owner(context) {}
+    ~VFill();
+    int SetProps(VPaint *context, const PntFillProps *record);
+    COLORREF MapColor(COLORREF colour) const;
+
+    // Exports V_PntFillSurface, V_PntFillBorder, V_PntFillColorReplace.
+    static int FillSurface(VPaint *ctx, HDC hdc, const POINT *seed);
+    static int FillBorder(VPaint *ctx, HDC hdc, const POINT *seed, COLORREF border);
+    static int FillColorReplace(VPaint *ctx, HDC hdc, COLORREF colour);
+    // The shared engine: areaKind 0 surface, 1 border, 2 colour.
+    int Fill(POINT point, HDC dc, const RECT *area, int ox, int oy, int targetKind, int areaKind,
+             COLORREF colour);
+};
+
+#endif

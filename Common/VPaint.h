@@ -1,0 +1,101 @@
+// VPaint — the paint context behind every handle.
+//
+// Owns: the five tools, the palette copy, the clip region and the DC on the
+// target bitmap (dc). Does not own: the host's bitmap record and its DCs.
+// Invariant: dc is non-null only while bitmap points to an allocated bitmap;
+// while it exists it has no clip region, the context palette (if any) is
+// realized in it and its stretch mode is COLORONCOLOR.
+#ifndef ZAR_VPAINT_H
+#define ZAR_VPAINT_H
+
+#include "Zarpaint.h"
+
+struct VBrush;
+struct VShape;
+struct VRegion;
+struct VFill;
+struct VText;
+
+struct VPaint {
+    VBrush *brush = nullptr;
+    VShape *shape = nullptr;
+    VRegion *region = nullptr;
+    VFill *fill = nullptr;
+    VText *text = nullptr;
+    BitmapRecord *bitmap = nullptr;  // host's target, not owned
+    HDC dc = nullptr;                // the Vorlig DC on bitmap, owned
+    HDC displayDC = nullptr;         // hdc of the drawing call in progress
+    HPALETTE palette = nullptr;      // own copy of the host palette
+    int zoom = 100;
+    int offsetX = 0;                 // target-bitmap pixels
+    int offsetY = 0;
+    int scaleDen = 100;              // == zoom after a zoom change
+    int scaleNum = 100;              // always 100
+    RECT dcExtents = {0, 0, 0, 0};
+    HRGN clipRegion = nullptr;       // owned
+    PntCallback callback = nullptr;
+    void *userData = nullptr;
+    POINT brushPointDC = {0, 0};
+    POINT brushPointBitmap = {0, 0};
+
+    // Lifecycle and routing.
+    bool Init();
+    void Reset();
+    HPALETTE CopyPalette(HPALETTE source);
+    void ApplyAllProperties();
+    int SetProperty(int group, const void *record);
+    int GetProperty(int group, void *record);
+
+    // Target and transformation exports.
+    int SetMetrics(BitmapRecord *target, HPALETTE hostPalette);
+    int SetTransformation(const PntTransform *transform);
+    int GetTransformation(PntTransform *transform);
+    int UpdateVorligDC(BitmapRecord *target);
+
+    // Coordinate mapping: caller (display) to target pixels and back.
+    int ToTarget(int c) const { return MulDiv(c, scaleNum, scaleDen); }
+    int ToDisplay(int c) const { return MulDiv(c, scaleDen, scaleNum); }
+    // Width and height of the target bitmap as displayed (0 without one).
+    int TargetWidth() const;
+    int TargetHeight() const;
+    // Nearest colour of the context palette (unchanged without one).
+    COLORREF MapColor(COLORREF colour) const;
+
+    // Clip region and change notification.
+    int SetClipRgn(HRGN host);
+    int CopyClipRegion(HRGN *destination);
+    int OffsetClipRgn(int dx, int dy);
+    int UpdateAndNotify(const RECT *changed, int phase, int targetKind);
+    int ClipRectToTarget(RECT *rect, int targetKind);
+
+    // Colour pick.
+    int PickColor(HDC hdc, int x, int y, COLORREF *colour);
+
+private:
+    void PrepareVorligDC();
+};
+
+// Width and height of a bitmap record as displayed (ViewPerspective 5..8 swap).
+int DisplayedWidth(const BitmapRecord *bitmap);
+int DisplayedHeight(const BitmapRecord *bitmap);
+// Selects palette into dc as foreground, realizes it, and selects the
+// previous palette back as background.
+void RealizePaletteIn(HDC dc, HPALETTE palette);
+// Nearest entry of palette to colour, its four bytes taken as the colour.
+COLORREF NearestPaletteColor(HPALETTE palette, COLORREF colour);
+
+// Tracking helpers for objects made with new.
+template <typename T> T *TrackNew(T *object, int line, const wchar_t *file)
+{
+    if (object) CoreTrackObject(CORE_KIND_OBJECT, object, line, file);
+    return object;
+}
+template <typename T> void UntrackDelete(T *&object, int line, const wchar_t *file)
+{
+    if (!object) return;
+    CoreUntrackObject(CORE_KIND_OBJECT, object, line, file);
+    delete object;
+    object = nullptr;
+}
+
+#endif

@@ -1,0 +1,3 @@
+#include "VPaint.h"
+
+int VPaint::PickColor(HDC, int, int, COLORREF *) { return 0; }

@@ -1,0 +1,49 @@
+// VRegion — the region tool: turns gestures into GDI regions in target
+// coordinates (geometry, colours) and moves or scales host regions. It keeps
+// no region of its own; every region it returns belongs to the caller.
+#ifndef ZAR_VREGION_H
+#define ZAR_VREGION_H
+
+#include "VPaint.h"
+
+struct Dib;
+
+struct VRegion {
+    DWORD upperTolerance = 0;
+    DWORD lowerTolerance = 0;
+    int cornerWidth = 0;
+    int cornerHeight = 0;
+    VPaint *owner = nullptr;
+    PntRegionProps props = {sizeof(PntRegionProps), 0, 0, 0, 0, 0};
+
+    explicit VRegion(VPaint *context) : owner(context) {}
+    int SetProps(VPaint *context, const PntRegionProps *record);
+
+    // Geometric regions (exports V_PntRegionRect ... V_PntRegionPolygon).
+    static int RegionRect(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region);
+    static int RegionRoundRect(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region);
+    static int RegionEllipse(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region);
+    static int RegionPolygon(VPaint *ctx, HDC hdc, const POINT *points, int count, HRGN *region);
+    // Colour-based regions (V_PntRegionSurface, V_PntRegionBorder, V_PntRegionColor).
+    static int RegionSurface(VPaint *ctx, HDC hdc, const POINT *seed, HRGN *region);
+    static int RegionBorder(VPaint *ctx, HDC hdc, const POINT *seed, COLORREF border, HRGN *region);
+    static int RegionColor(VPaint *ctx, HDC hdc, COLORREF colour, HRGN *region);
+    // Host region transforms (V_PntRegionTranslate, V_PntRegionScale).
+    static int Translate(int dx, int dy, HRGN *region);
+    static int Scale(int xPercent, int yPercent, int anchor, HRGN *region);
+};
+
+// Rebuilds *region from its data under xform. 1, or 0 (region unchanged)
+// when the data cannot be buffered; a GDI refusal leaves *region null, 1.
+int TransformRegion(HRGN *region, const XFORM *xform);
+
+// Colour-based region builders, shared with the fill tool. Each returns 1
+// with a new region in *result, or 0 with *result = null.
+int RegionFromSurface(const RECT *area, const VRegion *tolerances, HDC dc, POINT seed, HRGN *result);
+int RegionFromBorder(const RECT *area, POINT seed, const VRegion *tolerances, HDC dc, COLORREF border,
+                     HRGN *result);
+int RegionFromColor(const RECT *area, const VRegion *tolerances, HDC dc, COLORREF colour, HRGN *result);
+// Whether every channel of pixel lies in [ref - lower, ref + upper] (clamped).
+bool ColorInTolerance(COLORREF pixel, COLORREF reference, DWORD upper, DWORD lower);
+
+#endif

@@ -1,0 +1,332 @@
+// The 39 exports of Zarpaint. Each validates the paint handle first (an
+// invalid one gives 0 and changes nothing), then hands its arguments on,
+// unchanged, to the tool or context step that does the work. No export lets
+// a C++ exception escape.
+#include "VBrush.h"
+#include "VFill.h"
+#include "VRegion.h"
+#include "VShape.h"
+#include "VText.h"
+#include "Probe.h"
+
+static const DWORD kHandleTag = 0x6E696150; // "Pain"
+
+struct PaintHandle {
+    DWORD reserved;
+    DWORD tag;
+    VPaint *context;
+};
+
+static VPaint *ContextOf(PaintHandle *h)
+{
+    if (!IsReadable(h, 4) || IsBadReadPtr(h, sizeof(PaintHandle)) || h->tag != kHandleTag) return nullptr;
+    return h->context;
+}
+
+// Runs body with the handle's context; 0 for an invalid handle.
+template <typename F> static int WithContext(PaintHandle *h, F body)
+{
+    VPaint *ctx = ContextOf(h);
+    if (!ctx) return PNT_FAILURE;
+    try {
+        return body(ctx);
+    } catch (...) {
+        return PNT_ERR_FAILED;
+    }
+}
+
+// Drawing calls keep the host's DC as the display DC for their duration.
+template <typename F> static int WithDisplayDC(PaintHandle *h, HDC hdc, F body)
+{
+    return WithContext(h, [&](VPaint *ctx) {
+        ctx->displayDC = hdc;
+        int result;
+        try {
+            result = body(ctx);
+        } catch (...) {
+            result = PNT_ERR_FAILED;
+        }
+        ctx->displayDC = nullptr;
+        return result;
+    });
+}
+
+// ---- Handle frame -------------------------------------------------------
+
+int WINAPI V_PntInit(PaintHandle **handle)
+{
+    if (!IsReadable(handle, 4)) return PNT_FAILURE;
+    PaintHandle *h = new (std::nothrow) PaintHandle{0, 0, nullptr};
+    if (!h) return PNT_FAILURE;
+    CoreTrackObject(CORE_KIND_OBJECT, h, ZAR_HERE);
+    VPaint *ctx = new (std::nothrow) VPaint();
+    if (ctx) CoreTrackObject(CORE_KIND_OBJECT, ctx, ZAR_HERE);
+    if (!ctx || !ctx->Init()) {
+        if (ctx) {
+            ctx->Reset();
+            UntrackDelete(ctx, ZAR_HERE);
+        }
+        UntrackDelete(h, ZAR_HERE);
+        return PNT_FAILURE;
+    }
+    h->context = ctx;
+    h->tag = kHandleTag;
+    *handle = h;
+    return PNT_SUCCESS;
+}
+
+int WINAPI V_PntFree(PaintHandle *h)
+{
+    VPaint *ctx = ContextOf(h);
+    if (!IsReadable(h, 4) || IsBadReadPtr(h, sizeof(PaintHandle)) || h->tag != kHandleTag) return PNT_FAILURE;
+    if (ctx) {
+        CoreUntrackObject(CORE_KIND_OBJECT, ctx, ZAR_HERE);
+        ctx->Reset();
+        delete ctx;
+    }
+    h->tag = 0;
+    h->context = nullptr;
+    UntrackDelete(h, ZAR_HERE);
+    return PNT_SUCCESS;
+}
+
+int WINAPI V_PntIsValid(PaintHandle *h)
+{
+    return IsReadable(h, 4) && !IsBadReadPtr(h, sizeof(PaintHandle)) && h->tag == kHandleTag;
+}
+
+int WINAPI V_PntSetCallback(PaintHandle *h, PntCallback callback, void *userData)
+{
+    return WithContext(h, [&](VPaint *ctx) {
+        if (!IsReadable(reinterpret_cast<const void *>(callback), 4)) return PNT_ERR_INVALID_PARAMETER;
+        ctx->callback = callback;
+        ctx->userData = IsReadable(userData, 4) ? userData : nullptr;
+        return PNT_SUCCESS;
+    });
+}
+
+// ---- Context, properties ------------------------------------------------
+
+int WINAPI V_PntSetMetrics(PaintHandle *h, int, BitmapRecord *bitmap, HPALETTE palette)
+{
+    return WithContext(h, [&](VPaint *ctx) { return ctx->SetMetrics(bitmap, palette); });
+}
+
+int WINAPI V_PntSetTransformation(PaintHandle *h, const PntTransform *transform)
+{
+    return WithContext(h, [&](VPaint *ctx) { return ctx->SetTransformation(transform); });
+}
+
+int WINAPI V_PntGetTransformation(PaintHandle *h, PntTransform *transform)
+{
+    return WithContext(h, [&](VPaint *ctx) { return ctx->GetTransformation(transform); });
+}
+
+// A null or unreadable extents pointer is refused (-13) rather than read.
+int WINAPI V_PntSetDCExtents(PaintHandle *h, const RECT *extents)
+{
+    return WithContext(h, [&](VPaint *ctx) {
+        if (!IsReadable(extents, sizeof(RECT))) return PNT_ERR_INVALID_PARAMETER;
+        ctx->dcExtents = *extents;
+        return PNT_SUCCESS;
+    });
+}
+
+int WINAPI V_PntGetDCExtents(PaintHandle *h, RECT *extents)
+{
+    return WithContext(h, [&](VPaint *ctx) {
+        if (!IsWritable(extents, sizeof(RECT))) return PNT_ERR_INVALID_PARAMETER;
+        *extents = ctx->dcExtents;
+        return PNT_SUCCESS;
+    });
+}
+
+int WINAPI V_PntUpdateVorligDC(PaintHandle *h, BitmapRecord *bitmap)
+{
+    return WithContext(h, [&](VPaint *ctx) { return ctx->UpdateVorligDC(bitmap); });
+}
+
+int WINAPI V_PntSetProperty(PaintHandle *h, int group, const void *record)
+{
+    return WithContext(h, [&](VPaint *ctx) { return ctx->SetProperty(group, record); });
+}
+
+int WINAPI V_PntGetProperty(PaintHandle *h, int group, void *record)
+{
+    return WithContext(h, [&](VPaint *ctx) { return ctx->GetProperty(group, record); });
+}
+
+// The ANSI variants convert the text field (offset 8) of a text record and
+// pass every other group straight through.
+int WINAPI V_PntSetPropertyA(PaintHandle *h, int group, const void *record)
+{
+    if (!record) return PNT_ERR_INVALID_PARAMETER;
+    if (group != PntGroupText) return V_PntSetProperty(h, group, record);
+    if (!IsReadable(record, sizeof(PntTextProps))) return PNT_ERR_INVALID_PARAMETER;
+    const PntTextProps *ansi = static_cast<const PntTextProps *>(record);
+    PntTextProps wide = *ansi;
+    wide.size = sizeof(PntTextProps);
+    const char *text = reinterpret_cast<const char *>(ansi->text);
+    wide.text = IsReadable(text, 1) ? CoreAnsiToWide(text) : nullptr;
+    int result = V_PntSetProperty(h, PntGroupText, &wide);
+    CoreFreeString(const_cast<wchar_t *>(wide.text));
+    return result;
+}
+
+int WINAPI V_PntGetPropertyA(PaintHandle *h, int group, void *record)
+{
+    if (!record) return PNT_ERR_INVALID_PARAMETER;
+    if (group != PntGroupText) return V_PntGetProperty(h, group, record);
+    if (!IsWritable(record, sizeof(PntTextProps))) return PNT_ERR_INVALID_PARAMETER;
+    PntTextProps *ansi = static_cast<PntTextProps *>(record);
+    PntTextProps wide = *ansi;
+    wide.size = sizeof(PntTextProps);
+    const char *text = reinterpret_cast<const char *>(ansi->text);
+    wchar_t *temporary = IsReadable(text, 1) ? CoreAnsiToWide(text) : nullptr;
+    wide.text = temporary;
+    int result = V_PntGetProperty(h, PntGroupText, &wide);
+    const wchar_t *returned = wide.text;
+    *ansi = wide;
+    ansi->size = sizeof(PntTextProps);
+    ansi->text = reinterpret_cast<const wchar_t *>(CoreWideToAnsi(returned));
+    CoreFreeString(temporary);
+    return result;
+}
+
+// ---- Clip region and colour pick ----------------------------------------
+
+int WINAPI V_PntSetClipRgn(PaintHandle *h, HRGN region)
+{
+    return WithContext(h, [&](VPaint *ctx) { return ctx->SetClipRgn(region); });
+}
+
+int WINAPI V_PntGetClipRgn(PaintHandle *h, HRGN *region)
+{
+    return WithContext(h, [&](VPaint *ctx) {
+        if (region && !IsWritable(region, sizeof(HRGN))) return PNT_ERR_INVALID_PARAMETER;
+        return ctx->CopyClipRegion(region);
+    });
+}
+
+int WINAPI V_PntOffsetClipRgn(PaintHandle *h, int dx, int dy)
+{
+    return WithContext(h, [&](VPaint *ctx) { return ctx->OffsetClipRgn(dx, dy); });
+}
+
+int WINAPI V_PntPickColor(PaintHandle *h, HDC hdc, int x, int y, COLORREF *color)
+{
+    return WithContext(h, [&](VPaint *ctx) { return ctx->PickColor(hdc, x, y, color); });
+}
+
+// ---- Brush --------------------------------------------------------------
+
+int WINAPI V_PntBrushMoveTo(PaintHandle *h, HDC hdc, int x, int y)
+{
+    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VBrush::StrokeMoveTo(ctx, hdc, x, y); });
+}
+
+int WINAPI V_PntBrushLineTo(PaintHandle *h, HDC hdc, int x, int y)
+{
+    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VBrush::StrokeLineTo(ctx, hdc, x, y); });
+}
+
+// ---- Shapes -------------------------------------------------------------
+
+int WINAPI V_PntDrawShapeLine(PaintHandle *h, HDC hdc, int x1, int y1, int x2, int y2)
+{
+    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VShape::DrawLine(ctx, hdc, x1, y1, x2, y2); });
+}
+
+int WINAPI V_PntDrawShapeRectangle(PaintHandle *h, HDC hdc, RECT *rect)
+{
+    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VShape::DrawRectangle(ctx, hdc, rect); });
+}
+
+int WINAPI V_PntDrawShapeRoundRect(PaintHandle *h, HDC hdc, RECT *rect)
+{
+    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VShape::DrawRoundRect(ctx, hdc, rect); });
+}
+
+int WINAPI V_PntDrawShapeEllipse(PaintHandle *h, HDC hdc, RECT *rect)
+{
+    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VShape::DrawEllipse(ctx, hdc, rect); });
+}
+
+int WINAPI V_PntDrawShapePolygon(PaintHandle *h, HDC hdc, const POINT *points, int count)
+{
+    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VShape::DrawPolygon(ctx, hdc, points, count); });
+}
+
+int WINAPI V_PntDrawShapePolyBezier(PaintHandle *h, HDC hdc, const POINT *points, int count)
+{
+    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VShape::DrawPolyBezier(ctx, hdc, points, count); });
+}
+
+// ---- Regions ------------------------------------------------------------
+
+int WINAPI V_PntRegionRect(PaintHandle *h, HDC hdc, const RECT *rect, HRGN *region)
+{
+    return WithContext(h, [&](VPaint *ctx) { return VRegion::RegionRect(ctx, hdc, rect, region); });
+}
+
+int WINAPI V_PntRegionRoundRect(PaintHandle *h, HDC hdc, const RECT *rect, HRGN *region)
+{
+    return WithContext(h, [&](VPaint *ctx) { return VRegion::RegionRoundRect(ctx, hdc, rect, region); });
+}
+
+int WINAPI V_PntRegionEllipse(PaintHandle *h, HDC hdc, const RECT *rect, HRGN *region)
+{
+    return WithContext(h, [&](VPaint *ctx) { return VRegion::RegionEllipse(ctx, hdc, rect, region); });
+}
+
+int WINAPI V_PntRegionPolygon(PaintHandle *h, HDC hdc, const POINT *points, int count, HRGN *region)
+{
+    return WithContext(h, [&](VPaint *ctx) { return VRegion::RegionPolygon(ctx, hdc, points, count, region); });
+}
+
+int WINAPI V_PntRegionSurface(PaintHandle *h, HDC hdc, const POINT *seed, HRGN *region)
+{
+    return WithContext(h, [&](VPaint *ctx) { return VRegion::RegionSurface(ctx, hdc, seed, region); });
+}
+
+int WINAPI V_PntRegionBorder(PaintHandle *h, HDC hdc, const POINT *seed, COLORREF borderColor, HRGN *region)
+{
+    return WithContext(h, [&](VPaint *ctx) { return VRegion::RegionBorder(ctx, hdc, seed, borderColor, region); });
+}
+
+int WINAPI V_PntRegionColor(PaintHandle *h, HDC hdc, COLORREF color, HRGN *region)
+{
+    return WithContext(h, [&](VPaint *ctx) { return VRegion::RegionColor(ctx, hdc, color, region); });
+}
+
+int WINAPI V_PntRegionTranslate(PaintHandle *h, int dx, int dy, HRGN *region)
+{
+    return WithContext(h, [&](VPaint *) { return VRegion::Translate(dx, dy, region); });
+}
+
+int WINAPI V_PntRegionScale(PaintHandle *h, int xPercent, int yPercent, int anchor, HRGN *region)
+{
+    return WithContext(h, [&](VPaint *) { return VRegion::Scale(xPercent, yPercent, anchor, region); });
+}
+
+// ---- Fills and text -----------------------------------------------------
+
+int WINAPI V_PntFillSurface(PaintHandle *h, HDC hdc, const POINT *seed)
+{
+    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VFill::FillSurface(ctx, hdc, seed); });
+}
+
+int WINAPI V_PntFillBorder(PaintHandle *h, HDC hdc, const POINT *seed, COLORREF borderColor)
+{
+    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VFill::FillBorder(ctx, hdc, seed, borderColor); });
+}
+
+int WINAPI V_PntFillColorReplace(PaintHandle *h, HDC hdc, COLORREF color)
+{
+    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VFill::FillColorReplace(ctx, hdc, color); });
+}
+
+int WINAPI V_PntApplyText(PaintHandle *h, HDC hdc, RECT *rect)
+{
+    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VText::ApplyText(ctx, hdc, rect); });
+}

@@ -1,0 +1,20 @@
+# zar_add_dll(<name> DEF <def-file or empty> SOURCES <files...>)
+#
+# A WINAPI DLL whose exports carry undecorated names (--kill-at). The import
+# library is then rebuilt with dlltool -k from the decorated export list, so
+# that hosts compiled against the header (which reference _Name@N) link.
+function(zar_add_dll name)
+  cmake_parse_arguments(Z "" "DEF" "SOURCES" ${ARGN})
+  add_library(${name} SHARED ${Z_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
+                        IMPORT_PREFIX "lib" IMPORT_SUFFIX ".dll.a")
+  set(gen_def ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports.def)
+  if(Z_DEF)
+    target_sources(${name} PRIVATE ${Z_DEF})
+  endif()
+  target_link_options(${name} PRIVATE -Wl,--kill-at -Wl,--output-def,${gen_def})
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND sh ${CMAKE_SOURCE_DIR}/cmake/implib.sh ${gen_def} ${name}.dll
+            $<TARGET_LINKER_FILE:${name}>
+    VERBATIM)
+endfunction()

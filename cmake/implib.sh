@@ -1,0 +1,10 @@
+#!/bin/sh
+# implib.sh <exports.def written by ld> <dll name> <import library>
+# ld writes "Name = Name@N @ord"; dlltool wants "Name@N @ord" and strips the
+# decoration from the imported name itself (-k).
+set -e
+tmp="$1.dlltool"
+{ echo "LIBRARY \"$2\""; echo EXPORTS
+  sed -n 's/^[[:space:]]*\([^ =]*\) = \([^ ]*\)\(.*\)$/\2\3/p; s/^[[:space:]]*\([^ =]*\)\( @[0-9]*\)\(.*\)$/\1\2\3/p' "$1" | grep -v '^EXPORTS'
+} > "$tmp"
+i686-w64-mingw32-dlltool -d "$tmp" -D "$2" -l "$3" -k

@@ -1,0 +1,93 @@
+#include "TestSupport.h"
+
+#include <sstream>
+#include <vector>
+
+LeakCounts LeakCounts::Now()
+{
+    return {CoreTrackedCount(CORE_KIND_ALL), CoreTrackedCount(CORE_KIND_GDI)};
+}
+
+static void WINAPI Describe(int kind, const void *object, int line, const wchar_t *file, void *user)
+{
+    auto *out = static_cast<std::ostringstream *>(user);
+    std::wstring w = file ? file : L"?";
+    *out << "  kind " << kind << " " << object << " at " << std::string(w.begin(), w.end()) << ":" << line
+         << "\n";
+}
+
+std::string DescribeTracked()
+{
+    std::ostringstream out;
+    CoreEnumTracked(Describe, &out);
+    return out.str();
+}
+
+void LeakCheckedTest::SetUp() { before_ = LeakCounts::Now(); }
+
+void LeakCheckedTest::TearDown()
+{
+    LeakCounts after = LeakCounts::Now();
+    EXPECT_EQ(after.objects, before_.objects) << "tracked objects left behind:\n" << DescribeTracked();
+    EXPECT_EQ(after.gdi, before_.gdi) << "GDI objects left behind:\n" << DescribeTracked();
+}
+
+void PaintTest::SetUp()
+{
+    LeakCheckedTest::SetUp();
+    ASSERT_EQ(V_PntInit(&h), PNT_SUCCESS);
+}
+
+void PaintTest::TearDown()
+{
+    if (h) EXPECT_EQ(V_PntFree(h), PNT_SUCCESS);
+    h = nullptr;
+    LeakCheckedTest::TearDown();
+}
+
+BitmapRecord MakeBitmap(int width, int height, int bits, COLORREF colour, int perspective)
+{
+    BitmapRecord bmp = {};
+    RGBQUAD table[256] = {};
+    const RGBQUAD *colours = nullptr;
+    if (bits <= 8) {
+        int n = 1 << bits;
+        for (int i = 0; i < n; ++i) {
+            BYTE g = BYTE(i * 255 / (n - 1));
+            table[i] = {g, g, g, 0};
+        }
+        colours = table;
+    }
+    CoreCreateBitmap(&bmp, 168, 1, width, height, bits, 1, colours, perspective, nullptr, 0);
+    CoreFillBitmap(&bmp, colour);
+    return bmp;
+}
+
+std::string RegionRects(HRGN region)
+{
+    if (!region) return "(null)";
+    DWORD size = GetRegionData(region, 0, nullptr);
+    std::vector<BYTE> buffer(size);
+    auto *data = reinterpret_cast<RGNDATA *>(buffer.data());
+    GetRegionData(region, size, data);
+    std::ostringstream out;
+    auto *r = reinterpret_cast<RECT *>(data->Buffer);
+    for (DWORD i = 0; i < data->rdh.nCount; ++i)
+        out << (i ? " " : "") << "(" << r[i].left << "," << r[i].top << "," << r[i].right << "," << r[i].bottom
+            << ")";
+    return out.str();
+}
+
+RECT RegionBox(HRGN region)
+{
+    RECT r = {};
+    if (region) GetRgnBox(region, &r);
+    return r;
+}
+
+bool SameRegion(HRGN a, HRGN b) { return a && b && EqualRgn(a, b); }
+
+std::ostream &operator<<(std::ostream &out, const RECT &r)
+{
+    return out << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
+}

@@ -1,0 +1,64 @@
+// Shared test support: a fixture that proves a test leaves no tracked object
+// and no GDI object behind, and small helpers to make target bitmaps.
+#ifndef ZAR_TEST_SUPPORT_H
+#define ZAR_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+#include <string>
+
+#include "Zarcore.h"
+#include "Zarpaint.h"
+
+// Counts of live tracked objects and GDI objects made through the kernel.
+struct LeakCounts {
+    int objects;
+    int gdi;
+    static LeakCounts Now();
+};
+
+// Text listing every live tracked object (kind, file:line) for messages.
+std::string DescribeTracked();
+
+// Fixture: checks at the end of each test that the counts are back where
+// they started. Tests create and free their handles inside the test body.
+class LeakCheckedTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    LeakCounts before_{};
+};
+
+// A fixture with a live paint handle (freed before the leak check).
+class PaintTest : public LeakCheckedTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    PaintHandle *h = nullptr;
+};
+
+// A kernel bitmap filled with one colour; freed by the owner with CoreFreeBitmap.
+BitmapRecord MakeBitmap(int width, int height, int bits = 24, COLORREF colour = 0, int perspective = 1);
+
+// RAII holder for a kernel bitmap.
+struct ScopedBitmap {
+    BitmapRecord bmp;
+    ScopedBitmap(int width, int height, int bits = 24, COLORREF colour = 0, int perspective = 1)
+        : bmp(MakeBitmap(width, height, bits, colour, perspective)) {}
+    ~ScopedBitmap() { CoreFreeBitmap(&bmp); }
+    BitmapRecord *operator&() { return &bmp; }
+    ScopedBitmap(const ScopedBitmap &) = delete;
+    ScopedBitmap &operator=(const ScopedBitmap &) = delete;
+};
+
+// Rectangles of a region, in GDI's banded order.
+std::string RegionRects(HRGN region);
+RECT RegionBox(HRGN region);
+bool SameRegion(HRGN a, HRGN b);
+
+inline bool operator==(const RECT &a, const RECT &b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+std::ostream &operator<<(std::ostream &out, const RECT &r);
+
+#endif

@@ -1,0 +1,187 @@
+/*
+ * Zarcore — the toolkit's imaging kernel.
+ *
+ * Bitmaps are kept in a 168-byte BitmapRecord that the host allocates (or
+ * zeroes) and the kernel fills. Pixels live in a paging-file section shared by
+ * every device context made on the bitmap, so a host DC and the kernel's own
+ * pixel access all see the same bytes at once.
+ *
+ * Storage invariant: rows are kept top-down in the orientation in which the
+ * bitmap is displayed. For ViewPerspective 5..8 the record's width and height
+ * fields swap roles: the displayed (and stored) width is the height field.
+ * Pixels are addressed (row, column), row 0 at the top as displayed.
+ * Formats: 1, 4, 8 bits (colour table), 16 (5-5-5), 24 (B,G,R), 32 (B,G,R,x).
+ *
+ * Every object the kernel allocates, and every GDI or USER object made
+ * through the Core* wrappers, is tracked; CoreTrackedCount tells how many are
+ * alive, so a host or a test can prove that nothing leaked.
+ *
+ * All functions use WINAPI and never raise; a bad argument gives 0 / NULL.
+ */
+#ifndef ZARCORE_H
+#define ZARCORE_H
+
+#include <windows.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#ifdef ZARCORE_BUILD
+#define ZARCORE_API __declspec(dllexport)
+#else
+#define ZARCORE_API __declspec(dllimport)
+#endif
+
+/* Source position passed to the tracked calls: line and wide file name. */
+#define ZAR_WIDEN2(x) L##x
+#define ZAR_WIDEN(x) ZAR_WIDEN2(x)
+#define ZAR_HERE __LINE__, ZAR_WIDEN(__FILE__)
+
+#define CORE_BITMAP_RECORD_SIZE 168
+#define CORE_BITMAP_ALLOCATED 0x1u
+
+/* The kernel's bitmap record. Offsets 12, 16, 20, 36 and 48 are the public
+ * interface; the rest is the kernel's own bookkeeping. A zeroed record is an
+ * empty bitmap. */
+typedef struct BitmapRecord {
+    DWORD recordSize;       /*   0  168 once created */
+    DWORD memoryKind;       /*   4  as given to CoreCreateBitmap */
+    DWORD order;            /*   8  as given to CoreCreateBitmap */
+    LONG width;             /*  12  width field (see the swap rule above) */
+    LONG height;            /*  16  height field */
+    LONG bitsPerPixel;      /*  20  1, 4, 8, 16, 24 or 32 */
+    LONG stride;            /*  24  bytes per stored row, a multiple of 4 */
+    LONG colorCount;        /*  28  entries of colorTable (0 above 8 bits) */
+    RGBQUAD *colorTable;    /*  32  owned, tracked; null above 8 bits */
+    DWORD flags;            /*  36  bit 0: image allocated */
+    BYTE *pixels;           /*  40  row 0 of the stored image (a view of section) */
+    HANDLE section;         /*  44  paging-file mapping holding the pixels */
+    LONG viewPerspective;   /*  48  1..8 */
+    HRGN region;            /*  52  region attached by the display library, owned */
+    LONG storedWidth;       /*  56  displayed width = stored width */
+    LONG storedHeight;      /*  60  displayed height = stored height */
+    BYTE reserved[168 - 64];
+} BitmapRecord;
+
+/* Tracking kinds. 3, 4 and 5 are the library's; GDI and USER objects made
+ * through the wrappers are counted under their own kinds. */
+enum {
+    CORE_KIND_ALL = 0,      /* CoreTrackedCount: every tracked object (3..7) */
+    CORE_KIND_REGION = 3,   /* region from the display library */
+    CORE_KIND_OBJECT = 4,   /* single object */
+    CORE_KIND_ARRAY = 5,    /* array, memory block, string */
+    CORE_KIND_GDI = 16,     /* GDI object made by a Core wrapper */
+    CORE_KIND_USER = 17     /* window or window DC made by a Core wrapper */
+};
+
+/* ---- Bitmaps ---------------------------------------------------------- */
+
+/* Creates an image in record (whose previous image, if any, is freed).
+ * recordSize must be 168; width, height > 0; bits 1, 4, 8, 16, 24, 32.
+ * colorTable (1 << bits RGBQUAD entries) is copied for 1..8 bits; null gives
+ * a grey ramp. viewPerspective 1..8 (0 is taken as 1). pixels, when non-null,
+ * holds the initial stored rows top-down at the record's stride; otherwise
+ * the image starts zeroed. flags: reserved, 0. Returns 1, or 0. */
+ZARCORE_API int WINAPI CoreCreateBitmap(BitmapRecord *record, int recordSize, int memoryKind,
+                                        int width, int height, int bits, int order,
+                                        const RGBQUAD *colorTable, int viewPerspective,
+                                        const void *pixels, int flags);
+/* Deep, independent copy of src (image, colour table, attached region) into
+ * dst, whose previous image is freed first. Returns 1, or 0 when src holds no
+ * image or recordSize is not 168. */
+ZARCORE_API int WINAPI CoreCopyBitmap(BitmapRecord *dst, const BitmapRecord *src, int recordSize);
+/* Releases the image, colour table and attached region; zeroes the record.
+ * Device contexts still open on it keep their own reference to the pixels. */
+ZARCORE_API int WINAPI CoreFreeBitmap(BitmapRecord *record);
+/* Sets every pixel to colour — only those inside the attached region, when
+ * the display library attached one. Returns 1, or 0 with no image. */
+ZARCORE_API int WINAPI CoreFillBitmap(BitmapRecord *record, COLORREF colour);
+/* Colour of the displayed pixel (row, column); CLR_INVALID outside. */
+ZARCORE_API COLORREF WINAPI CoreGetPixelColor(const BitmapRecord *record, int row, int column);
+/* Writes colour (the nearest table entry for 1..8 bits); ignored outside.
+ * Returns 1, or 0 outside the image. */
+ZARCORE_API int WINAPI CorePutPixelColor(BitmapRecord *record, int row, int column, COLORREF colour);
+/* Resamples to new width and height fields (nearest pixel: every output
+ * pixel takes the colour of the source pixel under its centre). An attached
+ * region scales with the image. Device contexts on the bitmap must be made
+ * anew afterwards. flags: reserved, 0. Returns 1, or 0. */
+ZARCORE_API int WINAPI CoreSizeBitmap(BitmapRecord *record, int width, int height, int flags);
+/* Rotates in place about the centre, keeping width and height. angle is in
+ * hundredths of a degree; positive turns the displayed image clockwise.
+ * Pixels that no source pixel covers take fillColour. flags: reserved, 0. */
+ZARCORE_API int WINAPI CoreRotateBitmap(BitmapRecord *record, int angle, int flags, COLORREF fillColour);
+
+/* A memory DC whose drawing lands in the record's own pixels (a DIB section
+ * over the bitmap's section). Several may be open on one bitmap at once. */
+ZARCORE_API HDC WINAPI CoreCreateBitmapDC(const BitmapRecord *record);
+ZARCORE_API int WINAPI CoreDeleteBitmapDC(HDC dc);
+
+/* Row access: pointer to displayed row 0 and the byte stride between rows,
+ * valid while the image lives. Pending GDI drawing is flushed first. */
+ZARCORE_API BYTE *WINAPI CoreGetBits(const BitmapRecord *record, int *stride);
+
+/* ---- Memory and strings ----------------------------------------------- */
+
+/* count × size bytes, zeroed, tracked (kind 5); null on overflow or failure. */
+ZARCORE_API void *WINAPI CoreAllocMemory(DWORD count, DWORD size, int line, const wchar_t *file);
+ZARCORE_API int WINAPI CoreFreeMemory(void *block, int line, const wchar_t *file);
+ZARCORE_API void WINAPI CoreCopyMemory(void *dst, const void *src, DWORD bytes);
+ZARCORE_API void WINAPI CoreFillMemory(void *dst, int byteValue, DWORD bytes);
+/* New tracked copies in the system ANSI code page; null in, null out.
+ * Release them with CoreFreeString. */
+ZARCORE_API wchar_t *WINAPI CoreAnsiToWide(const char *text);
+ZARCORE_API char *WINAPI CoreWideToAnsi(const wchar_t *text);
+ZARCORE_API int WINAPI CoreFreeString(void *text);
+
+/* ---- Object tracking -------------------------------------------------- */
+
+/* Registers / unregisters an object. Tracking a live pointer twice, or
+ * untracking one that is not tracked under that kind, returns 0 and counts a
+ * tracking error; success returns 1. */
+ZARCORE_API int WINAPI CoreTrackObject(int kind, const void *object, int line, const wchar_t *file);
+ZARCORE_API int WINAPI CoreUntrackObject(int kind, const void *object, int line, const wchar_t *file);
+/* Live objects of a kind (CORE_KIND_*). */
+ZARCORE_API int WINAPI CoreTrackedCount(int kind);
+/* Misuses of the tracking seen so far (double track, unknown untrack, a
+ * wrapper deleting an object it does not know). */
+ZARCORE_API int WINAPI CoreTrackingErrors(void);
+/* Calls visit for every live tracked object (diagnostics); returns the count. */
+typedef void (WINAPI *CoreTrackVisitor)(int kind, const void *object, int line, const wchar_t *file,
+                                        void *user);
+ZARCORE_API int WINAPI CoreEnumTracked(CoreTrackVisitor visit, void *user);
+
+/* ---- Tracked GDI and USER wrappers ------------------------------------ */
+/* The Win32 arguments, then line and file; results as the Win32 call's.
+ * CoreDeleteObject also ends a CoreTrackObject registration made for the
+ * same handle (regions of kind 3). */
+ZARCORE_API HRGN WINAPI CoreCreateEllipticRgn(int l, int t, int r, int b, int line, const wchar_t *file);
+ZARCORE_API HFONT WINAPI CoreCreateFontIndirect(const LOGFONTW *font, int line, const wchar_t *file);
+ZARCORE_API HPALETTE WINAPI CoreCreatePalette(const LOGPALETTE *palette, int line, const wchar_t *file);
+ZARCORE_API HBRUSH WINAPI CoreCreatePatternBrush(HBITMAP bitmap, int line, const wchar_t *file);
+ZARCORE_API HPEN WINAPI CoreCreatePen(int style, int width, COLORREF colour, int line, const wchar_t *file);
+ZARCORE_API HRGN WINAPI CoreCreatePolygonRgn(const POINT *points, int count, int fillMode, int line,
+                                             const wchar_t *file);
+ZARCORE_API HRGN WINAPI CoreCreateRectRgn(int l, int t, int r, int b, int line, const wchar_t *file);
+ZARCORE_API HRGN WINAPI CoreCreateRoundRectRgn(int l, int t, int r, int b, int w, int h, int line,
+                                               const wchar_t *file);
+ZARCORE_API HBRUSH WINAPI CoreCreateSolidBrush(COLORREF colour, int line, const wchar_t *file);
+ZARCORE_API HWND WINAPI CoreCreateWindowEx(DWORD exStyle, const wchar_t *className, const wchar_t *windowName,
+                                           DWORD style, int x, int y, int width, int height, HWND parent,
+                                           HMENU menu, HINSTANCE instance, void *param, int line,
+                                           const wchar_t *file);
+ZARCORE_API BOOL WINAPI CoreDeleteObject(HGDIOBJ object, int line, const wchar_t *file);
+ZARCORE_API BOOL WINAPI CoreDestroyWindow(HWND window, int line, const wchar_t *file);
+ZARCORE_API HPEN WINAPI CoreExtCreatePen(DWORD style, DWORD width, const LOGBRUSH *brush, DWORD count,
+                                         const DWORD *styles, int line, const wchar_t *file);
+ZARCORE_API HRGN WINAPI CoreExtCreateRegion(const XFORM *xform, DWORD count, const RGNDATA *data, int line,
+                                            const wchar_t *file);
+ZARCORE_API HDC WINAPI CoreGetDC(HWND window, int line, const wchar_t *file);
+ZARCORE_API HRGN WINAPI CorePathToRegion(HDC dc, int line, const wchar_t *file);
+ZARCORE_API int WINAPI CoreReleaseDC(HWND window, HDC dc, int line, const wchar_t *file);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
