@@ -1,0 +1,49 @@
+// Pictures in and out of zpaint: PNG files through the stb reader and
+// writer, conversion from the pixel rows of a kernel bitmap or a DIB
+// section, and the selection outline drawn over a saved picture.
+//
+// A Picture is 8-bit RGB, rows top-down, no padding.
+#ifndef ZPAINT_IMAGE_H
+#define ZPAINT_IMAGE_H
+
+#include <windows.h>
+
+#include "Zarcore.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+    uint8_t *Pixel(int x, int y) { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+    const uint8_t *Pixel(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+// Reads a PNG (any colour type; alpha is dropped). false with error set.
+bool LoadPng(const std::string &path, Picture &picture, std::string &error);
+// Encodes a picture as PNG bytes.
+bool EncodePng(const Picture &picture, std::vector<uint8_t> &png);
+// Writes bytes through a temporary file renamed into place, so a failed
+// write never leaves a truncated picture under the final name.
+bool WriteFileWhole(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error);
+
+// Decodes rows of 1, 4, 8 (colour table), 16 (5-5-5), 24 (B,G,R) or 32
+// (B,G,R,x) bits; row 0 is the top row.
+Picture PictureFromRows(const BYTE *row0, int stride, int width, int height, int bits, const RGBQUAD *table,
+                        int tableCount);
+// The displayed image of a kernel bitmap.
+Picture PictureFromBitmap(const BitmapRecord &bitmap);
+// A new 24-bit kernel bitmap holding the picture; false when the kernel refuses.
+bool BitmapFromPicture(const Picture &picture, BitmapRecord &bitmap);
+// A 24-bit top-down DIB section holding the picture (for GDI pattern fields).
+HBITMAP DibFromPicture(const Picture &picture);
+
+// Outlines a region over the picture: every pixel of the region with a
+// 4-neighbour outside it (or on the picture's edge). solid = false draws
+// "marching ants", alternating black and white every four pixels.
+void DrawOutline(Picture &picture, HRGN region, bool solid, COLORREF colour);
+
+#endif

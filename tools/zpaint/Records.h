@@ -1,0 +1,59 @@
+// The five property records as a script sees them: each group's fields by
+// their record names, with offset, value kind and mask bit, so that
+// "set brush tipSize=9 color=#ff0000" builds the record a host would.
+#ifndef ZPAINT_RECORDS_H
+#define ZPAINT_RECORDS_H
+
+#include <windows.h>
+
+#include "Lexer.h"
+
+#include <string>
+
+class Host;
+
+enum class FieldKind {
+    Int,       // number, or one of the field's names ("a|b" for flag fields)
+    Colour,    // #rrggbb, or a number taken as a raw COLORREF
+    Tolerance, // #rrggbb (one byte per channel), or a raw number
+    Bitmap,    // PNG file loaded into a kernel bitmap, or none
+    Pattern,   // PNG file loaded into a GDI bitmap (HBITMAP), or none
+    Font,      // "Face,height[,bold][,italic]", or none
+    Text,      // "quoted text", or none
+};
+
+struct NamedValue {
+    const char *name;
+    int value;
+};
+
+struct FieldDef {
+    const char *name;
+    int offset;
+    FieldKind kind;
+    DWORD mask;
+    const NamedValue *names; // null-terminated list, or null
+    bool flags;              // names combine with '|'
+};
+
+struct RecordDef {
+    const char *group;
+    int id;
+    int size;
+    const FieldDef *fields; // ends with a null name
+};
+
+const RecordDef *FindRecord(const std::string &group);
+const FieldDef *FindField(const RecordDef &record, const std::string &name);
+// "size, mask, ..." for messages.
+std::string FieldList(const RecordDef &record);
+std::string GroupList();
+
+// Checks that the token is a value of the field; on a mismatch returns false
+// and says why.
+bool CheckFieldValue(const FieldDef &field, const Token &value, std::string &error);
+// Stores the value into the record's bytes, loading files and making GDI
+// objects through the host, which keeps them alive for the whole script.
+void StoreFieldValue(Host &host, const FieldDef &field, const Token &value, BYTE *record);
+
+#endif
