@@ -8,6 +8,8 @@
 #ifndef ZAR_VPAINT_H
 #define ZAR_VPAINT_H
 
+#include <new>
+
 #include "Zarpaint.h"
 
 struct VBrush;

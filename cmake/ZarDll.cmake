@@ -17,4 +17,11 @@ function(zar_add_dll name)
     COMMAND sh ${CMAKE_SOURCE_DIR}/cmake/implib.sh ${gen_def} ${name}.dll
             $<TARGET_LINKER_FILE:${name}>
     VERBATIM)
+  if(Z_DEF)
+    # ld always writes "<name>.dll" as the export directory's module name;
+    # the interface wants the bare name, so the string is cut in place.
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND perl -0777 -pi -e "s/${name}\\.dll\\0/${name}\\0\\0\\0\\0\\0/" $<TARGET_FILE:${name}>
+      VERBATIM)
+  endif()
 endfunction()

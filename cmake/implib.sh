@@ -5,6 +5,6 @@
 set -e
 tmp="$1.dlltool"
 { echo "LIBRARY \"$2\""; echo EXPORTS
-  sed -n 's/^[[:space:]]*\([^ =]*\) = \([^ ]*\)\(.*\)$/\2\3/p; s/^[[:space:]]*\([^ =]*\)\( @[0-9]*\)\(.*\)$/\1\2\3/p' "$1" | grep -v '^EXPORTS'
+  sed -n -e 's/^[[:space:]]*[^ =]* = \([^ ]*\)\(.*\)$/\1\2/p' -e 't' -e 's/^[[:space:]]*\([^ =]*@[0-9]* @[0-9]*.*\)$/\1/p' "$1"
 } > "$tmp"
 i686-w64-mingw32-dlltool -d "$tmp" -D "$2" -l "$3" -k

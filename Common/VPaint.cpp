@@ -1,0 +1,174 @@
+// The paint context: creation and release, the target bitmap with its DC
+// and palette, and the zoom and offsets that map caller coordinates.
+#include "VPaint.h"
+
+#include "Probe.h"
+#include "VBrush.h"
+#include "VFill.h"
+#include "VRegion.h"
+#include "VShape.h"
+#include "VText.h"
+
+static bool IsDisplaySwapped(const BitmapRecord *b) { return b->viewPerspective >= 5 && b->viewPerspective <= 8; }
+
+int DisplayedWidth(const BitmapRecord *b)
+{
+    if (!b) return 0;
+    return IsDisplaySwapped(b) ? b->height : b->width;
+}
+
+int DisplayedHeight(const BitmapRecord *b)
+{
+    if (!b) return 0;
+    return IsDisplaySwapped(b) ? b->width : b->height;
+}
+
+void RealizePaletteIn(HDC dc, HPALETTE palette)
+{
+    if (!dc || !palette) return;
+    HPALETTE previous = SelectPalette(dc, palette, FALSE);
+    RealizePalette(dc);
+    SelectPalette(dc, previous, TRUE);
+}
+
+COLORREF NearestPaletteColor(HPALETTE palette, COLORREF colour)
+{
+    if (!palette) return colour;
+    UINT index = GetNearestPaletteIndex(palette, colour);
+    PALETTEENTRY entry = {};
+    if (index == CLR_INVALID || !GetPaletteEntries(palette, index, 1, &entry)) return colour;
+    DWORD value;
+    memcpy(&value, &entry, sizeof(value)); // red, green, blue, flags
+    return value;
+}
+
+static bool IsAllocatedRecord(const BitmapRecord *b)
+{
+    return IsReadable(b, sizeof(BitmapRecord)) && (b->flags & CORE_BITMAP_ALLOCATED);
+}
+
+static bool IsSupportedDepth(int bits)
+{
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+bool VPaint::Init()
+{
+    Reset();
+    brush = TrackNew(new (std::nothrow) VBrush(this), ZAR_HERE);
+    if (!brush) return false;
+    shape = TrackNew(new (std::nothrow) VShape(this), ZAR_HERE);
+    if (!shape) return false;
+    region = TrackNew(new (std::nothrow) VRegion(this), ZAR_HERE);
+    if (!region) return false;
+    fill = TrackNew(new (std::nothrow) VFill(this), ZAR_HERE);
+    if (!fill) return false;
+    text = TrackNew(new (std::nothrow) VText(this), ZAR_HERE);
+    return text != nullptr;
+}
+
+void VPaint::Reset()
+{
+    if (dc) CoreDeleteBitmapDC(dc);
+    if (palette) CoreDeleteObject(palette, ZAR_HERE);
+    if (clipRegion) CoreDeleteObject(clipRegion, ZAR_HERE);
+    // The tools' destructors release what each owns.
+    UntrackDelete(brush, ZAR_HERE);
+    UntrackDelete(shape, ZAR_HERE);
+    UntrackDelete(region, ZAR_HERE);
+    UntrackDelete(fill, ZAR_HERE);
+    UntrackDelete(text, ZAR_HERE);
+    *this = VPaint();
+}
+
+HPALETTE VPaint::CopyPalette(HPALETTE source)
+{
+    WORD count = 0;
+    if (!source || !GetObjectW(source, sizeof(count), &count) || count == 0) return nullptr;
+    auto *lp = static_cast<LOGPALETTE *>(CoreAllocMemory(1, count * 4 + 8, ZAR_HERE));
+    if (!lp) return nullptr;
+    lp->palVersion = 0x300;
+    lp->palNumEntries = count;
+    HPALETTE copy = nullptr;
+    if (GetPaletteEntries(source, 0, count, lp->palPalEntry) == count) copy = CoreCreatePalette(lp, ZAR_HERE);
+    CoreFreeMemory(lp, ZAR_HERE);
+    return copy;
+}
+
+int VPaint::TargetWidth() const { return bitmap ? DisplayedWidth(bitmap) : 0; }
+int VPaint::TargetHeight() const { return bitmap ? DisplayedHeight(bitmap) : 0; }
+COLORREF VPaint::MapColor(COLORREF colour) const { return NearestPaletteColor(palette, colour); }
+
+// The Vorlig DC's invariant: no clip region, palette realized, COLORONCOLOR.
+void VPaint::PrepareVorligDC()
+{
+    SelectClipRgn(dc, nullptr);
+    RealizePaletteIn(dc, palette);
+    SetStretchBltMode(dc, COLORONCOLOR);
+}
+
+int VPaint::SetMetrics(BitmapRecord *target, HPALETTE hostPalette)
+{
+    bool readable = IsReadable(target, sizeof(BitmapRecord));
+    if (readable && (target->flags & CORE_BITMAP_ALLOCATED) && !IsSupportedDepth(target->bitsPerPixel))
+        return PNT_ERR_INVALID_PARAMETER;
+    if (palette) CoreDeleteObject(palette, ZAR_HERE);
+    palette = hostPalette ? CopyPalette(hostPalette) : nullptr;
+    if (!readable) {
+        if (dc) CoreDeleteBitmapDC(dc);
+        dc = nullptr;
+        bitmap = nullptr;
+    } else {
+        if (!(target->flags & CORE_BITMAP_ALLOCATED)) return PNT_ERR_BAD_BITMAP;
+        bitmap = target;
+        if (dc) CoreDeleteBitmapDC(dc);
+        dc = CoreCreateBitmapDC(target);
+        if (!dc) return PNT_ERR_DC_CREATE;
+        PrepareVorligDC();
+    }
+    ApplyAllProperties();
+    return PNT_SUCCESS;
+}
+
+int VPaint::SetTransformation(const PntTransform *transform)
+{
+    if (!transform) {
+        zoom = 100;
+        offsetX = offsetY = 0;
+        scaleDen = scaleNum = 100;
+        return PNT_SUCCESS;
+    }
+    if (!IsReadable(transform, sizeof(PntTransform))) return PNT_ERR_INVALID_PARAMETER;
+    int z = transform->zoom;
+    if (z < 1 || z > 10000) return PNT_ERR_INVALID_PARAMETER;
+    offsetX = MulDiv(transform->offsetX, 100, z);
+    offsetY = MulDiv(transform->offsetY, 100, z);
+    if (z == zoom) return PNT_SUCCESS;
+    zoom = z;
+    scaleDen = z;
+    scaleNum = 100;
+    ApplyAllProperties();
+    return PNT_SUCCESS;
+}
+
+int VPaint::GetTransformation(PntTransform *transform)
+{
+    if (!IsWritable(transform, sizeof(PntTransform))) return PNT_ERR_INVALID_PARAMETER;
+    transform->zoom = zoom;
+    transform->offsetX = offsetX;
+    transform->offsetY = offsetY;
+    return PNT_SUCCESS;
+}
+
+int VPaint::UpdateVorligDC(BitmapRecord *target)
+{
+    if (!IsAllocatedRecord(target)) return PNT_ERR_INVALID_PARAMETER;
+    if (!IsAllocatedRecord(bitmap)) return PNT_ERR_BAD_BITMAP;
+    if (target != bitmap) return PNT_ERR_INVALID_PARAMETER;
+    if (!dc) return PNT_ERR_PAINT_FAILED;
+    CoreDeleteBitmapDC(dc);
+    dc = CoreCreateBitmapDC(bitmap);
+    if (!dc) return PNT_ERR_DC_CREATE;
+    PrepareVorligDC();
+    return PNT_SUCCESS;
+}

@@ -1,0 +1,77 @@
+// Property routing: records reach their tool by group, reads copy the
+// tool's stored record, and a new target or zoom replays every record.
+#include "Probe.h"
+#include "VBrush.h"
+#include "VFill.h"
+#include "VPaint.h"
+#include "VRegion.h"
+#include "VShape.h"
+#include "VText.h"
+
+static const UINT kGroupSize[5] = {sizeof(PntBrushProps), sizeof(PntShapeProps), sizeof(PntRegionProps),
+                                   sizeof(PntFillProps), sizeof(PntTextProps)};
+
+static_assert(sizeof(PntBrushProps) == 60 && sizeof(PntShapeProps) == 76 && sizeof(PntRegionProps) == 24 &&
+                  sizeof(PntFillProps) == 52 && sizeof(PntTextProps) == 64 && sizeof(PntTransform) == 12,
+              "record sizes are part of the interface");
+
+int VPaint::SetProperty(int group, const void *record)
+{
+    UINT g = UINT(group);
+    if (g > 4) return PNT_FAILURE;
+    // The tools read the whole record.
+    if (!IsReadable(record, kGroupSize[g])) return PNT_ERR_INVALID_PARAMETER;
+    int result = PNT_FAILURE;
+    switch (g) {
+    case PntGroupBrush: result = brush->SetProps(this, static_cast<const PntBrushProps *>(record)); break;
+    case PntGroupShape: result = shape->SetProps(this, static_cast<const PntShapeProps *>(record)); break;
+    case PntGroupRegion: result = region->SetProps(this, static_cast<const PntRegionProps *>(record)); break;
+    case PntGroupFill: result = fill->SetProps(this, static_cast<const PntFillProps *>(record)); break;
+    case PntGroupText: result = text->SetProps(this, static_cast<const PntTextProps *>(record)); break;
+    }
+    return result == PNT_SUCCESS ? PNT_SUCCESS : PNT_FAILURE;
+}
+
+int VPaint::GetProperty(int group, void *record)
+{
+    UINT g = UINT(group);
+    if (g > 4) return PNT_FAILURE;
+    if (!IsWritable(record, kGroupSize[g])) return PNT_ERR_INVALID_PARAMETER;
+    switch (g) {
+    case PntGroupBrush: memcpy(record, &brush->props, sizeof(PntBrushProps)); break;
+    case PntGroupShape: memcpy(record, &shape->props, sizeof(PntShapeProps)); break;
+    case PntGroupRegion: memcpy(record, &region->props, sizeof(PntRegionProps)); break;
+    case PntGroupFill: memcpy(record, &fill->props, sizeof(PntFillProps)); break;
+    case PntGroupText:
+        memcpy(record, &text->props, sizeof(PntTextProps));
+        // The text stays the tool's own; the host gets a pointer to it.
+        static_cast<PntTextProps *>(record)->text = text->text;
+        break;
+    }
+    return PNT_SUCCESS;
+}
+
+void VPaint::ApplyAllProperties()
+{
+    PntBrushProps b = brush->props;
+    b.size = sizeof(b);
+    b.mask = 0;
+    brush->SetProps(this, &b);
+    PntShapeProps s = shape->props;
+    s.size = sizeof(s);
+    s.mask = 0;
+    shape->SetProps(this, &s);
+    PntRegionProps r = region->props;
+    r.size = sizeof(r);
+    r.mask = 0;
+    region->SetProps(this, &r);
+    PntFillProps f = fill->props;
+    f.size = sizeof(f);
+    f.mask = 0;
+    fill->SetProps(this, &f);
+    PntTextProps t = text->props;
+    t.size = sizeof(t);
+    t.mask = 0;
+    t.text = text->text;
+    text->SetProps(this, &t);
+}

@@ -1,0 +1,336 @@
+// The export frame, the paint handle, the context and property routing, as
+// a host sees them through Zarpaint.dll.
+#include <cstddef>
+#include <cstring>
+
+#include "TestSupport.h"
+
+// ---- Records and the export table ---------------------------------------
+
+static_assert(sizeof(PntBrushProps) == 60, "brush record");
+static_assert(sizeof(PntShapeProps) == 76, "shape record");
+static_assert(sizeof(PntRegionProps) == 24, "region record");
+static_assert(sizeof(PntFillProps) == 52, "fill record");
+static_assert(sizeof(PntTextProps) == 64, "text record");
+static_assert(sizeof(PntTransform) == 12, "transform record");
+static_assert(sizeof(BitmapRecord) == 168, "bitmap record");
+static_assert(offsetof(BitmapRecord, width) == 12 && offsetof(BitmapRecord, height) == 16 &&
+                  offsetof(BitmapRecord, bitsPerPixel) == 20 && offsetof(BitmapRecord, flags) == 36 &&
+                  offsetof(BitmapRecord, viewPerspective) == 48,
+              "bitmap record offsets");
+static_assert(offsetof(PntBrushProps, tipSize) == 28 && offsetof(PntBrushProps, transparency) == 48 &&
+                  offsetof(PntBrushProps, textureBitmap) == 56,
+              "brush offsets");
+static_assert(offsetof(PntShapeProps, borderPattern) == 36 && offsetof(PntShapeProps, borderPenStyle) == 56 &&
+                  offsetof(PntShapeProps, textureBitmap) == 72,
+              "shape offsets");
+static_assert(offsetof(PntRegionProps, cornerHeight) == 20, "region offsets");
+static_assert(offsetof(PntFillProps, gradientSteps) == 32 && offsetof(PntFillProps, textureBitmap) == 48,
+              "fill offsets");
+static_assert(offsetof(PntTextProps, text) == 8 && offsetof(PntTextProps, alignment) == 40 &&
+                  offsetof(PntTextProps, heightScale) == 60,
+              "text offsets");
+static_assert(offsetof(PntTransform, offsetY) == 8, "transform offsets");
+
+static const char *const kExports[39] = {
+    "V_PntApplyText",         "V_PntBrushLineTo",      "V_PntBrushMoveTo",        "V_PntDrawShapeEllipse",
+    "V_PntDrawShapeLine",     "V_PntDrawShapePolyBezier", "V_PntDrawShapePolygon", "V_PntDrawShapeRectangle",
+    "V_PntDrawShapeRoundRect", "V_PntFillBorder",      "V_PntFillColorReplace",   "V_PntFillSurface",
+    "V_PntFree",              "V_PntGetClipRgn",       "V_PntGetDCExtents",       "V_PntGetProperty",
+    "V_PntGetTransformation", "V_PntInit",             "V_PntIsValid",            "V_PntOffsetClipRgn",
+    "V_PntPickColor",         "V_PntRegionBorder",     "V_PntRegionColor",        "V_PntRegionEllipse",
+    "V_PntRegionPolygon",     "V_PntRegionRect",       "V_PntRegionRoundRect",    "V_PntRegionScale",
+    "V_PntRegionSurface",     "V_PntRegionTranslate",  "V_PntSetCallback",        "V_PntSetClipRgn",
+    "V_PntSetDCExtents",      "V_PntSetMetrics",       "V_PntSetProperty",        "V_PntSetTransformation",
+    "V_PntUpdateVorligDC",    "V_PntSetPropertyA",     "V_PntGetPropertyA"};
+
+TEST(ExportTable, ThirtyNineNamesAtTheirOrdinalsUnderModuleNameZarpaint)
+{
+    HMODULE dll = GetModuleHandleA("Zarpaint.dll");
+    ASSERT_NE(dll, nullptr);
+    auto *base = reinterpret_cast<const BYTE *>(dll);
+    auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
+    auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    auto *exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY *>(base + dir.VirtualAddress);
+    EXPECT_STREQ(reinterpret_cast<const char *>(base + exports->Name), "Zarpaint");
+    EXPECT_EQ(exports->NumberOfNames, 39u);
+    EXPECT_EQ(exports->NumberOfFunctions, 39u);
+    for (int i = 0; i < 39; ++i) {
+        FARPROC byName = GetProcAddress(dll, kExports[i]);
+        FARPROC byOrdinal = GetProcAddress(dll, MAKEINTRESOURCEA(i + 1));
+        EXPECT_NE(byName, nullptr) << kExports[i];
+        EXPECT_EQ(byName, byOrdinal) << kExports[i] << " is not at ordinal " << i + 1;
+    }
+}
+
+// ---- Handle validation ---------------------------------------------------
+
+TEST_F(LeakCheckedTest, HandleValidationRejectsNullUnreadableForeignAndFreedHandles)
+{
+    EXPECT_EQ(V_PntIsValid(nullptr), 0);
+    EXPECT_EQ(V_PntIsValid(reinterpret_cast<PaintHandle *>(16)), 0);
+    DWORD foreign[3] = {0, 0x12345678, 0};
+    EXPECT_EQ(V_PntIsValid(reinterpret_cast<PaintHandle *>(foreign)), 0);
+    DWORD dead[3] = {0, 0, 0}; // a record whose tag V_PntFree cleared
+    EXPECT_EQ(V_PntIsValid(reinterpret_cast<PaintHandle *>(dead)), 0);
+
+    EXPECT_EQ(V_PntInit(nullptr), 0);
+    PaintHandle *h = nullptr;
+    ASSERT_EQ(V_PntInit(&h), 1);
+    EXPECT_EQ(V_PntIsValid(h), 1);
+    DWORD copy[3];
+    memcpy(copy, h, sizeof(copy));
+    EXPECT_EQ(copy[1], 0x6E696150u);
+    EXPECT_EQ(V_PntIsValid(reinterpret_cast<PaintHandle *>(copy)), 1);
+    EXPECT_EQ(V_PntFree(h), 1);
+}
+
+TEST_F(LeakCheckedTest, EveryExportGivesZeroForAnInvalidHandle)
+{
+    auto *bad = reinterpret_cast<PaintHandle *>(16);
+    RECT r = {0, 0, 4, 4};
+    POINT p[3] = {{0, 0}, {4, 0}, {0, 4}};
+    HRGN rgn = nullptr;
+    COLORREF c = 0;
+    PntTransform t = {100, 0, 0};
+    PntRegionProps props = {24, 0, 0, 0, 0, 0};
+    EXPECT_EQ(V_PntApplyText(bad, nullptr, &r), 0);
+    EXPECT_EQ(V_PntBrushLineTo(bad, nullptr, 1, 1), 0);
+    EXPECT_EQ(V_PntBrushMoveTo(bad, nullptr, 1, 1), 0);
+    EXPECT_EQ(V_PntDrawShapeEllipse(bad, nullptr, &r), 0);
+    EXPECT_EQ(V_PntDrawShapeLine(bad, nullptr, 0, 0, 1, 1), 0);
+    EXPECT_EQ(V_PntDrawShapePolyBezier(bad, nullptr, p, 3), 0);
+    EXPECT_EQ(V_PntDrawShapePolygon(bad, nullptr, p, 3), 0);
+    EXPECT_EQ(V_PntDrawShapeRectangle(bad, nullptr, &r), 0);
+    EXPECT_EQ(V_PntDrawShapeRoundRect(bad, nullptr, &r), 0);
+    EXPECT_EQ(V_PntFillBorder(bad, nullptr, p, 0), 0);
+    EXPECT_EQ(V_PntFillColorReplace(bad, nullptr, 0), 0);
+    EXPECT_EQ(V_PntFillSurface(bad, nullptr, p), 0);
+    EXPECT_EQ(V_PntFree(bad), 0);
+    EXPECT_EQ(V_PntGetClipRgn(bad, &rgn), 0);
+    EXPECT_EQ(V_PntGetDCExtents(bad, &r), 0);
+    EXPECT_EQ(V_PntGetProperty(bad, 2, &props), 0);
+    EXPECT_EQ(V_PntGetTransformation(bad, &t), 0);
+    EXPECT_EQ(V_PntIsValid(bad), 0);
+    EXPECT_EQ(V_PntOffsetClipRgn(bad, 1, 1), 0);
+    EXPECT_EQ(V_PntPickColor(bad, nullptr, 0, 0, &c), 0);
+    EXPECT_EQ(V_PntRegionBorder(bad, nullptr, p, 0, &rgn), 0);
+    EXPECT_EQ(V_PntRegionColor(bad, nullptr, 0, &rgn), 0);
+    EXPECT_EQ(V_PntRegionEllipse(bad, nullptr, &r, &rgn), 0);
+    EXPECT_EQ(V_PntRegionPolygon(bad, nullptr, p, 3, &rgn), 0);
+    EXPECT_EQ(V_PntRegionRect(bad, nullptr, &r, &rgn), 0);
+    EXPECT_EQ(V_PntRegionRoundRect(bad, nullptr, &r, &rgn), 0);
+    EXPECT_EQ(V_PntRegionScale(bad, 100, 100, 9, &rgn), 0);
+    EXPECT_EQ(V_PntRegionSurface(bad, nullptr, p, &rgn), 0);
+    EXPECT_EQ(V_PntRegionTranslate(bad, 1, 1, &rgn), 0);
+    EXPECT_EQ(V_PntSetClipRgn(bad, nullptr), 0);
+    EXPECT_EQ(V_PntSetDCExtents(bad, &r), 0);
+    EXPECT_EQ(V_PntSetMetrics(bad, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(V_PntSetProperty(bad, 2, &props), 0);
+    EXPECT_EQ(V_PntSetTransformation(bad, &t), 0);
+    EXPECT_EQ(V_PntUpdateVorligDC(bad, nullptr), 0);
+    EXPECT_EQ(V_PntSetPropertyA(bad, 2, &props), 0);
+    EXPECT_EQ(V_PntGetPropertyA(bad, 2, &props), 0);
+    EXPECT_EQ(rgn, nullptr);
+}
+
+TEST_F(LeakCheckedTest, FreeLeavesNoTrackedObjectAndNoGdiObjectAfterATarget)
+{
+    // The fixture compares the counts at the end; this handle owns a DC,
+    // a palette copy and a clip region when it is freed.
+    ScopedBitmap target(64, 32);
+    LOGPALETTE *lp = static_cast<LOGPALETTE *>(malloc(sizeof(LOGPALETTE) + 3 * sizeof(PALETTEENTRY)));
+    lp->palVersion = 0x300;
+    lp->palNumEntries = 4;
+    for (int i = 0; i < 4; ++i) lp->palPalEntry[i] = {BYTE(i * 80), BYTE(i * 60), BYTE(i * 40), 0};
+    HPALETTE pal = CreatePalette(lp);
+    free(lp);
+    PaintHandle *h = nullptr;
+    ASSERT_EQ(V_PntInit(&h), 1);
+    EXPECT_GT(CoreTrackedCount(CORE_KIND_ALL), before_.objects);
+    EXPECT_EQ(V_PntSetMetrics(h, 0, &target, pal), 1);
+    HRGN clip = CreateRectRgn(0, 0, 10, 10);
+    V_PntSetClipRgn(h, clip);
+    DeleteObject(clip);
+    EXPECT_EQ(V_PntFree(h), 1);
+    DeleteObject(pal);
+}
+
+// ---- Callback ------------------------------------------------------------
+
+static int WINAPI CountingCallback(int, int, const RECT *, void *) { return 7; }
+static int WINAPI OtherCallback(int, int, const RECT *, void *) { return 8; }
+
+TEST_F(PaintTest, CallbackMustBeReadableAndUserDataThatIsNoAddressBecomesNull)
+{
+    EXPECT_EQ(V_PntSetCallback(h, nullptr, nullptr), PNT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(V_PntSetCallback(h, CountingCallback, reinterpret_cast<void *>(5)), 1);
+    EXPECT_EQ(V_PntSetCallback(h, nullptr, nullptr), PNT_ERR_INVALID_PARAMETER); // kept, cannot be removed
+    int user = 0;
+    EXPECT_EQ(V_PntSetCallback(h, OtherCallback, &user), 1);
+}
+
+// ---- Transformation, extents ----------------------------------------------
+
+TEST_F(PaintTest, TransformationStoresOffsetsInTargetPixels)
+{
+    PntTransform t = {200, 50, -30};
+    EXPECT_EQ(V_PntSetTransformation(h, &t), 1);
+    PntTransform out = {};
+    EXPECT_EQ(V_PntGetTransformation(h, &out), 1);
+    EXPECT_EQ(out.zoom, 200);
+    EXPECT_EQ(out.offsetX, 25);
+    EXPECT_EQ(out.offsetY, -15);
+
+    EXPECT_EQ(V_PntSetTransformation(h, nullptr), 1); // resets
+    EXPECT_EQ(V_PntGetTransformation(h, &out), 1);
+    EXPECT_EQ(out.zoom, 100);
+    EXPECT_EQ(out.offsetX, 0);
+}
+
+TEST_F(PaintTest, ZoomOutsideOneToTenThousandIsRefusedAndChangesNothing)
+{
+    struct Case {
+        int zoom;
+        int result;
+    } cases[] = {{1, 1}, {10000, 1}, {0, -13}, {10001, -13}, {-5, -13}};
+    for (const Case &c : cases) {
+        PntTransform base = {300, 0, 0};
+        V_PntSetTransformation(h, &base);
+        PntTransform t = {c.zoom, 10, 10};
+        EXPECT_EQ(V_PntSetTransformation(h, &t), c.result) << c.zoom;
+        PntTransform out = {};
+        V_PntGetTransformation(h, &out);
+        EXPECT_EQ(out.zoom, c.result == 1 ? c.zoom : 300) << c.zoom;
+    }
+    EXPECT_EQ(V_PntSetTransformation(h, reinterpret_cast<PntTransform *>(16)), -13);
+    EXPECT_EQ(V_PntGetTransformation(h, nullptr), -13);
+}
+
+TEST_F(PaintTest, DCExtentsRoundTripUnchangedAndNullPointersAreRefused)
+{
+    RECT in = {30, 40, 10, 20}; // not normalised on purpose
+    EXPECT_EQ(V_PntSetDCExtents(h, &in), 1);
+    RECT out = {};
+    EXPECT_EQ(V_PntGetDCExtents(h, &out), 1);
+    EXPECT_EQ(out, in);
+    EXPECT_EQ(V_PntSetDCExtents(h, nullptr), -13);
+    EXPECT_EQ(V_PntGetDCExtents(h, nullptr), -13);
+    EXPECT_EQ(V_PntGetDCExtents(h, &out), 1);
+    EXPECT_EQ(out, in);
+}
+
+// ---- Metrics and the Vorlig DC -------------------------------------------
+
+TEST_F(PaintTest, SetMetricsCodes)
+{
+    ScopedBitmap good(20, 10);
+    BitmapRecord twoBits = good.bmp;
+    twoBits.bitsPerPixel = 2;
+    EXPECT_EQ(V_PntSetMetrics(h, 0, &twoBits, nullptr), -13);
+    BitmapRecord empty = {};
+    EXPECT_EQ(V_PntSetMetrics(h, 0, &empty, nullptr), -2);
+    EXPECT_EQ(V_PntSetMetrics(h, 123, &good, nullptr), 1);
+    EXPECT_EQ(V_PntUpdateVorligDC(h, &good), 1);
+    EXPECT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), 1); // back to DC-only
+    EXPECT_EQ(V_PntUpdateVorligDC(h, &good), -2);
+}
+
+TEST_F(PaintTest, UpdateVorligDCCodes)
+{
+    ScopedBitmap target(20, 10), other(20, 10);
+    BitmapRecord empty = {};
+    EXPECT_EQ(V_PntUpdateVorligDC(h, nullptr), -13);
+    EXPECT_EQ(V_PntUpdateVorligDC(h, &empty), -13);
+    EXPECT_EQ(V_PntUpdateVorligDC(h, &target), -2); // no target yet
+    ASSERT_EQ(V_PntSetMetrics(h, 0, &target, nullptr), 1);
+    EXPECT_EQ(V_PntUpdateVorligDC(h, &other), -13);
+    EXPECT_EQ(V_PntUpdateVorligDC(h, &target), 1);
+}
+
+// ---- Property routing ------------------------------------------------------
+
+TEST_F(PaintTest, DefaultRecordsOfAllFiveGroups)
+{
+    PntBrushProps b;
+    memset(&b, 0xCC, sizeof(b));
+    ASSERT_EQ(V_PntGetProperty(h, PntGroupBrush, &b), 1);
+    PntBrushProps eb = {60, 0, 0, 0, 0, nullptr, 0, 1, 0, 1, 1, 100, 0, 0, nullptr};
+    EXPECT_EQ(memcmp(&b, &eb, sizeof(b)), 0);
+
+    PntShapeProps s;
+    ASSERT_EQ(V_PntGetProperty(h, PntGroupShape, &s), 1);
+    PntShapeProps es = {76, 0, 1, 0xFFFFFF, nullptr, 0, 1, 0, 0, nullptr, 3000, 0, 0xFFFFFF, 255, 0x100, 0, 0, 0,
+                        nullptr};
+    EXPECT_EQ(memcmp(&s, &es, sizeof(s)), 0);
+
+    PntRegionProps r;
+    ASSERT_EQ(V_PntGetProperty(h, PntGroupRegion, &r), 1);
+    PntRegionProps er = {24, 0, 0, 0, 0, 0};
+    EXPECT_EQ(memcmp(&r, &er, sizeof(r)), 0);
+
+    PntFillProps f;
+    ASSERT_EQ(V_PntGetProperty(h, PntGroupFill, &f), 1);
+    PntFillProps ef = {52, 0, 0, 0xFFFFFF, nullptr, 3000, 0, 0xFFFFFF, 255, 0, 0, 0, nullptr};
+    EXPECT_EQ(memcmp(&f, &ef, sizeof(f)), 0);
+
+    PntTextProps t;
+    ASSERT_EQ(V_PntGetProperty(h, PntGroupText, &t), 1);
+    PntTextProps et = {64, 0, nullptr, nullptr, 1, 1, 0, 1, 0xFFFFFF, nullptr, 0x12, 0, nullptr, 0, 100, 100};
+    EXPECT_EQ(memcmp(&t, &et, sizeof(t)), 0);
+}
+
+TEST_F(PaintTest, GroupOutOfRangeGivesZeroAndGetCopiesExactlyTheGroupSize)
+{
+    BYTE buffer[128];
+    memset(buffer, 0xAB, sizeof(buffer));
+    EXPECT_EQ(V_PntGetProperty(h, 5, buffer), 0);
+    EXPECT_EQ(V_PntGetProperty(h, -1, buffer), 0);
+    EXPECT_EQ(V_PntSetProperty(h, 5, buffer), 0);
+    EXPECT_EQ(V_PntSetProperty(h, -1, buffer), 0);
+    EXPECT_EQ(buffer[0], 0xAB);
+    ASSERT_EQ(V_PntGetProperty(h, PntGroupRegion, buffer), 1);
+    for (int i = 24; i < 128; ++i) ASSERT_EQ(buffer[i], 0xAB) << "byte " << i << " written";
+}
+
+TEST_F(PaintTest, UnusableRecordPointersAreRefusedWithoutACrash)
+{
+    EXPECT_EQ(V_PntGetProperty(h, PntGroupBrush, nullptr), -13);
+    EXPECT_EQ(V_PntGetProperty(h, PntGroupText, reinterpret_cast<void *>(16)), -13);
+    EXPECT_EQ(V_PntSetProperty(h, PntGroupBrush, nullptr), -13);
+    EXPECT_EQ(V_PntSetProperty(h, PntGroupFill, reinterpret_cast<void *>(16)), -13);
+}
+
+// ---- ANSI variants ---------------------------------------------------------
+
+TEST_F(PaintTest, AnsiVariantsRefuseANullRecordWhateverTheHandle)
+{
+    EXPECT_EQ(V_PntSetPropertyA(nullptr, PntGroupText, nullptr), -13);
+    EXPECT_EQ(V_PntGetPropertyA(nullptr, PntGroupText, nullptr), -13);
+    EXPECT_EQ(V_PntSetPropertyA(h, PntGroupRegion, nullptr), -13);
+}
+
+TEST_F(PaintTest, AnsiVariantsPassOtherGroupsStraightThrough)
+{
+    PntRegionProps viaA = {}, direct = {};
+    EXPECT_EQ(V_PntGetPropertyA(h, PntGroupRegion, &viaA), V_PntGetProperty(h, PntGroupRegion, &direct));
+    EXPECT_EQ(memcmp(&viaA, &direct, sizeof(viaA)), 0);
+}
+
+TEST_F(LeakCheckedTest, GetPropertyAWithAnInvalidHandleStillWritesSizeAndAnAnsiCopyOfTheText)
+{
+    char text[] = "hello";
+    PntTextProps rec = {};
+    rec.size = 7;
+    rec.text = reinterpret_cast<const wchar_t *>(text);
+    rec.outlineWidth = 42;
+    EXPECT_EQ(V_PntGetPropertyA(reinterpret_cast<PaintHandle *>(16), PntGroupText, &rec), 0);
+    EXPECT_EQ(rec.size, 64u);
+    EXPECT_EQ(rec.outlineWidth, 42);
+    const char *copy = reinterpret_cast<const char *>(rec.text);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, text);
+    EXPECT_STREQ(copy, "hello");
+    CoreFreeString(const_cast<char *>(copy)); // the copy is the caller's
+}

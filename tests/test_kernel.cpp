@@ -1,0 +1,178 @@
+// The imaging kernel Zarcore: bitmaps at every depth, their DCs, pixel and
+// row access, resampling and rotation, memory, strings and tracking.
+#include <cstring>
+
+#include "TestSupport.h"
+
+class KernelTest : public LeakCheckedTest {};
+
+TEST_F(KernelTest, PixelsRoundTripAtEveryDepth)
+{
+    struct Case {
+        int bits;
+        COLORREF in, out;
+    } cases[] = {
+        {24, RGB(1, 2, 3), RGB(1, 2, 3)},      {32, RGB(250, 128, 7), RGB(250, 128, 7)},
+        {16, RGB(255, 0, 255), RGB(255, 0, 255)}, {16, RGB(8, 16, 24), RGB(8, 16, 24)},
+        {8, RGB(255, 255, 255), RGB(255, 255, 255)}, {4, RGB(0, 0, 0), RGB(0, 0, 0)},
+        {1, RGB(250, 250, 250), RGB(255, 255, 255)}, // nearest of black and white
+    };
+    for (const Case &c : cases) {
+        ScopedBitmap b(13, 7, c.bits);
+        ASSERT_TRUE(b.bmp.flags & CORE_BITMAP_ALLOCATED) << c.bits;
+        EXPECT_EQ(b.bmp.bitsPerPixel, c.bits);
+        EXPECT_EQ(CorePutPixelColor(&b, 6, 12, c.in), 1);
+        EXPECT_EQ(CoreGetPixelColor(&b, 6, 12), c.out) << c.bits << " bits";
+        EXPECT_EQ(CoreGetPixelColor(&b, 6, 11), RGB(0, 0, 0)) << "neighbour of the written pixel changed";
+        EXPECT_EQ(CoreGetPixelColor(&b, 7, 0), CLR_INVALID);
+        EXPECT_EQ(CorePutPixelColor(&b, 0, 13, 0), 0);
+    }
+}
+
+TEST_F(KernelTest, CreateRefusesBadArguments)
+{
+    BitmapRecord b = {};
+    EXPECT_EQ(CoreCreateBitmap(&b, 100, 1, 4, 4, 24, 1, nullptr, 1, nullptr, 0), 0);
+    EXPECT_EQ(CoreCreateBitmap(&b, 168, 1, 0, 4, 24, 1, nullptr, 1, nullptr, 0), 0);
+    EXPECT_EQ(CoreCreateBitmap(&b, 168, 1, 4, 4, 2, 1, nullptr, 1, nullptr, 0), 0);
+    EXPECT_EQ(CoreCreateBitmap(&b, 168, 1, 4, 4, 24, 1, nullptr, 9, nullptr, 0), 0);
+    EXPECT_EQ(CoreCreateBitmap(nullptr, 168, 1, 4, 4, 24, 1, nullptr, 1, nullptr, 0), 0);
+    EXPECT_EQ(b.flags, 0u);
+}
+
+TEST_F(KernelTest, PerspectiveFiveToEightSwapsTheDisplayedSize)
+{
+    ScopedBitmap b(100, 50, 24, 0, 6);
+    EXPECT_EQ(b.bmp.width, 100);
+    EXPECT_EQ(b.bmp.height, 50);
+    // Displayed 50 wide, 100 high: row 99, column 49 is the last pixel.
+    EXPECT_EQ(CorePutPixelColor(&b, 99, 49, RGB(9, 9, 9)), 1);
+    EXPECT_EQ(CorePutPixelColor(&b, 49, 99, 0), 0);
+}
+
+TEST_F(KernelTest, CopyIsDeepAndIndependent)
+{
+    ScopedBitmap src(8, 8, 8, RGB(255, 255, 255));
+    src.bmp.region = CoreCreateRectRgn(0, 0, 4, 4, ZAR_HERE);
+    BitmapRecord copy = {};
+    ASSERT_EQ(CoreCopyBitmap(&copy, &src, 168), 1);
+    EXPECT_NE(copy.pixels, src.bmp.pixels);
+    EXPECT_NE(copy.region, src.bmp.region);
+    EXPECT_TRUE(EqualRgn(copy.region, src.bmp.region));
+    CorePutPixelColor(&copy, 0, 0, 0);
+    EXPECT_EQ(CoreGetPixelColor(&src, 0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(CoreGetPixelColor(&copy, 1, 1), RGB(255, 255, 255));
+    BitmapRecord empty = {};
+    EXPECT_EQ(CoreCopyBitmap(&copy, &empty, 168), 0);
+    CoreFreeBitmap(&copy);
+}
+
+TEST_F(KernelTest, FillHonoursAnAttachedRegion)
+{
+    ScopedBitmap b(10, 10, 24, RGB(0, 0, 0));
+    b.bmp.region = CoreCreateRectRgn(2, 3, 5, 4, ZAR_HERE);
+    EXPECT_EQ(CoreFillBitmap(&b, RGB(10, 20, 30)), 1);
+    int changed = 0;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) changed += CoreGetPixelColor(&b, y, x) == RGB(10, 20, 30);
+    EXPECT_EQ(changed, 3);
+    EXPECT_EQ(CoreGetPixelColor(&b, 3, 4), RGB(10, 20, 30));
+}
+
+TEST_F(KernelTest, TwoDCsOnOneBitmapShareItsPixels)
+{
+    ScopedBitmap b(32, 16, 24, RGB(0, 0, 0));
+    HDC first = CoreCreateBitmapDC(&b);
+    HDC second = CoreCreateBitmapDC(&b);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    RECT r = {4, 2, 8, 6};
+    FillRect(first, &r, red);
+    DeleteObject(red);
+    EXPECT_EQ(GetPixel(second, 5, 3), RGB(255, 0, 0));
+    EXPECT_EQ(CoreGetPixelColor(&b, 3, 5), RGB(255, 0, 0)); // row 3 from the top, column 5
+    CorePutPixelColor(&b, 10, 20, RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(first, 20, 10), RGB(0, 0, 255));
+    int stride = 0;
+    BYTE *bits = CoreGetBits(&b, &stride);
+    ASSERT_NE(bits, nullptr);
+    EXPECT_EQ(stride, 96);
+    EXPECT_EQ(bits[3 * stride + 5 * 3 + 2], 255); // B, G, R order
+    EXPECT_EQ(CoreDeleteBitmapDC(first), 1);
+    EXPECT_EQ(CoreDeleteBitmapDC(second), 1);
+}
+
+TEST_F(KernelTest, SizeResamplesTheImageAndItsRegion)
+{
+    ScopedBitmap b(4, 2, 24, RGB(0, 0, 0));
+    CorePutPixelColor(&b, 0, 3, RGB(255, 0, 0));
+    b.bmp.region = CoreCreateRectRgn(0, 0, 2, 1, ZAR_HERE);
+    ASSERT_EQ(CoreSizeBitmap(&b, 8, 4, 0), 1);
+    EXPECT_EQ(b.bmp.width, 8);
+    EXPECT_EQ(b.bmp.height, 4);
+    EXPECT_EQ(CoreGetPixelColor(&b, 1, 7), RGB(255, 0, 0));
+    EXPECT_EQ(CoreGetPixelColor(&b, 1, 6), RGB(255, 0, 0));
+    EXPECT_EQ(CoreGetPixelColor(&b, 1, 5), RGB(0, 0, 0));
+    EXPECT_EQ(RegionBox(b.bmp.region), (RECT{0, 0, 4, 2}));
+}
+
+TEST_F(KernelTest, RotateTurnsClockwiseForPositiveAnglesAndFillsUncoveredPixels)
+{
+    ScopedBitmap b(5, 5, 24, RGB(0, 0, 0));
+    CorePutPixelColor(&b, 0, 2, RGB(255, 0, 0)); // top centre
+    ASSERT_EQ(CoreRotateBitmap(&b, 9000, 0, RGB(0, 255, 0)), 1);
+    EXPECT_EQ(CoreGetPixelColor(&b, 2, 4), RGB(255, 0, 0)); // now right centre
+    ScopedBitmap c(9, 9, 24, RGB(0, 0, 0));
+    ASSERT_EQ(CoreRotateBitmap(&c, 4500, 0, RGB(0, 255, 0)), 1);
+    EXPECT_EQ(CoreGetPixelColor(&c, 0, 0), RGB(0, 255, 0));
+    EXPECT_EQ(CoreGetPixelColor(&c, 4, 4), RGB(0, 0, 0));
+}
+
+TEST_F(KernelTest, MemoryIsTrackedAndOverflowIsRefused)
+{
+    int before = CoreTrackedCount(CORE_KIND_ARRAY);
+    void *block = CoreAllocMemory(10, 4, ZAR_HERE);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(CoreTrackedCount(CORE_KIND_ARRAY), before + 1);
+    EXPECT_EQ(static_cast<BYTE *>(block)[39], 0);
+    EXPECT_EQ(CoreAllocMemory(0x10000, 0x10000, ZAR_HERE), nullptr);
+    EXPECT_EQ(CoreFreeMemory(block, ZAR_HERE), 1);
+    EXPECT_EQ(CoreTrackedCount(CORE_KIND_ARRAY), before);
+}
+
+TEST_F(KernelTest, TrackingReportsDoubleTrackAndUnknownUntrack)
+{
+    int errors = CoreTrackingErrors();
+    int object = 0;
+    EXPECT_EQ(CoreTrackObject(CORE_KIND_OBJECT, &object, ZAR_HERE), 1);
+    EXPECT_EQ(CoreTrackObject(CORE_KIND_OBJECT, &object, ZAR_HERE), 0);
+    EXPECT_EQ(CoreUntrackObject(CORE_KIND_ARRAY, &object, ZAR_HERE), 0); // wrong kind
+    EXPECT_EQ(CoreUntrackObject(CORE_KIND_OBJECT, &object, ZAR_HERE), 1);
+    EXPECT_EQ(CoreUntrackObject(CORE_KIND_OBJECT, &object, ZAR_HERE), 0);
+    EXPECT_EQ(CoreTrackingErrors(), errors + 3);
+}
+
+TEST_F(KernelTest, GdiWrappersCountTheirObjects)
+{
+    int gdi = CoreTrackedCount(CORE_KIND_GDI);
+    HRGN r = CoreCreateRectRgn(0, 0, 5, 5, ZAR_HERE);
+    HPEN p = CoreCreatePen(PS_SOLID, 1, 0, ZAR_HERE);
+    EXPECT_EQ(CoreTrackedCount(CORE_KIND_GDI), gdi + 2);
+    CoreTrackObject(CORE_KIND_REGION, r, ZAR_HERE); // a region handed out by the display library
+    EXPECT_TRUE(CoreDeleteObject(r, ZAR_HERE));     // ends both registrations
+    EXPECT_TRUE(CoreDeleteObject(p, ZAR_HERE));
+    EXPECT_EQ(CoreTrackedCount(CORE_KIND_GDI), gdi);
+}
+
+TEST_F(KernelTest, StringsConvertBothWays)
+{
+    wchar_t *w = CoreAnsiToWide("Zar paint");
+    ASSERT_NE(w, nullptr);
+    EXPECT_STREQ(w, L"Zar paint");
+    char *a = CoreWideToAnsi(w);
+    EXPECT_STREQ(a, "Zar paint");
+    EXPECT_EQ(CoreAnsiToWide(nullptr), nullptr);
+    CoreFreeString(w);
+    CoreFreeString(a);
+}

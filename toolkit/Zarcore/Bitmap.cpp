@@ -1,0 +1,174 @@
+// Bitmap lifetime: creation, deep copy, release and fill.
+//
+// Pixels live in a paging-file section mapped into the process; the device
+// contexts of BitmapDC.cpp make DIB sections over the same section, so all
+// of them share one set of bytes. Rows are stored top-down as displayed.
+#include <vector>
+
+#include "CoreInternal.h"
+
+namespace core {
+
+static bool DisplaySwapped(int perspective) { return perspective >= 5 && perspective <= 8; }
+
+int AllocateStorage(BitmapRecord *b, int storedWidth, int storedHeight, int line, const wchar_t *file)
+{
+    if (storedWidth <= 0 || storedHeight <= 0) return 0;
+    unsigned long long stride = ((unsigned long long)storedWidth * b->bitsPerPixel + 31) / 32 * 4;
+    unsigned long long bytes = stride * (unsigned long long)storedHeight;
+    if (bytes == 0 || bytes > 0x40000000ull) return 0;
+    HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, DWORD(bytes), nullptr);
+    if (!section) return 0;
+    void *view = MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+    if (!view) {
+        CloseHandle(section);
+        return 0;
+    }
+    CoreTrackObject(CORE_KIND_ARRAY, view, line, file);
+    b->section = section;
+    b->pixels = static_cast<BYTE *>(view);
+    b->stride = LONG(stride);
+    b->storedWidth = storedWidth;
+    b->storedHeight = storedHeight;
+    return 1;
+}
+
+void ReleaseStorage(BitmapRecord *b)
+{
+    if (b->pixels) {
+        CoreUntrackObject(CORE_KIND_ARRAY, b->pixels, ZAR_HERE);
+        UnmapViewOfFile(b->pixels);
+    }
+    if (b->section) CloseHandle(b->section);
+    b->pixels = nullptr;
+    b->section = nullptr;
+}
+
+} // namespace core
+
+int WINAPI CoreCreateBitmap(BitmapRecord *record, int recordSize, int memoryKind, int width, int height, int bits,
+                            int order, const RGBQUAD *colorTable, int viewPerspective, const void *pixels, int)
+{
+    if (!record || recordSize != CORE_BITMAP_RECORD_SIZE || width <= 0 || height <= 0) return 0;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return 0;
+    if (viewPerspective == 0) viewPerspective = 1;
+    if (viewPerspective < 1 || viewPerspective > 8) return 0;
+    CoreFreeBitmap(record);
+
+    BitmapRecord b = {};
+    b.recordSize = CORE_BITMAP_RECORD_SIZE;
+    b.memoryKind = DWORD(memoryKind);
+    b.order = DWORD(order);
+    b.width = width;
+    b.height = height;
+    b.bitsPerPixel = bits;
+    b.viewPerspective = viewPerspective;
+    bool swapped = core::DisplaySwapped(viewPerspective);
+    if (!core::AllocateStorage(&b, swapped ? height : width, swapped ? width : height, ZAR_HERE)) return 0;
+    if (bits <= 8) {
+        int n = 1 << bits;
+        b.colorTable = static_cast<RGBQUAD *>(CoreAllocMemory(n, sizeof(RGBQUAD), ZAR_HERE));
+        if (!b.colorTable) {
+            core::ReleaseStorage(&b);
+            return 0;
+        }
+        b.colorCount = n;
+        for (int i = 0; i < n; ++i) {
+            if (colorTable) {
+                b.colorTable[i] = colorTable[i];
+            } else {
+                BYTE g = BYTE(i * 255 / (n - 1));
+                b.colorTable[i] = {g, g, g, 0};
+            }
+        }
+    }
+    if (pixels) memcpy(b.pixels, pixels, size_t(b.stride) * b.storedHeight);
+    b.flags = CORE_BITMAP_ALLOCATED;
+    *record = b;
+    return 1;
+}
+
+int WINAPI CoreCopyBitmap(BitmapRecord *dst, const BitmapRecord *src, int recordSize)
+{
+    if (!dst || !core::HasImage(src) || recordSize != CORE_BITMAP_RECORD_SIZE || dst == src) return 0;
+    GdiFlush();
+    BitmapRecord copy = {};
+    if (!CoreCreateBitmap(&copy, recordSize, int(src->memoryKind), src->width, src->height, src->bitsPerPixel,
+                          int(src->order), src->colorTable, src->viewPerspective, src->pixels, 0))
+        return 0;
+    if (src->region) {
+        copy.region = CoreCreateRectRgn(0, 0, 0, 0, ZAR_HERE);
+        if (copy.region) CombineRgn(copy.region, src->region, nullptr, RGN_COPY);
+    }
+    CoreFreeBitmap(dst);
+    *dst = copy;
+    return 1;
+}
+
+int WINAPI CoreFreeBitmap(BitmapRecord *record)
+{
+    if (!record) return 0;
+    if (record->flags & CORE_BITMAP_ALLOCATED) {
+        core::ReleaseStorage(record);
+        if (record->colorTable) CoreFreeMemory(record->colorTable, ZAR_HERE);
+        if (record->region) CoreDeleteObject(record->region, ZAR_HERE);
+    }
+    memset(record, 0, sizeof(*record));
+    return 1;
+}
+
+// Fills columns [x0, x1) of one row with colour.
+static void FillSpan(BitmapRecord *b, int row, int x0, int x1, COLORREF colour, const BYTE *pattern)
+{
+    BYTE *p = core::Row(b, row);
+    switch (b->bitsPerPixel) {
+    case 24:
+        memcpy(p + x0 * 3, pattern, size_t(x1 - x0) * 3);
+        break;
+    case 32:
+        memcpy(p + x0 * 4, pattern, size_t(x1 - x0) * 4);
+        break;
+    case 16:
+        memcpy(p + x0 * 2, pattern, size_t(x1 - x0) * 2);
+        break;
+    case 8:
+        memset(p + x0, pattern[0], size_t(x1 - x0));
+        break;
+    default:
+        for (int x = x0; x < x1; ++x) core::WritePixel(b, row, x, colour);
+    }
+}
+
+int WINAPI CoreFillBitmap(BitmapRecord *record, COLORREF colour)
+{
+    if (!core::HasImage(record)) return 0;
+    GdiFlush();
+    int w = record->storedWidth, h = record->storedHeight;
+    // One row of the colour, copied into every span.
+    std::vector<BYTE> pattern(size_t(w) * 4 + 4);
+    {
+        BitmapRecord probe = *record;
+        probe.pixels = pattern.data();
+        probe.stride = LONG(pattern.size());
+        probe.storedHeight = 1;
+        int n = record->bitsPerPixel >= 8 ? w : 1;
+        for (int x = 0; x < n; ++x) core::WritePixel(&probe, 0, x, colour);
+    }
+    if (!record->region) {
+        for (int y = 0; y < h; ++y) FillSpan(record, y, 0, w, colour, pattern.data());
+        return 1;
+    }
+    DWORD size = GetRegionData(record->region, 0, nullptr);
+    if (!size) return 1;
+    std::vector<BYTE> buffer(size);
+    auto *data = reinterpret_cast<RGNDATA *>(buffer.data());
+    if (!GetRegionData(record->region, size, data)) return 0;
+    const RECT *r = reinterpret_cast<const RECT *>(data->Buffer);
+    for (DWORD i = 0; i < data->rdh.nCount; ++i) {
+        int x0 = r[i].left < 0 ? 0 : r[i].left, x1 = r[i].right > w ? w : r[i].right;
+        int y0 = r[i].top < 0 ? 0 : r[i].top, y1 = r[i].bottom > h ? h : r[i].bottom;
+        if (x0 >= x1) continue;
+        for (int y = y0; y < y1; ++y) FillSpan(record, y, x0, x1, colour, pattern.data());
+    }
+    return 1;
+}

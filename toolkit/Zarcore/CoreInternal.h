@@ -1,0 +1,35 @@
+// Kernel-internal helpers shared by the Zarcore sources.
+#ifndef ZAR_CORE_INTERNAL_H
+#define ZAR_CORE_INTERNAL_H
+
+#include "Zarcore.h"
+
+namespace core {
+
+// Registers a GDI or USER handle made by a wrapper (kind 16 or 17).
+void TrackHandle(int kind, const void *handle, int line, const wchar_t *file);
+// Ends the registration of a handle; false when it was not known.
+bool UntrackHandle(int kind, const void *handle);
+void CountTrackingError();
+bool UntrackObjectIfPresent(int kind, const void *object);
+
+inline bool HasImage(const BitmapRecord *b)
+{
+    return b && (b->flags & CORE_BITMAP_ALLOCATED) && b->pixels;
+}
+inline BYTE *Row(const BitmapRecord *b, int row) { return b->pixels + (size_t)row * b->stride; }
+
+// Colour of a stored pixel / writing a colour, for every depth.
+COLORREF ReadPixel(const BitmapRecord *b, int row, int column);
+void WritePixel(BitmapRecord *b, int row, int column, COLORREF colour);
+// Nearest colour-table index to colour (squared distance over the channels).
+int NearestIndex(const BitmapRecord *b, COLORREF colour);
+
+// Makes new storage for displayed size w x h in the record's format, filling
+// storage fields; the old image is not touched. 1 or 0.
+int AllocateStorage(BitmapRecord *b, int storedWidth, int storedHeight, int line, const wchar_t *file);
+void ReleaseStorage(BitmapRecord *b);
+
+} // namespace core
+
+#endif

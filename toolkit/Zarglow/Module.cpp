@@ -1,0 +1,2 @@
+// Zarglow.dll: see Zarglow.h for what the library offers.
+#include "Zarglow.h"

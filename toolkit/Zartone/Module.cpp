@@ -1,0 +1,2 @@
+// Zartone.dll: see Zartone.h for what the library offers.
+#include "Zartone.h"

@@ -1,0 +1,2 @@
+// Zarview.dll: see Zarview.h for what the library offers.
+#include "Zarview.h"
