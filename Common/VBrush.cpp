@@ -1,4 +1,13 @@
+// VBrush — the brush tool's properties.
+//
+// props holds the caller's record as last applied: colours unmapped, the
+// caller's own bitmap pointers, size 60 and mask 0. The working fields hold
+// what painting uses: colours mapped through the context palette, the odd
+// tip size, private copies of the tip image and the texture, and every work
+// surface the dabs need, all built here so that a dab never builds anything.
 #include "VBrush.h"
+
+#include "Probe.h"
 
 VBrush::VBrush(VPaint *context) : owner(context)
 {
@@ -7,8 +16,87 @@ VBrush::VBrush(VPaint *context) : owner(context)
     props.size = sizeof(PntBrushProps);
     props.mask = 0;
 }
-VBrush::~VBrush() {}
-int VBrush::SetProps(VPaint *context, const PntBrushProps *) { owner = context; return 0; }
+
+VBrush::~VBrush()
+{
+    if (tipImage) {
+        if (tipImage->flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(tipImage);
+        CoreFreeMemory(tipImage, ZAR_HERE);
+        tipImage = nullptr;
+    }
+    if (textureBitmap.flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(&textureBitmap);
+    if (imageMask.flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(&imageMask);
+    points.Clear();
+    Dib *surfaces[] = {&roundTip, &roundTipZoomed, &colorPlate, &colorPlateZoomed,
+                       &roundWork, &roundWorkZoomed, &imageSource, &imageWork};
+    for (Dib *surface : surfaces) Dib::Free(surface);
+}
+
+// Applies the fields selected by mask (0 = all) in a fixed order; the first
+// refused field stops the set, leaving the fields before it applied.
+int VBrush::SetProps(VPaint *context, const PntBrushProps *record)
+{
+    owner = context;
+    if (!IsReadable(record, sizeof(PntBrushProps))) return PNT_ERR_INVALID_PARAMETER;
+    const PntBrushProps in = *record;
+    // Only the low eight bits select fields; 0 alone means every field.
+    auto applies = [&](DWORD bit) { return in.mask == 0 || (in.mask & bit & 0xFF) != 0; };
+    props.size = sizeof(PntBrushProps);
+    props.mask = 0;
+
+    if (applies(PNT_BRUSH_MASK_TIP)) {
+        reserved = in.reserved;
+        props.reserved = in.reserved;
+        tipKind = in.tipKind;
+        props.tipKind = in.tipKind;
+        SetColor(in.color);
+        props.color = in.color;
+        // Used by the image mask, which the tip bitmap step just below rebuilds.
+        transparentColor = MapColor(in.tipTransparentColor);
+        props.tipTransparentColor = in.tipTransparentColor;
+        if (!SetTipImage(in.tipBitmap)) return PNT_FAILURE;
+        props.tipBitmap = in.tipBitmap;
+    }
+    if (applies(PNT_BRUSH_MASK_SIZE)) {
+        if (!SetTipSize(in.tipSize)) return PNT_FAILURE;
+        props.tipSize = in.tipSize;
+    }
+    if (applies(PNT_BRUSH_MASK_HARDNESS)) {
+        solid = in.solid;
+        props.solid = in.solid;
+        BuildRoundTip();
+        hardness = in.hardness;
+        props.hardness = in.hardness;
+        BuildRoundTip();
+    }
+    if (applies(PNT_BRUSH_MASK_SPACING)) {
+        if (in.spacing < 1 || in.spacing > 1000) return PNT_FAILURE;
+        spacing = in.spacing;
+        props.spacing = in.spacing;
+    }
+    if (applies(PNT_BRUSH_MASK_DENSITY)) {
+        if (in.density < 1 || in.density > 100) return PNT_FAILURE;
+        density = in.density;
+        props.density = in.density;
+        BuildRoundTip();
+        BuildImageMask();
+    }
+    if (applies(PNT_BRUSH_MASK_TRANSPARENCY)) {
+        if (in.transparency > 255) return PNT_FAILURE;
+        opacity = 255 - int(in.transparency); // reaches the dabs at the next MoveTo
+        props.transparency = in.transparency;
+    }
+    if (applies(PNT_BRUSH_MASK_FADE)) {
+        if (in.fadeDistance > 10000) return PNT_FAILURE;
+        fadeDistance = int(in.fadeDistance);
+        props.fadeDistance = in.fadeDistance;
+    }
+    if (applies(PNT_BRUSH_MASK_TEXTURE)) {
+        if (!SetTexture(in.textureBitmap)) return PNT_FAILURE;
+        props.textureBitmap = in.textureBitmap;
+    }
+    return PNT_SUCCESS;
+}
 
 PntBrushProps VBrush::EffectiveProps() const
 {
@@ -27,4 +115,101 @@ PntBrushProps VBrush::EffectiveProps() const
     p.fadeDistance = fadeDistance;
     p.textureBitmap = (textureBitmap.flags & CORE_BITMAP_ALLOCATED) ? const_cast<BitmapRecord *>(&textureBitmap) : nullptr;
     return p;
+}
+
+// The context palette's nearest entry, its four bytes (red, green, blue,
+// flags) taken as the colour; unchanged without a palette.
+COLORREF VBrush::MapColor(COLORREF colour) const
+{
+    HPALETTE palette = owner ? owner->palette : nullptr;
+    if (!palette) return colour;
+    UINT index = GetNearestPaletteIndex(palette, colour);
+    if (index == CLR_INVALID) return colour;
+    PALETTEENTRY entry = {};
+    if (GetPaletteEntries(palette, index, 1, &entry) != 1) return colour;
+    return RGB(entry.peRed, entry.peGreen, entry.peBlue) | (COLORREF(entry.peFlags) << 24);
+}
+
+// Maps the colour and refills the plates that exist.
+void VBrush::SetColor(COLORREF colour)
+{
+    color = MapColor(colour);
+    if (colorPlate.IsAllocated()) CoreFillBitmap(&colorPlate.bitmap, color);
+    if (colorPlateZoomed.IsAllocated()) CoreFillBitmap(&colorPlateZoomed.bitmap, color);
+}
+
+// Diameter 1..200, raised to the next odd value; zoomedTipSize is the size
+// the tip has on the host's DC, size × zoom / 100 rounded by MulDiv. The
+// round-tip surfaces are made at their sizes (a size of 0 leaves a surface
+// empty, and dabs needing it paint nothing), then the tip is drawn.
+int VBrush::SetTipSize(int size)
+{
+    if (size < 1 || size > 200) return 0;
+    if (size % 2 == 0) ++size;
+    tipSize = size;
+    const int den = owner ? owner->scaleDen : 100;
+    const int num = owner ? owner->scaleNum : 100;
+    zoomedTipSize = MulDiv(size, den, num);
+    HPALETTE palette = owner ? owner->palette : nullptr;
+    const int z = zoomedTipSize;
+    Dib::Create(&colorPlateZoomed, owner, z, z, palette, nullptr);
+    Dib::Create(&roundWorkZoomed, owner, z, z, palette, nullptr);
+    Dib::Create(&colorPlate, owner, size, size, palette, nullptr);
+    Dib::Create(&roundWork, owner, size, size, palette, nullptr);
+    color = MapColor(color);
+    if (colorPlate.IsAllocated()) CoreFillBitmap(&colorPlate.bitmap, color);
+    if (colorPlateZoomed.IsAllocated()) CoreFillBitmap(&colorPlateZoomed.bitmap, color);
+    Dib::Create(&roundTip, owner, size, size, nullptr, nullptr);
+    BuildRoundTip();
+    return 1;
+}
+
+// Replaces the private tip image by a copy of image. A null image leaves
+// the brush without one, and the bitmap tip then paints nothing (its
+// surfaces go with the image). An unreadable record, one that holds no
+// image, or a failed copy fails and leaves the brush without a tip image.
+int VBrush::SetTipImage(const BitmapRecord *image)
+{
+    if (tipImage) {
+        if (tipImage->flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(tipImage);
+        CoreFreeMemory(tipImage, ZAR_HERE);
+        tipImage = nullptr;
+    }
+    if (!image) {
+        Dib::Free(&imageSource);
+        Dib::Free(&imageWork);
+        if (imageMask.flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(&imageMask);
+        return 1;
+    }
+    if (!IsReadable(image, CORE_BITMAP_RECORD_SIZE) || !(image->flags & CORE_BITMAP_ALLOCATED)) return 0;
+    tipImage = static_cast<BitmapRecord *>(CoreAllocMemory(1, CORE_BITMAP_RECORD_SIZE, ZAR_HERE));
+    if (!tipImage) return 0;
+    if (CoreCopyBitmap(tipImage, image, CORE_BITMAP_RECORD_SIZE) != 1) {
+        if (tipImage->flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(tipImage);
+        CoreFreeMemory(tipImage, ZAR_HERE);
+        tipImage = nullptr;
+        return 0;
+    }
+    HPALETTE palette = owner ? owner->palette : nullptr;
+    const bool swapped = tipImage->viewPerspective >= 5 && tipImage->viewPerspective <= 8;
+    const int w = swapped ? tipImage->height : tipImage->width;
+    const int h = swapped ? tipImage->width : tipImage->height;
+    Dib::Create(&imageSource, owner, w, h, palette, tipImage);
+    Dib::Create(&imageWork, owner, w, h, palette, nullptr);
+    BuildImageMask();
+    return 1;
+}
+
+// Replaces the private texture by a copy; null leaves no texture. The old
+// texture goes first, so a failed copy leaves none.
+int VBrush::SetTexture(const BitmapRecord *texture)
+{
+    if (textureBitmap.flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(&textureBitmap);
+    ZeroMemory(&textureBitmap, sizeof(textureBitmap));
+    if (!texture) return 1;
+    if (!IsReadable(texture, CORE_BITMAP_RECORD_SIZE)) return 0;
+    if (CoreCopyBitmap(&textureBitmap, texture, CORE_BITMAP_RECORD_SIZE) == 1) return 1;
+    if (textureBitmap.flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(&textureBitmap);
+    ZeroMemory(&textureBitmap, sizeof(textureBitmap));
+    return 0;
 }

@@ -52,6 +52,46 @@ struct VBrush {
     // Exports V_PntBrushMoveTo and V_PntBrushLineTo.
     static int StrokeMoveTo(VPaint *ctx, HDC hdc, int x, int y);
     static int StrokeLineTo(VPaint *ctx, HDC hdc, int x, int y);
+
+    // Property steps (VBrush.cpp). The Set* steps return 1, or 0 when the
+    // value is refused or a copy fails.
+    COLORREF MapColor(COLORREF colour) const;
+    void SetColor(COLORREF colour);
+    int SetTipSize(int size);
+    int SetTipImage(const BitmapRecord *image);
+    int SetTexture(const BitmapRecord *texture);
+
+    // Tips (VBrushTip.cpp), rebuilt whenever a property they depend on is set.
+    void BuildRoundTip();
+    void BuildImageMask();
+
+    // Stroke engine (VBrushStroke.cpp), in target coordinates.
+    int MoveTo(HDC dc, int targetKind, int x, int y);
+    int LineTo(HDC dc, int targetKind);
+    void GeneratePoints();
+    DabRect PlaceRoundDab(int targetKind, POINT point) const;
+    DabRect PlaceImageDab(int targetKind, POINT point) const;
+
+    // Internal to the stroke engine: a segment is walked in batches of
+    // points, so that a very long LineTo never holds more than one batch.
+    bool walking = false;
+    double walkX = 0, walkY = 0, stepX = 0, stepY = 0;
+    double walkDx = 0, walkDy = 0;
+    POINT walkEnd = {0, 0}; // currentPoint moves on to each dab stamped
+    bool GenerateMore();
+    void EndWalk();
+    void FadeStep(int targetKind);
+    void StampDab(HDC dc, int targetKind, const DabRect &r, HRGN clip);
+};
+
+// Process-wide random source of the density knock-outs: L'Ecuyer's combined
+// generator. Shared by every brush of the process, never reseeded, so that
+// the same properties applied in the same order always give the same tips.
+struct NoiseGenerator {
+    static LONG s1; // 0 at load
+    static LONG s2; // 100 at load
+    // Next value, a double in (0, 1).
+    static double Next();
 };
 
 #endif

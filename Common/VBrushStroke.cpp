@@ -1,4 +1,255 @@
-#include "VBrush.h"
+// VBrush strokes: MoveTo stamps one dab and starts a stroke; LineTo stamps
+// dabs every `spacing` pixels along the segment from the stroke's last dab.
+//
+// The dab pipeline (everything it reads was built when the properties were
+// applied, so a dab allocates nothing but its list point):
+//   1. place: the tip box centred on the point, its part beyond the target's
+//      left or top edge cut off (tip part and target part of a DabRect);
+//   2. copy the target pixels under the box into the work surface, at their
+//      place in the tip's frame;
+//   3. blend the colour source into the work surface through the mask with
+//      the current opacity (and the texture, anchored to the target);
+//   4. notify (before), draw the work surface back under the clip copy,
+//      notify (after) — both with the changed rectangle, the target part.
+// Fade: every LineTo dab first lowers the stroke's running opacity by
+// 255·spacing / (2·fadeDistance), so the stroke is gone after 2·fadeDistance
+// pixels; MoveTo restores full strength.
+#include <cmath>
 
-int VBrush::StrokeMoveTo(VPaint *, HDC, int, int) { return 0; }
-int VBrush::StrokeLineTo(VPaint *, HDC, int, int) { return 0; }
+#include "VBrush.h"
+#include "Zartone.h"
+
+// Points of a segment generated at once; the rest follow as these are used.
+static const int kPointBatch = 4096;
+
+namespace {
+struct StrokeTarget {
+    int kind;    // PNT_TARGET_BITMAP or PNT_TARGET_DC, 0 = nothing to paint into
+    HDC dc;      // the DC painted into
+    POINT point; // the call's point in the target's coordinates
+    POINT *state;
+};
+}
+
+// Bitmap when the context has a DC on its target (offsets added), else the
+// host's DC (no offsets), else nothing.
+static StrokeTarget ChooseTarget(VPaint *ctx, HDC hdc, int x, int y)
+{
+    StrokeTarget t = {0, nullptr, {ctx->ToTarget(x), ctx->ToTarget(y)}, nullptr};
+    if (ctx->dc) {
+        t.kind = PNT_TARGET_BITMAP;
+        t.dc = ctx->dc;
+        t.point.x += ctx->offsetX;
+        t.point.y += ctx->offsetY;
+        t.state = &ctx->brushPointBitmap;
+    } else if (hdc) {
+        t.kind = PNT_TARGET_DC;
+        t.dc = hdc;
+        t.state = &ctx->brushPointDC;
+    }
+    return t;
+}
+
+// Export V_PntBrushMoveTo: 1, or -600 when the engine fails.
+int VBrush::StrokeMoveTo(VPaint *ctx, HDC hdc, int x, int y)
+{
+    if (!ctx->brush) return PNT_ERR_PAINT_FAILED;
+    StrokeTarget t = ChooseTarget(ctx, hdc, x, y);
+    if (!t.kind) return PNT_SUCCESS;
+    *t.state = t.point;
+    return ctx->brush->MoveTo(t.dc, t.kind, t.point.x, t.point.y) == 1 ? PNT_SUCCESS : PNT_ERR_PAINT_FAILED;
+}
+
+// Export V_PntBrushLineTo: 1, or -600 when the engine fails. The stroke
+// state ends at the last dab placed, so a remainder shorter than the
+// spacing carries over to the next LineTo.
+int VBrush::StrokeLineTo(VPaint *ctx, HDC hdc, int x, int y)
+{
+    VBrush *brush = ctx->brush;
+    if (!brush) return PNT_ERR_PAINT_FAILED;
+    StrokeTarget t = ChooseTarget(ctx, hdc, x, y);
+    if (!t.kind) return PNT_SUCCESS;
+    brush->previousPoint = *t.state;
+    brush->currentPoint = t.point;
+    brush->GeneratePoints();
+    if (brush->LineTo(t.dc, t.kind) != 1) return PNT_ERR_PAINT_FAILED;
+    *t.state = brush->previousPoint;
+    return PNT_SUCCESS;
+}
+
+// Starts the walk previousPoint -> currentPoint and appends its first batch
+// of dab points. Real arithmetic in double precision; points truncated
+// toward zero.
+void VBrush::GeneratePoints()
+{
+    EndWalk();
+    walkDx = double(currentPoint.x) - previousPoint.x;
+    walkDy = double(currentPoint.y) - previousPoint.y;
+    const double L = std::trunc(std::sqrt(walkDx * walkDx + walkDy * walkDy));
+    if (L <= 0) return;
+    stepX = spacing * (walkDx / L);
+    stepY = spacing * (walkDy / L);
+    if (std::sqrt(stepX * stepX + stepY * stepY) > L) return; // shorter than one step
+    walkX = previousPoint.x + stepX;
+    walkY = previousPoint.y + stepY;
+    walkEnd = currentPoint;
+    walking = true;
+    GenerateMore();
+}
+
+// Appends up to one batch of the walk's points; false when none was left.
+bool VBrush::GenerateMore()
+{
+    int made = 0;
+    while (walking && made < kPointBatch) {
+        const bool inX = walkDx > 0 ? walkX <= walkEnd.x : walkX >= walkEnd.x;
+        const bool inY = walkDy > 0 ? walkY <= walkEnd.y : walkY >= walkEnd.y;
+        if (!inX || !inY) {
+            walking = false;
+            break;
+        }
+        POINT *p = points.Push();
+        if (!p) {
+            walking = false;
+            break;
+        }
+        p->x = LONG(std::trunc(walkX));
+        p->y = LONG(std::trunc(walkY));
+        previousPoint = *p;
+        walkX += stepX;
+        walkY += stepY;
+        ++made;
+    }
+    return made > 0;
+}
+
+void VBrush::EndWalk()
+{
+    walking = false;
+}
+
+DabRect VBrush::PlaceRoundDab(int targetKind, POINT point) const
+{
+    int s = tipSize, h = s / 2;
+    if (targetKind == PNT_TARGET_DC) {
+        point.x = owner->ToDisplay(point.x);
+        point.y = owner->ToDisplay(point.y);
+        s = zoomedTipSize;
+        // Half of the unzoomed size, zoomed again.
+        h = owner->ToDisplay(owner->ToTarget(s) / 2);
+    }
+    DabRect r;
+    const int dx = point.x - h, dy = point.y - h;
+    r.tipX = dx < 0 ? -dx : 0;
+    r.width = dx < 0 ? s + dx : s;
+    r.targetX = dx < 0 ? 0 : dx;
+    r.tipY = dy < 0 ? -dy : 0;
+    r.height = dy < 0 ? s + dy : s;
+    r.targetY = dy < 0 ? 0 : dy;
+    return r;
+}
+
+// The bitmap tip keeps its size on either target.
+DabRect VBrush::PlaceImageDab(int targetKind, POINT point) const
+{
+    const int W = Dib::Width(&imageSource), H = Dib::Height(&imageSource);
+    if (targetKind == PNT_TARGET_DC) {
+        point.x = owner->ToDisplay(point.x);
+        point.y = owner->ToDisplay(point.y);
+    }
+    DabRect r;
+    const int dx = point.x - W / 2, dy = point.y - H / 2;
+    r.tipX = dx < 0 ? -dx : 0;
+    r.width = dx < 0 ? W + dx : W;
+    r.targetX = dx < 0 ? 0 : dx;
+    r.tipY = dy < 0 ? -dy : 0;
+    r.height = dy < 0 ? H + dy : H;
+    r.targetY = dy < 0 ? 0 : dy;
+    return r;
+}
+
+// The running opacity of the target kind may go below 0; the dabs' opacity
+// stops at 0.
+void VBrush::FadeStep(int targetKind)
+{
+    if (fadeDistance == 0) return;
+    double &running = targetKind == PNT_TARGET_DC ? runningOpacityDC : runningOpacityBitmap;
+    running -= 255.0 / (2.0 * fadeDistance / spacing);
+    const double next = std::ceil(running);
+    currentOpacity = next < 0 ? 0.0 : next;
+}
+
+void VBrush::StampDab(HDC dc, int targetKind, const DabRect &r, HRGN clip)
+{
+    Dib *work;
+    const BitmapRecord *mask, *source;
+    if (tipKind == PNT_BRUSH_TIP_ROUND) {
+        const bool onBitmap = targetKind == PNT_TARGET_BITMAP;
+        work = onBitmap ? &roundWork : &roundWorkZoomed;
+        mask = onBitmap ? &roundTip.bitmap : &roundTipZoomed.bitmap;
+        source = onBitmap ? &colorPlate.bitmap : &colorPlateZoomed.bitmap;
+    } else {
+        work = &imageWork;
+        mask = &imageMask;
+        source = &imageSource.bitmap;
+    }
+    Dib::CopyFromDC(work, dc, r.tipX, r.tipY, r.width, r.height, r.targetX, r.targetY, r.width, r.height);
+    if (work->IsAllocated()) {
+        // Where the tip's top-left corner lies in the target.
+        POINT textureOrigin = {r.tipX > 0 ? -r.tipX : r.targetX, r.tipY > 0 ? -r.tipY : r.targetY};
+        const BitmapRecord *texture = (textureBitmap.flags & CORE_BITMAP_ALLOCATED) ? &textureBitmap : nullptr;
+        int alpha = int(currentOpacity);
+        alpha = alpha < 0 ? 0 : alpha > 255 ? 255 : alpha;
+        ToneCombineWithOpacity(&work->bitmap, 0, 0, Dib::Width(work), Dib::Height(work), source, 0, 0, mask, alpha,
+                               texture, &textureOrigin);
+    }
+    const RECT changed = {r.targetX, r.targetY, r.targetX + r.width, r.targetY + r.height};
+    owner->UpdateAndNotify(&changed, PNT_NOTIFY_BEFORE, targetKind);
+    Dib::DrawToDC(work, dc, r.tipX, r.tipY, r.width, r.height, r.targetX, r.targetY, r.width, r.height, clip);
+    owner->UpdateAndNotify(&changed, PNT_NOTIFY_AFTER, targetKind);
+}
+
+// Starts a stroke at full strength (picking up a changed transparency) and
+// stamps one dab. Any tip kind other than round or bitmap paints nothing.
+int VBrush::MoveTo(HDC dc, int targetKind, int x, int y)
+{
+    currentOpacity = runningOpacityDC = runningOpacityBitmap = opacity;
+    if (tipKind != PNT_BRUSH_TIP_ROUND && tipKind != PNT_BRUSH_TIP_BITMAP) return 1;
+    if (targetKind != PNT_TARGET_DC && targetKind != PNT_TARGET_BITMAP) return 0;
+    currentPoint = {x, y};
+    HRGN clip = nullptr;
+    owner->CopyClipRegion(&clip);
+    const DabRect r = tipKind == PNT_BRUSH_TIP_ROUND ? PlaceRoundDab(targetKind, currentPoint)
+                                                     : PlaceImageDab(targetKind, currentPoint);
+    StampDab(dc, targetKind, r, clip);
+    if (clip) CoreDeleteObject(clip, ZAR_HERE);
+    return 1;
+}
+
+// Stamps every point of the segment GeneratePoints started, with one clip
+// copy for the whole call.
+int VBrush::LineTo(HDC dc, int targetKind)
+{
+    const bool paints = tipKind == PNT_BRUSH_TIP_ROUND || tipKind == PNT_BRUSH_TIP_BITMAP;
+    if (!paints || (targetKind != PNT_TARGET_DC && targetKind != PNT_TARGET_BITMAP)) {
+        // Walk the segment to its end all the same: the stroke state follows it.
+        do points.Clear();
+        while (GenerateMore());
+        EndWalk();
+        return paints ? 0 : 1;
+    }
+    HRGN clip = nullptr;
+    owner->CopyClipRegion(&clip);
+    while (!points.Empty() || GenerateMore()) {
+        POINT *p = points.First();
+        currentPoint = *p;
+        const DabRect r = tipKind == PNT_BRUSH_TIP_ROUND ? PlaceRoundDab(targetKind, currentPoint)
+                                                         : PlaceImageDab(targetKind, currentPoint);
+        FadeStep(targetKind);
+        StampDab(dc, targetKind, r, clip);
+        points.Remove(p);
+    }
+    EndWalk();
+    if (clip) CoreDeleteObject(clip, ZAR_HERE);
+    return 1;
+}

@@ -1,0 +1,675 @@
+// The brush: properties, tips and strokes. Most cases drive Zarpaint.dll as a
+// host does and watch the callback rectangles and the target's pixels; the
+// tip ramp, the noise generator and the fade opacities, which no export
+// shows, are checked on the library's classes directly.
+#include <cmath>
+#include <vector>
+
+#include "TestSupport.h"
+#include "VBrush.h"
+#include "Zarview.h"
+
+namespace {
+
+struct Notice {
+    int phase;
+    int kind;
+    RECT rect;
+};
+
+int WINAPI Record(int phase, int kind, const RECT *changed, void *user)
+{
+    static_cast<std::vector<Notice> *>(user)->push_back({phase, kind, *changed});
+    return 1;
+}
+
+// Top-left corners of the phase-0 rectangles: the dab points of a tip of size 1.
+std::vector<POINT> DabCorners(const std::vector<Notice> &notices)
+{
+    std::vector<POINT> out;
+    for (const Notice &n : notices)
+        if (n.phase == PNT_NOTIFY_BEFORE) out.push_back({n.rect.left, n.rect.top});
+    return out;
+}
+
+std::string Describe(const std::vector<POINT> &points)
+{
+    std::string s;
+    for (const POINT &p : points) s += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+    return s;
+}
+
+// A host DC of its own: a memory DC on a white DIB section.
+struct HostDC {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    HostDC(int w, int h)
+    {
+        BITMAPINFO info = {};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+        void *bits = nullptr;
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        old = SelectObject(dc, bitmap);
+        PatBlt(dc, 0, 0, w, h, WHITENESS);
+    }
+    ~HostDC()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+};
+
+class BrushTest : public PaintTest {
+protected:
+    void SetUp() override
+    {
+        PaintTest::SetUp();
+        ASSERT_EQ(V_PntSetCallback(h, Record, &notices), PNT_SUCCESS);
+    }
+    void TearDown() override
+    {
+        if (h) V_PntFree(h);
+        h = nullptr;
+        target.reset();
+        PaintTest::TearDown();
+    }
+    // A white 64 × 64 24-bit target bitmap.
+    void AttachTarget(int w = 64, int h2 = 64, HPALETTE palette = nullptr)
+    {
+        target.reset(new ScopedBitmap(w, h2, 24, 0xFFFFFF));
+        ASSERT_EQ(V_PntSetMetrics(h, 0, &*target, palette), PNT_SUCCESS);
+    }
+    PntBrushProps Props()
+    {
+        PntBrushProps p = {};
+        EXPECT_EQ(V_PntGetProperty(h, PntGroupBrush, &p), PNT_SUCCESS);
+        return p;
+    }
+    int Set(PntBrushProps p, DWORD mask)
+    {
+        p.mask = mask;
+        return V_PntSetProperty(h, PntGroupBrush, &p);
+    }
+    COLORREF Pixel(int x, int y) { return CoreGetPixelColor(&target->bmp, y, x); }
+
+    std::vector<Notice> notices;
+    std::unique_ptr<ScopedBitmap> target;
+};
+
+} // namespace
+
+// ---- Properties -----------------------------------------------------------
+
+TEST_F(BrushTest, FreshHandleReportsDefaults)
+{
+    PntBrushProps p = Props();
+    EXPECT_EQ(p.size, 60u);
+    EXPECT_EQ(p.mask, 0u);
+    EXPECT_EQ(p.tipSize, 1);
+    EXPECT_EQ(p.hardness, 1);
+    EXPECT_EQ(p.spacing, 1);
+    EXPECT_EQ(p.density, 100);
+    EXPECT_EQ(p.reserved | p.tipKind | p.solid, 0);
+    EXPECT_EQ(p.color | p.tipTransparentColor | p.transparency | p.fadeDistance, 0u);
+    EXPECT_EQ(p.tipBitmap, nullptr);
+    EXPECT_EQ(p.textureBitmap, nullptr);
+}
+
+TEST_F(BrushTest, RefusedFieldStopsTheSetAfterTheFieldsBeforeIt)
+{
+    struct Case {
+        const char *name;
+        DWORD mask;
+        void (*change)(PntBrushProps &);
+    };
+    // Each record also changes the field visited just before the bad one.
+    const Case cases[] = {
+        {"tipSize 0", 0x1 | 0x2, [](PntBrushProps &p) { p.color = 0x123456; p.tipSize = 0; }},
+        {"tipSize 201", 0x1 | 0x2, [](PntBrushProps &p) { p.color = 0x123456; p.tipSize = 201; }},
+        {"spacing 0", 0x2 | 0x8, [](PntBrushProps &p) { p.tipSize = 7; p.spacing = 0; }},
+        {"spacing 1001", 0x2 | 0x8, [](PntBrushProps &p) { p.tipSize = 7; p.spacing = 1001; }},
+        {"density 0", 0x8 | 0x10, [](PntBrushProps &p) { p.spacing = 9; p.density = 0; }},
+        {"density 101", 0x8 | 0x10, [](PntBrushProps &p) { p.spacing = 9; p.density = 101; }},
+        {"transparency 256", 0x10 | 0x20, [](PntBrushProps &p) { p.density = 50; p.transparency = 256; }},
+        {"transparency -1", 0x10 | 0x20, [](PntBrushProps &p) { p.density = 50; p.transparency = DWORD(-1); }},
+        {"fade 10001", 0x20 | 0x40, [](PntBrushProps &p) { p.transparency = 9; p.fadeDistance = 10001; }},
+        {"fade -1", 0x20 | 0x40, [](PntBrushProps &p) { p.transparency = 9; p.fadeDistance = DWORD(-1); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        V_PntFree(h);
+        ASSERT_EQ(V_PntInit(&h), PNT_SUCCESS);
+        const PntBrushProps before = Props();
+        PntBrushProps p = before;
+        c.change(p);
+        PntBrushProps trailing = p;
+        trailing.textureBitmap = reinterpret_cast<BitmapRecord *>(1); // would fail if ever reached
+        EXPECT_EQ(Set(trailing, c.mask | 0x80), PNT_FAILURE);
+        PntBrushProps after = Props();
+        // The earlier field is applied, the refused one and the texture are not.
+        after.mask = 0;
+        PntBrushProps expected = p;
+        expected.size = 60;
+        expected.mask = 0;
+        expected.tipSize = p.tipSize >= 1 && p.tipSize <= 200 ? p.tipSize : before.tipSize;
+        expected.spacing = p.spacing >= 1 && p.spacing <= 1000 ? p.spacing : before.spacing;
+        expected.density = p.density >= 1 && p.density <= 100 ? p.density : before.density;
+        expected.transparency = p.transparency <= 255 ? p.transparency : before.transparency;
+        expected.fadeDistance = p.fadeDistance <= 10000 ? p.fadeDistance : before.fadeDistance;
+        EXPECT_EQ(memcmp(&after, &expected, sizeof(after)), 0);
+    }
+}
+
+TEST_F(BrushTest, LimitsOfEveryRangeAreAccepted)
+{
+    PntBrushProps p = Props();
+    p.tipSize = 200;
+    p.spacing = 1000;
+    p.density = 1;
+    p.transparency = 255;
+    p.fadeDistance = 10000;
+    EXPECT_EQ(Set(p, 0), PNT_SUCCESS);
+    p.tipSize = 1;
+    p.spacing = 1;
+    p.density = 100;
+    p.transparency = 0;
+    p.fadeDistance = 0;
+    EXPECT_EQ(Set(p, 0), PNT_SUCCESS);
+    const PntBrushProps stored = Props();
+    EXPECT_EQ(memcmp(&p, &stored, sizeof(p)), 0);
+}
+
+TEST_F(BrushTest, MaskWithoutKnownBitsAppliesNothing)
+{
+    PntBrushProps p = Props();
+    p.tipSize = 0;
+    p.spacing = 0;
+    p.color = 0xFF;
+    EXPECT_EQ(Set(p, 0x100), PNT_SUCCESS);
+    EXPECT_EQ(Props().color, 0u);
+    EXPECT_EQ(Props().tipSize, 1);
+}
+
+TEST_F(BrushTest, TipBitmapThatHoldsNoImageFailsAndKeepsThePreviousPointer)
+{
+    ScopedBitmap tip(3, 3, 24, 0);
+    PntBrushProps p = Props();
+    p.tipBitmap = &tip;
+    ASSERT_EQ(Set(p, PNT_BRUSH_MASK_TIP), PNT_SUCCESS);
+    BitmapRecord empty = {};
+    p.tipBitmap = &empty;
+    EXPECT_EQ(Set(p, PNT_BRUSH_MASK_TIP), PNT_FAILURE);
+    EXPECT_EQ(Props().tipBitmap, &tip.bmp);
+    p.tipBitmap = reinterpret_cast<BitmapRecord *>(16); // unreadable
+    EXPECT_EQ(Set(p, PNT_BRUSH_MASK_TIP), PNT_FAILURE);
+    p.textureBitmap = &empty;
+    EXPECT_EQ(Set(p, PNT_BRUSH_MASK_TEXTURE), PNT_FAILURE);
+    EXPECT_EQ(Props().textureBitmap, nullptr);
+}
+
+TEST_F(BrushTest, UnreadableRecordIsRefused)
+{
+    EXPECT_NE(V_PntSetProperty(h, PntGroupBrush, nullptr), PNT_SUCCESS);
+    EXPECT_NE(V_PntSetProperty(h, PntGroupBrush, reinterpret_cast<void *>(16)), PNT_SUCCESS);
+}
+
+// ---- Dab placement ----------------------------------------------------------
+
+TEST_F(BrushTest, DabRectangleIsTheTipBoxAroundThePointCutAtTheTopLeftEdge)
+{
+    AttachTarget();
+    struct Case {
+        int tipSize, x, y;
+        RECT expected;
+    };
+    const Case cases[] = {
+        {7, 5, 5, {2, 2, 9, 9}},
+        {7, 1, 1, {0, 0, 5, 5}},
+        {4, 10, 10, {8, 8, 13, 13}},  // an even size paints one larger
+        {200, 32, 32, {0, 0, 64, 64}},
+        {7, 62, 3, {59, 0, 64, 7}},  // beyond the right edge: clamped to the bitmap
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tipSize * 1000 + c.x);
+        PntBrushProps p = Props();
+        p.tipSize = c.tipSize;
+        ASSERT_EQ(Set(p, PNT_BRUSH_MASK_SIZE), PNT_SUCCESS);
+        notices.clear();
+        ASSERT_EQ(V_PntBrushMoveTo(h, nullptr, c.x, c.y), PNT_SUCCESS);
+        ASSERT_EQ(notices.size(), 2u);
+        EXPECT_EQ(notices[0].phase, PNT_NOTIFY_BEFORE);
+        EXPECT_EQ(notices[1].phase, PNT_NOTIFY_AFTER);
+        for (const Notice &n : notices) {
+            EXPECT_EQ(n.kind, PNT_TARGET_BITMAP);
+            EXPECT_EQ(n.rect, c.expected);
+        }
+    }
+}
+
+TEST_F(BrushTest, SpacingPlacesDabsAndCarriesTheRemainderToTheNextLineTo)
+{
+    AttachTarget();
+    struct Case {
+        const char *name;
+        int spacing;
+        std::vector<POINT> moves; // first a MoveTo, then LineTo calls
+        std::vector<POINT> dabs;
+    };
+    const Case cases[] = {
+        {"spacing 1", 1, {{0, 0}, {10, 0}},
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}, {10, 0}}},
+        {"spacing 4 with carry-over", 4, {{0, 0}, {10, 0}, {12, 0}}, {{0, 0}, {4, 0}, {8, 0}, {12, 0}}},
+        {"diagonal", 1, {{0, 0}, {3, 4}}, {{0, 0}, {0, 0}, {1, 1}, {1, 2}, {2, 3}, {3, 4}}},
+        {"short moves wait for the spacing", 5, {{0, 0}, {2, 0}, {4, 0}, {6, 0}}, {{0, 0}, {5, 0}}},
+        {"leftward", 2, {{10, 10}, {5, 10}}, {{10, 10}, {8, 10}, {6, 10}}},
+        {"upward", 3, {{20, 20}, {20, 13}}, {{20, 20}, {20, 17}, {20, 14}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PntBrushProps p = Props();
+        p.spacing = c.spacing;
+        ASSERT_EQ(Set(p, PNT_BRUSH_MASK_SPACING), PNT_SUCCESS);
+        notices.clear();
+        ASSERT_EQ(V_PntBrushMoveTo(h, nullptr, c.moves[0].x, c.moves[0].y), PNT_SUCCESS);
+        for (size_t i = 1; i < c.moves.size(); ++i)
+            ASSERT_EQ(V_PntBrushLineTo(h, nullptr, c.moves[i].x, c.moves[i].y), PNT_SUCCESS);
+        EXPECT_EQ(Describe(DabCorners(notices)), Describe(c.dabs));
+    }
+}
+
+TEST_F(BrushTest, ZoomedHostDCPlacesTheZoomedTipAroundTheHostPoint)
+{
+    HostDC host(256, 256);
+    PntTransform zoom = {200, 0, 0};
+    ASSERT_EQ(V_PntSetTransformation(h, &zoom), PNT_SUCCESS);
+    PntBrushProps p = Props();
+    p.tipSize = 7;
+    ASSERT_EQ(Set(p, PNT_BRUSH_MASK_SIZE), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushMoveTo(h, host.dc, 100, 100), PNT_SUCCESS);
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0].kind, PNT_TARGET_DC);
+    EXPECT_EQ(notices[0].rect, (RECT{94, 94, 108, 108}));
+    EXPECT_EQ(notices[1].rect, (RECT{94, 94, 108, 108}));
+
+    // Spacing counts in unzoomed pixels: 2 apart here, 4 on the DC.
+    p.tipSize = 1;
+    p.spacing = 2;
+    ASSERT_EQ(Set(p, PNT_BRUSH_MASK_SIZE | PNT_BRUSH_MASK_SPACING), PNT_SUCCESS);
+    notices.clear();
+    ASSERT_EQ(V_PntBrushLineTo(h, host.dc, 108, 100), PNT_SUCCESS);
+    ASSERT_EQ(notices.size(), 4u);
+    EXPECT_EQ(notices[0].rect, (RECT{104, 100, 106, 102}));
+    EXPECT_EQ(notices[2].rect, (RECT{108, 100, 110, 102}));
+}
+
+TEST_F(BrushTest, ZoomChangeRebuildsTheZoomedTip)
+{
+    HostDC host(256, 256);
+    PntBrushProps p = Props();
+    p.tipSize = 9;
+    ASSERT_EQ(Set(p, PNT_BRUSH_MASK_SIZE), PNT_SUCCESS);
+    PntTransform zoom = {50, 0, 0};
+    ASSERT_EQ(V_PntSetTransformation(h, &zoom), PNT_SUCCESS);
+    // zoomedTipSize MulDiv(9, 50, 100) = 5; h = MulDiv(MulDiv(5, 100, 50) / 2, 50, 100) = 3.
+    ASSERT_EQ(V_PntBrushMoveTo(h, host.dc, 100, 100), PNT_SUCCESS);
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0].rect, (RECT{97, 97, 102, 102}));
+    // The painted box on the DC is 5 wide: its corners are painted, beyond them not.
+    EXPECT_NE(GetPixel(host.dc, 99, 99), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(host.dc, 96, 99), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(host.dc, 102, 99), RGB(255, 255, 255));
+}
+
+TEST_F(BrushTest, OtherTipKindsPaintNothingButTheStrokeGoesOn)
+{
+    AttachTarget();
+    PntBrushProps p = Props();
+    p.tipKind = 5;
+    ASSERT_EQ(Set(p, PNT_BRUSH_MASK_TIP), PNT_SUCCESS);
+    EXPECT_EQ(V_PntBrushMoveTo(h, nullptr, 0, 0), PNT_SUCCESS);
+    EXPECT_EQ(V_PntBrushLineTo(h, nullptr, 4, 0), PNT_SUCCESS);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(Pixel(0, 0), RGB(255, 255, 255));
+    p.tipKind = PNT_BRUSH_TIP_ROUND;
+    ASSERT_EQ(Set(p, PNT_BRUSH_MASK_TIP), PNT_SUCCESS);
+    EXPECT_EQ(V_PntBrushLineTo(h, nullptr, 6, 0), PNT_SUCCESS);
+    EXPECT_EQ(Describe(DabCorners(notices)), "(5,0)(6,0)");
+}
+
+TEST_F(BrushTest, StrokeWithoutTargetReturnsOneAndKeepsTheStrokeState)
+{
+    EXPECT_EQ(V_PntBrushMoveTo(h, nullptr, 30, 30), PNT_SUCCESS);
+    EXPECT_EQ(V_PntBrushLineTo(h, nullptr, 40, 40), PNT_SUCCESS);
+    EXPECT_TRUE(notices.empty());
+    HostDC host(64, 64);
+    // The host-DC stroke still starts where a fresh context starts, (0, 0).
+    EXPECT_EQ(V_PntBrushLineTo(h, host.dc, 2, 0), PNT_SUCCESS);
+    EXPECT_EQ(Describe(DabCorners(notices)), "(1,0)(2,0)");
+}
+
+// ---- What lands in the target -------------------------------------------------
+
+TEST_F(BrushTest, OpaqueSolidTipPaintsItsColourUnderTheClipRegionOnly)
+{
+    AttachTarget();
+    HRGN clip = CreateRectRgn(0, 0, 20, 64);
+    ASSERT_EQ(V_PntSetClipRgn(h, clip), PNT_SUCCESS);
+    DeleteObject(clip);
+    PntBrushProps p = Props();
+    p.color = RGB(0, 0, 255);
+    p.tipSize = 9;
+    p.solid = 1;
+    ASSERT_EQ(Set(p, 0), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushMoveTo(h, nullptr, 18, 10), PNT_SUCCESS);
+    EXPECT_EQ(Pixel(18, 10), RGB(0, 0, 255));
+    EXPECT_EQ(Pixel(19, 10), RGB(0, 0, 255));
+    EXPECT_EQ(Pixel(20, 10), RGB(255, 255, 255)); // outside the clip
+    EXPECT_EQ(Pixel(18, 20), RGB(255, 255, 255)); // outside the tip
+}
+
+TEST_F(BrushTest, TransparencyReachesTheDabsAtTheNextMoveTo)
+{
+    AttachTarget();
+    PntBrushProps p = Props();
+    p.spacing = 10;
+    ASSERT_EQ(Set(p, 0), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushMoveTo(h, nullptr, 5, 5), PNT_SUCCESS);
+    p.transparency = 255;
+    ASSERT_EQ(Set(p, PNT_BRUSH_MASK_TRANSPARENCY), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushLineTo(h, nullptr, 15, 5), PNT_SUCCESS);
+    EXPECT_EQ(Pixel(15, 5), RGB(0, 0, 0)); // still opaque
+    ASSERT_EQ(V_PntBrushMoveTo(h, nullptr, 25, 5), PNT_SUCCESS);
+    EXPECT_EQ(Pixel(25, 5), RGB(255, 255, 255)); // now invisible
+}
+
+TEST_F(BrushTest, BitmapTipPaintsItsImageExceptTheTransparentColour)
+{
+    AttachTarget();
+    ScopedBitmap tip(5, 3, 24, RGB(0, 255, 0));
+    CorePutPixelColor(&tip.bmp, 1, 2, RGB(200, 0, 0));
+    PntBrushProps p = Props();
+    p.tipKind = PNT_BRUSH_TIP_BITMAP;
+    p.tipBitmap = &tip;
+    p.tipTransparentColor = RGB(0, 255, 0);
+    ASSERT_EQ(Set(p, 0), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushMoveTo(h, nullptr, 10, 10), PNT_SUCCESS);
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0].rect, (RECT{8, 9, 13, 12}));
+    for (int y = 8; y <= 12; ++y)
+        for (int x = 7; x <= 13; ++x)
+            EXPECT_EQ(Pixel(x, y), x == 10 && y == 10 ? RGB(200, 0, 0) : RGB(255, 255, 255)) << x << "," << y;
+
+    // Every pixel transparent: the mask is white and nothing is painted.
+    CorePutPixelColor(&tip.bmp, 1, 2, RGB(0, 255, 0));
+    ASSERT_EQ(Set(p, PNT_BRUSH_MASK_TIP), PNT_SUCCESS);
+    notices.clear();
+    ASSERT_EQ(V_PntBrushMoveTo(h, nullptr, 30, 30), PNT_SUCCESS);
+    EXPECT_EQ(notices.size(), 2u);
+    EXPECT_EQ(Pixel(30, 30), RGB(255, 255, 255));
+
+    // A null tip bitmap leaves no tip image: the bitmap tip paints nothing.
+    p.tipBitmap = nullptr;
+    CorePutPixelColor(&tip.bmp, 1, 2, RGB(200, 0, 0));
+    ASSERT_EQ(Set(p, PNT_BRUSH_MASK_TIP), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushMoveTo(h, nullptr, 40, 40), PNT_SUCCESS);
+    EXPECT_EQ(Pixel(40, 40), RGB(255, 255, 255));
+}
+
+TEST_F(BrushTest, TextureStaysFixedToTheTargetWhereverTheDabLands)
+{
+    AttachTarget();
+    ScopedBitmap texture(2, 1, 24, RGB(255, 255, 255));
+    CorePutPixelColor(&texture.bmp, 0, 0, RGB(0, 0, 0)); // black on even columns
+    PntBrushProps p = Props();
+    p.color = RGB(255, 255, 255);
+    p.tipSize = 7;
+    p.solid = 1;
+    p.textureBitmap = &texture;
+    ASSERT_EQ(Set(p, 0), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushMoveTo(h, nullptr, 20, 20), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushMoveTo(h, nullptr, 1, 40), PNT_SUCCESS); // cut at the left edge
+    for (int x = 18; x <= 22; ++x) EXPECT_EQ(Pixel(x, 20), x % 2 ? RGB(255, 255, 255) : RGB(0, 0, 0)) << x;
+    for (int x = 0; x <= 3; ++x) EXPECT_EQ(Pixel(x, 40), x % 2 ? RGB(255, 255, 255) : RGB(0, 0, 0)) << x;
+}
+
+TEST_F(BrushTest, PaletteMapsThePaintedColourButNotTheStoredOne)
+{
+    LOGPALETTE *lp = static_cast<LOGPALETTE *>(malloc(sizeof(LOGPALETTE) + 3 * sizeof(PALETTEENTRY)));
+    lp->palVersion = 0x300;
+    lp->palNumEntries = 3;
+    lp->palPalEntry[0] = {0, 0, 0, 0};
+    lp->palPalEntry[1] = {255, 255, 255, 0};
+    lp->palPalEntry[2] = {255, 0, 0, 0};
+    HPALETTE palette = CreatePalette(lp);
+    free(lp);
+    AttachTarget(64, 64, palette);
+    DeleteObject(palette);
+    PntBrushProps p = Props();
+    p.color = RGB(230, 20, 10);
+    p.tipSize = 3;
+    p.solid = 1;
+    ASSERT_EQ(Set(p, 0), PNT_SUCCESS);
+    EXPECT_EQ(Props().color, RGB(230, 20, 10));
+    ASSERT_EQ(V_PntBrushMoveTo(h, nullptr, 10, 10), PNT_SUCCESS);
+    EXPECT_EQ(Pixel(10, 10), RGB(255, 0, 0));
+}
+
+// Thousands of dabs over every path: round and bitmap tips, both targets,
+// clip region, texture, fade, property changes between strokes.
+TEST_F(BrushTest, ThousandsOfDabsLeaveNothingBehind)
+{
+    AttachTarget(128, 128);
+    HostDC host(128, 128);
+    HRGN clip = CreateEllipticRgn(10, 10, 100, 100);
+    V_PntSetClipRgn(h, clip);
+    DeleteObject(clip);
+    ScopedBitmap texture(7, 5, 24, RGB(90, 200, 30));
+    ScopedBitmap tip(9, 9, 24, RGB(10, 20, 30));
+    PntBrushProps p = Props();
+    p.tipSize = 15;
+    p.hardness = 2;
+    p.density = 70;
+    p.fadeDistance = 3000;
+    p.textureBitmap = &texture;
+    p.tipTransparentColor = RGB(255, 255, 255);
+    ASSERT_EQ(Set(p, 0), PNT_SUCCESS);
+    for (int pass = 0; pass < 4; ++pass) {
+        p.tipKind = pass % 2 ? PNT_BRUSH_TIP_BITMAP : PNT_BRUSH_TIP_ROUND;
+        p.tipBitmap = pass % 2 ? &tip.bmp : nullptr;
+        ASSERT_EQ(Set(p, PNT_BRUSH_MASK_TIP), PNT_SUCCESS);
+        if (pass == 2) V_PntSetMetrics(h, 0, nullptr, nullptr); // host DC from here on
+        ASSERT_EQ(V_PntBrushMoveTo(h, host.dc, 0, 0), PNT_SUCCESS);
+        for (int i = 1; i <= 10; ++i) ASSERT_EQ(V_PntBrushLineTo(h, host.dc, (i * 37) % 128, (i * 53) % 128), PNT_SUCCESS);
+    }
+    EXPECT_GT(notices.size(), 4000u);
+}
+
+// ---- The library's classes, for what no export shows --------------------------
+
+namespace {
+
+// A context with a 64 × 64 white target and its own brush, built from the
+// classes directly.
+class BrushInternals : public LeakCheckedTest {
+protected:
+    void SetUp() override
+    {
+        LeakCheckedTest::SetUp();
+        target = MakeBitmap(64, 64, 24, 0xFFFFFF);
+        ctx.bitmap = &target;
+        ctx.dc = CoreCreateBitmapDC(&target);
+        brush = new VBrush(&ctx);
+        ctx.brush = brush;
+    }
+    void TearDown() override
+    {
+        delete brush;
+        ctx.brush = nullptr;
+        CoreDeleteBitmapDC(ctx.dc);
+        CoreFreeBitmap(&target);
+        LeakCheckedTest::TearDown();
+    }
+    int Apply(PntBrushProps p, DWORD mask)
+    {
+        p.mask = mask;
+        return brush->SetProps(&ctx, &p);
+    }
+    VPaint ctx;
+    BitmapRecord target = {};
+    VBrush *brush = nullptr;
+};
+
+struct NoiseState {
+    LONG s1, s2;
+    static NoiseState Save() { return {NoiseGenerator::s1, NoiseGenerator::s2}; }
+    void Restore() const { NoiseGenerator::s1 = s1, NoiseGenerator::s2 = s2; }
+};
+
+struct OpacityLog {
+    VBrush *brush;
+    std::vector<int> opacities;
+};
+
+int WINAPI LogOpacity(int phase, int, const RECT *, void *user)
+{
+    auto *log = static_cast<OpacityLog *>(user);
+    if (phase == PNT_NOTIFY_BEFORE) log->opacities.push_back(int(log->brush->currentOpacity));
+    return 1;
+}
+
+} // namespace
+
+TEST(NoiseGenerator, FirstValueOfAFreshGenerator)
+{
+    const NoiseState saved = NoiseState::Save();
+    NoiseState{0, 100}.Restore();
+    EXPECT_DOUBLE_EQ(NoiseGenerator::Next(), (2147483562.0 - (40692LL * 100) % 2147483399) * 4.656613e-10);
+    // With s1 at 0 every value is (2147483562 - s2) × 4.656613e-10.
+    const LONG s2 = LONG((40692LL * 40692 * 100) % 2147483399);
+    EXPECT_DOUBLE_EQ(NoiseGenerator::Next(), (2147483562.0 - s2) * 4.656613e-10);
+    EXPECT_EQ(NoiseGenerator::s1, 0);
+    EXPECT_EQ(NoiseGenerator::s2, s2);
+    saved.Restore();
+}
+
+TEST_F(BrushInternals, RampOfTipSizeFiveHardnessOne)
+{
+    PntBrushProps p = brush->props;
+    p.tipSize = 5;
+    p.hardness = 1;
+    ASSERT_EQ(Apply(p, 0), PNT_SUCCESS);
+    EXPECT_EQ(brush->ramp[0], 93);
+    EXPECT_EQ(brush->ramp[1], 154);
+    EXPECT_EQ(brush->ramp[2], 255);
+    EXPECT_EQ(brush->ramp[3], 255); // never written
+    // The tip's region is its non-white pixels; the corners are white and outside.
+    HRGN region = nullptr;
+    ASSERT_EQ(ViewGetBitmapRegionHandle(&brush->roundTip.bitmap, nullptr, &region), 1);
+    int inside = 0;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const bool white = CoreGetPixelColor(&brush->roundTip.bitmap, y, x) == 0xFFFFFF;
+            EXPECT_EQ(PtInRegion(region, x, y) != 0, !white) << x << "," << y;
+            inside += !white;
+        }
+    EXPECT_FALSE(PtInRegion(region, 4, 4));
+    EXPECT_TRUE(PtInRegion(region, 2, 2));
+    EXPECT_GT(inside, 4);
+    CoreDeleteObject(region, ZAR_HERE);
+
+    // A negative hardness keeps the ramp; a larger one rewrites it.
+    p.hardness = -3;
+    ASSERT_EQ(Apply(p, PNT_BRUSH_MASK_HARDNESS), PNT_SUCCESS);
+    EXPECT_EQ(brush->ramp[0], 93);
+    p.hardness = 1000; // e^k overflows: the ramp must still be sound
+    ASSERT_EQ(Apply(p, PNT_BRUSH_MASK_HARDNESS), PNT_SUCCESS);
+    EXPECT_EQ(brush->ramp[0], 0);
+    EXPECT_EQ(brush->ramp[2], 255);
+    p.hardness = 0; // all white: nothing paints
+    ASSERT_EQ(Apply(p, PNT_BRUSH_MASK_HARDNESS), PNT_SUCCESS);
+    EXPECT_EQ(brush->ramp[0], 255);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(CoreGetPixelColor(&brush->roundTip.bitmap, y, x), 0xFFFFFFu);
+}
+
+TEST_F(BrushInternals, DensityKnocksOutExactlyThePixelsWhoseDrawIsAtMostOneMinusDensity)
+{
+    PntBrushProps p = brush->props;
+    p.tipSize = 21;
+    p.solid = 1;
+    ASSERT_EQ(Apply(p, PNT_BRUSH_MASK_SIZE | PNT_BRUSH_MASK_HARDNESS), PNT_SUCCESS);
+    // Density 100 still draws one value per pixel.
+    NoiseState before = NoiseState::Save();
+    ASSERT_EQ(Apply(p, PNT_BRUSH_MASK_DENSITY), PNT_SUCCESS);
+    NoiseState after = NoiseState::Save();
+    before.Restore();
+    for (int i = 0; i < 21 * 21; ++i) NoiseGenerator::Next();
+    EXPECT_EQ(NoiseGenerator::s2, after.s2);
+    after.Restore();
+
+    p.density = 40;
+    before = NoiseState::Save();
+    ASSERT_EQ(Apply(p, PNT_BRUSH_MASK_DENSITY), PNT_SUCCESS);
+    after = NoiseState::Save();
+    before.Restore();
+    HRGN region = nullptr;
+    ASSERT_EQ(ViewGetBitmapRegionHandle(&brush->roundTip.bitmap, nullptr, &region), 1);
+    int knocked = 0, painting = 0;
+    for (int row = 0; row < 21; ++row)
+        for (int column = 0; column < 21; ++column) {
+            const double u = NoiseGenerator::Next();
+            if (!PtInRegion(region, column, row)) continue;
+            const bool white = CoreGetPixelColor(&brush->roundTip.bitmap, row, column) == 0xFFFFFF;
+            EXPECT_EQ(white, u <= 1 - 0.4) << row << "," << column;
+            (white ? knocked : painting)++;
+        }
+    CoreDeleteObject(region, ZAR_HERE);
+    EXPECT_GT(knocked, 0);
+    EXPECT_GT(painting, 0);
+    EXPECT_EQ(NoiseGenerator::s2, after.s2);
+    after.Restore();
+}
+
+TEST_F(BrushInternals, FadeLowersEveryLineToDabUntilTheNextMoveTo)
+{
+    OpacityLog log{brush, {}};
+    ctx.callback = LogOpacity;
+    ctx.userData = &log;
+    PntBrushProps p = brush->props;
+    p.spacing = 10;
+    p.fadeDistance = 100;
+    ASSERT_EQ(Apply(p, 0), PNT_SUCCESS);
+    ASSERT_EQ(VBrush::StrokeMoveTo(&ctx, nullptr, 0, 30), PNT_SUCCESS);
+    ASSERT_EQ(VBrush::StrokeLineTo(&ctx, nullptr, 60, 30), PNT_SUCCESS);
+    ASSERT_EQ(VBrush::StrokeLineTo(&ctx, nullptr, 63, 0), PNT_SUCCESS); // the fade goes on across LineTo calls
+    ASSERT_EQ(VBrush::StrokeLineTo(&ctx, nullptr, 63, 63), PNT_SUCCESS);
+    ASSERT_EQ(VBrush::StrokeLineTo(&ctx, nullptr, 0, 63), PNT_SUCCESS);
+    ASSERT_EQ(VBrush::StrokeLineTo(&ctx, nullptr, 0, 0), PNT_SUCCESS);
+    ASSERT_EQ(log.opacities.size(), 28u);
+    const int expected[] = {255, 243, 230, 217, 204, 192, 179, 166, 153, 141, 128};
+    for (size_t i = 0; i < sizeof(expected) / sizeof(*expected); ++i) EXPECT_EQ(log.opacities[i], expected[i]) << i;
+    EXPECT_EQ(log.opacities[20], 0);
+    EXPECT_EQ(log.opacities.back(), 0);
+    ASSERT_EQ(VBrush::StrokeMoveTo(&ctx, nullptr, 5, 5), PNT_SUCCESS);
+    EXPECT_EQ(log.opacities.back(), 255);
+}
+
+TEST_F(BrushInternals, LongSegmentIsStampedInBatchesWithTheSamePoints)
+{
+    std::vector<Notice> notices;
+    ctx.callback = Record;
+    ctx.userData = &notices;
+    ASSERT_EQ(Apply(brush->props, 0), PNT_SUCCESS);
+    ASSERT_EQ(VBrush::StrokeMoveTo(&ctx, nullptr, -5000, 3), PNT_SUCCESS);
+    ASSERT_EQ(VBrush::StrokeLineTo(&ctx, nullptr, 5000, 3), PNT_SUCCESS);
+    std::vector<POINT> dabs = DabCorners(notices);
+    ASSERT_EQ(dabs.size(), 10001u);
+    EXPECT_TRUE(brush->points.Empty());
+    EXPECT_EQ(ctx.brushPointBitmap.x, 5000);
+    // Clamped to the bitmap, the last dabs report its right edge.
+    EXPECT_EQ(notices.back().rect, (RECT{5000, 3, 64, 4}));
+    EXPECT_EQ(notices[2 * 5000].rect, (RECT{0, 3, 1, 4}));
+}
