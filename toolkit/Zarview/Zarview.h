@@ -46,31 +46,42 @@ ZARVIEW_API int WINAPI ViewFreeBitmapRegion(BitmapRecord *bitmap);
  * has no region. */
 ZARVIEW_API int WINAPI ViewGetBitmapRegionHandle(const BitmapRecord *bitmap, const int *transform, HRGN *out);
 /* Mode 1: the region becomes the pixels of exactly colour; mode 6: the
- * pixels whose colour differs from it (bytes 0..2 compared). An empty result
- * leaves the bitmap without a region. Returns 1, or 0 for another mode. */
+ * pixels whose colour differs from it (red, green and blue compared; indexed
+ * pixels by their colour-table entry). An empty result leaves the bitmap
+ * without a region. Built from the runs of each row (ViewRegionFromRuns).
+ * Returns 1, or 0 for another mode or a bitmap without image. */
 ZARVIEW_API int WINAPI ViewSetBitmapRegionColor(BitmapRecord *bitmap, COLORREF colour, int mode);
 /* The bitmap's region becomes a copy of region; null removes it. The caller
- * keeps its region. reserved must be null; mode 1. Returns 1. */
+ * keeps its region. reserved: null; mode: 1 (both unused). Returns 1, or 0
+ * when the bitmap holds no image (a removal always works) or region is not
+ * a valid region (the old region then stays). */
 ZARVIEW_API int WINAPI ViewSetBitmapRegionHandle(BitmapRecord *bitmap, void *reserved, HRGN region, int mode);
 /* Copies the source pixels into the destination inside the destination's
- * region only (everywhere when it has none). Same displayed size and depth
- * family expected; a size mismatch copies the overlap. Returns 1, or 0 when
- * either holds no image. flags: reserved, 0. */
+ * region only (everywhere when it has none). Same displayed size expected;
+ * a size mismatch copies the overlap. Equal formats copy bytes, 24 and 32
+ * bits convert; other pairs convert through the kernel's colour read and
+ * write. Returns 1, or 0 when either holds no image. flags: reserved, 0. */
 ZARVIEW_API int WINAPI ViewCombineThroughRegion(BitmapRecord *dst, const BitmapRecord *src, int flags);
 /* Paints the bitmap into dc: the source rectangle (null: whole bitmap) is
- * scaled onto the destination rectangle; only the part of the source inside
- * srcClip (null: no limit) is painted, at its scaled place; dstClip (null:
- * none) limits the destination further. rop is a StretchBlt raster
- * operation. Returns 1, or 0 when nothing could be painted. */
+ * scaled onto the destination rectangle (null: the source rectangle, 1:1);
+ * only the part of the source inside srcClip and the bitmap (null srcClip:
+ * no limit) is painted, at its scaled place (edges mapped with MulDiv, so
+ * neighbouring clips meet exactly); dstClip (null: none) limits the
+ * destination further. The blit is a StretchBlt in COLORONCOLOR mode with
+ * raster operation rop; the dc keeps its clip region and stretch mode.
+ * Returns 1, or 0 when nothing could be painted. */
 ZARVIEW_API int WINAPI ViewPaintBitmapToDC(HDC dc, const BitmapRecord *bitmap, const RECT *src,
                                            const RECT *srcClip, const RECT *dst, const RECT *dstClip,
                                            DWORD rop);
 
 /* Builds a region from horizontal runs: runs[3i..3i+2] = y, x0, x1 (x1
- * exclusive), sorted by y then x0 and not overlapping. Costs about linear in
- * the number of runs (pieces are built small and merged as a balanced tree,
- * so no GDI call sees more than a bounded amount of data at once). Returns a
- * new tracked region, or null when there are no runs or GDI fails. */
+ * exclusive), count runs. Sorted by y then x0 is the fast case: rows that
+ * repeat the row above become one band. Unsorted or overlapping runs still
+ * give their union. Costs about n log n in the number of runs with small
+ * constants (pieces are built small and merged as a balanced tree, so no
+ * GDI call sees more than a bounded amount of data at once and few handles
+ * are alive). Returns a new tracked region, or null when there are no
+ * non-empty runs, runs is unreadable or GDI fails. */
 ZARVIEW_API HRGN WINAPI ViewRegionFromRuns(const LONG *runs, int count);
 
 #ifdef __cplusplus

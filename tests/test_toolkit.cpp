@@ -1,0 +1,481 @@
+// The toolkit's display, image-effects and effects libraries, through their
+// exports: bitmap regions, regions from runs, combining through a region,
+// painting a bitmap into a DC, the masked opacity blend, the tip filter,
+// the outline region and gradient fills.
+#include "TestSupport.h"
+
+#include "Zarglow.h"
+#include "Zartone.h"
+#include "Zarview.h"
+
+#include <random>
+#include <vector>
+
+namespace {
+
+using ToolkitTest = LeakCheckedTest;
+
+// Region of the pixels for which test(x, y) holds, one rectangle per pixel.
+template <typename Test> HRGN PixelRegion(int width, int height, Test test)
+{
+    HRGN all = CreateRectRgn(0, 0, 0, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (test(x, y)) {
+                HRGN one = CreateRectRgn(x, y, x + 1, y + 1);
+                CombineRgn(all, all, one, RGN_OR);
+                DeleteObject(one);
+            }
+    return all;
+}
+
+HRGN BitmapRegion(const BitmapRecord *bmp, const int *transform = nullptr)
+{
+    HRGN out = nullptr;
+    ViewGetBitmapRegionHandle(bmp, transform, &out);
+    return out;
+}
+
+// Equality of a region made by the toolkit (tracked) and a reference.
+::testing::AssertionResult RegionIs(HRGN made, HRGN expected)
+{
+    bool same = (!made && !expected) || (made && expected && EqualRgn(made, expected));
+    auto result = same ? ::testing::AssertionSuccess() : ::testing::AssertionFailure();
+    if (!same) result << "made " << RegionRects(made) << "\nwant " << RegionRects(expected);
+    if (made) CoreDeleteObject(made, ZAR_HERE);
+    if (expected) DeleteObject(expected);
+    return result;
+}
+
+BYTE Red(const BitmapRecord *b, int x, int y) { return GetRValue(CoreGetPixelColor(b, y, x)); }
+
+} // namespace
+
+// ---- Regions attached to bitmaps ---------------------------------------
+
+TEST_F(ToolkitTest, RegionFromColourMatchesPixelsInEveryFormat)
+{
+    for (int bits : {1, 4, 8, 16, 24, 32}) {
+        SCOPED_TRACE(bits);
+        ScopedBitmap b(13, 7, bits, RGB(255, 255, 255));
+        // Scattered black pixels, runs touching both edges, a repeated row.
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 13; ++x)
+                if ((x * 7 + y * 3) % 5 == 0 || x == 0 || (y == 3 && x > 9) || (y >= 4 && x >= 4 && x < 8))
+                    CorePutPixelColor(&b, y, x, RGB(0, 0, 0));
+        auto isBlack = [&](int x, int y) { return CoreGetPixelColor(&b.bmp, y, x) == RGB(0, 0, 0); };
+
+        ASSERT_EQ(ViewSetBitmapRegionColor(&b, RGB(0, 0, 0), VIEW_REGION_SET), 1);
+        EXPECT_TRUE(RegionIs(BitmapRegion(&b.bmp), PixelRegion(13, 7, isBlack)));
+        ASSERT_EQ(ViewSetBitmapRegionColor(&b, RGB(255, 255, 255), VIEW_REGION_NOT_COLOR), 1);
+        EXPECT_TRUE(RegionIs(BitmapRegion(&b.bmp), PixelRegion(13, 7, isBlack)));
+        ASSERT_EQ(ViewSetBitmapRegionColor(&b, RGB(0, 0, 0), VIEW_REGION_NOT_COLOR), 1);
+        EXPECT_TRUE(RegionIs(BitmapRegion(&b.bmp), PixelRegion(13, 7, [&](int x, int y) { return !isBlack(x, y); })));
+    }
+}
+
+TEST_F(ToolkitTest, RegionFromAbsentColourLeavesNoRegion)
+{
+    ScopedBitmap b(5, 5, 24, RGB(1, 2, 3));
+    ASSERT_EQ(ViewSetBitmapRegionColor(&b, RGB(1, 2, 3), VIEW_REGION_SET), 1);
+    EXPECT_TRUE(ViewBitmapHasRegion(&b.bmp));
+    // Only the colour's own bytes count, not the high byte of the COLORREF.
+    ASSERT_EQ(ViewSetBitmapRegionColor(&b, 0x02000000 | RGB(1, 2, 3), VIEW_REGION_NOT_COLOR), 1);
+    EXPECT_FALSE(ViewBitmapHasRegion(&b.bmp));
+    HRGN out = reinterpret_cast<HRGN>(1);
+    EXPECT_EQ(ViewGetBitmapRegionHandle(&b.bmp, nullptr, &out), 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(ViewSetBitmapRegionColor(&b, 0, 2), 0) << "only modes 1 and 6";
+}
+
+TEST_F(ToolkitTest, RegionHandleRoundTripAndTransform)
+{
+    ScopedBitmap b(20, 20);
+    HRGN mine = CreateEllipticRgn(2, 3, 15, 11);
+    ASSERT_EQ(ViewSetBitmapRegionHandle(&b, nullptr, mine, 1), 1);
+    HRGN expected = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(expected, mine, nullptr, RGN_COPY);
+    DeleteObject(mine);  // the bitmap holds its own copy
+    EXPECT_TRUE(RegionIs(BitmapRegion(&b.bmp), expected));
+
+    int transform[7] = {1, 1, 1, 1, 1, 30, -4};
+    HRGN moved = CreateEllipticRgn(32, -1, 45, 7);
+    EXPECT_TRUE(RegionIs(BitmapRegion(&b.bmp, transform), moved));
+
+    HRGN a = BitmapRegion(&b.bmp), c = BitmapRegion(&b.bmp);
+    EXPECT_NE(a, c) << "every read is a new region";
+    CoreDeleteObject(a, ZAR_HERE);
+    CoreDeleteObject(c, ZAR_HERE);
+
+    ASSERT_EQ(ViewSetBitmapRegionHandle(&b, nullptr, nullptr, 1), 1);
+    EXPECT_FALSE(ViewBitmapHasRegion(&b.bmp));
+}
+
+TEST_F(ToolkitTest, AttachedRegionFollowsKernelCopyAndFree)
+{
+    ScopedBitmap b(10, 10);
+    HRGN r = CreateRectRgn(1, 1, 4, 4);
+    ViewSetBitmapRegionHandle(&b, nullptr, r, 1);
+    BitmapRecord copy = {};
+    ASSERT_EQ(CoreCopyBitmap(&copy, &b.bmp, 168), 1);
+    EXPECT_TRUE(RegionIs(BitmapRegion(&copy), r));
+    CoreFreeBitmap(&copy);  // deletes the copy's region; the leak check sees it
+    EXPECT_TRUE(ViewBitmapHasRegion(&b.bmp));
+    EXPECT_EQ(ViewFreeBitmapRegion(&b), 1);
+    EXPECT_FALSE(ViewBitmapHasRegion(&b.bmp));
+}
+
+TEST_F(ToolkitTest, BadArgumentsAreRefused)
+{
+    HRGN out = nullptr;
+    EXPECT_EQ(ViewBitmapHasRegion(nullptr), 0);
+    EXPECT_EQ(ViewFreeBitmapRegion(nullptr), 0);
+    EXPECT_EQ(ViewGetBitmapRegionHandle(nullptr, nullptr, &out), 0);
+    EXPECT_EQ(ViewSetBitmapRegionColor(nullptr, 0, 1), 0);
+    EXPECT_EQ(ViewCombineThroughRegion(nullptr, nullptr, 0), 0);
+    EXPECT_EQ(ViewPaintBitmapToDC(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, SRCCOPY), 0);
+    EXPECT_EQ(ViewRegionFromRuns(nullptr, 5), nullptr);
+    EXPECT_EQ(ToneCombineWithOpacity(nullptr, 0, 0, 1, 1, nullptr, 0, 0, nullptr, 255, nullptr, nullptr), 0);
+    EXPECT_EQ(ToneTipFilter(nullptr, 2), 0);
+    EXPECT_EQ(ToneAdjustRegion(nullptr, 2, 1, 1), 0);
+    EXPECT_EQ(GlowGradientFill(nullptr, nullptr, 3000, 0, 0, 2), 0);
+
+    BitmapRecord empty = {};
+    EXPECT_EQ(ViewSetBitmapRegionColor(&empty, 0, 1), 0);
+    HRGN r = CreateRectRgn(0, 0, 2, 2);
+    EXPECT_EQ(ViewSetBitmapRegionHandle(&empty, nullptr, r, 1), 0);
+    EXPECT_EQ(empty.region, nullptr);
+    ScopedBitmap b(4, 4);
+    ViewSetBitmapRegionHandle(&b, nullptr, r, 1);
+    DeleteObject(r);
+    EXPECT_EQ(ViewSetBitmapRegionHandle(&b, nullptr, r, 1), 0) << "a deleted handle";
+    EXPECT_TRUE(ViewBitmapHasRegion(&b.bmp)) << "the old region stays";
+}
+
+// ---- Regions from runs -------------------------------------------------
+
+TEST_F(ToolkitTest, RegionFromRunsEqualsNaiveUnion)
+{
+    std::mt19937 random(20240501);
+    for (int trial = 0; trial < 40; ++trial) {
+        SCOPED_TRACE(trial);
+        std::vector<LONG> runs;
+        int rows = 1 + random() % 60, width = 1 + random() % 200;
+        std::vector<LONG> previous;
+        for (int y = -5; y < rows; ++y) {
+            std::vector<LONG> row;
+            if (!previous.empty() && random() % 3 == 0) {
+                row = previous;  // repeated rows merge into bands
+            } else {
+                for (int x = int(random() % 5); x < width;) {
+                    int length = 1 + random() % 9;
+                    row.push_back(x);
+                    row.push_back(x + length);
+                    x += length + 1 + random() % 12;
+                }
+            }
+            if (random() % 7 == 0) row.clear();
+            for (size_t i = 0; i < row.size(); i += 2) runs.insert(runs.end(), {y, row[i], row[i + 1]});
+            previous = row;
+        }
+        int count = int(runs.size() / 3);
+        HRGN expected = CreateRectRgn(0, 0, 0, 0);
+        for (int i = 0; i < count; ++i) {
+            HRGN one = CreateRectRgn(runs[3 * i + 1], runs[3 * i], runs[3 * i + 2], runs[3 * i] + 1);
+            CombineRgn(expected, expected, one, RGN_OR);
+            DeleteObject(one);
+        }
+        HRGN made = ViewRegionFromRuns(runs.data(), count);
+        if (count == 0) {
+            EXPECT_EQ(made, nullptr);
+            DeleteObject(expected);
+        } else {
+            EXPECT_TRUE(RegionIs(made, expected));
+        }
+    }
+}
+
+TEST_F(ToolkitTest, RegionFromUnsortedOverlappingRunsIsTheirUnion)
+{
+    const LONG runs[] = {5, 0, 10, 1, 3, 4, 5, 8, 20, 1, 2, 6, 1, 3, 4};
+    HRGN expected = CreateRectRgn(0, 0, 0, 0);
+    for (const RECT &r : {RECT{0, 5, 10, 6}, RECT{2, 1, 6, 2}, RECT{8, 5, 20, 6}}) {
+        HRGN one = CreateRectRgnIndirect(&r);
+        CombineRgn(expected, expected, one, RGN_OR);
+        DeleteObject(one);
+    }
+    EXPECT_TRUE(RegionIs(ViewRegionFromRuns(runs, 5), expected));
+    const LONG empty[] = {0, 4, 4};
+    EXPECT_EQ(ViewRegionFromRuns(empty, 1), nullptr);
+}
+
+// A large run set goes through many leaves and tree levels.
+TEST_F(ToolkitTest, RegionFromManyRunsEqualsRowByRowUnion)
+{
+    const int size = 512;
+    std::vector<LONG> runs;
+    HRGN expected = CreateRectRgn(0, 0, 0, 0);
+    for (int y = 0; y < size; ++y) {
+        HRGN row = CreateRectRgn(0, 0, 0, 0);
+        int band = y / 16 % 3;  // stretches of identical rows and of changing ones
+        for (int x = (band ? 0 : y * 7 % 5); x < size; x += 4 + (x + (band == 1 ? 0 : y)) % 3) {
+            runs.insert(runs.end(), {y, x, x + 2});
+            HRGN one = CreateRectRgn(x, y, x + 2, y + 1);
+            CombineRgn(row, row, one, RGN_OR);
+            DeleteObject(one);
+        }
+        CombineRgn(expected, expected, row, RGN_OR);
+        DeleteObject(row);
+    }
+    EXPECT_TRUE(RegionIs(ViewRegionFromRuns(runs.data(), int(runs.size() / 3)), expected));
+}
+
+// ---- Combining through a region and painting into a DC -----------------
+
+TEST_F(ToolkitTest, CombineThroughRegionCopiesOnlyInside)
+{
+    struct Case { int dstBits, srcBits; } cases[] = {{24, 24}, {32, 24}, {24, 32}, {8, 24}, {1, 1}, {4, 4}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dstBits * 100 + c.srcBits);
+        ScopedBitmap dst(9, 6, c.dstBits, RGB(0, 0, 0));
+        ScopedBitmap src(11, 5, c.srcBits, RGB(255, 255, 255));  // the overlap is 9 x 5
+        HRGN r = CreateEllipticRgn(1, 0, 8, 6);
+        ViewSetBitmapRegionHandle(&dst, nullptr, r, 1);
+        ASSERT_EQ(ViewCombineThroughRegion(&dst, &src, 0), 1);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 9; ++x)
+                EXPECT_EQ(Red(&dst.bmp, x, y), PtInRegion(r, x, y) && y < 5 ? 255 : 0) << x << "," << y;
+        DeleteObject(r);
+    }
+    ScopedBitmap dst(3, 3, 24, RGB(0, 0, 0)), src(3, 3, 24, RGB(9, 9, 9));
+    ASSERT_EQ(ViewCombineThroughRegion(&dst, &src, 0), 1) << "no region: everywhere";
+    EXPECT_EQ(CoreGetPixelColor(&dst.bmp, 2, 2), RGB(9, 9, 9));
+}
+
+TEST_F(ToolkitTest, PaintToDCDrawsTheClippedPartScaled)
+{
+    ScopedBitmap src(10, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x) CorePutPixelColor(&src, y, x, RGB(x * 20, y * 20, 7));
+    ScopedBitmap target(30, 20, 24, RGB(255, 255, 255));
+    HDC dc = CoreCreateBitmapDC(&target.bmp);
+    SetStretchBltMode(dc, BLACKONWHITE);
+    // The repaint of a 30 x 8 bitmap at zoom 200 scrolled by 10 pixels:
+    // destination (-20, 0, 40, 16); source clip (12, 2, 15, 5) lands on (4, 4, 10, 10).
+    ScopedBitmap wide(30, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 30; ++x) CorePutPixelColor(&wide, y, x, RGB(x * 8, y * 20, 7));
+    RECT clip = {12, 2, 15, 5}, dest = {-20, 0, 40, 16};
+    ASSERT_EQ(ViewPaintBitmapToDC(dc, &wide.bmp, nullptr, &clip, &dest, nullptr, SRCCOPY), 1);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) {
+            bool inside = x >= 4 && x < 10 && y >= 4 && y < 10;
+            COLORREF want = inside ? RGB((x + 20) / 2 * 8, y / 2 * 20, 7) : RGB(255, 255, 255);
+            ASSERT_EQ(CoreGetPixelColor(&target.bmp, y, x), want) << x << "," << y;
+        }
+    EXPECT_EQ(GetStretchBltMode(dc), BLACKONWHITE) << "stretch mode restored";
+
+    // A source rectangle and a destination clip, the DC left without a clip.
+    CoreFillBitmap(&target.bmp, RGB(255, 255, 255));
+    RECT part = {2, 2, 6, 6}, to = {0, 0, 12, 12}, dclip = {0, 0, 6, 30};
+    ASSERT_EQ(ViewPaintBitmapToDC(dc, &src.bmp, &part, nullptr, &to, &dclip, SRCCOPY), 1);
+    EXPECT_EQ(CoreGetPixelColor(&target.bmp, 0, 0), RGB(40, 40, 7));
+    EXPECT_EQ(CoreGetPixelColor(&target.bmp, 11, 5), RGB(60, 100, 7));
+    EXPECT_EQ(CoreGetPixelColor(&target.bmp, 0, 6), RGB(255, 255, 255)) << "outside the destination clip";
+    HRGN probe = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetClipRgn(dc, probe), 0) << "no clip region left on the DC";
+    DeleteObject(probe);
+
+    RECT nowhere = {50, 50, 60, 60};
+    EXPECT_EQ(ViewPaintBitmapToDC(dc, &src.bmp, nullptr, &nowhere, &to, nullptr, SRCCOPY), 0);
+    CoreDeleteBitmapDC(dc);
+}
+
+// ---- The masked opacity blend ------------------------------------------
+
+TEST_F(ToolkitTest, CombineWithOpacityArithmetic)
+{
+    struct Case { BYTE mask; int opacity; BYTE dst, src, want; } cases[] = {
+        {0, 255, 0, 255, 255},   // black mask paints fully
+        {255, 255, 0, 255, 0},   // white not at all
+        {128, 255, 0, 255, 127}, // grey in proportion: a = 127
+        {0, 128, 0, 255, 128},   // opacity 128: half
+        {0, 128, 255, 0, 127},
+        {64, 100, 200, 10, 144}, // a = 191 * 100 / 255 = 75: (200 * 180 + 10 * 75) / 255
+        {0, 0, 30, 255, 30},
+    };
+    for (int bits : {24, 32, 8}) {
+        SCOPED_TRACE(bits);
+        int n = int(sizeof cases / sizeof cases[0]);
+        for (int i = 0; i < n; ++i) {
+            const Case &c = cases[i];
+            SCOPED_TRACE(i);
+            ScopedBitmap dst(3, 2, bits, RGB(c.dst, c.dst, c.dst));
+            ScopedBitmap src(3, 2, 24, RGB(c.src, c.src, c.src));
+            ScopedBitmap mask(3, 2, 24, RGB(c.mask, c.mask, c.mask));
+            ASSERT_EQ(ToneCombineWithOpacity(&dst, 0, 0, 3, 2, &src, 0, 0, &mask, c.opacity, nullptr, nullptr), 1);
+            EXPECT_EQ(Red(&dst.bmp, 2, 1), c.want);
+        }
+    }
+}
+
+TEST_F(ToolkitTest, CombineWithOpacityMaskIsPerPixelAndBoxIsClipped)
+{
+    ScopedBitmap dst(4, 2, 24, RGB(0, 0, 0)), src(6, 3, 24, RGB(255, 255, 255)), mask(6, 3, 24, RGB(255, 255, 255));
+    CorePutPixelColor(&mask, 1, 2, 0);  // source/mask (2, 1) lands on dst (1, 0)
+    ASSERT_EQ(ToneCombineWithOpacity(&dst, -1, -1, 10, 10, &src, 0, 0, &mask, 255, nullptr, nullptr), 1);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(Red(&dst.bmp, x, y), x == 1 && y == 0 ? 255 : 0) << x << "," << y;
+}
+
+TEST_F(ToolkitTest, CombineWithOpacityTextureIsFixedToTheTarget)
+{
+    // Texture 3 x 2 of distinct greys; white source, black mask: dst = texture.
+    ScopedBitmap tex(3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) CorePutPixelColor(&tex, y, x, RGB(10 + 10 * x + 100 * y, 0, 0));
+    auto texAt = [](long long x, long long y) {
+        int tx = int(((x % 3) + 3) % 3), ty = int(((y % 2) + 2) % 2);
+        return BYTE(10 + 10 * tx + 100 * ty);
+    };
+    struct Case { int dx, dy, w, h; POINT origin; } cases[] = {
+        {0, 0, 5, 3, {0, 0}}, {0, 0, 5, 3, {4, 1}}, {0, 0, 5, 3, {-5, -3}}, {2, 1, 3, 2, {-1, 7}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.origin.x * 100 + c.origin.y);
+        ScopedBitmap dst(5, 3, 24, RGB(0, 0, 0)), src(5, 3, 24, RGB(255, 255, 255)), mask(5, 3, 24, 0);
+        ASSERT_EQ(ToneCombineWithOpacity(&dst, c.dx, c.dy, c.w, c.h, &src, 0, 0, &mask, 255, &tex.bmp, &c.origin), 1);
+        for (int y = c.dy; y < c.dy + c.h; ++y)
+            for (int x = c.dx; x < c.dx + c.w; ++x)
+                EXPECT_EQ(Red(&dst.bmp, x, y), texAt(x + c.origin.x, y + c.origin.y)) << x << "," << y;
+    }
+}
+
+// ---- Tip filter and outline region -------------------------------------
+
+TEST_F(ToolkitTest, TipFilterAveragesInsideTheRegionOnly)
+{
+    auto make = [](BitmapRecord *b, COLORREF outside) {
+        *b = MakeBitmap(9, 9, 24, outside);
+        HRGN r = CreateRectRgn(2, 2, 7, 7);
+        HDC dc = CoreCreateBitmapDC(b);
+        FillRgn(dc, r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        CoreDeleteBitmapDC(dc);
+        CorePutPixelColor(b, 4, 4, RGB(255, 255, 255));
+        CorePutPixelColor(b, 2, 2, RGB(90, 90, 90));
+        ViewSetBitmapRegionHandle(b, nullptr, r, 1);
+        DeleteObject(r);
+    };
+    BitmapRecord a, b;
+    make(&a, RGB(255, 0, 0));
+    make(&b, RGB(0, 0, 255));
+    ASSERT_EQ(ToneTipFilter(&a, 1), 1);
+    ASSERT_EQ(ToneTipFilter(&b, 1), 1);
+    EXPECT_EQ(CoreGetPixelColor(&a, 4, 4), RGB(28, 28, 28)) << "255 / 9";
+    EXPECT_EQ(CoreGetPixelColor(&a, 3, 5), RGB(28, 28, 28));
+    EXPECT_EQ(CoreGetPixelColor(&a, 2, 2), RGB(23, 23, 23)) << "corner: 90 / 4, outside not counted";
+    EXPECT_EQ(CoreGetPixelColor(&a, 5, 6), RGB(0, 0, 0));
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x) {
+            bool inside = x >= 2 && x < 7 && y >= 2 && y < 7;
+            if (inside)
+                EXPECT_EQ(CoreGetPixelColor(&a, y, x), CoreGetPixelColor(&b, y, x)) << "outside pixels not read";
+            else
+                EXPECT_EQ(CoreGetPixelColor(&a, y, x), RGB(255, 0, 0)) << "outside pixels unchanged";
+        }
+    CoreFreeBitmap(&a);
+    CoreFreeBitmap(&b);
+}
+
+TEST_F(ToolkitTest, AdjustRegionMakesTheOutlineRing)
+{
+    for (int amount : {1, 2, 3}) {
+        SCOPED_TRACE(amount);
+        ScopedBitmap b(24, 20);
+        HRGN glyph = CreateRectRgn(8, 8, 12, 12);
+        HRGN bar = CreateRectRgn(0, 2, 3, 18);  // touches the bitmap's edge
+        CombineRgn(glyph, glyph, bar, RGN_OR);
+        DeleteObject(bar);
+        ViewSetBitmapRegionHandle(&b, nullptr, glyph, 1);
+        ASSERT_EQ(ToneAdjustRegion(&b, amount, 1, 1), 1);
+        HRGN want = PixelRegion(24, 20, [&](int x, int y) {
+            if (PtInRegion(glyph, x, y)) return false;
+            for (int dy = -amount; dy <= amount; ++dy)
+                for (int dx = -amount; dx <= amount; ++dx)
+                    if (dx * dx + dy * dy <= amount * amount + amount && PtInRegion(glyph, x + dx, y + dy))
+                        return true;
+            return false;
+        });
+        EXPECT_TRUE(RegionIs(BitmapRegion(&b.bmp), want));
+        DeleteObject(glyph);
+    }
+    ScopedBitmap b(8, 8);
+    EXPECT_EQ(ToneAdjustRegion(&b, 2, 1, 1), 0) << "no region";
+    HRGN r = CreateRectRgn(1, 1, 3, 3);
+    ViewSetBitmapRegionHandle(&b, nullptr, r, 1);
+    DeleteObject(r);
+    ASSERT_EQ(ToneAdjustRegion(&b, 0, 1, 1), 1);
+    ASSERT_TRUE(ViewBitmapHasRegion(&b.bmp)) << "an empty outline, not a missing one";
+    EXPECT_EQ(RegionBox(b.bmp.region), (RECT{0, 0, 0, 0}));
+}
+
+// ---- Gradients ---------------------------------------------------------
+
+TEST_F(ToolkitTest, GradientDefaultRunsLeftToRightInBands)
+{
+    ScopedBitmap b(256, 3, 24, RGB(1, 2, 3));
+    HDC dc = CoreCreateBitmapDC(&b.bmp);
+    RECT r = {0, 0, 256, 3};
+    ASSERT_EQ(GlowGradientFill(dc, &r, GLOW_GRADIENT_DEFAULT, RGB(0, 0, 0), RGB(255, 255, 255), 256), 1);
+    for (int x = 0; x < 256; ++x) ASSERT_EQ(CoreGetPixelColor(&b.bmp, 2, x), RGB(x, x, x)) << x;
+
+    RECT part = {10, 1, 20, 3};
+    ASSERT_EQ(GlowGradientFill(dc, &part, 3000, RGB(200, 0, 0), RGB(0, 0, 100), 2), 1);
+    EXPECT_EQ(CoreGetPixelColor(&b.bmp, 1, 14), RGB(200, 0, 0));
+    EXPECT_EQ(CoreGetPixelColor(&b.bmp, 1, 15), RGB(0, 0, 100));
+    EXPECT_EQ(CoreGetPixelColor(&b.bmp, 0, 15), RGB(15, 15, 15)) << "outside the rectangle";
+    EXPECT_EQ(CoreGetPixelColor(&b.bmp, 1, 20), RGB(20, 20, 20));
+
+    for (DWORD steps : {0u, 1u}) {
+        GlowGradientFill(dc, &r, 3000, RGB(9, 8, 7), RGB(255, 255, 255), steps);
+        EXPECT_EQ(CoreGetPixelColor(&b.bmp, 1, 255), RGB(9, 8, 7)) << "one band of the start colour";
+    }
+    CoreDeleteBitmapDC(dc);
+}
+
+TEST_F(ToolkitTest, GradientStylesPutStartAndEndWhereDocumented)
+{
+    struct Case { DWORD style; POINT start, end; } cases[] = {
+        {3000, {0, 4}, {8, 4}}, {3001, {8, 4}, {0, 4}}, {3002, {4, 0}, {4, 8}}, {3003, {4, 8}, {4, 0}},
+        {3004, {0, 0}, {8, 8}}, {3005, {8, 8}, {0, 0}}, {3006, {0, 8}, {8, 0}}, {3007, {8, 0}, {0, 8}},
+        {3008, {4, 4}, {0, 8}}, {3009, {8, 0}, {4, 4}}, {3010, {4, 4}, {0, 6}}, {3011, {6, 8}, {4, 4}}};
+    const COLORREF start = RGB(10, 20, 30), end = RGB(200, 150, 100);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.style);
+        ScopedBitmap b(9, 9);
+        HDC dc = CoreCreateBitmapDC(&b.bmp);
+        RECT r = {0, 0, 9, 9};
+        ASSERT_EQ(GlowGradientFill(dc, &r, c.style, start, end, 255), 1);
+        CoreDeleteBitmapDC(dc);
+        EXPECT_EQ(CoreGetPixelColor(&b.bmp, c.start.y, c.start.x), start);
+        EXPECT_EQ(CoreGetPixelColor(&b.bmp, c.end.y, c.end.x), end);
+    }
+}
+
+TEST_F(ToolkitTest, GradientVerticalRowsAreUniformAndUnknownStyleIsDefault)
+{
+    ScopedBitmap v(5, 50), d(40, 5), u(40, 5);
+    HDC dc = CoreCreateBitmapDC(&v.bmp);
+    RECT r = {0, 0, 5, 50};
+    GlowGradientFill(dc, &r, GLOW_GRADIENT_VERTICAL, RGB(0, 0, 0), RGB(0, 245, 0), 50);
+    CoreDeleteBitmapDC(dc);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 5; ++x) ASSERT_EQ(CoreGetPixelColor(&v.bmp, y, x), RGB(0, y * 5, 0)) << x << "," << y;
+
+    RECT w = {0, 0, 40, 5};
+    HDC a = CoreCreateBitmapDC(&d.bmp), b = CoreCreateBitmapDC(&u.bmp);
+    GlowGradientFill(a, &w, 3000, RGB(255, 0, 0), RGB(0, 0, 255), 7);
+    GlowGradientFill(b, &w, 12345, RGB(255, 0, 0), RGB(0, 0, 255), 7);
+    CoreDeleteBitmapDC(a);
+    CoreDeleteBitmapDC(b);
+    for (int x = 0; x < 40; ++x) EXPECT_EQ(CoreGetPixelColor(&u.bmp, 3, x), CoreGetPixelColor(&d.bmp, 3, x)) << x;
+}

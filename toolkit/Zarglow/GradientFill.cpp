@@ -1,0 +1,155 @@
+// GlowGradientFill: gradients quantised into bands of equal colour.
+//
+// Every style maps a pixel to a position t in 0..1 (0 where the start colour
+// lies); with n = steps the pixel takes band b = min(floor(t * n), n - 1) and
+// band b has colour start + (end - start) * b / (n - 1) per channel, rounded
+// to nearest. So the first band is exactly the start colour and the last
+// exactly the end colour. Linear styles measure t between pixel centres
+// (t = p / (L - 1) for pixel p of L along the axis) and paint each band as
+// one rectangle with the DC brush; the others render strips of 32-bit rows
+// and blit them 1:1, so any DC works, a DIB's memory DC included.
+#include "Zarglow.h"
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+const DWORD MaxSteps = 65536;
+const int StripBytes = 1 << 20;
+
+struct Ramp {
+    COLORREF start, end;
+    DWORD n;
+    COLORREF Band(unsigned long long b) const
+    {
+        if (n <= 1) return start;
+        unsigned long long k = n - 1;
+        auto mix = [&](int s, int e) { return int((s * (k - b) + e * b + k / 2) / k); };
+        return RGB(mix(GetRValue(start), GetRValue(end)), mix(GetGValue(start), GetGValue(end)),
+                   mix(GetBValue(start), GetBValue(end)));
+    }
+    // Band of pixel p of length pixels along a linear axis.
+    unsigned long long BandAt(long long p, long long length) const
+    {
+        if (length <= 1 || n <= 1) return 0;
+        unsigned long long b = (unsigned long long)p * n / (unsigned long long)(length - 1);
+        return b >= n ? n - 1 : b;
+    }
+    unsigned long long BandOf(double t) const
+    {
+        if (n <= 1 || !(t > 0)) return 0;
+        double b = t * n;
+        return b >= n ? n - 1 : (unsigned long long)b;
+    }
+};
+
+// Horizontal (vertical) bands as rectangles, pixel by pixel along the axis
+// so that no band is missed when there are more steps than pixels.
+void FillLinear(HDC dc, const RECT &r, const Ramp &ramp, bool vertical, bool reversed)
+{
+    long long length = vertical ? r.bottom - r.top : r.right - r.left;
+    HGDIOBJ previous = SelectObject(dc, GetStockObject(DC_BRUSH));
+    COLORREF oldColour = GetDCBrushColor(dc);
+    long long p = 0;
+    while (p < length) {
+        unsigned long long b = ramp.BandAt(reversed ? length - 1 - p : p, length);
+        long long q = p + 1;
+        while (q < length && ramp.BandAt(reversed ? length - 1 - q : q, length) == b) ++q;
+        SetDCBrushColor(dc, ramp.Band(b));
+        if (vertical)
+            PatBlt(dc, r.left, int(r.top + p), r.right - r.left, int(q - p), PATCOPY);
+        else
+            PatBlt(dc, int(r.left + p), r.top, int(q - p), r.bottom - r.top, PATCOPY);
+        p = q;
+    }
+    SetDCBrushColor(dc, oldColour);
+    SelectObject(dc, previous);
+}
+
+// Position t of pixel (x, y) of a w × h rectangle for the non-linear styles.
+double Position(int shape, int x, int y, int w, int h)
+{
+    double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0;
+    switch (shape) {
+    case 0:  // diagonal, top-left to bottom-right
+        return w + h > 2 ? double(x + y) / (w + h - 2) : 0;
+    case 1:  // diagonal, bottom-left to top-right
+        return w + h > 2 ? double(x + (h - 1 - y)) / (w + h - 2) : 0;
+    case 2: {  // radial, centre to corners
+        double rim = std::sqrt(cx * cx + cy * cy);
+        return rim > 0 ? std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy)) / rim : 0;
+    }
+    default: {  // rectangular, centre to edges
+        double tx = cx > 0 ? std::fabs(x - cx) / cx : 0, ty = cy > 0 ? std::fabs(y - cy) / cy : 0;
+        return tx > ty ? tx : ty;
+    }
+    }
+}
+
+bool FillShaped(HDC dc, const RECT &r, const Ramp &ramp, int shape, bool reversed)
+{
+    int w = r.right - r.left, h = r.bottom - r.top;
+    int rows = StripBytes / 4 / w;
+    if (rows < 1) rows = 1;
+    if (rows > h) rows = h;
+    auto *strip = static_cast<DWORD *>(CoreAllocMemory(DWORD(w) * rows, 4, ZAR_HERE));
+    if (!strip) return false;
+    // Colours of the bands, as DIB pixels (B, G, R, 0).
+    DWORD bands = ramp.n <= 1 ? 1 : ramp.n;
+    auto *colours = static_cast<DWORD *>(CoreAllocMemory(bands, 4, ZAR_HERE));
+    if (!colours) {
+        CoreFreeMemory(strip, ZAR_HERE);
+        return false;
+    }
+    for (DWORD b = 0; b < bands; ++b) {
+        COLORREF c = ramp.Band(b);
+        colours[b] = (DWORD(GetRValue(c)) << 16) | (DWORD(GetGValue(c)) << 8) | GetBValue(c);
+    }
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    bool ok = true;
+    for (int top = 0; top < h && ok; top += rows) {
+        int n = h - top < rows ? h - top : rows;
+        for (int j = 0; j < n; ++j)
+            for (int x = 0; x < w; ++x) {
+                double t = Position(shape, x, top + j, w, h);
+                strip[size_t(j) * w + x] = colours[ramp.BandOf(reversed ? 1 - t : t)];
+            }
+        info.bmiHeader.biHeight = -n;  // top-down rows
+        ok = StretchDIBits(dc, r.left, r.top + top, w, n, 0, 0, w, n, strip, &info, DIB_RGB_COLORS, SRCCOPY) != 0;
+    }
+    CoreFreeMemory(colours, ZAR_HERE);
+    CoreFreeMemory(strip, ZAR_HERE);
+    return ok;
+}
+
+} // namespace
+
+int WINAPI GlowGradientFill(HDC dc, const RECT *rect, DWORD style, COLORREF start, COLORREF end, DWORD steps)
+{
+    if (!dc || !rect || IsBadReadPtr(rect, sizeof(RECT))) return 0;
+    RECT r = *rect;
+    if (r.left > r.right) std::swap(r.left, r.right);
+    if (r.top > r.bottom) std::swap(r.top, r.bottom);
+    if (r.left == r.right || r.top == r.bottom) return 1;
+    Ramp ramp{start & 0xFFFFFF, end & 0xFFFFFF, steps > MaxSteps ? MaxSteps : steps};
+    if (style < GLOW_GRADIENT_HORIZONTAL || style > GLOW_GRADIENT_RECTANGULAR_REVERSED)
+        style = GLOW_GRADIENT_DEFAULT;
+    DWORD code = style - GLOW_GRADIENT_HORIZONTAL;
+    bool reversed = (code & 1) != 0;
+    switch (code / 2) {
+    case 0:
+        FillLinear(dc, r, ramp, false, reversed);
+        return 1;
+    case 1:
+        FillLinear(dc, r, ramp, true, reversed);
+        return 1;
+    default:
+        return FillShaped(dc, r, ramp, int(code / 2) - 2, reversed) ? 1 : 0;
+    }
+}

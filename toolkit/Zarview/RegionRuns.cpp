@@ -1,0 +1,167 @@
+// Regions from horizontal runs, built in time about linear in the number of
+// runs. Wine's ExtCreateRegion inserts rectangles one at a time and OR-ing
+// into one growing region copies it each time, both quadratic; so runs are
+// cut into small leaves and the leaves merged pairwise as a balanced tree.
+#include "ViewInternal.h"
+
+namespace view {
+
+bool ReadRegionRects(HRGN region, Buffer<BYTE> &storage, const RECT **rects, DWORD *count)
+{
+    *rects = nullptr;
+    *count = 0;
+    DWORD size = region ? GetRegionData(region, 0, nullptr) : 0;
+    if (size < sizeof(RGNDATAHEADER) || !storage.Reset(size)) return false;
+    auto *data = reinterpret_cast<RGNDATA *>(storage.Data());
+    if (GetRegionData(region, size, data) != size) return false;
+    *rects = reinterpret_cast<const RECT *>(data->Buffer);
+    *count = data->rdh.nCount;
+    return true;
+}
+
+RunRegionBuilder::RunRegionBuilder()
+{
+    leaf_.Reset(sizeof(RGNDATAHEADER) + LeafRects * sizeof(RECT));
+    if (!leaf_.Data()) failed_ = true;
+}
+
+RunRegionBuilder::~RunRegionBuilder()
+{
+    for (int i = 0; i < depth_; ++i) CoreDeleteObject(stack_[i], ZAR_HERE);
+}
+
+void RunRegionBuilder::AddRow(LONG y, const LONG *runs, int count, int stride)
+{
+    if (failed_) return;
+    // Same runs as the pending band, on the line right below it: grow the band.
+    if (bandRuns_ && y == bandBottom_) {
+        int i = 0, k = 0;
+        for (; i < count; ++i) {
+            LONG x0 = runs[i * stride], x1 = runs[i * stride + 1];
+            if (x0 >= x1) continue;
+            if (k >= bandRuns_ || band_[2 * k] != x0 || band_[2 * k + 1] != x1) break;
+            ++k;
+        }
+        if (i == count && k == bandRuns_) {
+            ++bandBottom_;
+            return;
+        }
+    }
+    FlushBand();
+    if (!band_.Grow(size_t(count) * 2 + 2)) {
+        failed_ = true;
+        return;
+    }
+    int k = 0;
+    for (int i = 0; i < count; ++i) {
+        LONG x0 = runs[i * stride], x1 = runs[i * stride + 1];
+        if (x0 >= x1) continue;
+        band_[2 * k] = x0;
+        band_[2 * k + 1] = x1;
+        ++k;
+    }
+    bandRuns_ = k;
+    bandTop_ = y;
+    bandBottom_ = y + 1;
+}
+
+void RunRegionBuilder::FlushBand()
+{
+    if (failed_) {
+        bandRuns_ = 0;
+        return;
+    }
+    auto *data = reinterpret_cast<RGNDATA *>(leaf_.Data());
+    auto *rects = reinterpret_cast<RECT *>(data->Buffer);
+    for (int k = 0; k < bandRuns_ && !failed_; ++k) {
+        rects[leafCount_++] = {band_[2 * k], bandTop_, band_[2 * k + 1], bandBottom_};
+        if (leafCount_ == LeafRects) EmitLeaf();
+    }
+    bandRuns_ = 0;
+}
+
+void RunRegionBuilder::EmitLeaf()
+{
+    if (!leafCount_ || failed_) return;
+    auto *data = reinterpret_cast<RGNDATA *>(leaf_.Data());
+    auto *rects = reinterpret_cast<const RECT *>(data->Buffer);
+    RECT bound = rects[0];
+    for (DWORD i = 1; i < leafCount_; ++i) {
+        if (rects[i].left < bound.left) bound.left = rects[i].left;
+        if (rects[i].top < bound.top) bound.top = rects[i].top;
+        if (rects[i].right > bound.right) bound.right = rects[i].right;
+        if (rects[i].bottom > bound.bottom) bound.bottom = rects[i].bottom;
+    }
+    data->rdh.dwSize = sizeof(RGNDATAHEADER);
+    data->rdh.iType = RDH_RECTANGLES;
+    data->rdh.nCount = leafCount_;
+    data->rdh.nRgnSize = leafCount_ * sizeof(RECT);
+    data->rdh.rcBound = bound;
+    HRGN leaf = CoreExtCreateRegion(nullptr, sizeof(RGNDATAHEADER) + leafCount_ * sizeof(RECT), data, ZAR_HERE);
+    leafCount_ = 0;
+    if (!leaf) {
+        failed_ = true;
+        return;
+    }
+    Push(leaf, 0);
+}
+
+// Binary counter: two regions of the same level merge into one of the next,
+// so merged regions always have similar sizes.
+void RunRegionBuilder::Push(HRGN region, int level)
+{
+    while (depth_ && levels_[depth_ - 1] == level) {
+        HRGN below = stack_[depth_ - 1];
+        if (CombineRgn(below, below, region, RGN_OR) == ERROR) failed_ = true;
+        CoreDeleteObject(region, ZAR_HERE);
+        region = below;
+        --depth_;
+        ++level;
+    }
+    if (depth_ == MaxLevels) {  // cannot happen below 2^40 leaves
+        CoreDeleteObject(region, ZAR_HERE);
+        failed_ = true;
+        return;
+    }
+    stack_[depth_] = region;
+    levels_[depth_] = level;
+    ++depth_;
+}
+
+HRGN RunRegionBuilder::Finish()
+{
+    FlushBand();
+    EmitLeaf();
+    // The remaining levels hold regions of falling size from the bottom up;
+    // fold them from the top, smallest first.
+    while (depth_ > 1) {
+        HRGN top = stack_[--depth_];
+        HRGN below = stack_[depth_ - 1];
+        if (CombineRgn(below, below, top, RGN_OR) == ERROR) failed_ = true;
+        CoreDeleteObject(top, ZAR_HERE);
+    }
+    HRGN result = depth_ ? stack_[0] : nullptr;
+    depth_ = 0;
+    if (failed_ && result) {
+        CoreDeleteObject(result, ZAR_HERE);
+        result = nullptr;
+    }
+    failed_ = !leaf_.Data();
+    bandRuns_ = 0;
+    return result;
+}
+
+} // namespace view
+
+HRGN WINAPI ViewRegionFromRuns(const LONG *runs, int count)
+{
+    if (count <= 0 || count > 0x7FFFFFFF / 12 || !view::Readable(runs, UINT_PTR(count) * 12)) return nullptr;
+    view::RunRegionBuilder builder;
+    for (int i = 0; i < count;) {
+        int j = i + 1;
+        while (j < count && runs[3 * j] == runs[3 * i]) ++j;
+        builder.AddRow(runs[3 * i], runs + 3 * i + 1, j - i, 3);
+        i = j;
+    }
+    return builder.Finish();
+}
