@@ -1,5 +1,416 @@
+// Fill operations: V_PntFillSurface, V_PntFillBorder and
+// V_PntFillColorReplace, all through the engine VFill::Fill.
+//
+// The engine finds the area with the colour searches of the region tool (run
+// with a temporary region tool that carries the fill's tolerances), paints
+// the pattern for the area's bounding box only — solid colour, gradient or
+// tiled bitmap anchored at the target's origin, optionally the tiled texture
+// over it — blends it over the target's pixels with the fill's opacity and
+// writes the result back inside the area and the clip region, telling the
+// host before and after.
+//
+// Two ways to write the result, giving the same pixels:
+//  - through surfaces: the area becomes a GDI region, the box of the device
+//    context is copied into a result surface, the pattern blended into it,
+//    and the surface drawn back through region and clip;
+//  - straight into the rows of a 24-bit target bitmap, when the device
+//    context is the context's own DC on it and every surface would be 24-bit
+//    too (no palette, or one of more than two colours): a 24-bit result
+//    surface drawn 1:1 would write exactly the blended bytes, pixel by pixel.
+//    This saves the copy of the box and the GDI region, which for a maze-like
+//    area holds a million rectangles.
+#include <stdlib.h>
+
+#include "ColorArea.h"
+#include "Dib.h"
+#include "Probe.h"
 #include "VFill.h"
 
-int VFill::FillSurface(VPaint *, HDC, const POINT *) { return 0; }
-int VFill::FillBorder(VPaint *, HDC, const POINT *, COLORREF) { return 0; }
-int VFill::FillColorReplace(VPaint *, HDC, COLORREF) { return 0; }
+namespace {
+
+// Tile phase for an origin: tiles are anchored at the target's origin, so the
+// pattern's top-left pixel shows tile pixel (origin mod size). Negative
+// origins (negative view offsets) are reduced into 0..size-1 as well, so the
+// first tile never starts inside the pattern and leaves a gap.
+int Phase(int origin, int size)
+{
+    if (size <= 0) return 0;
+    int p = origin % size;
+    return p < 0 ? p + size : p;
+}
+
+bool HasImage(const BitmapRecord &b)
+{
+    return (b.flags & CORE_BITMAP_ALLOCATED) && DisplayedWidth(&b) > 0 && DisplayedHeight(&b) > 0;
+}
+
+// A style the engine can paint. A bitmap fill without a bitmap (never set,
+// cleared, or its copy failed) has nothing to tile and fails like an unknown
+// style: nothing drawn, no notification.
+bool StyleUsable(const VFill &f)
+{
+    switch (f.fillStyle) {
+    case PNT_FILL_STYLE_COLOR:
+    case PNT_FILL_STYLE_GRADIENT: return true;
+    case PNT_FILL_STYLE_BITMAP: return HasImage(f.fillBitmap);
+    default: return false;
+    }
+}
+
+// The pattern for the box at target resolution (pw x ph), its top-left
+// corner at target position (u, t).
+void PaintPattern(const VFill &f, Dib *pattern, int pw, int ph, int u, int t, const RECT &clipBox)
+{
+    VPaint *ctx = f.owner;
+    Dib::Create(pattern, ctx, pw, ph, ctx->palette, nullptr);
+    switch (f.fillStyle) {
+    case PNT_FILL_STYLE_COLOR:
+        Dib::FillColor(pattern, GetRValue(f.fillColor), GetGValue(f.fillColor), GetBValue(f.fillColor));
+        break;
+    case PNT_FILL_STYLE_GRADIENT: {
+        // The ramp spans the clip box (or the whole area), from the found
+        // area's top-left corner.
+        RECT ramp = {0, 0, abs(clipBox.right - clipBox.left), abs(clipBox.bottom - clipBox.top)};
+        Dib::GradientFill(pattern, &ramp, DWORD(f.gradientStyle), f.gradientStartColor, f.gradientEndColor,
+                          DWORD(f.gradientSteps));
+        break;
+    }
+    case PNT_FILL_STYLE_BITMAP:
+        Dib::TileBitmap(pattern, &f.fillBitmap, Phase(u, DisplayedWidth(&f.fillBitmap)),
+                        Phase(t, DisplayedHeight(&f.fillBitmap)));
+        break;
+    }
+    if (HasImage(f.textureBitmap))
+        Dib::TileBitmapMasked(pattern, &f.textureBitmap, Phase(u, DisplayedWidth(&f.textureBitmap)),
+                              Phase(t, DisplayedHeight(&f.textureBitmap)));
+}
+
+// Brings the pattern to the box's size on the device context (display
+// resolution for a DC target). Resampling to the same size changes nothing,
+// so that case is skipped.
+void SizePattern(Dib *pattern, int w, int h)
+{
+    if (!pattern->IsAllocated() || (Dib::Width(pattern) == w && Dib::Height(pattern) == h)) return;
+    if (CoreSizeBitmap(&pattern->bitmap, w, h, 0) == 1) Dib::RecreateDC(pattern);
+}
+
+// Whether the result may be written straight into the target's rows (see
+// the file's head).
+bool WritesTargetRows(const VPaint *ctx, HDC dc, int targetKind)
+{
+    const BitmapRecord *b = ctx->bitmap;
+    if (targetKind != PNT_TARGET_BITMAP || !dc || dc != ctx->dc || !IsReadable(b, sizeof(BitmapRecord)))
+        return false;
+    if (!(b->flags & CORE_BITMAP_ALLOCATED) || b->bitsPerPixel != 24) return false;
+    return !ctx->palette || PaletteEntryCount(ctx->palette) > 2;
+}
+
+// The blend of one pixel, as the work surface's blend does it: d is the
+// target pixel and s the pattern pixel, both as a surface reads them (mapped
+// through the palette). Equal RGB leaves the pixel alone; opacity 255 takes
+// s; otherwise per channel n = ((s - d) * a + d * 256) >> 8 (low 8 bits),
+// that is (d * (256 - a) + s * a) / 256. False when the pixel stays.
+inline bool Blend(COLORREF d, COLORREF s, int a, COLORREF *n)
+{
+    if (((d ^ s) & 0xFFFFFF) == 0 || a == 0) return false;
+    if (a == 255) {
+        *n = s;
+        return true;
+    }
+    COLORREF c = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        int dc = int((d >> shift) & 0xFF), sc = int((s >> shift) & 0xFF);
+        c |= COLORREF((((sc - dc) * a + dc * 256) >> 8) & 0xFF) << shift;
+    }
+    *n = c;
+    return true;
+}
+
+// Writes blended pixels into 24-bit target rows. The pattern is one colour
+// or the rows of the pattern surface, whose (0, 0) lies at the box's corner.
+class RowWriter {
+public:
+    RowWriter(BYTE *rows, int stride, PaletteMap *map, int opacity)
+        : rows_(rows), stride_(stride), map_(map), a_(opacity)
+    {
+    }
+    void SetColour(COLORREF s) { colour_ = s; }
+    void SetPattern(const BYTE *rows, int stride, int bytesPerPixel, int left, int top)
+    {
+        pattern_ = rows;
+        pstride_ = stride;
+        pbytes_ = bytesPerPixel;
+        pleft_ = left;
+        ptop_ = top;
+    }
+
+    // Pixels [x0, x1) of target row y.
+    void Span(int y, int x0, int x1)
+    {
+        BYTE *p = rows_ + ptrdiff_t(y) * stride_ + x0 * 3;
+        if (!pattern_ && !map_->Active() && a_ == 255) {
+            BYTE r = GetRValue(colour_), g = GetGValue(colour_), b = GetBValue(colour_);
+            for (int x = x0; x < x1; ++x, p += 3) {
+                p[0] = b;
+                p[1] = g;
+                p[2] = r;
+            }
+            return;
+        }
+        const BYTE *q = pattern_ ? pattern_ + ptrdiff_t(y - ptop_) * pstride_ + (x0 - pleft_) * pbytes_ : nullptr;
+        for (int x = x0; x < x1; ++x, p += 3) {
+            COLORREF d = map_->Map(RGB(p[2], p[1], p[0]));
+            COLORREF s = colour_;
+            if (q) {
+                s = map_->Map(RGB(q[2], q[1], q[0]));
+                q += pbytes_;
+            }
+            COLORREF n;
+            if (!Blend(d, s, a_, &n)) continue;
+            n = map_->Map(n);
+            p[0] = GetBValue(n);
+            p[1] = GetGValue(n);
+            p[2] = GetRValue(n);
+        }
+    }
+
+private:
+    BYTE *rows_;
+    int stride_;
+    PaletteMap *map_;
+    int a_;
+    COLORREF colour_ = 0;
+    const BYTE *pattern_ = nullptr;
+    int pstride_ = 0, pbytes_ = 3, pleft_ = 0, ptop_ = 0;
+};
+
+// Calls writer.Span for every selected pixel run inside the clip region
+// (everywhere without one).
+void WriteSelected(const ColorArea &found, HRGN clip, RowWriter &writer)
+{
+    auto rows = [&](LONG l, LONG t, LONG r, LONG b) {
+        const RECT &box = found.box;
+        if (l < box.left) l = box.left;
+        if (t < box.top) t = box.top;
+        if (r > box.right) r = box.right;
+        if (b > box.bottom) b = box.bottom;
+        for (LONG y = t; l < r && y < b; ++y)
+            ForEachRun(found.Row(y - found.top), l - found.left, r - found.left,
+                       [&](int x0, int x1) { writer.Span(y, found.left + x0, found.left + x1); });
+    };
+    if (!clip) {
+        rows(found.box.left, found.box.top, found.box.right, found.box.bottom);
+        return;
+    }
+    DWORD size = GetRegionData(clip, 0, nullptr);
+    if (size < sizeof(RGNDATAHEADER)) return;
+    auto *data = static_cast<RGNDATA *>(CoreAllocMemory(1, size, ZAR_HERE));
+    if (!data) return;
+    if (GetRegionData(clip, size, data) == size) {
+        const RECT *r = reinterpret_cast<const RECT *>(data->Buffer);
+        for (DWORD i = 0; i < data->rdh.nCount; ++i) rows(r[i].left, r[i].top, r[i].right, r[i].bottom);
+    }
+    CoreFreeMemory(data, ZAR_HERE);
+}
+
+struct FillPlan {
+    const VFill *fill;
+    VPaint *ctx;
+    HDC dc;
+    int targetKind;
+    HRGN clip;      // copy of the context's clip region, or null
+    RECT clipBox;   // its box, or the whole area
+    RECT box;       // bounding box of the found area
+    int W, H;       // box size on the device context
+    int pw, ph;     // pattern size at target resolution
+    int u, t;       // the box's corner in target coordinates
+};
+
+// The result written straight into the target's rows.
+int FillRows(const FillPlan &p, const ColorArea &found)
+{
+    const VFill &f = *p.fill;
+    PaletteMap map;
+    map.Init(p.ctx->palette);
+    Dib pattern = {};
+    bool oneColour = f.fillStyle == PNT_FILL_STYLE_COLOR && !HasImage(f.textureBitmap);
+    if (!oneColour) PaintPattern(f, &pattern, p.pw, p.ph, p.u, p.t, p.clipBox);
+
+    RECT update = {p.box.left, p.box.top, p.box.left + p.W, p.box.top + p.H};
+    p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_BEFORE, p.targetKind);
+    int stride = 0, pstride = 0;
+    BYTE *rows = CoreGetBits(p.ctx->bitmap, &stride);
+    const BYTE *prow = oneColour ? nullptr : CoreGetBits(&pattern.bitmap, &pstride);
+    // A pattern that could not be made blends nothing, as on the surfaces.
+    if (rows && f.opacity != 0 && (oneColour || prow)) {
+        RowWriter writer(rows, stride, &map, f.opacity);
+        if (oneColour) {
+            // The colour as the pattern surface would hold it and read it back.
+            COLORREF held = map.Map(f.fillColor) & 0xFFFFFF;
+            writer.SetColour(map.Map(held));
+        } else {
+            writer.SetPattern(prow, pstride, pattern.bitmap.bitsPerPixel / 8, p.box.left, p.box.top);
+        }
+        WriteSelected(found, p.clip, writer);
+    }
+    p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
+    Dib::Free(&pattern);
+    return PNT_SUCCESS;
+}
+
+// The result through work surfaces and a GDI region.
+int FillSurfaces(const FillPlan &p, const ColorArea &found)
+{
+    const VFill &f = *p.fill;
+    HRGN region = ColorAreaRegion(found);
+    if (!region) return PNT_FAILURE;
+    SelectClipRgn(p.dc, region);
+
+    Dib pattern = {}, result = {};
+    PaintPattern(f, &pattern, p.pw, p.ph, p.u, p.t, p.clipBox);
+    SizePattern(&pattern, p.W, p.H);
+    Dib::Create(&result, p.ctx, p.W, p.H, p.ctx->palette, nullptr);
+    Dib::CopyFromDC(&result, p.dc, 0, 0, p.W, p.H, p.box.left, p.box.top, p.W, p.H);
+    Dib::BlendFrom(&result, &pattern, f.opacity);
+    if (p.clip) CombineRgn(region, region, p.clip, RGN_AND);
+
+    RECT update = {p.box.left, p.box.top, p.box.left + p.W, p.box.top + p.H};
+    p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_BEFORE, p.targetKind);
+    Dib::DrawToDC(&result, p.dc, 0, 0, p.W, p.H, p.box.left, p.box.top, p.W, p.H, region);
+    p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
+
+    CoreDeleteObject(region, ZAR_HERE);
+    Dib::Free(&pattern);
+    Dib::Free(&result);
+    return PNT_SUCCESS;
+}
+
+int FillSteps(const VFill &f, POINT point, HDC dc, const RECT *area, int ox, int oy, int targetKind, int areaKind,
+              COLORREF colour, HRGN clip)
+{
+    VPaint *ctx = f.owner;
+    VRegion tolerances(ctx);
+    PntRegionProps props = {sizeof(PntRegionProps), PNT_REGION_MASK_UPPER_TOLERANCE | PNT_REGION_MASK_LOWER_TOLERANCE,
+                            f.upperTolerance, f.lowerTolerance, 0, 0};
+    tolerances.SetProps(ctx, &props);
+
+    FillPlan p = {};
+    p.fill = &f;
+    p.ctx = ctx;
+    p.dc = dc;
+    p.targetKind = targetKind;
+    p.clip = clip;
+    p.clipBox = *area;
+    RECT effective = *area;
+    if (clip) {
+        GetRgnBox(clip, &p.clipBox);
+        IntersectRect(&effective, area, &p.clipBox);
+    }
+    // Style and target kind are known before the search; failing on them
+    // first gives the same result without the search's cost.
+    if (!StyleUsable(f) || (targetKind != PNT_TARGET_DC && targetKind != PNT_TARGET_BITMAP)) return PNT_FAILURE;
+
+    ColorArea found;
+    if (!FindColorArea(areaKind, &effective, &tolerances, dc, point, colour, &found)) return PNT_FAILURE;
+    p.box = found.box;
+    p.W = p.box.right - p.box.left;
+    p.H = p.box.bottom - p.box.top;
+    if (targetKind == PNT_TARGET_DC) {
+        p.pw = ctx->ToTarget(p.W);
+        p.ph = ctx->ToTarget(p.H);
+        p.u = ox + ctx->ToTarget(p.box.left);
+        p.t = oy + ctx->ToTarget(p.box.top);
+    } else {
+        p.pw = p.W;
+        p.ph = p.H;
+        p.u = p.box.left;
+        p.t = p.box.top;
+    }
+    return WritesTargetRows(ctx, dc, targetKind) ? FillRows(p, found) : FillSurfaces(p, found);
+}
+
+// The fill of a seeded export: the point mapped and checked against the
+// target, then the engine.
+int FillSeeded(VPaint *ctx, HDC hdc, POINT seed, int areaKind, COLORREF colour)
+{
+    VFill *fill = ctx->fill;
+    POINT p = {ctx->ToTarget(seed.x), ctx->ToTarget(seed.y)};
+    if (ctx->dc) {
+        if (!IsReadable(ctx->bitmap, sizeof(BitmapRecord))) return PNT_ERR_INVALID_PARAMETER;
+        RECT area = {0, 0, DisplayedWidth(ctx->bitmap), DisplayedHeight(ctx->bitmap)};
+        p.x += ctx->offsetX;
+        p.y += ctx->offsetY;
+        if (!PtInRect(&area, p)) return PNT_ERR_INVALID_PARAMETER;
+        return fill ? fill->Fill(p, ctx->dc, &area, 0, 0, PNT_TARGET_BITMAP, areaKind, colour) : PNT_FAILURE;
+    }
+    if (hdc) {
+        RECT area = ctx->dcExtents;
+        p = {ctx->ToDisplay(p.x), ctx->ToDisplay(p.y)};
+        if (!PtInRect(&area, p)) return PNT_ERR_INVALID_PARAMETER;
+        return fill ? fill->Fill(p, hdc, &area, ctx->offsetX, ctx->offsetY, PNT_TARGET_DC, areaKind, colour)
+                    : PNT_FAILURE;
+    }
+    return PNT_ERR_PAINT_FAILED;
+}
+
+} // namespace
+
+// The engine (see the file's head). point: the seed in device-context
+// coordinates (unused for areaKind 2); area: the target's area on dc; (ox,
+// oy): origin offset of a DC target; colour: border colour (kind 1) or the
+// colour to replace (kind 2). Returns 1, or 0 with nothing drawn and no
+// notification. The DC's state is restored on every path.
+int VFill::Fill(POINT point, HDC dc, const RECT *area, int ox, int oy, int targetKind, int areaKind, COLORREF colour)
+{
+    if (!dc || !area || !owner) return PNT_FAILURE;
+    int saved = SaveDC(dc);
+    HRGN clip = nullptr;
+    owner->CopyClipRegion(&clip);
+    int result = FillSteps(*this, point, dc, area, ox, oy, targetKind, areaKind, colour, clip);
+    if (clip) CoreDeleteObject(clip, ZAR_HERE);
+    if (saved) RestoreDC(dc, -1);
+    return result;
+}
+
+// V_PntFillSurface: fills the area around seed (display coordinates) whose
+// colours match the colour under it, within the fill's tolerances. 1 filled;
+// 0 nothing found or an unusable style; -13 unusable seed pointer, unreadable
+// target record or seed outside the target; -600 no target.
+int VFill::FillSurface(VPaint *ctx, HDC hdc, const POINT *seed)
+{
+    if (!IsReadable(seed, sizeof(POINT))) return PNT_ERR_INVALID_PARAMETER;
+    return FillSeeded(ctx, hdc, *seed, COLOR_AREA_SURFACE, 0);
+}
+
+// V_PntFillBorder: fills the area around seed up to pixels of the border
+// colour (palette-mapped); the seed's own pixel is always filled. Results as
+// FillSurface.
+int VFill::FillBorder(VPaint *ctx, HDC hdc, const POINT *seed, COLORREF border)
+{
+    if (!IsReadable(seed, sizeof(POINT))) return PNT_ERR_INVALID_PARAMETER;
+    if (ctx->palette) border = NearestPaletteColor(ctx->palette, border);
+    return FillSeeded(ctx, hdc, *seed, COLOR_AREA_BORDER, border);
+}
+
+// V_PntFillColorReplace: fills every pixel within the tolerances of colour
+// (palette-mapped). 1 filled, or no target; -600 when nothing matches or the
+// fill fails.
+int VFill::FillColorReplace(VPaint *ctx, HDC hdc, COLORREF colour)
+{
+    if (ctx->palette) colour = NearestPaletteColor(ctx->palette, colour);
+    VFill *fill = ctx->fill;
+    POINT none = {-1, -1};
+    int result;
+    if (ctx->dc) {
+        RECT area = {0, 0, DisplayedWidth(ctx->bitmap), DisplayedHeight(ctx->bitmap)};
+        result = fill ? fill->Fill(none, ctx->dc, &area, 0, 0, PNT_TARGET_BITMAP, COLOR_AREA_COLOR, colour) : 0;
+    } else if (hdc) {
+        RECT area = ctx->dcExtents;
+        result = fill ? fill->Fill(none, hdc, &area, ctx->offsetX, ctx->offsetY, PNT_TARGET_DC, COLOR_AREA_COLOR,
+                                   colour)
+                      : 0;
+    } else {
+        return PNT_SUCCESS;
+    }
+    return result == PNT_SUCCESS ? PNT_SUCCESS : PNT_ERR_PAINT_FAILED;
+}

@@ -1,5 +1,703 @@
-#include "VRegion.h"
+// Colour-based regions: the area around a seed whose colours match the
+// seed's (V_PntRegionSurface), the area around a seed up to a border colour
+// (V_PntRegionBorder), and every pixel of a colour (V_PntRegionColor). The
+// same searches find the areas of the three fills.
+//
+// How a search runs:
+//  - the pixels are read through row access: straight from the target
+//    bitmap's rows when the device context is the context's own DC on it (a
+//    1:1 copy would give the same colours), else from a work surface that the
+//    area of the device context is copied into;
+//  - a colour is judged as the work surface would read it, mapped through the
+//    context palette when there is one (remembered per distinct colour);
+//  - the colour test fills an eligibility bit per pixel, lazily, 32 pixels at
+//    a time, so a small area in a large image reads little more than itself;
+//  - the seeded searches are a span flood over those bits: each run of a row
+//    is selected once and pushed once, and popping it searches the rows above
+//    and below it word by word. 4-connected: a run only reaches runs it shares
+//    a column with in the next row, never a diagonal;
+//  - the selection (a bit per pixel) becomes the GDI region from its runs,
+//    row by row, with no mask surface in between.
+#include <string.h>
 
-int VRegion::RegionSurface(VPaint *, HDC, const POINT *, HRGN *) { return 0; }
-int VRegion::RegionBorder(VPaint *, HDC, const POINT *, COLORREF, HRGN *) { return 0; }
-int VRegion::RegionColor(VPaint *, HDC, COLORREF, HRGN *) { return 0; }
+#include "ColorArea.h"
+#include "Dib.h"
+#include "Probe.h"
+#include "Stack.h"
+#include "Zarview.h"
+
+// ---- Colour test ---------------------------------------------------------
+
+// Per channel, lo = max(ref - lower, 0) and hi = min(ref + upper, 255), both
+// worked out in int before narrowing, so large tolerances never wrap.
+bool ColorInTolerance(COLORREF pixel, COLORREF reference, DWORD upper, DWORD lower)
+{
+    for (int shift = 0; shift <= 16; shift += 8) {
+        int v = int((pixel >> shift) & 0xFF), r = int((reference >> shift) & 0xFF);
+        int lo = r - int((lower >> shift) & 0xFF), hi = r + int((upper >> shift) & 0xFF);
+        if (lo < 0) lo = 0;
+        if (hi > 255) hi = 255;
+        if (v < lo || v > hi) return false;
+    }
+    return true;
+}
+
+namespace {
+
+// ColorInTolerance against one reference, with the bounds worked out once;
+// negate turns it into the border search's test (a pixel may be entered when
+// it does not match the border colour).
+struct Matcher {
+    int lo[3] = {0, 0, 0};
+    unsigned range[3] = {0, 0, 0};
+    bool negate = false;
+
+    void Set(COLORREF reference, DWORD upper, DWORD lower, bool negateTest)
+    {
+        for (int c = 0; c < 3; ++c) {
+            int r = int((reference >> (8 * c)) & 0xFF);
+            int l = r - int((lower >> (8 * c)) & 0xFF), h = r + int((upper >> (8 * c)) & 0xFF);
+            if (l < 0) l = 0;
+            if (h > 255) h = 255;
+            lo[c] = l;
+            range[c] = unsigned(h - l);
+        }
+        negate = negateTest;
+    }
+    bool Channels(int r, int g, int b) const
+    {
+        bool in = unsigned(r - lo[0]) <= range[0] && unsigned(g - lo[1]) <= range[1] &&
+                  unsigned(b - lo[2]) <= range[2];
+        return in != negate;
+    }
+    bool Test(COLORREF c) const { return Channels(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+};
+
+// Row access to the pixels a search reads: area pixel (x, y) lives at
+// column x0 + x of row y0 + y.
+struct PixelSource {
+    const BYTE *row0 = nullptr;
+    int stride = 0;
+    int bpp = 0;
+    int x0 = 0, y0 = 0;
+    const RGBQUAD *table = nullptr;
+    int tableCount = 0;
+
+    const BYTE *Row(int y) const { return row0 + ptrdiff_t(y0 + y) * stride; }
+    int Index(const BYTE *row, int column) const
+    {
+        switch (bpp) {
+        case 8: return row[column];
+        case 4: return (row[column >> 1] >> ((column & 1) ? 0 : 4)) & 15;
+        default: return (row[column >> 3] >> (7 - (column & 7))) & 1;
+        }
+    }
+    COLORREF TableColour(int index) const
+    {
+        if (!table || index >= tableCount) return 0;
+        return RGB(table[index].rgbRed, table[index].rgbGreen, table[index].rgbBlue);
+    }
+    // The colour as the kernel reads it (before any palette mapping).
+    COLORREF At(int x, int y) const
+    {
+        const BYTE *row = Row(y);
+        int column = x0 + x;
+        if (bpp == 24 || bpp == 32) {
+            const BYTE *p = row + column * (bpp / 8);
+            return RGB(p[2], p[1], p[0]);
+        }
+        return TableColour(Index(row, column));
+    }
+};
+
+bool IndexedDepth(int bpp) { return bpp == 1 || bpp == 4 || bpp == 8; }
+
+// Where a search reads its pixels: the target's own rows, or a copy of the
+// area in a work surface (released with the search).
+struct SourceRows {
+    Dib copy = {};
+    bool made = false;
+    PixelSource px;
+    ~SourceRows()
+    {
+        if (made) Dib::Free(&copy);
+    }
+};
+
+// Whether reading the target bitmap's rows gives the colours that copying
+// the area into a work surface would: a 1:1 copy of a 24- or 32-bit image, or
+// of an indexed one through its colour table, into a 24-bit surface (the
+// surface is 1-bit only for a palette of at most two entries).
+bool ReadsTargetDirectly(const VPaint *ctx, HDC dc, int left, int top, int width, int height)
+{
+    const BitmapRecord *b = ctx ? ctx->bitmap : nullptr;
+    if (!b || !dc || dc != ctx->dc || !IsReadable(b, sizeof(BitmapRecord))) return false;
+    if (!(b->flags & CORE_BITMAP_ALLOCATED)) return false;
+    int bpp = b->bitsPerPixel;
+    if (bpp != 24 && bpp != 32 && !(IndexedDepth(bpp) && b->colorTable)) return false;
+    if (ctx->palette && PaletteEntryCount(ctx->palette) <= 2) return false;
+    return left >= 0 && top >= 0 && left + width <= DisplayedWidth(b) && top + height <= DisplayedHeight(b);
+}
+
+bool OpenSource(const VRegion *tolerances, HDC dc, int left, int top, int width, int height, SourceRows *src)
+{
+    VPaint *ctx = tolerances ? tolerances->owner : nullptr;
+    int stride = 0;
+    if (ReadsTargetDirectly(ctx, dc, left, top, width, height)) {
+        BYTE *bits = CoreGetBits(ctx->bitmap, &stride);
+        if (bits) {
+            const BitmapRecord *b = ctx->bitmap;
+            src->px = {bits, stride, int(b->bitsPerPixel), left, top, b->colorTable, int(b->colorCount)};
+            return true;
+        }
+    }
+    if (!Dib::Create(&src->copy, ctx, width, height, ctx ? ctx->palette : nullptr, nullptr)) {
+        Dib::Free(&src->copy);
+        return false;
+    }
+    src->made = true;
+    if (dc && src->copy.dc) {
+        Dib::RealizePalette(&src->copy);
+        int mode = GetStretchBltMode(dc);
+        SetStretchBltMode(dc, COLORONCOLOR);
+        StretchBlt(src->copy.dc, 0, 0, width, height, dc, left, top, width, height, SRCCOPY);
+        SetStretchBltMode(dc, mode);
+    }
+    BYTE *bits = CoreGetBits(&src->copy.bitmap, &stride);
+    if (!bits) return false;
+    const BitmapRecord &b = src->copy.bitmap;
+    src->px = {bits, stride, int(b.bitsPerPixel), 0, 0, b.colorTable, int(b.colorCount)};
+    return true;
+}
+
+// One search: the pixel source, its colour test, the lazily filled
+// eligibility bits (elig, with a ready bit per word) and the selection.
+class Search {
+public:
+    Search(ColorArea *out, const PixelSource &px, PaletteMap *map) : out_(out), px_(px), map_(map)
+    {
+        W = out->width;
+        H = out->height;
+        words = out->rowWords;
+        sel = out->bits;
+    }
+    ~Search()
+    {
+        if (elig_) CoreFreeMemory(elig_, ZAR_HERE);
+        if (ready_) CoreFreeMemory(ready_, ZAR_HERE);
+    }
+
+    // Allocates the eligibility bits (the colour search writes straight into
+    // the selection and needs none).
+    bool AllocEligibility()
+    {
+        size_t n = size_t(words) * H;
+        elig_ = static_cast<uint32_t *>(CoreAllocMemory(DWORD(n), 4, ZAR_HERE));
+        ready_ = static_cast<uint32_t *>(CoreAllocMemory(DWORD(n / 32 + 1), 4, ZAR_HERE));
+        return elig_ && ready_;
+    }
+
+    void SetTest(COLORREF reference, DWORD upper, DWORD lower, bool negate)
+    {
+        test_.Set(reference, upper, lower, negate);
+        if (IndexedDepth(px_.bpp))
+            for (int i = 0; i < 256; ++i) indexVerdict_[i] = test_.Test(map_->Map(px_.TableColour(i)));
+    }
+
+    // The colour the work surface would report for area pixel (x, y).
+    COLORREF MappedAt(int x, int y) { return map_->Map(px_.At(x, y)); }
+
+    // Eligibility of the 32 pixels of word i of row y; bits past W are 0.
+    uint32_t Classify(int y, int i)
+    {
+        int x = i << 5, end = x + 32 < W ? x + 32 : W;
+        const BYTE *row = px_.Row(y);
+        uint32_t bits = 0;
+        if ((px_.bpp == 24 || px_.bpp == 32) && !map_->Active()) {
+            int step = px_.bpp / 8;
+            const BYTE *p = row + (px_.x0 + x) * step;
+            for (int k = 0; x < end; ++x, ++k, p += step) bits |= uint32_t(test_.Channels(p[2], p[1], p[0])) << k;
+        } else if (px_.bpp == 24 || px_.bpp == 32) {
+            int step = px_.bpp / 8;
+            const BYTE *p = row + (px_.x0 + x) * step;
+            for (int k = 0; x < end; ++x, ++k, p += step)
+                bits |= uint32_t(test_.Test(map_->Map(RGB(p[2], p[1], p[0])))) << k;
+        } else {
+            for (int k = 0; x < end; ++x, ++k) bits |= uint32_t(indexVerdict_[px_.Index(row, px_.x0 + x)]) << k;
+        }
+        return bits;
+    }
+
+    uint32_t Eligible(int y, int i)
+    {
+        size_t k = size_t(y) * words + i;
+        uint32_t bit = 1u << (k & 31);
+        if (!(ready_[k >> 5] & bit)) {
+            elig_[k] = Classify(y, i);
+            ready_[k >> 5] |= bit;
+        }
+        return elig_[k];
+    }
+    // Pixels of word i of row y that may still be selected.
+    uint32_t Candidates(int y, int i)
+    {
+        uint32_t s = sel[size_t(y) * words + i];
+        return s == ~0u ? 0 : Eligible(y, i) & ~s;
+    }
+    bool IsCandidate(int x, int y) { return (Candidates(y, x >> 5) >> (x & 31)) & 1; }
+
+    // First candidate in [x, limit) of row y, or limit.
+    int NextCandidate(int y, int x, int limit)
+    {
+        if (x >= limit) return limit;
+        int i = x >> 5, last = (limit - 1) >> 5;
+        uint32_t w = Candidates(y, i) & (~0u << (x & 31));
+        for (;;) {
+            if (w) {
+                int r = (i << 5) + __builtin_ctz(w);
+                return r < limit ? r : limit;
+            }
+            if (++i > last) return limit;
+            w = Candidates(y, i);
+        }
+    }
+    // End (exclusive) of the run of candidates that holds x.
+    int RunEnd(int y, int x)
+    {
+        int i = x >> 5;
+        uint32_t w = ~Candidates(y, i) & (~0u << (x & 31));
+        while (!w) {
+            if (++i >= words) return W;
+            w = ~Candidates(y, i);
+        }
+        int r = (i << 5) + __builtin_ctz(w);
+        return r < W ? r : W;
+    }
+    // Start of the run of candidates that holds x.
+    int RunStart(int y, int x)
+    {
+        int i = x >> 5, b = x & 31;
+        uint32_t w = b ? ~Candidates(y, i) & ((1u << b) - 1) : 0;
+        while (!w) {
+            if (--i < 0) return 0;
+            w = ~Candidates(y, i);
+        }
+        return (i << 5) + 32 - __builtin_clz(w);
+    }
+
+    // Selects [a, b) of row y.
+    void Mark(int y, int a, int b)
+    {
+        uint32_t *row = sel + size_t(y) * words;
+        int i = a >> 5, j = (b - 1) >> 5;
+        uint32_t first = ~0u << (a & 31), last = ~0u >> (31 - ((b - 1) & 31));
+        if (i == j) {
+            row[i] |= first & last;
+        } else {
+            row[i] |= first;
+            for (int k = i + 1; k < j; ++k) row[k] = ~0u;
+            row[j] |= last;
+        }
+        if (a < minX_) minX_ = a;
+        if (b > maxX_) maxX_ = b;
+        if (y < minY_) minY_ = y;
+        if (y + 1 > maxY_) maxY_ = y + 1;
+    }
+
+    // The run of candidates through x in row y: selected, and pushed so that
+    // the rows beside it get searched. False when the stack is out of memory.
+    bool SelectRun(Stack &stack, int y, int x)
+    {
+        int a = RunStart(y, x), b = RunEnd(y, x);
+        Mark(y, a, b);
+        return stack.Push({y, a, b});
+    }
+
+    // The colour search: every pixel's test, straight into the selection.
+    void SelectAll()
+    {
+        for (int y = 0; y < H; ++y) {
+            uint32_t *row = sel + size_t(y) * words;
+            for (int i = 0; i < words; ++i) row[i] = Classify(y, i);
+            for (int i = 0; i < words; ++i) {
+                if (!row[i]) continue;
+                int a = (i << 5) + __builtin_ctz(row[i]);
+                if (a < minX_) minX_ = a;
+                if (y < minY_) minY_ = y;
+                maxY_ = y + 1;
+                break;
+            }
+            for (int i = words - 1; i >= 0; --i) {
+                if (!row[i]) continue;
+                int b = (i << 5) + 32 - __builtin_clz(row[i]);
+                if (b > maxX_) maxX_ = b;
+                break;
+            }
+        }
+    }
+
+    // Writes the bounding box of the selection into the result.
+    void Finish()
+    {
+        if (maxX_ > minX_ && maxY_ > minY_)
+            out_->box = {out_->left + minX_, out_->top + minY_, out_->left + maxX_, out_->top + maxY_};
+        else
+            out_->box = {0, 0, 0, 0};
+    }
+
+    int W = 0, H = 0, words = 0;
+    uint32_t *sel = nullptr;
+
+private:
+    ColorArea *out_;
+    PixelSource px_;
+    PaletteMap *map_;
+    Matcher test_;
+    bool indexVerdict_[256] = {};
+    uint32_t *elig_ = nullptr;
+    uint32_t *ready_ = nullptr;
+    int minX_ = 0x7FFFFFFF, maxX_ = -1, minY_ = 0x7FFFFFFF, maxY_ = -1;
+};
+
+// The span flood shared by both seeded searches. The seed is always
+// selected, eligible or not (a border search may start on the border colour);
+// from it the flood enters eligible pixels only.
+void SpanFlood(Search &s, int sx, int sy)
+{
+    Stack stack;
+    if (s.IsCandidate(sx, sy)) {
+        if (!s.SelectRun(stack, sy, sx)) return;
+    } else {
+        s.Mark(sy, sx, sx + 1);
+        if (!stack.Push({sy, sx, sx + 1})) return;
+        if (sx > 0 && s.IsCandidate(sx - 1, sy) && !s.SelectRun(stack, sy, sx - 1)) return;
+        if (sx + 1 < s.W && s.IsCandidate(sx + 1, sy) && !s.SelectRun(stack, sy, sx + 1)) return;
+    }
+    Span span;
+    while (stack.Pop(&span)) {
+        for (int ny = span.y - 1; ny <= span.y + 1; ny += 2) {
+            if (ny < 0 || ny >= s.H) continue;
+            int x = span.x0;
+            while ((x = s.NextCandidate(ny, x, span.x1)) < span.x1) {
+                int a = s.RunStart(ny, x), b = s.RunEnd(ny, x);
+                s.Mark(ny, a, b);
+                // Out of memory: the area stays as found so far.
+                if (!stack.Push({ny, a, b})) return;
+                x = b;
+            }
+        }
+    }
+}
+
+// The 4-connected area around the seed whose colours lie within the
+// tolerances of the seed's own colour (so the seed always belongs to it).
+void FloodSurface(Search &s, const VRegion *t, POINT seed)
+{
+    COLORREF reference = s.MappedAt(seed.x, seed.y);
+    s.SetTest(reference, t->upperTolerance, t->lowerTolerance, false);
+    SpanFlood(s, seed.x, seed.y);
+}
+
+// The 4-connected area around the seed up to the pixels within the
+// tolerances of the border colour; the seed itself always belongs to it.
+void FloodBorder(Search &s, const VRegion *t, POINT seed, COLORREF border)
+{
+    s.SetTest(border, t->upperTolerance, t->lowerTolerance, true);
+    SpanFlood(s, seed.x, seed.y);
+}
+
+} // namespace
+
+// ---- Palette map and selection -------------------------------------------
+
+int PaletteEntryCount(HPALETTE palette)
+{
+    WORD count = 0;
+    if (!palette || !GetObjectW(palette, sizeof(count), &count)) return 0;
+    return count;
+}
+
+PaletteMap::~PaletteMap()
+{
+    if (entries_) CoreFreeMemory(entries_, ZAR_HERE);
+}
+
+bool PaletteMap::Init(HPALETTE palette)
+{
+    palette_ = palette;
+    if (!palette) return true;
+    entries_ = static_cast<Entry *>(CoreAllocMemory(kEntries, sizeof(Entry), ZAR_HERE));
+    return entries_ != nullptr;
+}
+
+COLORREF PaletteMap::Lookup(COLORREF colour) const { return NearestPaletteColor(palette_, colour); }
+
+void ColorArea::Release()
+{
+    if (bits) CoreFreeMemory(bits, ZAR_HERE);
+    bits = nullptr;
+    box = {0, 0, 0, 0};
+}
+
+int FindColorArea(int kind, const RECT *area, const VRegion *tolerances, HDC dc, POINT seed, COLORREF colour,
+                  ColorArea *out)
+{
+    out->Release();
+    if (!area || !tolerances || kind < COLOR_AREA_SURFACE || kind > COLOR_AREA_COLOR) return 0;
+    if (kind != COLOR_AREA_COLOR && !PtInRect(area, seed)) return 0;
+    int left = area->left < area->right ? area->left : area->right;
+    int top = area->top < area->bottom ? area->top : area->bottom;
+    LONGLONG width = LONGLONG(area->right) - area->left, height = LONGLONG(area->bottom) - area->top;
+    if (width < 0) width = -width;
+    if (height < 0) height = -height;
+    if (width <= 0 || height <= 0 || width > 0x7FFFFFE0 || height > 0x7FFFFFFF) return 0;
+    LONGLONG words = (width + 31) / 32;
+    if (words * height > 0x1FFFFFFF) return 0; // more bits than a 32-bit process can hold
+
+    SourceRows src;
+    if (!OpenSource(tolerances, dc, left, top, int(width), int(height), &src)) return 0;
+    PaletteMap map;
+    VPaint *ctx = tolerances->owner;
+    map.Init(ctx ? ctx->palette : nullptr);
+
+    out->left = left;
+    out->top = top;
+    out->width = int(width);
+    out->height = int(height);
+    out->rowWords = int(words);
+    out->bits = static_cast<uint32_t *>(CoreAllocMemory(DWORD(words * height), 4, ZAR_HERE));
+    if (!out->bits) return 0;
+
+    Search search(out, src.px, &map);
+    seed.x -= left;
+    seed.y -= top;
+    if (kind == COLOR_AREA_COLOR) {
+        search.SetTest(colour, tolerances->upperTolerance, tolerances->lowerTolerance, false);
+        search.SelectAll();
+    } else {
+        if (!search.AllocEligibility()) {
+            out->Release();
+            return 0;
+        }
+        if (kind == COLOR_AREA_SURFACE)
+            FloodSurface(search, tolerances, seed);
+        else
+            FloodBorder(search, tolerances, seed, colour);
+    }
+    search.Finish();
+    if (out->Empty()) {
+        out->Release();
+        return 0;
+    }
+    return 1;
+}
+
+namespace {
+
+// Feeds rows of runs to the display library in bounded batches and merges the
+// batch regions pairwise (a binary counter), so memory stays small and no
+// GDI call sees a large region built up piece by piece.
+class RunRegion {
+public:
+    ~RunRegion()
+    {
+        if (runs_) CoreFreeMemory(runs_, ZAR_HERE);
+        for (int i = 0; i < depth_; ++i) CoreDeleteObject(stack_[i], ZAR_HERE);
+    }
+    bool Init()
+    {
+        runs_ = static_cast<LONG *>(CoreAllocMemory(kBatch * 3, sizeof(LONG), ZAR_HERE));
+        return runs_ != nullptr;
+    }
+    void Add(LONG y, LONG x0, LONG x1)
+    {
+        LONG *r = runs_ + 3 * count_;
+        r[0] = y;
+        r[1] = x0;
+        r[2] = x1;
+        if (++count_ == kBatch) Flush();
+    }
+    // Batches end on row boundaries where they can, so that the library sees
+    // whole bands.
+    void EndRow()
+    {
+        if (count_ >= kBatch - kBatch / 8) Flush();
+    }
+    HRGN Finish()
+    {
+        Flush();
+        while (depth_ > 1) {
+            HRGN top = stack_[--depth_];
+            if (CombineRgn(stack_[depth_ - 1], stack_[depth_ - 1], top, RGN_OR) == ERROR) failed_ = true;
+            CoreDeleteObject(top, ZAR_HERE);
+        }
+        HRGN result = depth_ ? stack_[0] : nullptr;
+        depth_ = 0;
+        if (failed_ && result) {
+            CoreDeleteObject(result, ZAR_HERE);
+            result = nullptr;
+        }
+        return result;
+    }
+
+private:
+    enum { kBatch = 16384, kMaxDepth = 40 };
+    void Flush()
+    {
+        if (!count_) return;
+        HRGN piece = failed_ ? nullptr : ViewRegionFromRuns(runs_, count_);
+        count_ = 0;
+        if (!piece) {
+            failed_ = true;
+            return;
+        }
+        int level = 0;
+        while (depth_ && levels_[depth_ - 1] == level) {
+            HRGN below = stack_[depth_ - 1];
+            if (CombineRgn(below, below, piece, RGN_OR) == ERROR) failed_ = true;
+            CoreDeleteObject(piece, ZAR_HERE);
+            piece = below;
+            --depth_;
+            ++level;
+        }
+        stack_[depth_] = piece;
+        levels_[depth_] = level;
+        ++depth_;
+    }
+
+    LONG *runs_ = nullptr;
+    int count_ = 0;
+    bool failed_ = false;
+    HRGN stack_[kMaxDepth] = {};
+    int levels_[kMaxDepth] = {};
+    int depth_ = 0;
+};
+
+} // namespace
+
+HRGN ColorAreaRegion(const ColorArea &area)
+{
+    if (!area.bits || area.Empty()) return nullptr;
+    RunRegion builder;
+    if (!builder.Init()) return nullptr;
+    int from = area.box.left - area.left, to = area.box.right - area.left;
+    for (int y = area.box.top - area.top; y < area.box.bottom - area.top; ++y) {
+        LONG gy = area.top + y;
+        ForEachRun(area.Row(y), from, to, [&](int x0, int x1) { builder.Add(gy, area.left + x0, area.left + x1); });
+        builder.EndRow();
+    }
+    return builder.Finish();
+}
+
+// ---- Region builders -----------------------------------------------------
+
+static int BuildRegion(int kind, const RECT *area, const VRegion *tolerances, HDC dc, POINT seed,
+                       COLORREF colour, HRGN *result)
+{
+    *result = nullptr;
+    ColorArea found;
+    if (!FindColorArea(kind, area, tolerances, dc, seed, colour, &found)) return 0;
+    *result = ColorAreaRegion(found);
+    return *result ? 1 : 0;
+}
+
+int RegionFromSurface(const RECT *area, const VRegion *tolerances, HDC dc, POINT seed, HRGN *result)
+{
+    return BuildRegion(COLOR_AREA_SURFACE, area, tolerances, dc, seed, 0, result);
+}
+
+int RegionFromBorder(const RECT *area, POINT seed, const VRegion *tolerances, HDC dc, COLORREF border,
+                     HRGN *result)
+{
+    return BuildRegion(COLOR_AREA_BORDER, area, tolerances, dc, seed, border, result);
+}
+
+int RegionFromColor(const RECT *area, const VRegion *tolerances, HDC dc, COLORREF colour, HRGN *result)
+{
+    POINT unused = {-1, -1};
+    return BuildRegion(COLOR_AREA_COLOR, area, tolerances, dc, unused, colour, result);
+}
+
+// ---- Exports -------------------------------------------------------------
+
+namespace {
+
+// Where a region export reads: the target bitmap through the context's DC
+// (seed moved by the offsets), or the host's DC within the DC extents (seed
+// snapped to the zoom grid). False when there is neither.
+struct RegionTarget {
+    RECT area;
+    POINT seed;
+    HDC dc;
+};
+
+bool ChooseTarget(VPaint *ctx, HDC hdc, POINT seed, RegionTarget *t)
+{
+    POINT mapped = {ctx->ToTarget(seed.x), ctx->ToTarget(seed.y)};
+    if (ctx->dc) {
+        t->area = {0, 0, DisplayedWidth(ctx->bitmap), DisplayedHeight(ctx->bitmap)};
+        t->seed = {mapped.x + ctx->offsetX, mapped.y + ctx->offsetY};
+        t->dc = ctx->dc;
+        return true;
+    }
+    if (hdc) {
+        t->area = ctx->dcExtents;
+        t->seed = {ctx->ToDisplay(mapped.x), ctx->ToDisplay(mapped.y)};
+        t->dc = hdc;
+        return true;
+    }
+    return false;
+}
+
+// The host's region variable: it is written, so it must be writable as well
+// as readable.
+bool UsableRegionPointer(HRGN *region)
+{
+    return IsReadable(region, sizeof(HRGN)) && IsWritable(region, sizeof(HRGN));
+}
+
+} // namespace
+
+// V_PntRegionSurface: the region around seed (display coordinates) whose
+// colours match the colour under it, within the region tool's tolerances.
+// 1 with a new region in *region (the caller deletes it), or 1 and nothing
+// done without a target; -13 for an unusable region or seed pointer, or a
+// seed outside the target.
+int VRegion::RegionSurface(VPaint *ctx, HDC hdc, const POINT *seed, HRGN *region)
+{
+    if (!UsableRegionPointer(region)) return PNT_ERR_INVALID_PARAMETER;
+    if (!IsReadable(seed, sizeof(POINT))) return PNT_ERR_INVALID_PARAMETER;
+    RegionTarget t;
+    if (!ChooseTarget(ctx, hdc, *seed, &t)) return PNT_SUCCESS;
+    if (!ctx->region) return PNT_ERR_INVALID_PARAMETER;
+    return RegionFromSurface(&t.area, ctx->region, t.dc, t.seed, region) ? PNT_SUCCESS
+                                                                          : PNT_ERR_INVALID_PARAMETER;
+}
+
+// V_PntRegionBorder: the region around seed bounded by pixels of the border
+// colour (palette-mapped), within the tolerances. Results as RegionSurface.
+int VRegion::RegionBorder(VPaint *ctx, HDC hdc, const POINT *seed, COLORREF border, HRGN *region)
+{
+    if (!UsableRegionPointer(region)) return PNT_ERR_INVALID_PARAMETER;
+    if (!IsReadable(seed, sizeof(POINT))) return PNT_ERR_INVALID_PARAMETER;
+    if (ctx->palette) border = NearestPaletteColor(ctx->palette, border);
+    RegionTarget t;
+    if (!ChooseTarget(ctx, hdc, *seed, &t)) return PNT_SUCCESS;
+    if (!ctx->region) return PNT_ERR_INVALID_PARAMETER;
+    return RegionFromBorder(&t.area, t.seed, ctx->region, t.dc, border, region) ? PNT_SUCCESS
+                                                                                 : PNT_ERR_INVALID_PARAMETER;
+}
+
+// V_PntRegionColor: every pixel of the target within the tolerances of the
+// colour (palette-mapped), connected or not. 1 with a new region, or 1 and
+// nothing done without a target; 0 with *region null when no pixel matches;
+// -13 for an unusable region pointer.
+int VRegion::RegionColor(VPaint *ctx, HDC hdc, COLORREF colour, HRGN *region)
+{
+    if (!UsableRegionPointer(region)) return PNT_ERR_INVALID_PARAMETER;
+    if (ctx->palette) colour = NearestPaletteColor(ctx->palette, colour);
+    RegionTarget t;
+    if (!ChooseTarget(ctx, hdc, {0, 0}, &t)) return PNT_SUCCESS;
+    if (!ctx->region) return PNT_FAILURE;
+    return RegionFromColor(&t.area, ctx->region, t.dc, colour, region) ? PNT_SUCCESS : PNT_FAILURE;
+}

@@ -1,0 +1,348 @@
+// Fill operations through the exports: V_PntFillSurface, V_PntFillBorder and
+// V_PntFillColorReplace — the painted pixels, the notifications, clipping,
+// tiling phase, bad input, and the row path on a 24-bit target against the
+// surface path on a host DC.
+#include <functional>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace {
+
+struct Note {
+    int phase, kind;
+    RECT r;
+};
+
+int WINAPI Record(int phase, int kind, const RECT *changed, void *user)
+{
+    static_cast<std::vector<Note> *>(user)->push_back({phase, kind, *changed});
+    return 1;
+}
+
+void Paint(BitmapRecord *b, const std::function<COLORREF(int, int)> &colour)
+{
+    for (int y = 0; y < b->height; ++y)
+        for (int x = 0; x < b->width; ++x) CorePutPixelColor(b, y, x, colour(x, y));
+}
+
+// The pixels of a bitmap, row-major.
+std::vector<COLORREF> Pixels(const BitmapRecord *b)
+{
+    std::vector<COLORREF> out;
+    for (int y = 0; y < b->height; ++y)
+        for (int x = 0; x < b->width; ++x) out.push_back(CoreGetPixelColor(b, y, x));
+    return out;
+}
+
+class FillTest : public PaintTest {
+protected:
+    void SetUp() override
+    {
+        PaintTest::SetUp();
+        ASSERT_EQ(V_PntSetCallback(h, Record, &notes), PNT_SUCCESS);
+    }
+    void Target(BitmapRecord *b) { ASSERT_EQ(V_PntSetMetrics(h, 0, b, nullptr), PNT_SUCCESS); }
+    PntFillProps Props()
+    {
+        PntFillProps p = {};
+        p.size = sizeof p;
+        EXPECT_EQ(V_PntGetProperty(h, PntGroupFill, &p), PNT_SUCCESS);
+        p.mask = 0;
+        return p;
+    }
+    void Set(const PntFillProps &p) { ASSERT_EQ(V_PntSetProperty(h, PntGroupFill, &p), PNT_SUCCESS); }
+    int Surface(int x, int y, HDC hdc = nullptr)
+    {
+        POINT p = {x, y};
+        return V_PntFillSurface(h, hdc, &p);
+    }
+    std::vector<Note> notes;
+};
+
+void ExpectNotes(const std::vector<Note> &notes, int kind, RECT r)
+{
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].phase, PNT_NOTIFY_BEFORE);
+    EXPECT_EQ(notes[1].phase, PNT_NOTIFY_AFTER);
+    for (const Note &n : notes) {
+        EXPECT_EQ(n.kind, kind);
+        EXPECT_EQ(n.r, r);
+    }
+}
+
+TEST_F(FillTest, UniformBlackBitmapTurnsWhiteReportedTwice)
+{
+    ScopedBitmap bmp(30, 20, 24, RGB(0, 0, 0));
+    Target(&bmp);
+    EXPECT_EQ(Surface(3, 4), PNT_SUCCESS);
+    EXPECT_EQ(Pixels(&bmp), std::vector<COLORREF>(600, RGB(255, 255, 255)));
+    ExpectNotes(notes, PNT_TARGET_BITMAP, {0, 0, 30, 20});
+}
+
+TEST_F(FillTest, OpacityZeroChangesNoPixelButStillNotifies)
+{
+    ScopedBitmap bmp(16, 9, 24, RGB(40, 50, 60));
+    Target(&bmp);
+    PntFillProps p = Props();
+    p.transparency = 255;
+    Set(p);
+    EXPECT_EQ(Surface(2, 2), PNT_SUCCESS);
+    EXPECT_EQ(Pixels(&bmp), std::vector<COLORREF>(16 * 9, RGB(40, 50, 60)));
+    ExpectNotes(notes, PNT_TARGET_BITMAP, {0, 0, 16, 9});
+}
+
+TEST_F(FillTest, HalfOpacityBlendsTowardsTheColour)
+{
+    ScopedBitmap bmp(6, 4, 24, RGB(0, 100, 255));
+    Target(&bmp);
+    PntFillProps p = Props();
+    p.fillColor = RGB(255, 0, 255);
+    p.transparency = 127; // opacity 128
+    Set(p);
+    EXPECT_EQ(Surface(1, 1), PNT_SUCCESS);
+    // n = ((s - d) * 128 + d * 256) >> 8 per channel.
+    EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, 2, 3), RGB(127, 50, 255));
+}
+
+TEST_F(FillTest, ClipRegionOnTheLeftHalf)
+{
+    ScopedBitmap bmp(30, 20, 24, RGB(0, 0, 0));
+    Target(&bmp);
+    HRGN clip = CreateRectRgn(0, 0, 15, 20);
+    ASSERT_EQ(V_PntSetClipRgn(h, clip), PNT_SUCCESS);
+    DeleteObject(clip);
+
+    EXPECT_EQ(Surface(4, 4), PNT_SUCCESS);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+            ASSERT_EQ(CoreGetPixelColor(&bmp.bmp, y, x), x < 15 ? RGB(255, 255, 255) : RGB(0, 0, 0))
+                << x << "," << y;
+    ExpectNotes(notes, PNT_TARGET_BITMAP, {0, 0, 15, 20});
+
+    // A point outside the clip box finds no area: 0, nothing painted or told.
+    notes.clear();
+    EXPECT_EQ(Surface(20, 4), PNT_FAILURE);
+    EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, 4, 20), RGB(0, 0, 0));
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST_F(FillTest, ClipRegionThatIsNotARectangleLimitsThePixels)
+{
+    ScopedBitmap bmp(20, 20, 24, RGB(0, 0, 0));
+    Target(&bmp);
+    HRGN clip = CreateEllipticRgn(0, 0, 20, 20);
+    ASSERT_EQ(V_PntSetClipRgn(h, clip), PNT_SUCCESS);
+    EXPECT_EQ(Surface(10, 10), PNT_SUCCESS);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(CoreGetPixelColor(&bmp.bmp, y, x),
+                      PtInRegion(clip, x, y) ? RGB(255, 255, 255) : RGB(0, 0, 0))
+                << x << "," << y;
+    DeleteObject(clip);
+}
+
+TEST_F(FillTest, BorderFillStopsAtTheBorderAndFillsASeedOnIt)
+{
+    ScopedBitmap bmp(12, 6, 24, RGB(0, 0, 0));
+    Paint(&bmp.bmp, [](int x, int) { return x == 5 ? RGB(255, 0, 0) : RGB(0, 0, 0); });
+    Target(&bmp);
+    POINT p = {2, 2};
+    PntFillProps props = Props();
+    props.fillColor = RGB(0, 0, 255);
+    Set(props);
+    EXPECT_EQ(V_PntFillBorder(h, nullptr, &p, RGB(255, 0, 0)), PNT_SUCCESS);
+    EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, 2, 4), RGB(0, 0, 255));
+    EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, 2, 5), RGB(255, 0, 0));
+    EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, 2, 6), RGB(0, 0, 0));
+
+    // The colour under the point is the border colour: its pixel still fills.
+    notes.clear();
+    POINT onBorder = {5, 0};
+    props.fillColor = RGB(0, 255, 0);
+    Set(props);
+    EXPECT_EQ(V_PntFillBorder(h, nullptr, &onBorder, RGB(255, 0, 0)), PNT_SUCCESS);
+    EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, 0, 5), RGB(0, 255, 0));
+    EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, 1, 5), RGB(255, 0, 0));
+}
+
+TEST_F(FillTest, ColorReplaceFillsEveryMatchingPixel)
+{
+    ScopedBitmap bmp(9, 9, 24, RGB(0, 0, 0));
+    auto spot = [](int x, int y) { return x % 3 == 0 && y % 4 == 1; };
+    Paint(&bmp.bmp, [&](int x, int y) { return spot(x, y) ? RGB(1, 2, 3) : RGB(0, 0, 0); });
+    Target(&bmp);
+    EXPECT_EQ(V_PntFillColorReplace(h, nullptr, RGB(1, 2, 3)), PNT_SUCCESS);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x)
+            EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, y, x), spot(x, y) ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    ExpectNotes(notes, PNT_TARGET_BITMAP, {0, 1, 7, 6});
+}
+
+// A 4 x 4 tile whose pixel (x, y) is RGB(10 + x, 20 + y, 30).
+struct Tile : ScopedBitmap {
+    Tile() : ScopedBitmap(4, 4) { Paint(&bmp, [](int x, int y) { return RGB(10 + x, 20 + y, 30); }); }
+};
+
+TEST_F(FillTest, TiledBitmapTakesItsPhaseFromTheTargetOrigin)
+{
+    // The area's box starts at (6, 5): its corner shows tile pixel (2, 1).
+    ScopedBitmap bmp(20, 16, 24, RGB(255, 255, 255));
+    auto inArea = [](int x, int y) { return x >= 6 && x < 13 && y >= 5 && y < 11; };
+    Paint(&bmp.bmp, [&](int x, int y) { return inArea(x, y) ? RGB(0, 0, 0) : RGB(255, 255, 255); });
+    Target(&bmp);
+    Tile tile;
+    PntFillProps p = Props();
+    p.fillStyle = PNT_FILL_STYLE_BITMAP;
+    p.fillBitmap = &tile.bmp;
+    Set(p);
+    EXPECT_EQ(Surface(8, 7), PNT_SUCCESS);
+    EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, 5, 6), RGB(12, 21, 30));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(CoreGetPixelColor(&bmp.bmp, y, x),
+                      inArea(x, y) ? RGB(10 + x % 4, 20 + y % 4, 30) : RGB(255, 255, 255))
+                << x << "," << y;
+    p.fillBitmap = nullptr;
+    Set(p);
+}
+
+TEST_F(FillTest, AdjacentTiledFillsJoinWithoutASeam)
+{
+    ScopedBitmap bmp(23, 11);
+    Paint(&bmp.bmp, [](int x, int y) { return x < 9 + y / 3 ? RGB(50, 0, 0) : RGB(0, 50, 0); });
+    Target(&bmp);
+    Tile tile;
+    PntFillProps p = Props();
+    p.fillStyle = PNT_FILL_STYLE_BITMAP;
+    p.fillBitmap = &tile.bmp;
+    Set(p);
+    EXPECT_EQ(Surface(0, 0), PNT_SUCCESS);
+    EXPECT_EQ(Surface(22, 10), PNT_SUCCESS);
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 23; ++x)
+            ASSERT_EQ(CoreGetPixelColor(&bmp.bmp, y, x), RGB(10 + x % 4, 20 + y % 4, 30)) << x << "," << y;
+    p.fillBitmap = nullptr;
+    Set(p);
+}
+
+TEST_F(FillTest, BadInputDrawsNothing)
+{
+    ScopedBitmap bmp(10, 8, 24, RGB(7, 7, 7));
+    Target(&bmp);
+    POINT outside[] = {{10, 0}, {0, 8}, {-1, 3}};
+    for (POINT p : outside) EXPECT_EQ(V_PntFillSurface(h, nullptr, &p), PNT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(V_PntFillSurface(h, nullptr, nullptr), PNT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(V_PntFillBorder(h, nullptr, nullptr, 0), PNT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(V_PntFillColorReplace(h, nullptr, RGB(8, 8, 8)), PNT_ERR_PAINT_FAILED);
+
+    // A bitmap fill without a bitmap, and an unknown style, fail after nothing.
+    PntFillProps p = Props();
+    p.fillStyle = PNT_FILL_STYLE_BITMAP;
+    Set(p);
+    EXPECT_EQ(Surface(1, 1), PNT_FAILURE);
+    EXPECT_EQ(V_PntFillColorReplace(h, nullptr, RGB(7, 7, 7)), PNT_ERR_PAINT_FAILED);
+    p.fillStyle = 7;
+    Set(p);
+    EXPECT_EQ(Surface(1, 1), PNT_FAILURE);
+    EXPECT_EQ(Pixels(&bmp), std::vector<COLORREF>(80, RGB(7, 7, 7)));
+    EXPECT_TRUE(notes.empty());
+
+    // No target: -600 for the seeded fills, 1 for the colour replace.
+    ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), PNT_SUCCESS);
+    POINT seed = {1, 1};
+    EXPECT_EQ(V_PntFillSurface(h, nullptr, &seed), PNT_ERR_PAINT_FAILED);
+    EXPECT_EQ(V_PntFillBorder(h, nullptr, &seed, 0), PNT_ERR_PAINT_FAILED);
+    EXPECT_EQ(V_PntFillColorReplace(h, nullptr, 0), PNT_SUCCESS);
+}
+
+TEST_F(FillTest, DCTargetAtZoomPaintsInDisplayPixels)
+{
+    ScopedBitmap bmp(40, 30, 24, RGB(0, 0, 0));
+    Paint(&bmp.bmp, [](int x, int) { return x < 20 ? RGB(0, 0, 0) : RGB(9, 9, 9); });
+    HDC dc = CoreCreateBitmapDC(&bmp.bmp);
+    RECT extents = {0, 0, 40, 30};
+    ASSERT_EQ(V_PntSetDCExtents(h, &extents), PNT_SUCCESS);
+    PntTransform zoom = {200, 0, 0};
+    ASSERT_EQ(V_PntSetTransformation(h, &zoom), PNT_SUCCESS);
+    EXPECT_EQ(Surface(5, 5, dc), PNT_SUCCESS);
+    CoreDeleteBitmapDC(dc);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(CoreGetPixelColor(&bmp.bmp, y, x), x < 20 ? RGB(255, 255, 255) : RGB(9, 9, 9)) << x << "," << y;
+    ExpectNotes(notes, PNT_TARGET_DC, {0, 0, 20, 30});
+}
+
+// ---- Row path against surface path ----------------------------------------
+
+struct Rng {
+    unsigned s;
+    int below(int n)
+    {
+        s = s * 1664525u + 1013904223u;
+        return int((s >> 8) % unsigned(n));
+    }
+};
+
+// The same fill on a 24-bit target bitmap (written through its rows) and on a
+// host DC over an identical bitmap (drawn through work surfaces and a GDI
+// region) must leave the same pixels.
+TEST_F(FillTest, RowPathMatchesSurfacePath)
+{
+    Tile tile;
+    int differing = 0, firstCase = -1;
+    for (int c = 0; c < 60; ++c) {
+        Rng rng{unsigned(c) * 40503u + 11};
+        int w = 1 + rng.below(30), hgt = 1 + rng.below(30);
+        ScopedBitmap a(w, hgt), b(w, hgt);
+        COLORREF colours[] = {RGB(200, 10, 10), RGB(10, 200, 10), RGB(10, 10, 200), RGB(200, 200, 10)};
+        int n = 2 + rng.below(3);
+        std::vector<COLORREF> img(size_t(w) * hgt);
+        for (int y = 0; y < hgt; ++y)
+            for (int x = 0; x < w; ++x)
+                img[size_t(y) * w + x] = (x && rng.below(3)) ? img[size_t(y) * w + x - 1] : colours[rng.below(n)];
+        Paint(&a.bmp, [&](int x, int y) { return img[size_t(y) * w + x]; });
+        Paint(&b.bmp, [&](int x, int y) { return img[size_t(y) * w + x]; });
+
+        PntFillProps p = Props();
+        p.fillStyle = rng.below(3);
+        p.fillColor = RGB(rng.below(256), rng.below(256), rng.below(256));
+        p.fillBitmap = &tile.bmp;
+        const DWORD transparencies[] = {0, 127, 200, 255};
+        p.transparency = transparencies[rng.below(4)];
+        p.upperTolerance = rng.below(2) ? 0 : 0x00C0C0C0;
+        Set(p);
+        bool clip = rng.below(2);
+        if (clip) {
+            HRGN r = CreateEllipticRgn(-3, 1, w, hgt + 4);
+            V_PntSetClipRgn(h, r);
+            DeleteObject(r);
+        }
+        int kind = rng.below(3);
+        POINT seed = {rng.below(w), rng.below(hgt)};
+        COLORREF colour = img[size_t(rng.below(hgt)) * w + rng.below(w)];
+        auto run = [&](HDC hdc) {
+            if (kind == 0) return V_PntFillSurface(h, hdc, &seed);
+            if (kind == 1) return V_PntFillBorder(h, hdc, &seed, colour);
+            return V_PntFillColorReplace(h, hdc, colour);
+        };
+        Target(&a);
+        int ra = run(nullptr);
+        ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), PNT_SUCCESS);
+        RECT extents = {0, 0, w, hgt};
+        V_PntSetDCExtents(h, &extents);
+        HDC dc = CoreCreateBitmapDC(&b.bmp);
+        int rb = run(dc);
+        CoreDeleteBitmapDC(dc);
+        V_PntSetClipRgn(h, nullptr);
+        if (ra != rb || Pixels(&a.bmp) != Pixels(&b.bmp)) {
+            if (!differing++) firstCase = c;
+        }
+    }
+    PntFillProps p = Props();
+    p.fillBitmap = nullptr;
+    Set(p);
+    EXPECT_EQ(differing, 0) << "first differing case " << firstCase;
+}
+
+} // namespace
