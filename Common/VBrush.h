@@ -78,6 +78,9 @@ struct VBrush {
     double walkX = 0, walkY = 0, stepX = 0, stepY = 0;
     double walkDx = 0, walkDy = 0;
     POINT walkEnd = {0, 0}; // currentPoint moves on to each dab stamped
+    // Dabs on a 24-bit target bitmap copy rows instead of blitting through
+    // the DCs (same pixels); off only to compare the two paths.
+    bool fastRows = true;
     bool GenerateMore();
     void EndWalk();
     void FadeStep(int targetKind);

@@ -15,6 +15,7 @@
 // 255·spacing / (2·fadeDistance), so the stroke is gone after 2·fadeDistance
 // pixels; MoveTo restores full strength.
 #include <cmath>
+#include <cstring>
 
 #include "VBrush.h"
 #include "Zartone.h"
@@ -179,6 +180,51 @@ void VBrush::FadeStep(int targetKind)
     currentOpacity = next < 0 ? 0.0 : next;
 }
 
+namespace {
+// The dab's box on a 24-bit target bitmap and on a 24-bit work surface, as
+// rows. Copying those rows is exactly what the 1:1 SRCCOPY blits through the
+// two DCs do between surfaces of one format, without the blits' fixed cost,
+// which dominates small dabs. Not used under a clip region (the blit back
+// honours it) nor for any other format (the blits convert).
+struct DabRows {
+    BYTE *target = nullptr, *work = nullptr;
+    int targetStride = 0, workStride = 0;
+    int targetX = 0, targetY = 0, tipX = 0, tipY = 0, width = 0, height = 0;
+
+    // False when the fast copy does not apply; an empty box is fine.
+    bool Open(const BitmapRecord *bitmap, Dib *surface, const DabRect &r)
+    {
+        if (!bitmap || !(bitmap->flags & CORE_BITMAP_ALLOCATED) || bitmap->bitsPerPixel != 24) return false;
+        if (!surface->IsAllocated() || surface->bitmap.bitsPerPixel != 24) return false;
+        const bool swapped = bitmap->viewPerspective >= 5 && bitmap->viewPerspective <= 8;
+        const int w = swapped ? bitmap->height : bitmap->width, h = swapped ? bitmap->width : bitmap->height;
+        // The part of the dab inside both the target and the work surface.
+        int x0 = r.targetX, y0 = r.targetY, x1 = r.targetX + r.width, y1 = r.targetY + r.height;
+        if (x1 > w) x1 = w;
+        if (y1 > h) y1 = h;
+        const int sw = Dib::Width(surface), sh = Dib::Height(surface);
+        if (x1 - r.targetX > sw - r.tipX) x1 = r.targetX + sw - r.tipX;
+        if (y1 - r.targetY > sh - r.tipY) y1 = r.targetY + sh - r.tipY;
+        targetX = x0, targetY = y0, tipX = r.tipX, tipY = r.tipY;
+        width = x1 > x0 ? x1 - x0 : 0;
+        height = y1 > y0 ? y1 - y0 : 0;
+        target = CoreGetBits(bitmap, &targetStride); // also flushes pending GDI drawing
+        work = CoreGetBits(&surface->bitmap, &workStride);
+        return target && work;
+    }
+    BYTE *TargetRow(int i) const { return target + ptrdiff_t(targetY + i) * targetStride + 3 * targetX; }
+    BYTE *WorkRow(int i) const { return work + ptrdiff_t(tipY + i) * workStride + 3 * tipX; }
+    void CopyIn() const
+    {
+        for (int i = 0; i < height; ++i) memcpy(WorkRow(i), TargetRow(i), size_t(3) * width);
+    }
+    void CopyOut() const
+    {
+        for (int i = 0; i < height; ++i) memcpy(TargetRow(i), WorkRow(i), size_t(3) * width);
+    }
+};
+} // namespace
+
 void VBrush::StampDab(HDC dc, int targetKind, const DabRect &r, HRGN clip)
 {
     Dib *work;
@@ -193,7 +239,12 @@ void VBrush::StampDab(HDC dc, int targetKind, const DabRect &r, HRGN clip)
         mask = &imageMask;
         source = &imageSource.bitmap;
     }
-    Dib::CopyFromDC(work, dc, r.tipX, r.tipY, r.width, r.height, r.targetX, r.targetY, r.width, r.height);
+    // The fast row copies run only while painting into the target bitmap's
+    // own DC, with no clip region; everything else goes through the DCs.
+    const bool direct = targetKind == PNT_TARGET_BITMAP && !clip && dc == owner->dc && fastRows;
+    DabRows rows;
+    if (direct && rows.Open(owner->bitmap, work, r)) rows.CopyIn();
+    else Dib::CopyFromDC(work, dc, r.tipX, r.tipY, r.width, r.height, r.targetX, r.targetY, r.width, r.height);
     if (work->IsAllocated()) {
         // Where the tip's top-left corner lies in the target.
         POINT textureOrigin = {r.tipX > 0 ? -r.tipX : r.targetX, r.tipY > 0 ? -r.tipY : r.targetY};
@@ -205,7 +256,9 @@ void VBrush::StampDab(HDC dc, int targetKind, const DabRect &r, HRGN clip)
     }
     const RECT changed = {r.targetX, r.targetY, r.targetX + r.width, r.targetY + r.height};
     owner->UpdateAndNotify(&changed, PNT_NOTIFY_BEFORE, targetKind);
-    Dib::DrawToDC(work, dc, r.tipX, r.tipY, r.width, r.height, r.targetX, r.targetY, r.width, r.height, clip);
+    // Opened again: the callback may have changed the target.
+    if (direct && dc == owner->dc && rows.Open(owner->bitmap, work, r)) rows.CopyOut();
+    else Dib::DrawToDC(work, dc, r.tipX, r.tipY, r.width, r.height, r.targetX, r.targetY, r.width, r.height, clip);
     owner->UpdateAndNotify(&changed, PNT_NOTIFY_AFTER, targetKind);
 }
 

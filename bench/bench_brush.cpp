@@ -134,10 +134,13 @@ struct GdiDabs {
     }
 };
 
+// tipSize is the diameter painted; the property is one less for 201 (an
+// even size paints one larger, and 200 is the largest accepted).
 int BenchTip(int tipSize, bool detail)
 {
     const int size = 2048;
-    Canvas canvas(size, tipSize);
+    const int property = tipSize > 200 ? 200 : tipSize;
+    Canvas canvas(size, property);
     if (!canvas.ok) return Fail("cannot set up the paint context");
     Display display(size);
     if (!display.bitmap) return Fail("cannot make the display");
@@ -157,7 +160,7 @@ int BenchTip(int tipSize, bool detail)
         std::snprintf(name, sizeof(name), "brush-%d/no-display", tipSize);
         bench::Figure(name, kDabs * 1000.0 / bare, "dabs/s");
         const int smallSize = 512;
-        Canvas small(smallSize, tipSize);
+        Canvas small(smallSize, property);
         Display smallDisplay(smallSize);
         if (small.ok && smallDisplay.bitmap) {
             const double t = bench::MedianMs([&] { small.Stroke(smallDisplay.dc, smallSize / 2); }, runs, 1);

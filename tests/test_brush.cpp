@@ -673,3 +673,40 @@ TEST_F(BrushInternals, LongSegmentIsStampedInBatchesWithTheSamePoints)
     EXPECT_EQ(notices.back().rect, (RECT{5000, 3, 64, 4}));
     EXPECT_EQ(notices[2 * 5000].rect, (RECT{0, 3, 1, 4}));
 }
+
+TEST_F(BrushInternals, RowCopiesGiveThePixelsOfTheBlitsThroughTheDCs)
+{
+    BitmapRecord texture = MakeBitmap(5, 3, 24, RGB(200, 120, 40));
+    CorePutPixelColor(&texture, 1, 2, RGB(30, 250, 90));
+    PntBrushProps p = brush->props;
+    p.color = RGB(10, 90, 230);
+    p.tipSize = 13;
+    p.hardness = 2;
+    p.density = 80;
+    p.transparency = 100;
+    p.textureBitmap = &texture;
+    ASSERT_EQ(Apply(p, 0), PNT_SUCCESS);
+    auto paint = [&](bool fast) {
+        CoreFillBitmap(&target, RGB(255, 255, 255));
+        CorePutPixelColor(&target, 30, 30, RGB(1, 2, 3));
+        brush->fastRows = fast;
+        // Over every edge of the target, and over earlier dabs.
+        VBrush::StrokeMoveTo(&ctx, nullptr, 2, 3);
+        VBrush::StrokeLineTo(&ctx, nullptr, 70, 40);
+        VBrush::StrokeLineTo(&ctx, nullptr, 30, 70);
+        VBrush::StrokeLineTo(&ctx, nullptr, -5, 20);
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) pixels.push_back(CoreGetPixelColor(&target, y, x));
+        return pixels;
+    };
+    const std::vector<COLORREF> fast = paint(true), reference = paint(false);
+    int differing = 0, painted = 0;
+    for (size_t i = 0; i < fast.size(); ++i) {
+        differing += fast[i] != reference[i];
+        painted += reference[i] != RGB(255, 255, 255);
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(painted, 500);
+    CoreFreeBitmap(&texture);
+}
