@@ -36,11 +36,11 @@ struct Ramp {
         unsigned long long b = (unsigned long long)p * n / (unsigned long long)(length - 1);
         return b >= n ? n - 1 : b;
     }
-    unsigned long long BandOf(double t) const
+    DWORD BandOf(double t) const  // n <= MaxSteps, so the band fits an int
     {
         if (n <= 1 || !(t > 0)) return 0;
         double b = t * n;
-        return b >= n ? n - 1 : (unsigned long long)b;
+        return b >= n ? n - 1 : DWORD(int(b));
     }
 };
 
@@ -67,33 +67,55 @@ void FillLinear(HDC dc, const RECT &r, const Ramp &ramp, bool vertical, bool rev
     SelectObject(dc, previous);
 }
 
-// Position t of pixel (x, y) of a w × h rectangle for the non-linear styles.
-double Position(int shape, int x, int y, int w, int h)
-{
-    double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0;
-    switch (shape) {
-    case 0:  // diagonal, top-left to bottom-right
-        return w + h > 2 ? double(x + y) / (w + h - 2) : 0;
-    case 1:  // diagonal, bottom-left to top-right
-        return w + h > 2 ? double(x + (h - 1 - y)) / (w + h - 2) : 0;
-    case 2: {  // radial, centre to corners
+// Position t of the pixels of a w × h rectangle for the non-linear styles.
+struct Geometry {
+    int w, h;
+    double cx, cy, invDiagonal, invRim, invCx, invCy;
+    Geometry(int width, int height) : w(width), h(height)
+    {
+        cx = (w - 1) / 2.0;
+        cy = (h - 1) / 2.0;
+        invDiagonal = w + h > 2 ? 1.0 / (w + h - 2) : 0;
         double rim = std::sqrt(cx * cx + cy * cy);
-        return rim > 0 ? std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy)) / rim : 0;
+        invRim = rim > 0 ? 1 / rim : 0;
+        invCx = cx > 0 ? 1 / cx : 0;
+        invCy = cy > 0 ? 1 / cy : 0;
     }
-    default: {  // rectangular, centre to edges
-        double tx = cx > 0 ? std::fabs(x - cx) / cx : 0, ty = cy > 0 ? std::fabs(y - cy) / cy : 0;
-        return tx > ty ? tx : ty;
+    template <int Shape> double At(int x, int y) const
+    {
+        switch (Shape) {
+        case 0:  // diagonal, top-left to bottom-right
+            return (x + y) * invDiagonal;
+        case 1:  // rising diagonal, bottom-left to top-right
+            return (x + (h - 1 - y)) * invDiagonal;
+        case 2:  // radial, centre to corners
+            return std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy)) * invRim;
+        default: {  // rectangular, centre to edges
+            double tx = std::fabs(x - cx) * invCx, ty = std::fabs(y - cy) * invCy;
+            return tx > ty ? tx : ty;
+        }
+        }
     }
-    }
+};
+
+template <int Shape>
+void RenderRows(const Geometry &g, const Ramp &ramp, const DWORD *colours, bool reversed, int top, int rows,
+                DWORD *out)
+{
+    for (int j = 0; j < rows; ++j, out += g.w)
+        for (int x = 0; x < g.w; ++x) {
+            double t = g.At<Shape>(x, top + j);
+            out[x] = colours[ramp.BandOf(reversed ? 1 - t : t)];
+        }
 }
 
 bool FillShaped(HDC dc, const RECT &r, const Ramp &ramp, int shape, bool reversed)
 {
-    int w = r.right - r.left, h = r.bottom - r.top;
-    int rows = StripBytes / 4 / w;
+    Geometry g(r.right - r.left, r.bottom - r.top);
+    int rows = StripBytes / 4 / g.w;
     if (rows < 1) rows = 1;
-    if (rows > h) rows = h;
-    auto *strip = static_cast<DWORD *>(CoreAllocMemory(DWORD(w) * rows, 4, ZAR_HERE));
+    if (rows > g.h) rows = g.h;
+    auto *strip = static_cast<DWORD *>(CoreAllocMemory(DWORD(g.w) * rows, 4, ZAR_HERE));
     if (!strip) return false;
     // Colours of the bands, as DIB pixels (B, G, R, 0).
     DWORD bands = ramp.n <= 1 ? 1 : ramp.n;
@@ -108,20 +130,21 @@ bool FillShaped(HDC dc, const RECT &r, const Ramp &ramp, int shape, bool reverse
     }
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biWidth = g.w;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     bool ok = true;
-    for (int top = 0; top < h && ok; top += rows) {
-        int n = h - top < rows ? h - top : rows;
-        for (int j = 0; j < n; ++j)
-            for (int x = 0; x < w; ++x) {
-                double t = Position(shape, x, top + j, w, h);
-                strip[size_t(j) * w + x] = colours[ramp.BandOf(reversed ? 1 - t : t)];
-            }
+    for (int top = 0; top < g.h && ok; top += rows) {
+        int n = g.h - top < rows ? g.h - top : rows;
+        switch (shape) {
+        case 0: RenderRows<0>(g, ramp, colours, reversed, top, n, strip); break;
+        case 1: RenderRows<1>(g, ramp, colours, reversed, top, n, strip); break;
+        case 2: RenderRows<2>(g, ramp, colours, reversed, top, n, strip); break;
+        default: RenderRows<3>(g, ramp, colours, reversed, top, n, strip); break;
+        }
         info.bmiHeader.biHeight = -n;  // top-down rows
-        ok = StretchDIBits(dc, r.left, r.top + top, w, n, 0, 0, w, n, strip, &info, DIB_RGB_COLORS, SRCCOPY) != 0;
+        ok = StretchDIBits(dc, r.left, r.top + top, g.w, n, 0, 0, g.w, n, strip, &info, DIB_RGB_COLORS, SRCCOPY) != 0;
     }
     CoreFreeMemory(colours, ZAR_HERE);
     CoreFreeMemory(strip, ZAR_HERE);

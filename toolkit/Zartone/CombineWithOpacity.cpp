@@ -8,7 +8,8 @@ using namespace tone;
 
 namespace {
 
-inline int Div255(int v) { return (v + 127) / 255; }
+// (v + 127) / 255, exact for 0 <= v <= 255 * 255 + 127.
+inline int Div255(int v) { return ((v + 128) * 257) >> 16; }
 
 // Columns (or rows) i of the box [0, n) for which every start + i lies in
 // [0, size) of its bitmap.
@@ -31,39 +32,64 @@ struct Blend {
     long long ox = 0, oy = 0;
     int alpha[3 * 255 + 1];  // by the sum of the mask's channels
 
+    // One row of the box: dst row dy from column dx0, source and mask row sy
+    // from column sx0, n pixels.
     void Row(int dy, int sy, int dx0, int sx0, int n) const
     {
-        const int tyRow = textured ? Wrap(dy + oy, th) : 0;
-        int tx = textured ? Wrap(dx0 + ox, tw) : 0;
         bool direct = dst.step && src.step && mask.step && (!textured || tex.step);
-        BYTE d[3], s[3], m[3], t[3];
-        for (int i = 0; i < n; ++i) {
-            int dx = dx0 + i, sx = sx0 + i;
-            const BYTE *mp = m;
-            if (direct)
-                mp = mask.At(sy, sx);
-            else
-                mask.Get(sy, sx, m);
-            int a = alpha[mp[0] + mp[1] + mp[2]];
+        if (direct && textured)
+            DirectRow<true>(dy, sy, dx0, sx0, n);
+        else if (direct)
+            DirectRow<false>(dy, sy, dx0, sx0, n);
+        else
+            KernelRow(dy, sy, dx0, sx0, n);
+    }
+
+    // 24- and 32-bit rows in place: the hot path of every dab.
+    template <bool Textured> void DirectRow(int dy, int sy, int dx0, int sx0, int n) const
+    {
+        BYTE *d = dst.At(dy, dx0);
+        const BYTE *s = src.At(sy, sx0), *m = mask.At(sy, sx0);
+        const int ds = dst.step, ss = src.step, ms = mask.step, ts = tex.step;
+        const BYTE *texRow = Textured ? tex.At(Wrap(dy + oy, th), 0) : nullptr;
+        int tx = Textured ? Wrap(dx0 + ox, tw) : 0;
+        for (int i = 0; i < n; ++i, d += ds, s += ss, m += ms) {
+            int a = alpha[m[0] + m[1] + m[2]];
             if (a) {
-                BYTE *dp = direct ? dst.At(dy, dx) : d;
-                const BYTE *sp = direct ? src.At(sy, sx) : s;
-                if (!direct) {
-                    dst.Get(dy, dx, d);
-                    src.Get(sy, sx, s);
+                int s0 = s[0], s1 = s[1], s2 = s[2];
+                if (Textured) {
+                    const BYTE *t = texRow + tx * ts;
+                    s0 = Div255(s0 * t[0]);
+                    s1 = Div255(s1 * t[1]);
+                    s2 = Div255(s2 * t[2]);
                 }
-                const BYTE *tp = t;
-                if (textured) {
-                    if (direct)
-                        tp = tex.At(tyRow, tx);
-                    else
-                        tex.Get(tyRow, tx, t);
-                }
+                int keep = 255 - a;
+                d[0] = BYTE(Div255(d[0] * keep + s0 * a));
+                d[1] = BYTE(Div255(d[1] * keep + s1 * a));
+                d[2] = BYTE(Div255(d[2] * keep + s2 * a));
+            }
+            if (Textured && ++tx == tw) tx = 0;
+        }
+    }
+
+    // Any other format: the same arithmetic through the kernel's pixel calls.
+    void KernelRow(int dy, int sy, int dx0, int sx0, int n) const
+    {
+        const int ty = textured ? Wrap(dy + oy, th) : 0;
+        int tx = textured ? Wrap(dx0 + ox, tw) : 0;
+        BYTE d[3], s[3], m[3], t[3] = {255, 255, 255};
+        for (int i = 0; i < n; ++i) {
+            mask.Get(sy, sx0 + i, m);
+            int a = alpha[m[0] + m[1] + m[2]];
+            if (a) {
+                dst.Get(dy, dx0 + i, d);
+                src.Get(sy, sx0 + i, s);
+                if (textured) tex.Get(ty, tx, t);
                 for (int c = 0; c < 3; ++c) {
-                    int sv = textured ? Div255(sp[c] * tp[c]) : sp[c];
-                    dp[c] = BYTE(Div255(dp[c] * (255 - a) + sv * a));
+                    int sv = textured ? Div255(s[c] * t[c]) : s[c];
+                    d[c] = BYTE(Div255(d[c] * (255 - a) + sv * a));
                 }
-                if (!direct) dst.Put(dy, dx, d);
+                dst.Put(dy, dx0 + i, d);
             }
             if (textured && ++tx == tw) tx = 0;
         }

@@ -83,7 +83,7 @@ inline HRGN NewRegion() { return CoreCreateRectRgn(0, 0, 0, 0, ZAR_HERE); }
 // rectangle is copied about log2(leaves) times.
 class RunRegionBuilder {
 public:
-    enum { LeafRects = 48, MaxLevels = 40 };
+    enum { LeafRects = 16, MaxLevels = 40 };
     RunRegionBuilder();
     ~RunRegionBuilder();
     RunRegionBuilder(const RunRegionBuilder &) = delete;
