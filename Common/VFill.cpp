@@ -1,4 +1,59 @@
+// VFill properties. props is the caller's record as last applied (raw
+// colours, the caller's bitmap pointers; size 52, mask 0); the working
+// fields hold the palette-mapped colours and private bitmap copies that the
+// fill operations use.
 #include "VFill.h"
 
-VFill::~VFill() {}
-int VFill::SetProps(VPaint *context, const PntFillProps *) { owner = context; return 0; }
+#include "ToolCopies.h"
+
+VFill::~VFill()
+{
+    ReleaseBitmapCopy(fillBitmap);
+    ReleaseBitmapCopy(textureBitmap);
+}
+
+COLORREF VFill::MapColor(COLORREF colour) const { return MapThroughPalette(owner, colour); }
+
+// Fields in record order; a failing field (a bitmap that cannot be copied,
+// a transparency above 255) ends the set with the earlier ones kept.
+int VFill::SetProps(VPaint *context, const PntFillProps *record)
+{
+    if (!IsReadable(record, sizeof(PntFillProps))) return PNT_ERR_INVALID_PARAMETER;
+    owner = context;
+    const PntFillProps &r = *record;
+    const DWORD m = r.mask;
+    props.size = sizeof(PntFillProps);
+    props.mask = 0;
+
+    if (Applies(m, PNT_FILL_MASK_STYLE)) props.fillStyle = fillStyle = r.fillStyle;
+    if (Applies(m, PNT_FILL_MASK_COLOR)) {
+        fillColor = MapColor(r.fillColor);
+        props.fillColor = r.fillColor;
+    }
+    if (Applies(m, PNT_FILL_MASK_BITMAP)) {
+        if (!ReplaceBitmapCopy(fillBitmap, r.fillBitmap)) return PNT_FAILURE;
+        props.fillBitmap = r.fillBitmap;
+    }
+    if (Applies(m, PNT_FILL_MASK_GRADIENT_STYLE)) props.gradientStyle = gradientStyle = r.gradientStyle;
+    if (Applies(m, PNT_FILL_MASK_GRADIENT_START)) {
+        gradientStartColor = MapColor(r.gradientStartColor);
+        props.gradientStartColor = r.gradientStartColor;
+    }
+    if (Applies(m, PNT_FILL_MASK_GRADIENT_END)) {
+        gradientEndColor = MapColor(r.gradientEndColor);
+        props.gradientEndColor = r.gradientEndColor;
+    }
+    if (Applies(m, PNT_FILL_MASK_GRADIENT_STEPS)) props.gradientSteps = gradientSteps = r.gradientSteps;
+    if (Applies(m, PNT_FILL_MASK_UPPER_TOLERANCE)) props.upperTolerance = upperTolerance = r.upperTolerance;
+    if (Applies(m, PNT_FILL_MASK_LOWER_TOLERANCE)) props.lowerTolerance = lowerTolerance = r.lowerTolerance;
+    if (Applies(m, PNT_FILL_MASK_TRANSPARENCY)) {
+        if (r.transparency > 255) return PNT_FAILURE;
+        opacity = 255 - int(r.transparency);
+        props.transparency = r.transparency;
+    }
+    if (Applies(m, PNT_FILL_MASK_TEXTURE)) {
+        if (!ReplaceBitmapCopy(textureBitmap, r.textureBitmap)) return PNT_FAILURE;
+        props.textureBitmap = r.textureBitmap;
+    }
+    return PNT_SUCCESS;
+}

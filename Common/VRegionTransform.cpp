@@ -1,5 +1,270 @@
+// Region transforms: TransformRegion and the host exports that move and
+// scale a region about an anchor.
+//
+// GDI rebuilds a region under a world transform by mapping the four corners
+// of every rectangle of its data, x' = floor(x*eM11 + y*eM21 + eDx + 0.5)
+// (y' likewise with eM12, eM22, eDy), and OR-ing the polygons one by one,
+// which costs the square of the rectangle count. For the transforms this
+// library uses (translations and axis-aligned scales) every rectangle stays
+// a rectangle, so the same corners are computed here and the rectangles are
+// united in small pieces merged as a balanced tree; a whole-pixel
+// translation is a plain offset of a copy. Both give exactly the region GDI
+// would build. Other transforms go to GDI as they are.
 #include "VRegion.h"
 
-int TransformRegion(HRGN *, const XFORM *) { return 0; }
-int VRegion::Translate(int, int, HRGN *) { return 0; }
-int VRegion::Scale(int, int, int, HRGN *) { return 0; }
+#include <math.h>
+
+#include "Probe.h"
+
+namespace {
+
+// GDI's rounding of a transformed coordinate. Values beyond the int range
+// come out as the conversion instruction leaves them: INT_MIN.
+LONG RoundLikeGdi(double value)
+{
+    double r = floor(value + 0.5);
+    if (!(r >= -2147483648.0 && r < 2147483648.0)) return LONG(0x80000000u);
+    return LONG(r);
+}
+
+bool IsAxisAligned(const XFORM &f) { return f.eM12 == 0.0f && f.eM21 == 0.0f; }
+
+// A translation by whole pixels that keeps every coordinate inside the int
+// range: GDI's corner mapping then adds exactly (eDx, eDy).
+bool WholeOffset(HRGN region, const XFORM &f, int *dx, int *dy)
+{
+    if (f.eM11 != 1.0f || f.eM22 != 1.0f || !IsAxisAligned(f)) return false;
+    if (f.eDx != floorf(f.eDx) || f.eDy != floorf(f.eDy)) return false;
+    if (fabsf(f.eDx) > 1073741824.0f || fabsf(f.eDy) > 1073741824.0f) return false;
+    RECT box;
+    if (GetRgnBox(region, &box) == ERROR) return false;
+    long long ox = (long long)f.eDx, oy = (long long)f.eDy;
+    const long long lo = -2147483647LL - 1, hi = 2147483647LL;
+    if (box.left + ox < lo || box.right + ox > hi || box.top + oy < lo || box.bottom + oy > hi) return false;
+    *dx = int(ox), *dy = int(oy);
+    return true;
+}
+
+// Replaces *region by an offset copy; false (nothing changed) when GDI
+// refuses the copy.
+bool OffsetCopy(HRGN *region, int dx, int dy)
+{
+    HRGN copy = CoreCreateRectRgn(0, 0, 0, 0, ZAR_HERE);
+    if (!copy) return false;
+    if (CombineRgn(copy, *region, nullptr, RGN_COPY) == ERROR || OffsetRgn(copy, dx, dy) == ERROR) {
+        CoreDeleteObject(copy, ZAR_HERE);
+        return false;
+    }
+    CoreDeleteObject(*region, ZAR_HERE);
+    *region = copy;
+    return true;
+}
+
+// Union of many regions as a balanced tree: a binary counter whose slot k
+// holds the union of 2^k pieces, so every rectangle takes part in a
+// logarithmic number of merges and only a logarithmic number of handles
+// are alive at once.
+class TreeUnion {
+public:
+    TreeUnion() = default;
+    TreeUnion(const TreeUnion &) = delete;
+    TreeUnion &operator=(const TreeUnion &) = delete;
+    ~TreeUnion()
+    {
+        while (depth_ > 0) CoreDeleteObject(slots_[--depth_].region, ZAR_HERE);
+    }
+
+    // Takes over piece; false when it is null or a merge fails.
+    bool Add(HRGN piece)
+    {
+        if (!piece) return false;
+        unsigned weight = 1;
+        while (depth_ > 0 && slots_[depth_ - 1].weight == weight) {
+            HRGN older = slots_[--depth_].region;
+            if (!Merge(older, piece)) return false;
+            piece = older;
+            weight *= 2;
+        }
+        slots_[depth_++] = {piece, weight};
+        return true;
+    }
+
+    // The union of all pieces (an empty region when there were none), or
+    // null when GDI fails.
+    HRGN Finish()
+    {
+        if (depth_ == 0) return CoreCreateRectRgn(0, 0, 0, 0, ZAR_HERE);
+        HRGN result = slots_[--depth_].region;
+        while (depth_ > 0) {
+            HRGN older = slots_[--depth_].region;
+            if (!Merge(older, result)) return nullptr;
+            result = older;
+        }
+        return result;
+    }
+
+private:
+    // into |= from; from is deleted either way, into too on failure.
+    static bool Merge(HRGN into, HRGN from)
+    {
+        bool ok = CombineRgn(into, into, from, RGN_OR) != ERROR;
+        CoreDeleteObject(from, ZAR_HERE);
+        if (!ok) CoreDeleteObject(into, ZAR_HERE);
+        return ok;
+    }
+
+    struct Slot {
+        HRGN region;
+        unsigned weight;
+    };
+    Slot slots_[40] = {};
+    int depth_ = 0;
+};
+
+// Rectangles per piece: GDI's one-by-one insertion is quadratic within a
+// piece, the tree merge logarithmic across pieces.
+const DWORD kPieceRects = 64;
+
+// Collects mapped rectangles and hands them to the tree a piece at a time.
+class PieceBuilder {
+public:
+    explicit PieceBuilder(TreeUnion &tree) : tree_(tree)
+    {
+        header().dwSize = sizeof(RGNDATAHEADER);
+        header().iType = RDH_RECTANGLES;
+    }
+
+    bool Add(const RECT &r)
+    {
+        if (count_ == 0) bound_ = r;
+        else {
+            if (r.left < bound_.left) bound_.left = r.left;
+            if (r.top < bound_.top) bound_.top = r.top;
+            if (r.right > bound_.right) bound_.right = r.right;
+            if (r.bottom > bound_.bottom) bound_.bottom = r.bottom;
+        }
+        rects()[count_++] = r;
+        return count_ < kPieceRects || Flush();
+    }
+
+    bool Flush()
+    {
+        if (count_ == 0) return true;
+        header().nCount = count_;
+        header().nRgnSize = count_ * sizeof(RECT);
+        header().rcBound = bound_;
+        DWORD size = sizeof(RGNDATAHEADER) + count_ * sizeof(RECT);
+        count_ = 0;
+        return tree_.Add(CoreExtCreateRegion(nullptr, size, reinterpret_cast<const RGNDATA *>(buffer_), ZAR_HERE));
+    }
+
+private:
+    RGNDATAHEADER &header() { return *reinterpret_cast<RGNDATAHEADER *>(buffer_); }
+    RECT *rects() { return reinterpret_cast<RECT *>(buffer_ + sizeof(RGNDATAHEADER)); }
+
+    TreeUnion &tree_;
+    alignas(8) BYTE buffer_[sizeof(RGNDATAHEADER) + kPieceRects * sizeof(RECT)] = {};
+    DWORD count_ = 0;
+    RECT bound_ = {};
+};
+
+// The region GDI builds from data under an axis-aligned transform: each
+// rectangle's corners mapped, normalised, empty ones dropped, all united.
+HRGN MapRectangles(const RGNDATA *data, const XFORM &f)
+{
+    TreeUnion tree;
+    PieceBuilder pieces(tree);
+    const RECT *r = reinterpret_cast<const RECT *>(data->Buffer);
+    for (DWORD i = 0; i < data->rdh.nCount; ++i, ++r) {
+        double l = r->left, t = r->top, rt = r->right, b = r->bottom;
+        LONG x0 = RoundLikeGdi(l * f.eM11 + t * f.eM21 + f.eDx);
+        LONG y0 = RoundLikeGdi(l * f.eM12 + t * f.eM22 + f.eDy);
+        LONG x1 = RoundLikeGdi(rt * f.eM11 + b * f.eM21 + f.eDx);
+        LONG y1 = RoundLikeGdi(rt * f.eM12 + b * f.eM22 + f.eDy);
+        if (x0 == x1 || y0 == y1) continue;
+        RECT mapped = {x0 < x1 ? x0 : x1, y0 < y1 ? y0 : y1, x0 < x1 ? x1 : x0, y0 < y1 ? y1 : y0};
+        if (!pieces.Add(mapped)) return nullptr;
+    }
+    if (!pieces.Flush()) return nullptr;
+    return tree.Finish();
+}
+
+} // namespace
+
+// Rebuilds *region from its data under xform; the old region is deleted and
+// the new one stored in its place. 1; 0 with the region unchanged when its
+// data cannot be read or buffered. When GDI cannot build the new region,
+// *region becomes null and the result is still 1.
+int TransformRegion(HRGN *region, const XFORM *xform)
+{
+    if (!region || !*region || !xform) return 0;
+    int dx, dy;
+    if (WholeOffset(*region, *xform, &dx, &dy) && OffsetCopy(region, dx, dy)) return 1;
+
+    DWORD size = GetRegionData(*region, 0, nullptr);
+    if (size == 0) return 0;
+    auto *data = static_cast<RGNDATA *>(CoreAllocMemory(size, 1, ZAR_HERE));
+    if (!data) return 0;
+    if (GetRegionData(*region, size, data) == 0) {
+        CoreFreeMemory(data, ZAR_HERE);
+        return 0;
+    }
+    CoreDeleteObject(*region, ZAR_HERE);
+    *region = IsAxisAligned(*xform) ? MapRectangles(data, *xform)
+                                    : CoreExtCreateRegion(xform, size, data, ZAR_HERE);
+    CoreFreeMemory(data, ZAR_HERE);
+    return 1;
+}
+
+// V_PntRegionTranslate: moves the caller's region by (dx, dy), replacing
+// its handle (the old region is deleted). 1; -13 for an unusable region
+// pointer; -1 for a null region or a failed move.
+int VRegion::Translate(int dx, int dy, HRGN *region)
+{
+    if (!IsWritable(region, sizeof(HRGN))) return PNT_ERR_INVALID_PARAMETER;
+    if (!*region) return PNT_ERR_FAILED;
+    XFORM xform = {1.0f, 0.0f, 0.0f, 1.0f, FLOAT(dx), FLOAT(dy)};
+    return TransformRegion(region, &xform) == 1 ? PNT_SUCCESS : PNT_ERR_FAILED;
+}
+
+// Shift that brings the anchored edge (or centre) of the scaled box back to
+// where it was in the old one; false for an anchor group that is not
+// exactly one of its three bits. Centres use half sizes truncated to zero.
+static bool AnchorShift(int group, int low, int high, LONG lo0, LONG hi0, LONG lo1, LONG hi1, int *shift)
+{
+    long long d;
+    if (group == low) d = (long long)lo1 - lo0;
+    else if (group == 2 * low) d = ((long long)lo1 + ((long long)hi1 - lo1) / 2) - ((long long)lo0 + ((long long)hi0 - lo0) / 2);
+    else if (group == high) d = (long long)hi1 - hi0;
+    else return false;
+    *shift = int(d);
+    return true;
+}
+
+// V_PntRegionScale: scales the caller's region by xPercent / yPercent about
+// the origin, then moves it so that the anchored edges or centres of its
+// bounding box stay in place. 1; -13 for an unusable region pointer; -1 for
+// a null region, a region whose data cannot be buffered, or an invalid
+// anchor — checked after scaling, so the caller then holds the region
+// scaled about the origin.
+int VRegion::Scale(int xPercent, int yPercent, int anchor, HRGN *region)
+{
+    if (!IsWritable(region, sizeof(HRGN))) return PNT_ERR_INVALID_PARAMETER;
+    if (!*region) return PNT_ERR_FAILED;
+    RECT box0 = {};
+    GetRgnBox(*region, &box0);
+    XFORM xform = {FLOAT(xPercent / 100.0), 0.0f, 0.0f, FLOAT(yPercent / 100.0), 0.0f, 0.0f};
+    if (TransformRegion(region, &xform) != 1) return PNT_ERR_FAILED;
+    RECT box1 = {};
+    if (*region) GetRgnBox(*region, &box1);
+
+    int dx, dy;
+    if (!AnchorShift(anchor & 0x7, PNT_SCALE_ANCHOR_LEFT, PNT_SCALE_ANCHOR_RIGHT, box0.left, box0.right,
+                     box1.left, box1.right, &dx))
+        return PNT_ERR_FAILED;
+    if (!AnchorShift(anchor & 0x38, PNT_SCALE_ANCHOR_TOP, PNT_SCALE_ANCHOR_BOTTOM, box0.top, box0.bottom,
+                     box1.top, box1.bottom, &dy))
+        return PNT_ERR_FAILED;
+    if (*region) OffsetRgn(*region, -dx, -dy);
+    return PNT_SUCCESS;
+}

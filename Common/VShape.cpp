@@ -1,11 +1,126 @@
+// VShape properties. The tool holds two views of its settings: props, the
+// caller's record as last applied (raw colours, the caller's bitmap pointers
+// and pattern handle; size 76, mask 0), which a get returns and a re-apply
+// replays; and the working fields, palette-mapped and backed by private
+// copies, which the drawing code reads through EffectiveProps.
 #include "VShape.h"
+
+#include "ToolCopies.h"
 
 VShape::VShape(VPaint *context) : owner(context)
 {
     props = EffectiveProps();
+    props.mask = 0;
 }
-VShape::~VShape() {}
-int VShape::SetProps(VPaint *context, const PntShapeProps *) { owner = context; return 0; }
+
+VShape::~VShape()
+{
+    if (borderPattern) CoreDeleteObject(borderPattern, ZAR_HERE);
+    borderPattern = nullptr;
+    ReleaseBitmapCopy(interiorBitmap);
+    ReleaseBitmapCopy(textureBitmap);
+}
+
+COLORREF VShape::MapColor(COLORREF colour) const { return MapThroughPalette(owner, colour); }
+
+// Replaces the private pattern by a copy of the caller's bitmap handle.
+// Anything that is not a bitmap gives no copy and fails the field.
+static bool ReplacePatternCopy(HBITMAP &own, HBITMAP source)
+{
+    if (own) CoreDeleteObject(own, ZAR_HERE);
+    own = nullptr;
+    if (!source) return true;
+    if (GetObjectType(source) != OBJ_BITMAP) return false;
+    HBITMAP copy = static_cast<HBITMAP>(CopyImage(source, IMAGE_BITMAP, 0, 0, 0));
+    if (!copy) return false;
+    // Kind 3 is the registration that CoreDeleteObject ends with the handle.
+    CoreTrackObject(CORE_KIND_REGION, copy, ZAR_HERE);
+    own = copy;
+    return true;
+}
+
+// Fields are visited in a fixed order (the pen bits before the gradient
+// style); the first failing field ends the set with the earlier ones kept.
+int VShape::SetProps(VPaint *context, const PntShapeProps *record)
+{
+    if (!IsReadable(record, sizeof(PntShapeProps))) return PNT_ERR_INVALID_PARAMETER;
+    owner = context;
+    const PntShapeProps &r = *record;
+    const DWORD m = r.mask;
+    props.size = sizeof(PntShapeProps);
+    props.mask = 0;
+
+    if (Applies(m, PNT_SHAPE_MASK_INTERIOR_STYLE)) {
+        interiorStyle = r.interiorStyle;
+        props.interiorStyle = r.interiorStyle;
+    }
+    if (Applies(m, PNT_SHAPE_MASK_INTERIOR_COLOR)) {
+        interiorColor = MapColor(r.interiorColor);
+        props.interiorColor = r.interiorColor;
+    }
+    if (Applies(m, PNT_SHAPE_MASK_INTERIOR_BITMAP)) {
+        if (!ReplaceBitmapCopy(interiorBitmap, r.interiorBitmap)) return PNT_FAILURE;
+        props.interiorBitmap = r.interiorBitmap;
+    }
+    if (Applies(m, PNT_SHAPE_MASK_BORDER_STYLE)) {
+        borderStyle = r.borderStyle;
+        props.borderStyle = r.borderStyle;
+    }
+    if (Applies(m, PNT_SHAPE_MASK_BORDER_WIDTH)) {
+        borderWidth = r.borderWidth <= 0 ? 1 : r.borderWidth;
+        props.borderWidth = r.borderWidth;
+    }
+    if (Applies(m, PNT_SHAPE_MASK_BORDER_BRUSH)) {
+        borderBrushKind = r.borderBrushKind;
+        props.borderBrushKind = r.borderBrushKind;
+    }
+    if (Applies(m, PNT_SHAPE_MASK_BORDER_COLOR)) {
+        borderColor = MapColor(r.borderColor);
+        props.borderColor = r.borderColor;
+    }
+    if (Applies(m, PNT_SHAPE_MASK_BORDER_PATTERN)) {
+        if (!ReplacePatternCopy(borderPattern, r.borderPattern)) return PNT_FAILURE;
+        props.borderPattern = r.borderPattern;
+    }
+    if (Applies(m, PNT_SHAPE_MASK_BORDER_PEN)) {
+        borderPenStyle = r.borderPenStyle;
+        props.borderPenStyle = r.borderPenStyle;
+    }
+    if (Applies(m, PNT_SHAPE_MASK_GRADIENT_STYLE)) {
+        gradientStyle = r.gradientStyle;
+        props.gradientStyle = r.gradientStyle;
+    }
+    if (Applies(m, PNT_SHAPE_MASK_GRADIENT_START)) {
+        gradientStartColor = MapColor(r.gradientStartColor);
+        props.gradientStartColor = r.gradientStartColor;
+    }
+    if (Applies(m, PNT_SHAPE_MASK_GRADIENT_END)) {
+        gradientEndColor = MapColor(r.gradientEndColor);
+        props.gradientEndColor = r.gradientEndColor;
+    }
+    if (Applies(m, PNT_SHAPE_MASK_GRADIENT_STEPS)) {
+        gradientSteps = r.gradientSteps;
+        props.gradientSteps = r.gradientSteps;
+    }
+    if (Applies(m, PNT_SHAPE_MASK_CORNER_WIDTH)) {
+        cornerWidth = r.cornerWidth;
+        props.cornerWidth = r.cornerWidth;
+    }
+    if (Applies(m, PNT_SHAPE_MASK_CORNER_HEIGHT)) {
+        cornerHeight = r.cornerHeight;
+        props.cornerHeight = r.cornerHeight;
+    }
+    if (Applies(m, PNT_SHAPE_MASK_TRANSPARENCY)) {
+        if (r.transparency > 255) return PNT_FAILURE;
+        opacity = 255 - int(r.transparency);
+        props.transparency = r.transparency;
+    }
+    if (Applies(m, PNT_SHAPE_MASK_TEXTURE)) {
+        if (!ReplaceBitmapCopy(textureBitmap, r.textureBitmap)) return PNT_FAILURE;
+        props.textureBitmap = r.textureBitmap;
+    }
+    return PNT_SUCCESS;
+}
 
 PntShapeProps VShape::EffectiveProps() const
 {
@@ -13,6 +128,7 @@ PntShapeProps VShape::EffectiveProps() const
     p.size = sizeof(PntShapeProps);
     p.interiorStyle = interiorStyle;
     p.interiorColor = interiorColor;
+    p.interiorBitmap = BitmapCopyOrNull(interiorBitmap);
     p.borderStyle = borderStyle;
     p.borderWidth = borderWidth;
     p.borderBrushKind = borderBrushKind;
@@ -26,5 +142,6 @@ PntShapeProps VShape::EffectiveProps() const
     p.cornerWidth = cornerWidth;
     p.cornerHeight = cornerHeight;
     p.transparency = 255 - opacity;
+    p.textureBitmap = BitmapCopyOrNull(textureBitmap);
     return p;
 }

@@ -1,11 +1,105 @@
+// VText properties. props is the caller's record as last applied (raw
+// colours, the caller's pointers; size 64, mask 0). The tool's own text copy
+// is what a get hands out in place of the caller's pointer, and what a
+// re-apply passes back in, which SetText then recognises and keeps.
 #include "VText.h"
+
+#include <wchar.h>
+
+#include "ToolCopies.h"
 
 VText::VText(VPaint *context) : owner(context)
 {
     props = EffectiveProps();
+    props.mask = 0;
 }
-VText::~VText() {}
-int VText::SetProps(VPaint *context, const PntTextProps *) { owner = context; return 0; }
+
+VText::~VText()
+{
+    if (text) CoreFreeMemory(text, ZAR_HERE);
+    text = nullptr;
+    ReleaseBitmapCopy(faceBitmap);
+    ReleaseBitmapCopy(textureBitmap);
+}
+
+COLORREF VText::MapColor(COLORREF colour) const { return MapThroughPalette(owner, colour); }
+
+// Takes a private copy of newText. Null clears the text; the tool's own
+// copy keeps it. A string that cannot be read to its end fails and keeps
+// the old text; a failed allocation fails and leaves no text.
+int VText::SetText(const wchar_t *newText)
+{
+    if (newText == text) return PNT_SUCCESS;
+    if (!newText) {
+        CoreFreeMemory(text, ZAR_HERE);
+        text = nullptr;
+        return PNT_SUCCESS;
+    }
+    if (IsBadStringPtrW(newText, ~UINT_PTR(0))) return PNT_FAILURE;
+    size_t length = wcslen(newText);
+    // The new copy is made before the old one goes, so that a string
+    // pointing into the old copy is still readable while it is copied.
+    wchar_t *copy = length < 0x7FFFFFFFu
+                        ? static_cast<wchar_t *>(CoreAllocMemory(DWORD(length + 1), sizeof(wchar_t), ZAR_HERE))
+                        : nullptr;
+    if (copy) CoreCopyMemory(copy, newText, DWORD((length + 1) * sizeof(wchar_t)));
+    if (text) CoreFreeMemory(text, ZAR_HERE);
+    text = copy;
+    if (!copy) {
+        props.text = nullptr;
+        return PNT_FAILURE;
+    }
+    return PNT_SUCCESS;
+}
+
+// Fields in a fixed order; a failing field ends the set with the earlier
+// ones kept. Mask bits above the transform bit select nothing.
+int VText::SetProps(VPaint *context, const PntTextProps *record)
+{
+    if (!IsReadable(record, sizeof(PntTextProps))) return PNT_ERR_INVALID_PARAMETER;
+    owner = context;
+    const PntTextProps &r = *record;
+    const DWORD m = r.mask;
+    props.size = sizeof(PntTextProps);
+    props.mask = 0;
+
+    if (Applies(m, PNT_TEXT_MASK_TEXT)) {
+        if (SetText(r.text) != PNT_SUCCESS) return PNT_FAILURE;
+        props.text = r.text;
+    }
+    if (Applies(m, PNT_TEXT_MASK_FONT)) props.font = font = r.font;
+    if (Applies(m, PNT_TEXT_MASK_OUTLINE_STYLE)) props.outlineStyle = outlineStyle = r.outlineStyle;
+    if (Applies(m, PNT_TEXT_MASK_OUTLINE_WIDTH)) props.outlineWidth = outlineWidth = r.outlineWidth;
+    if (Applies(m, PNT_TEXT_MASK_OUTLINE_COLOR)) {
+        outlineColor = MapColor(r.outlineColor);
+        props.outlineColor = r.outlineColor;
+    }
+    if (Applies(m, PNT_TEXT_MASK_FACE_STYLE)) props.faceStyle = faceStyle = r.faceStyle;
+    if (Applies(m, PNT_TEXT_MASK_FACE_COLOR)) {
+        faceColor = MapColor(r.faceColor);
+        props.faceColor = r.faceColor;
+    }
+    if (Applies(m, PNT_TEXT_MASK_FACE_BITMAP)) {
+        if (!ReplaceBitmapCopy(faceBitmap, r.faceBitmap)) return PNT_FAILURE;
+        props.faceBitmap = r.faceBitmap;
+    }
+    if (Applies(m, PNT_TEXT_MASK_ALIGNMENT)) props.alignment = alignment = r.alignment;
+    if (Applies(m, PNT_TEXT_MASK_TRANSPARENCY)) {
+        if (r.transparency > 255) return PNT_FAILURE;
+        opacity = 255 - int(r.transparency);
+        props.transparency = r.transparency;
+    }
+    if (Applies(m, PNT_TEXT_MASK_TEXTURE)) {
+        if (!ReplaceBitmapCopy(textureBitmap, r.textureBitmap)) return PNT_FAILURE;
+        props.textureBitmap = r.textureBitmap;
+    }
+    if (Applies(m, PNT_TEXT_MASK_TRANSFORM)) {
+        props.angle = angle = r.angle;
+        props.widthScale = widthScale = r.widthScale;
+        props.heightScale = heightScale = r.heightScale;
+    }
+    return PNT_SUCCESS;
+}
 
 PntTextProps VText::EffectiveProps() const
 {
@@ -18,8 +112,10 @@ PntTextProps VText::EffectiveProps() const
     p.outlineColor = outlineColor;
     p.faceStyle = faceStyle;
     p.faceColor = faceColor;
+    p.faceBitmap = BitmapCopyOrNull(faceBitmap);
     p.alignment = alignment;
     p.transparency = 255 - opacity;
+    p.textureBitmap = BitmapCopyOrNull(textureBitmap);
     p.angle = angle;
     p.widthScale = widthScale;
     p.heightScale = heightScale;

@@ -1,0 +1,394 @@
+// Geometric regions (V_PntRegionRect, ...RoundRect, ...Ellipse, ...Polygon)
+// on the three paths, and the host region transforms V_PntRegionTranslate
+// and V_PntRegionScale. TransformRegion is checked against GDI's own
+// ExtCreateRegion, rectangle for rectangle, and for its speed on regions
+// with many rectangles.
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "TestSupport.h"
+#include "VRegion.h"
+
+namespace {
+
+// Regions handed out by the library are registered with the kernel until
+// deleted through its wrapper; the tests delete them that way, and make
+// their own input regions the same way so that the library may delete them.
+HRGN HostRect(int l, int t, int r, int b) { return CoreCreateRectRgn(l, t, r, b, ZAR_HERE); }
+void Free(HRGN &region)
+{
+    if (region) CoreDeleteObject(region, ZAR_HERE);
+    region = nullptr;
+}
+
+const HRGN kUntouched = reinterpret_cast<HRGN>(UINT_PTR(0x5151));
+
+RECT Rect(int l, int t, int r, int b) { return RECT{l, t, r, b}; }
+
+struct NoAccessPage {
+    void *p = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_NOACCESS);
+    ~NoAccessPage() { VirtualFree(p, 0, MEM_RELEASE); }
+};
+
+// Rectangles of a region as GDI stores them.
+std::vector<BYTE> DataOf(HRGN region)
+{
+    std::vector<BYTE> data(GetRegionData(region, 0, nullptr));
+    GetRegionData(region, DWORD(data.size()), reinterpret_cast<RGNDATA *>(data.data()));
+    return data;
+}
+
+HRGN GdiTransform(HRGN region, const XFORM &x)
+{
+    std::vector<BYTE> data = DataOf(region);
+    return ExtCreateRegion(&x, DWORD(data.size()), reinterpret_cast<RGNDATA *>(data.data()));
+}
+
+using BoxFn = int(WINAPI *)(PaintHandle *, HDC, const RECT *, HRGN *);
+const BoxFn kBoxFns[] = {V_PntRegionRect, V_PntRegionRoundRect, V_PntRegionEllipse};
+
+class RegionTest : public PaintTest {
+protected:
+    void Zoom(int zoom, int offsetX = 0, int offsetY = 0)
+    {
+        PntTransform t = {zoom, offsetX, offsetY};
+        ASSERT_EQ(V_PntSetTransformation(h, &t), 1);
+    }
+    void AttachTarget()
+    {
+        target_ = MakeBitmap(64, 64);
+        ASSERT_EQ(V_PntSetMetrics(h, 0, &target_, nullptr), 1);
+    }
+    void TearDown() override
+    {
+        if (h) V_PntFree(h), h = nullptr;
+        CoreFreeBitmap(&target_);
+        if (hostDC_) DeleteDC(hostDC_);
+        PaintTest::TearDown();
+    }
+    HDC HostDC() { return hostDC_ ? hostDC_ : (hostDC_ = CreateCompatibleDC(nullptr)); }
+
+    BitmapRecord target_ = {};
+    HDC hostDC_ = nullptr;
+};
+
+// Bitmap target: caller pixels x 100 / zoom (rounded), plus the stored
+// offsets (given in display pixels, kept as x 100 / zoom).
+TEST_F(RegionTest, BitmapTargetMapsThroughZoomAndOffsets)
+{
+    struct Case {
+        int zoom, offsetX, offsetY;
+        RECT in, out;
+    } cases[] = {
+        {100, 10, 20, Rect(0, 0, 5, 5), Rect(10, 20, 15, 25)},
+        {200, 50, -30, Rect(3, 3, 9, 9), Rect(27, -13, 30, -10)},
+        {50, 0, 0, Rect(1, 1, 3, 3), Rect(2, 2, 6, 6)},
+        {100, 0, 0, Rect(5, 0, 0, 5), Rect(0, 0, 5, 5)}, // right to left is handed on as given
+    };
+    AttachTarget();
+    for (const Case &c : cases) {
+        Zoom(c.zoom, c.offsetX, c.offsetY);
+        HRGN rgn = kUntouched;
+        ASSERT_EQ(V_PntRegionRect(h, nullptr, &c.in, &rgn), 1);
+        EXPECT_EQ(RegionBox(rgn), c.out) << "zoom " << c.zoom;
+        EXPECT_EQ(GetRegionData(rgn, 0, nullptr), sizeof(RGNDATAHEADER) + sizeof(RECT)); // one rectangle
+        Free(rgn);
+    }
+}
+
+TEST_F(RegionTest, RoundRectEllipseAndPolygonMatchTheirGdiShapes)
+{
+    AttachTarget();
+    Zoom(100, 3, 4);
+    PntRegionProps corners = {24, PNT_REGION_MASK_CORNER_WIDTH | PNT_REGION_MASK_CORNER_HEIGHT, 0, 0, 6, 4};
+    ASSERT_EQ(V_PntSetProperty(h, PntGroupRegion, &corners), 1);
+    RECT box = Rect(0, 0, 20, 12);
+    POINT tri[] = {{0, 0}, {10, 0}, {0, 10}};
+    POINT triMoved[] = {{3, 4}, {13, 4}, {3, 14}};
+    HRGN round = nullptr, ellipse = nullptr, poly = nullptr;
+    ASSERT_EQ(V_PntRegionRoundRect(h, nullptr, &box, &round), 1);
+    ASSERT_EQ(V_PntRegionEllipse(h, nullptr, &box, &ellipse), 1);
+    ASSERT_EQ(V_PntRegionPolygon(h, nullptr, tri, 3, &poly), 1);
+    HRGN wantRound = CreateRoundRectRgn(3, 4, 23, 16, 6, 4), wantEllipse = CreateEllipticRgn(3, 4, 23, 16);
+    HRGN wantPoly = CreatePolygonRgn(triMoved, 3, WINDING);
+    EXPECT_EQ(RegionRects(round), RegionRects(wantRound));
+    EXPECT_EQ(RegionRects(ellipse), RegionRects(wantEllipse));
+    EXPECT_EQ(RegionRects(poly), RegionRects(wantPoly));
+    for (HRGN r : {wantRound, wantEllipse, wantPoly}) DeleteObject(r);
+    for (HRGN *r : {&round, &ellipse, &poly}) Free(*r);
+}
+
+// DC only: the region is made in target pixels and scaled by the zoom, so
+// its edges land on whole target pixels of the DC.
+TEST_F(RegionTest, DcOnlyPathSnapsToWholeTargetPixels)
+{
+    Zoom(200);
+    RECT r = Rect(3, 3, 9, 9);
+    HRGN rgn = nullptr;
+    ASSERT_EQ(V_PntRegionRect(h, HostDC(), &r, &rgn), 1);
+    EXPECT_EQ(RegionRects(rgn), "(4,4,10,10)");
+    Free(rgn);
+
+    // A many-banded shape: the same as GDI's own transform of the unzoomed one.
+    Zoom(300);
+    RECT box = Rect(0, 0, 61, 40);
+    ASSERT_EQ(V_PntRegionEllipse(h, HostDC(), &box, &rgn), 1);
+    HRGN plain = CreateEllipticRgn(0, 0, 20, 13);
+    const XFORM x3 = {3.0f, 0, 0, 3.0f, 0, 0};
+    HRGN want = GdiTransform(plain, x3);
+    EXPECT_EQ(RegionRects(rgn), RegionRects(want));
+    DeleteObject(plain);
+    DeleteObject(want);
+    Free(rgn);
+
+    POINT pts[] = {{0, 0}, {31, 0}, {31, 31}}, mapped[] = {{0, 0}, {10, 0}, {10, 10}};
+    ASSERT_EQ(V_PntRegionPolygon(h, HostDC(), pts, 3, &rgn), 1);
+    plain = CreatePolygonRgn(mapped, 3, WINDING);
+    want = GdiTransform(plain, x3);
+    EXPECT_EQ(RegionRects(rgn), RegionRects(want));
+    DeleteObject(plain);
+    DeleteObject(want);
+    Free(rgn);
+}
+
+TEST_F(RegionTest, NoTargetAndNoDcCreatesNothing)
+{
+    RECT r = Rect(0, 0, 5, 5);
+    POINT pts[] = {{0, 0}, {5, 0}, {0, 5}};
+    for (BoxFn fn : kBoxFns) {
+        HRGN rgn = kUntouched;
+        EXPECT_EQ(fn(h, nullptr, &r, &rgn), 1);
+        EXPECT_EQ(rgn, kUntouched);
+    }
+    HRGN rgn = kUntouched;
+    EXPECT_EQ(V_PntRegionPolygon(h, nullptr, pts, 3, &rgn), 1);
+    EXPECT_EQ(rgn, kUntouched);
+}
+
+// Zero width or height after mapping: 0 and a null handle, on both paths.
+TEST_F(RegionTest, DegenerateBoxesGiveNullAndFailure)
+{
+    struct Case {
+        int zoom;
+        RECT r;
+    } cases[] = {{100, Rect(0, 0, 0, 5)}, {100, Rect(2, 3, 9, 3)}, {400, Rect(0, 0, 1, 10)}, {100, Rect(4, 4, 4, 4)}};
+    for (bool bitmapPath : {true, false}) {
+        if (bitmapPath) AttachTarget();
+        else ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), 1);
+        for (const Case &c : cases) {
+            Zoom(c.zoom);
+            for (BoxFn fn : kBoxFns) {
+                HRGN rgn = kUntouched;
+                EXPECT_EQ(fn(h, HostDC(), &c.r, &rgn), 0) << c.zoom << " " << c.r;
+                EXPECT_EQ(rgn, nullptr);
+            }
+        }
+    }
+}
+
+TEST_F(RegionTest, BadPointersAndCounts)
+{
+    AttachTarget();
+    NoAccessPage page;
+    RECT r = Rect(0, 0, 5, 5);
+    POINT pts[] = {{0, 0}, {5, 0}, {0, 5}};
+    auto *unusable = static_cast<HRGN *>(page.p);
+    for (BoxFn fn : kBoxFns) {
+        EXPECT_EQ(fn(h, nullptr, &r, nullptr), -13);
+        EXPECT_EQ(fn(h, nullptr, &r, unusable), -13);
+        HRGN rgn = kUntouched;
+        EXPECT_EQ(fn(h, nullptr, nullptr, &rgn), -13);
+        EXPECT_EQ(fn(h, nullptr, static_cast<RECT *>(page.p), &rgn), -13);
+        EXPECT_EQ(rgn, kUntouched);
+    }
+    struct Case {
+        const POINT *points;
+        int count;
+        int result;
+    } cases[] = {
+        {pts, -1, -1},
+        {pts, INT_MIN, -1},
+        {pts, 0x20000000, -1},  // count x 8 does not fit 32 bits
+        {pts, 0x1FFFFFFF, -13}, // fits, but the points are not there
+        {nullptr, 3, -13},
+        {static_cast<POINT *>(page.p), 3, -13},
+    };
+    for (const Case &c : cases) {
+        HRGN rgn = kUntouched;
+        EXPECT_EQ(V_PntRegionPolygon(h, nullptr, c.points, c.count, &rgn), c.result) << c.count;
+        EXPECT_EQ(rgn, kUntouched);
+    }
+    EXPECT_EQ(V_PntRegionPolygon(h, nullptr, pts, 3, unusable), -13);
+    EXPECT_EQ(V_PntRegionRect(nullptr, nullptr, &r, nullptr), 0); // the handle comes first
+}
+
+TEST_F(RegionTest, TranslateMovesTheRegionUnderANewHandle)
+{
+    HRGN rgn = HostRect(0, 0, 10, 10);
+    HRGN old = rgn;
+    ASSERT_EQ(V_PntRegionTranslate(h, 5, -3, &rgn), 1);
+    EXPECT_NE(rgn, old);
+    EXPECT_EQ(GetObjectType(old), 0u); // the old region is gone
+    EXPECT_EQ(RegionRects(rgn), "(5,-3,15,7)");
+    old = rgn;
+    ASSERT_EQ(V_PntRegionTranslate(h, 0, 0, &rgn), 1);
+    EXPECT_NE(rgn, old);
+    EXPECT_EQ(RegionRects(rgn), "(5,-3,15,7)");
+    Free(rgn);
+
+    HRGN none = nullptr;
+    EXPECT_EQ(V_PntRegionTranslate(h, 1, 1, nullptr), -13);
+    EXPECT_EQ(V_PntRegionTranslate(h, 1, 1, &none), -1);
+    EXPECT_EQ(V_PntRegionScale(h, 200, 200, 0x9, nullptr), -13);
+    EXPECT_EQ(V_PntRegionScale(h, 200, 200, 0x9, &none), -1);
+    EXPECT_EQ(none, nullptr);
+}
+
+// Scaling about the origin, then moving back so that the anchored edges or
+// centres of the bounding box stay where they were.
+TEST_F(RegionTest, ScaleKeepsTheAnchorInPlace)
+{
+    struct Case {
+        RECT in;
+        int xPercent, yPercent, anchor, result;
+        RECT out;
+    } cases[] = {
+        {Rect(10, 10, 30, 20), 200, 200, 0x9, 1, Rect(10, 10, 50, 30)},
+        {Rect(10, 10, 30, 20), 200, 200, 0x12, 1, Rect(0, 5, 40, 25)},
+        {Rect(10, 10, 30, 20), 200, 200, 0x24, 1, Rect(-10, 0, 30, 20)},
+        {Rect(10, 10, 30, 20), 200, 200, 0x9 | 0x40 | 0x1000, 1, Rect(10, 10, 50, 30)}, // high bits ignored
+        // Width 5 becomes 10: centres left + 2 and left + 5 line up.
+        {Rect(10, 0, 15, 4), 200, 100, 0xA, 1, Rect(7, 0, 17, 4)},
+        {Rect(10, 10, 30, 20), 100, 100, 0x24, 1, Rect(10, 10, 30, 20)},
+        // Invalid anchors: the region stays scaled about the origin.
+        {Rect(10, 10, 30, 20), 200, 200, 0x3, -1, Rect(20, 20, 60, 40)},
+        {Rect(10, 10, 30, 20), 200, 200, 0x1, -1, Rect(20, 20, 60, 40)},
+        {Rect(10, 10, 30, 20), 200, 200, 0x38 | 0x1, -1, Rect(20, 20, 60, 40)},
+        {Rect(10, 10, 30, 20), 200, 200, 0x8, -1, Rect(20, 20, 60, 40)},
+    };
+    for (const Case &c : cases) {
+        HRGN rgn = HostRect(c.in.left, c.in.top, c.in.right, c.in.bottom);
+        HRGN old = rgn;
+        EXPECT_EQ(V_PntRegionScale(h, c.xPercent, c.yPercent, c.anchor, &rgn), c.result) << c.anchor;
+        EXPECT_NE(rgn, old);
+        EXPECT_EQ(RegionBox(rgn), c.out) << "anchor " << c.anchor;
+        Free(rgn);
+    }
+}
+
+// ---- TransformRegion against GDI ---------------------------------------
+
+using TransformTest = LeakCheckedTest;
+
+// Library-made copy of region, for TransformRegion to consume.
+HRGN TrackedCopy(HRGN region)
+{
+    HRGN copy = HostRect(0, 0, 0, 0);
+    CombineRgn(copy, region, nullptr, RGN_COPY);
+    return copy;
+}
+
+// A checkerboard of cells: bands of `columns` rectangles each.
+HRGN Checkerboard(int columns, int rows, int cell)
+{
+    std::vector<BYTE> buffer(sizeof(RGNDATAHEADER) + sizeof(RECT) * (columns > rows ? columns : rows));
+    auto *data = reinterpret_cast<RGNDATA *>(buffer.data());
+    auto *rects = reinterpret_cast<RECT *>(data->Buffer);
+    auto make = [&](int n, bool vertical) {
+        data->rdh = {sizeof(RGNDATAHEADER), RDH_RECTANGLES, DWORD(n), 0, {}};
+        for (int i = 0; i < n; ++i)
+            rects[i] = vertical ? Rect(2 * i * cell, 0, (2 * i + 1) * cell, 2 * rows * cell)
+                                : Rect(0, 2 * i * cell, 2 * columns * cell, (2 * i + 1) * cell);
+        return ExtCreateRegion(nullptr, DWORD(buffer.size()), data);
+    };
+    HRGN v = make(columns, true), hz = make(rows, false);
+    CombineRgn(v, v, hz, RGN_XOR);
+    DeleteObject(hz);
+    return v;
+}
+
+// A ragged region: an ellipse, a polygon and a checkerboard patch, offset
+// into negative coordinates.
+HRGN Ragged()
+{
+    HRGN r = CreateEllipticRgn(-37, -21, 91, 57);
+    POINT star[] = {{0, -40}, {13, 30}, {-30, -12}, {30, -12}, {-13, 30}};
+    HRGN s = CreatePolygonRgn(star, 5, ALTERNATE), c = Checkerboard(9, 7, 3);
+    OffsetRgn(c, -60, 20);
+    CombineRgn(r, r, s, RGN_XOR);
+    CombineRgn(r, r, c, RGN_OR);
+    DeleteObject(s);
+    DeleteObject(c);
+    return r;
+}
+
+TEST_F(TransformTest, GivesGdisRegionRectForRect)
+{
+    const XFORM transforms[] = {
+        {1, 0, 0, 1, 7, -3},       {1, 0, 0, 1, 0.5f, 0},  {1, 0, 0, 1, -2.5f, 1.5f}, {2, 0, 0, 2, 0, 0},
+        {0.5f, 0, 0, 0.5f, 0, 0},  {0.33f, 0, 0, 3.3f, 0, 0}, {-1, 0, 0, 1, 0, 0},    {1.5f, 0, 0, -0.75f, 0, 0},
+        {0.03f, 0, 0, 0.07f, 0, 0}, {0, 0, 0, 0, 0, 0},      {1.1f, 0, 0, 0.9f, 3.25f, -7.75f},
+        {0.7071f, 0.7071f, -0.7071f, 0.7071f, 0, 0}, // not axis-aligned: GDI's own path
+    };
+    HRGN source = Ragged();
+    HRGN empty = CreateRectRgn(0, 0, 0, 0);
+    for (HRGN input : {source, empty}) {
+        for (const XFORM &x : transforms) {
+            HRGN mine = TrackedCopy(input);
+            ASSERT_EQ(TransformRegion(&mine, &x), 1);
+            HRGN gdi = GdiTransform(input, x);
+            EXPECT_EQ(RegionRects(mine), RegionRects(gdi)) << "eM11 " << x.eM11 << " eM22 " << x.eM22;
+            DeleteObject(gdi);
+            Free(mine);
+        }
+    }
+    DeleteObject(source);
+    DeleteObject(empty);
+}
+
+// GDI's own transform grows with the square of the rectangle count; the
+// library's must not. Same result, measured side by side.
+TEST_F(TransformTest, ScalingManyRectanglesStaysFast)
+{
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
+    const XFORM x2 = {2, 0, 0, 2, 0, 0};
+
+    HRGN medium = Checkerboard(100, 50, 1); // 100 bands of 100 rectangles
+    HRGN mine = TrackedCopy(medium);
+    auto t0 = Clock::now();
+    ASSERT_EQ(TransformRegion(&mine, &x2), 1);
+    auto t1 = Clock::now();
+    HRGN gdi = GdiTransform(medium, x2);
+    auto t2 = Clock::now();
+    EXPECT_EQ(RegionRects(mine), RegionRects(gdi));
+    std::printf("10,000 rectangles x 2: TransformRegion %.4f s, ExtCreateRegion %.4f s\n", seconds(t0, t1),
+                seconds(t1, t2));
+    EXPECT_LT(seconds(t0, t1) * 4, seconds(t1, t2));
+    DeleteObject(gdi);
+    Free(mine);
+    DeleteObject(medium);
+
+    HRGN large = Checkerboard(500, 400, 1); // 800 bands of 500 rectangles
+    mine = TrackedCopy(large);
+    t0 = Clock::now();
+    ASSERT_EQ(TransformRegion(&mine, &x2), 1);
+    t1 = Clock::now();
+    std::printf("400,000 rectangles x 2: TransformRegion %.4f s\n", seconds(t0, t1));
+    EXPECT_LT(seconds(t0, t1), 3.0);
+    HRGN expected = Checkerboard(500, 400, 2);
+    EXPECT_TRUE(EqualRgn(mine, expected));
+    XFORM shift = {1, 0, 0, 1, 9, -4};
+    t0 = Clock::now();
+    ASSERT_EQ(TransformRegion(&mine, &shift), 1);
+    t1 = Clock::now();
+    std::printf("400,000 rectangles moved: TransformRegion %.4f s\n", seconds(t0, t1));
+    OffsetRgn(expected, 9, -4);
+    EXPECT_TRUE(EqualRgn(mine, expected));
+    DeleteObject(expected);
+    Free(mine);
+    DeleteObject(large);
+}
+
+} // namespace
