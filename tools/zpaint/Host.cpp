@@ -251,25 +251,25 @@ void Host::OnChange(int phase, int targetKind, const RECT *changed)
 
 // ---- Targets and view ----------------------------------------------------
 
-void Host::Canvas(const CanvasSpec &spec)
+void Host::Canvas(const CanvasSetup &setup)
 {
     ReleaseTargets();
-    canvas_ = spec;
+    canvas_ = setup;
     std::vector<RGBQUAD> table;
-    for (COLORREF c : spec.palette) table.push_back(RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 0});
-    if (spec.bits <= 8 && !table.empty()) table.resize(static_cast<size_t>(1) << spec.bits, RGBQUAD{0, 0, 0, 0});
-    if (!CoreCreateBitmap(&target_, CORE_BITMAP_RECORD_SIZE, 1, spec.width, spec.height, spec.bits, 1,
+    for (COLORREF c : setup.palette) table.push_back(RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 0});
+    if (setup.bits <= 8 && !table.empty()) table.resize(static_cast<size_t>(1) << setup.bits, RGBQUAD{0, 0, 0, 0});
+    if (!CoreCreateBitmap(&target_, CORE_BITMAP_RECORD_SIZE, 1, setup.width, setup.height, setup.bits, 1,
                           table.empty() ? nullptr : table.data(), 1, nullptr, 0))
-        Fail("canvas: the kernel could not create a " + std::to_string(spec.width) + " x " +
-             std::to_string(spec.height) + " bitmap of " + std::to_string(spec.bits) + " bits");
-    CoreFillBitmap(&target_, spec.background);
-    if (spec.hasPalette) {
-        std::vector<BYTE> buffer(sizeof(LOGPALETTE) + spec.palette.size() * sizeof(PALETTEENTRY));
+        Fail("canvas: the kernel could not create a " + std::to_string(setup.width) + " x " +
+             std::to_string(setup.height) + " bitmap of " + std::to_string(setup.bits) + " bits");
+    CoreFillBitmap(&target_, setup.background);
+    if (setup.hasPalette) {
+        std::vector<BYTE> buffer(sizeof(LOGPALETTE) + setup.palette.size() * sizeof(PALETTEENTRY));
         auto *log = reinterpret_cast<LOGPALETTE *>(buffer.data());
         log->palVersion = 0x300;
-        log->palNumEntries = static_cast<WORD>(spec.palette.size());
-        for (size_t i = 0; i < spec.palette.size(); ++i) {
-            COLORREF c = spec.palette[i];
+        log->palNumEntries = static_cast<WORD>(setup.palette.size());
+        for (size_t i = 0; i < setup.palette.size(); ++i) {
+            COLORREF c = setup.palette[i];
             log->palPalEntry[i] = PALETTEENTRY{GetRValue(c), GetGValue(c), GetBValue(c), 0};
         }
         palette_ = CreatePalette(log);
@@ -638,15 +638,15 @@ HBITMAP Host::LoadPattern(const std::string &path)
 }
 
 // "Face,height[,bold][,italic]"; height in pixels (character height).
-HFONT Host::MakeFont(const std::string &spec)
+HFONT Host::MakeFont(const std::string &description)
 {
-    auto found = fonts_.find(spec);
+    auto found = fonts_.find(description);
     if (found != fonts_.end()) return found->second;
     std::vector<std::string> parts;
     size_t start = 0;
     for (;;) {
-        size_t comma = spec.find(',', start);
-        parts.push_back(spec.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        size_t comma = description.find(',', start);
+        parts.push_back(description.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -667,8 +667,8 @@ HFONT Host::MakeFont(const std::string &spec)
         else Fail("font: '" + p + "' is not a height, bold or italic");
     }
     HFONT handle = CreateFontIndirectW(&font);
-    if (!handle) Fail("font: could not create '" + spec + "'");
-    fonts_[spec] = handle;
+    if (!handle) Fail("font: could not create '" + description + "'");
+    fonts_[description] = handle;
     return handle;
 }
 

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-struct CanvasSpec {
+struct CanvasSetup {
     int width = 0;
     int height = 0;
     COLORREF background = RGB(255, 255, 255);
@@ -66,7 +66,7 @@ public:
     void SetLine(int line) { line_ = line; }
 
     // ---- Targets and view ----
-    void Canvas(const CanvasSpec &spec);
+    void Canvas(const CanvasSetup &setup);
     void TargetDC();
     void TargetBitmap();
     void Zoom(int percent, int offsetX, int offsetY);
@@ -118,7 +118,7 @@ public:
     // ---- Resources named by property records ----
     BitmapRecord *LoadBitmap(const std::string &path);
     HBITMAP LoadPattern(const std::string &path);
-    HFONT MakeFont(const std::string &spec);
+    HFONT MakeFont(const std::string &description);
     const wchar_t *KeepText(const std::string &utf8);
 
     // The change callback's report, for --trace.
@@ -159,7 +159,7 @@ private:
     int line_ = 0;
     PaintHandle *handle_ = nullptr;
 
-    CanvasSpec canvas_;
+    CanvasSetup canvas_;
     bool hasCanvas_ = false;
     BitmapRecord target_{};
     HPALETTE palette_ = nullptr;

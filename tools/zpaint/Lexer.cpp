@@ -116,8 +116,17 @@ bool Tokenize(const std::string &line, std::vector<Token> &tokens, std::string &
             // A colour only when exactly "#rrggbb" stands here; otherwise a comment.
             size_t end = pos;
             while (end < line.size() && !IsBlank(line[end])) ++end;
+            std::string word = line.substr(pos, end - pos);
             COLORREF unused;
-            if (!ParseColour(line.substr(pos, end - pos), unused)) return true;
+            if (!ParseColour(word, unused)) {
+                // "#12345" is a colour with a digit missing, not a comment.
+                if (word.size() > 1 && word.size() <= 9 &&
+                    word.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
+                    error = "bad colour '" + word + "' (colours are #rrggbb)";
+                    return false;
+                }
+                return true;
+            }
         }
         Token token;
         // name=value: split at the first '=' after an identifier.

@@ -48,24 +48,24 @@ RECT Rect(Args &a)
 
 void Canvas(RunContext &c, Args &a)
 {
-    CanvasSpec spec;
-    spec.width = a.Int("<width>");
-    spec.height = a.Int("<height>");
-    if (spec.width < 1 || spec.height < 1 || spec.width > 16384 || spec.height > 16384)
+    CanvasSetup setup;
+    setup.width = a.Int("<width>");
+    setup.height = a.Int("<height>");
+    if (setup.width < 1 || setup.height < 1 || setup.width > 16384 || setup.height > 16384)
         a.Error("width and height must be 1 to 16384");
     while (a.More()) {
         if (a.TakeWord("background")) {
-            spec.background = a.Colour("the background colour");
+            setup.background = a.Colour("the background colour");
         } else if (a.TakeWord("bits")) {
-            spec.bits = a.Int("the bits per pixel");
-            if (spec.bits != 1 && spec.bits != 4 && spec.bits != 8 && spec.bits != 16 && spec.bits != 24 &&
-                spec.bits != 32)
+            setup.bits = a.Int("the bits per pixel");
+            if (setup.bits != 1 && setup.bits != 4 && setup.bits != 8 && setup.bits != 16 && setup.bits != 24 &&
+                setup.bits != 32)
                 a.Error("bits must be 1, 4, 8, 16, 24 or 32");
         } else if (a.TakeWord("palette")) {
-            spec.hasPalette = true;
-            spec.palette.clear();
+            setup.hasPalette = true;
+            setup.palette.clear();
             if (a.NextIsColour()) {
-                while (a.NextIsColour()) spec.palette.push_back(a.Colour("a palette colour"));
+                while (a.NextIsColour()) setup.palette.push_back(a.Colour("a palette colour"));
             } else {
                 std::string name = a.Word("a palette (grayN or colours)");
                 int n = 0;
@@ -75,18 +75,18 @@ void Canvas(RunContext &c, Args &a)
                 if (n < 2 || n > 256) a.Error("unknown palette '" + name + "' (gray2 to gray256, or #rrggbb colours)");
                 for (int i = 0; i < n; ++i) {
                     int v = i * 255 / (n - 1);
-                    spec.palette.push_back(RGB(v, v, v));
+                    setup.palette.push_back(RGB(v, v, v));
                 }
             }
-            if (spec.palette.size() > 256) a.Error("a palette holds at most 256 colours");
+            if (setup.palette.size() > 256) a.Error("a palette holds at most 256 colours");
         } else {
             a.Error("unknown option '" + TokenText(a.Peek()) + "' (background, bits, palette)");
         }
     }
-    if (spec.bits <= 8 && spec.palette.size() > (static_cast<size_t>(1) << spec.bits))
-        a.Error("a " + std::to_string(spec.bits) + "-bit canvas holds at most " +
-                std::to_string(1 << spec.bits) + " colours, the palette has " + std::to_string(spec.palette.size()));
-    if (c.host) c.host->Canvas(spec);
+    if (setup.bits <= 8 && setup.palette.size() > (static_cast<size_t>(1) << setup.bits))
+        a.Error("a " + std::to_string(setup.bits) + "-bit canvas holds at most " +
+                std::to_string(1 << setup.bits) + " colours, the palette has " + std::to_string(setup.palette.size()));
+    if (c.host) c.host->Canvas(setup);
 }
 
 void Target(RunContext &c, Args &a)
@@ -410,9 +410,10 @@ void RunFrom(RunContext &c, const std::vector<Token> &tokens, size_t first)
     } catch (const ScriptError &e) {
         // Argument mistakes name the statement's usage; the host's own
         // errors already say what failed.
-        if (!c.host && e.message.find("\n  usage:") == std::string::npos)
-            Fail(e.message + "\n  usage: " + def->usage);
-        throw;
+        std::string prefix = std::string(def->verb) + ":";
+        std::string message = e.message.compare(0, prefix.size(), prefix) == 0 ? e.message : prefix + " " + e.message;
+        if (!c.host && message.find("\n  usage:") == std::string::npos) message += "\n  usage: " + std::string(def->usage);
+        Fail(message);
     }
 }
 

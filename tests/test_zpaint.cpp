@@ -1,0 +1,287 @@
+// zpaint end to end: the real program, run as a child process the way a
+// user runs it.
+//
+// Reference pictures: every tests/zpaint/<name>.zp that has a
+// tests/zpaint/<name>.png beside it is rendered and compared pixel by pixel.
+// Tolerance: each of the red, green and blue channels of every pixel may
+// differ from the reference by at most kTolerance (2 of 255), which absorbs
+// a rounding change in a blend but not a misplaced dab, a missed pixel of a
+// flood or a wrong colour. On a mismatch the test writes a difference
+// picture <name>.png.diff.png into bin/zpaint-out: the reference darkened,
+// with every pixel beyond the tolerance in red.
+//
+// Script errors: a script with a mistake exits non-zero, names its file
+// and line, and writes no picture — not even one its earlier lines saved.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "Image.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kTolerance = 2;
+
+// A path of the build host (/work/...) as wine sees it (Z:\work\...).
+std::string WindowsPath(std::string path)
+{
+    if (!path.empty() && path[0] == '/') path = "Z:" + path;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+std::string CasesDir() { return WindowsPath(ZPAINT_CASES_DIR); }
+
+std::string ProgramDir()
+{
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string p(path, n);
+    return p.substr(0, p.find_last_of("\\/"));
+}
+
+std::string OutputDir()
+{
+    std::string dir = ProgramDir() + "\\zpaint-out";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    return dir;
+}
+
+bool Exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string ReadAll(const std::string &path)
+{
+    std::string text;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
+void WriteAll(const std::string &path, const std::string &text)
+{
+    FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+struct ProgramRun {
+    DWORD exitCode = 0xFFFFFFFF;
+    std::string out, err;
+};
+
+HANDLE InheritableFile(const std::string &path)
+{
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+// Runs zpaint.exe with the arguments in folder cwd, capturing its output.
+ProgramRun RunZpaint(const std::string &arguments, const std::string &cwd)
+{
+    ProgramRun run;
+    std::string outPath = cwd + "\\zpaint-stdout.txt", errPath = cwd + "\\zpaint-stderr.txt";
+    HANDLE out = InheritableFile(outPath), err = InheritableFile(errPath);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = out;
+    si.hStdError = err;
+    PROCESS_INFORMATION pi{};
+    std::string command = "\"" + ProgramDir() + "\\zpaint.exe\" " + arguments;
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, cwd.c_str(), &si, &pi);
+    CloseHandle(out);
+    CloseHandle(err);
+    if (!started) {
+        run.err = "could not start zpaint.exe";
+        return run;
+    }
+    if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0) {
+        TerminateProcess(pi.hProcess, 99);
+        run.err = "zpaint.exe did not finish within two minutes";
+    }
+    GetExitCodeProcess(pi.hProcess, &run.exitCode);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    run.out = ReadAll(outPath);
+    run.err += ReadAll(errPath);
+    return run;
+}
+
+std::string Quote(const std::string &s) { return "\"" + s + "\""; }
+
+// ---- Reference pictures ----------------------------------------------------
+
+std::vector<std::string> ReferenceCases()
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((CasesDir() + "\\*.zp").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::string name = found.cFileName;
+        name.resize(name.size() - 3);
+        if (Exists(CasesDir() + "\\" + name + ".png")) names.push_back(name);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The reference darkened to a third, with the pixels beyond the tolerance red.
+Picture DifferencePicture(const Picture &expected, const Picture &actual)
+{
+    Picture diff = expected;
+    for (int y = 0; y < diff.height; ++y)
+        for (int x = 0; x < diff.width; ++x) {
+            const uint8_t *e = expected.Pixel(x, y), *a = actual.Pixel(x, y);
+            uint8_t *d = diff.Pixel(x, y);
+            bool beyond = false;
+            for (int c = 0; c < 3; ++c) beyond = beyond || std::abs(e[c] - a[c]) > kTolerance;
+            for (int c = 0; c < 3; ++c) d[c] = beyond ? (c == 0 ? 255 : 0) : static_cast<uint8_t>(e[c] / 3);
+        }
+    return diff;
+}
+
+class ReferencePicture : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ReferencePicture, MatchesWithinTolerance)
+{
+    const std::string name = GetParam();
+    const std::string script = CasesDir() + "\\" + name + ".zp", reference = CasesDir() + "\\" + name + ".png";
+    const std::string output = OutputDir() + "\\" + name + ".png";
+    DeleteFileA(output.c_str());
+    ProgramRun run = RunZpaint(Quote(script) + " -o " + Quote(output), OutputDir());
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+
+    Picture expected, actual;
+    std::string error;
+    ASSERT_TRUE(LoadPng(reference, expected, error)) << error;
+    ASSERT_TRUE(LoadPng(output, actual, error)) << error;
+    ASSERT_EQ(actual.width, expected.width);
+    ASSERT_EQ(actual.height, expected.height);
+
+    int beyond = 0, worst = 0;
+    for (size_t i = 0; i < expected.rgb.size(); i += 3) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(expected.rgb[i + c] - actual.rgb[i + c]));
+        worst = std::max(worst, d);
+        if (d > kTolerance) ++beyond;
+    }
+    if (beyond) {
+        std::vector<uint8_t> png;
+        std::string diffPath = output + ".diff.png";
+        ASSERT_TRUE(EncodePng(DifferencePicture(expected, actual), png));
+        ASSERT_TRUE(WriteFileWhole(diffPath, png, error)) << error;
+        FAIL() << beyond << " pixels differ from " << reference << " by more than " << kTolerance
+               << " (largest difference " << worst << "); rendered " << output << ", difference picture "
+               << diffPath;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ReferencePicture, ::testing::ValuesIn(ReferenceCases()),
+                         [](const ::testing::TestParamInfo<std::string> &info) {
+                             std::string n = info.param;
+                             for (char &c : n)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
+TEST(ZpaintReferences, EveryScriptHasItsPicture)
+{
+    // A script without its reference would silently test nothing.
+    EXPECT_GE(ReferenceCases().size(), 1u) << "no reference cases found in " << CasesDir();
+}
+
+// ---- The built-in demo -------------------------------------------------------
+
+TEST(ZpaintDemo, WithoutAScriptWritesDemoPng)
+{
+    std::string dir = OutputDir() + "\\demo";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    DeleteFileA((dir + "\\demo.png").c_str());
+    ProgramRun run = RunZpaint("", dir);
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    Picture demo;
+    std::string error;
+    ASSERT_TRUE(LoadPng(dir + "\\demo.png", demo, error)) << error;
+    // Something was painted: the picture is not one flat colour.
+    bool varied = false;
+    for (size_t i = 3; i < demo.rgb.size() && !varied; ++i) varied = demo.rgb[i] != demo.rgb[i % 3];
+    EXPECT_TRUE(varied);
+}
+
+// ---- Script errors -------------------------------------------------------------
+
+struct ErrorCase {
+    const char *name;
+    const char *script;
+    int line;           // the line the message must name
+    const char *saying; // a part of the message
+};
+
+const ErrorCase kErrors[] = {
+    {"unknown statement", "canvas 10 10\nfrobnicate 1 2\n", 2, "unknown statement 'frobnicate'"},
+    {"missing argument", "canvas 10 10\nmoveto 5\n", 2, "moveto: missing <y>"},
+    {"mistyped colour", "canvas 10 10 background #12345\n", 1, "bad colour '#12345'"},
+    {"unknown field", "set brush colour=#ff0000\n", 1, "'colour' is not a field of brush"},
+    {"field value of the wrong kind", "set fill transparency=#ffffff\n", 1, "transparency takes a number"},
+    {"unterminated string", "set text text=\"open\n", 1, "unterminated string"},
+    {"export status by name", "canvas 10 10\n\n# comment\nzoom 0\n", 4,
+     "V_PntSetTransformation returned PNT_ERR_INVALID_PARAMETER (-13) at line 4"},
+    {"refused property record", "canvas 10 10\nset brush tipSize=0\n", 2,
+     "V_PntSetProperty returned PNT_FAILURE (0) at line 2"},
+    {"gesture before any canvas", "moveto 1 1\n", 1, "no canvas yet"},
+    {"missing tip bitmap file", "set brush tipKind=bitmap tipBitmap=no-such-tip.png\n", 1, "cannot open"},
+    {"expected status not returned", "canvas 10 10\nexpect PNT_ERR_INVALID_PARAMETER zoom 100\n", 2,
+     "expected PNT_ERR_INVALID_PARAMETER (-13)"},
+    // The mistake is found before the first line paints or saves.
+    {"late mistake stops an early save", "canvas 10 10\nsave\nset brush tipSize=\n", 3, "no value after"},
+    // A run-time failure after a save: the saved picture is not written either.
+    {"failure after a save writes nothing", "canvas 10 10\nsave\nzoom 0\n", 3, "PNT_ERR_INVALID_PARAMETER"},
+};
+
+class ScriptMistake : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ScriptMistake, FailsWithFileAndLineAndWritesNoPicture)
+{
+    const ErrorCase &c = GetParam();
+    const std::string dir = OutputDir();
+    const std::string script = dir + "\\error.zp", picture = dir + "\\error.png";
+    WriteAll(script, c.script);
+    DeleteFileA(picture.c_str());
+    ProgramRun run = RunZpaint("error.zp -o error.png", dir);
+    EXPECT_NE(run.exitCode, 0u);
+    EXPECT_NE(run.err.find("error.zp:" + std::to_string(c.line) + ":"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.saying), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists(picture)) << "a failed script wrote " << picture;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScriptMistake, ::testing::ValuesIn(kErrors),
+                         [](const ::testing::TestParamInfo<ErrorCase> &info) {
+                             std::string n = info.param.name;
+                             for (char &ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
+
+TEST(ZpaintCommandLine, UnreadableScriptExitsWithTwo)
+{
+    ProgramRun run = RunZpaint("no-such-script.zp", OutputDir());
+    EXPECT_EQ(run.exitCode, 2u);
+    EXPECT_NE(run.err.find("cannot read 'no-such-script.zp'"), std::string::npos) << run.err;
+}
+
+} // namespace
