@@ -1,7 +1,102 @@
+// The context's clip region and the change notification every tool sends
+// around writing its result into the target.
+//
+// clipRegion is the context's own region in target coordinates (null: no
+// clip). Every region handed out is a new copy that the receiver deletes.
 #include "VPaint.h"
 
-int VPaint::SetClipRgn(HRGN) { return 0; }
-int VPaint::CopyClipRegion(HRGN *) { return 0; }
-int VPaint::OffsetClipRgn(int, int) { return 0; }
-int VPaint::UpdateAndNotify(const RECT *, int, int) { return 1; }
-int VPaint::ClipRectToTarget(RECT *, int) { return 0; }
+#include "Probe.h"
+#include "Zarview.h"
+
+// The host keeps its region: the context copies it into its own.
+int VPaint::SetClipRgn(HRGN host)
+{
+    if (!host) {
+        if (clipRegion) CoreDeleteObject(clipRegion, ZAR_HERE);
+        clipRegion = nullptr;
+        return PNT_SUCCESS;
+    }
+    if (!clipRegion) clipRegion = CoreCreateRectRgn(0, 0, 1, 1, ZAR_HERE);
+    if (clipRegion) CombineRgn(clipRegion, host, nullptr, RGN_COPY);
+    return PNT_SUCCESS;
+}
+
+// *destination = a new copy of the clip region (null without one); a null
+// destination gets nothing.
+int VPaint::CopyClipRegion(HRGN *destination)
+{
+    if (!destination) return PNT_SUCCESS;
+    if (!clipRegion) {
+        *destination = nullptr;
+        return PNT_SUCCESS;
+    }
+    HRGN copy = CoreCreateRectRgn(0, 0, 1, 1, ZAR_HERE);
+    *destination = copy;
+    if (copy) CombineRgn(copy, clipRegion, nullptr, RGN_COPY);
+    return PNT_SUCCESS;
+}
+
+// On a DC-only target above 100 % the host's offsets are display pixels and
+// are scaled by zoom / 100; otherwise they are used as given.
+int VPaint::OffsetClipRgn(int dx, int dy)
+{
+    if (!clipRegion) return PNT_SUCCESS;
+    if (!dc && zoom > 100) {
+        dx = MulDiv(dx, scaleDen, scaleNum);
+        dy = MulDiv(dy, scaleDen, scaleNum);
+    }
+    return OffsetRgn(clipRegion, dx, dy) != ERROR ? PNT_SUCCESS : PNT_FAILURE;
+}
+
+// Clamps the changed rectangle to the displayed target bitmap, repaints the
+// host's display DC from the bitmap (bitmap targets only), then tells the
+// host. The display destination is the whole bitmap moved by the stored
+// offsets and scaled to display pixels (c * zoom / 100); the changed
+// rectangle is the source clip, so only that part is repainted.
+int VPaint::UpdateAndNotify(const RECT *changed, int phase, int targetKind)
+{
+    RECT r = *changed;
+    if (bitmap) {
+        const int w = DisplayedWidth(bitmap), h = DisplayedHeight(bitmap);
+        if (r.left < 0) r.left = 0;
+        if (r.top < 0) r.top = 0;
+        if (r.right > w) r.right = w;
+        if (r.bottom > h) r.bottom = h;
+    }
+    if (displayDC && bitmap && targetKind != PNT_TARGET_DC) {
+        RECT d = {0, 0, DisplayedWidth(bitmap), DisplayedHeight(bitmap)};
+        OffsetRect(&d, -offsetX, -offsetY);
+        d.left = MulDiv(d.left, scaleDen, scaleNum);
+        d.top = MulDiv(d.top, scaleDen, scaleNum);
+        d.right = MulDiv(d.right, scaleDen, scaleNum);
+        d.bottom = MulDiv(d.bottom, scaleDen, scaleNum);
+        ViewPaintBitmapToDC(displayDC, bitmap, nullptr, &r, &d, nullptr, SRCCOPY);
+    }
+    if (callback) return callback(phase, targetKind, &r, userData);
+    return PNT_SUCCESS;
+}
+
+// Nonzero when the rectangle, normalised in place, overlaps the target.
+int VPaint::ClipRectToTarget(RECT *rect, int targetKind)
+{
+    if (rect->left > rect->right) {
+        LONG t = rect->left;
+        rect->left = rect->right;
+        rect->right = t;
+    }
+    if (rect->top > rect->bottom) {
+        LONG t = rect->top;
+        rect->top = rect->bottom;
+        rect->bottom = t;
+    }
+    RECT bounds, overlap;
+    if (targetKind == PNT_TARGET_DC) {
+        bounds = dcExtents;
+    } else if (targetKind == PNT_TARGET_BITMAP) {
+        if (!IsReadable(bitmap, sizeof(BitmapRecord))) return 0;
+        SetRect(&bounds, 0, 0, DisplayedWidth(bitmap), DisplayedHeight(bitmap));
+    } else {
+        return 0;
+    }
+    return IntersectRect(&overlap, rect, &bounds) ? 1 : 0;
+}

@@ -1,3 +1,51 @@
+// The colour pick. The colour is read through a work surface made with the
+// context palette, so it comes back as the palette's nearest entry when one
+// is set. The surface holds just the one pixel: a 1:1 copy gives each pixel
+// the same value whatever the size of the area copied, so this equals
+// copying the whole target and reading the pixel from the copy.
 #include "VPaint.h"
 
-int VPaint::PickColor(HDC, int, int, COLORREF *) { return 0; }
+#include "Dib.h"
+#include "Probe.h"
+
+// Reads the surface's only pixel; a surface that could not be made reads as
+// a failure, and nothing is stored.
+static int ReadSurfacePixel(Dib *surface, bool made, COLORREF *colour)
+{
+    int result = PNT_ERR_FAILED;
+    if (made) {
+        Dib::GetPixel(surface, 0, 0, colour);
+        result = PNT_SUCCESS;
+    }
+    Dib::Free(surface);
+    return result;
+}
+
+// Bitmap target: (x, y) are display pixels, mapped through zoom and offsets;
+// hdc is not used. DC-only target: (x, y) are hdc pixels inside the DC
+// extents. A point outside the target, a DC-only pick without hdc, or an
+// unwritable colour pointer give -13 and store nothing.
+int VPaint::PickColor(HDC hdc, int x, int y, COLORREF *colour)
+{
+    if (!IsWritable(colour, sizeof(COLORREF))) return PNT_ERR_INVALID_PARAMETER;
+    Dib surface = {};
+    if (dc) {
+        POINT p = {ToTarget(x) + offsetX, ToTarget(y) + offsetY};
+        RECT bounds = {0, 0, TargetWidth(), TargetHeight()};
+        if (!PtInRect(&bounds, p)) return PNT_ERR_INVALID_PARAMETER;
+        bool made = Dib::Create(&surface, this, 1, 1, palette, nullptr) == 1;
+        if (made) {
+            Dib::RealizePalette(&surface);
+            int mode = SetStretchBltMode(dc, COLORONCOLOR);
+            StretchBlt(surface.dc, 0, 0, 1, 1, dc, p.x, p.y, 1, 1, SRCCOPY);
+            SetStretchBltMode(dc, mode);
+        }
+        return ReadSurfacePixel(&surface, made, colour);
+    }
+    if (!hdc) return PNT_ERR_INVALID_PARAMETER;
+    POINT p = {x, y};
+    if (!PtInRect(&dcExtents, p)) return PNT_ERR_INVALID_PARAMETER;
+    bool made = Dib::Create(&surface, this, 1, 1, palette, nullptr) == 1;
+    if (made) Dib::CopyFromDC(&surface, hdc, 0, 0, 1, 1, x, y, 0, 0);
+    return ReadSurfacePixel(&surface, made, colour);
+}
