@@ -51,6 +51,30 @@ template <typename F> static int WithDisplayDC(PaintHandle *h, HDC hdc, F body)
     });
 }
 
+// Regions the library hands to the host leave the kernel's tracking: the
+// host deletes them with DeleteObject. Only a handle the call stored is
+// handed out; the variable's earlier content is the host's.
+static HRGN Peek(HRGN *region) { return IsReadable(region, sizeof(HRGN)) ? *region : nullptr; }
+
+template <typename F> static int HandingOut(HRGN *region, F body)
+{
+    HRGN before = Peek(region);
+    int result = body();
+    HRGN after = Peek(region);
+    if (after && after != before) CoreDisownObject(after, ZAR_HERE);
+    return result;
+}
+
+// The region transforms replace a host region: it is tracked while the
+// library owns it, and whatever the variable then holds is handed back.
+template <typename F> static int TransformingHostRegion(HRGN *region, F body)
+{
+    if (HRGN host = Peek(region)) CoreAdoptObject(host, ZAR_HERE);
+    int result = body();
+    if (HRGN after = Peek(region)) CoreDisownObject(after, ZAR_HERE);
+    return result;
+}
+
 // ---- Handle frame -------------------------------------------------------
 
 int WINAPI V_PntInit(PaintHandle **handle)
@@ -204,7 +228,7 @@ int WINAPI V_PntGetClipRgn(PaintHandle *h, HRGN *region)
 {
     return WithContext(h, [&](VPaint *ctx) {
         if (region && !IsWritable(region, sizeof(HRGN))) return PNT_ERR_INVALID_PARAMETER;
-        return ctx->CopyClipRegion(region);
+        return HandingOut(region, [&] { return ctx->CopyClipRegion(region); });
     });
 }
 
@@ -266,47 +290,47 @@ int WINAPI V_PntDrawShapePolyBezier(PaintHandle *h, HDC hdc, const POINT *points
 
 int WINAPI V_PntRegionRect(PaintHandle *h, HDC hdc, const RECT *rect, HRGN *region)
 {
-    return WithContext(h, [&](VPaint *ctx) { return VRegion::RegionRect(ctx, hdc, rect, region); });
+    return WithContext(h, [&](VPaint *ctx) { return HandingOut(region, [&] { return VRegion::RegionRect(ctx, hdc, rect, region); }); });
 }
 
 int WINAPI V_PntRegionRoundRect(PaintHandle *h, HDC hdc, const RECT *rect, HRGN *region)
 {
-    return WithContext(h, [&](VPaint *ctx) { return VRegion::RegionRoundRect(ctx, hdc, rect, region); });
+    return WithContext(h, [&](VPaint *ctx) { return HandingOut(region, [&] { return VRegion::RegionRoundRect(ctx, hdc, rect, region); }); });
 }
 
 int WINAPI V_PntRegionEllipse(PaintHandle *h, HDC hdc, const RECT *rect, HRGN *region)
 {
-    return WithContext(h, [&](VPaint *ctx) { return VRegion::RegionEllipse(ctx, hdc, rect, region); });
+    return WithContext(h, [&](VPaint *ctx) { return HandingOut(region, [&] { return VRegion::RegionEllipse(ctx, hdc, rect, region); }); });
 }
 
 int WINAPI V_PntRegionPolygon(PaintHandle *h, HDC hdc, const POINT *points, int count, HRGN *region)
 {
-    return WithContext(h, [&](VPaint *ctx) { return VRegion::RegionPolygon(ctx, hdc, points, count, region); });
+    return WithContext(h, [&](VPaint *ctx) { return HandingOut(region, [&] { return VRegion::RegionPolygon(ctx, hdc, points, count, region); }); });
 }
 
 int WINAPI V_PntRegionSurface(PaintHandle *h, HDC hdc, const POINT *seed, HRGN *region)
 {
-    return WithContext(h, [&](VPaint *ctx) { return VRegion::RegionSurface(ctx, hdc, seed, region); });
+    return WithContext(h, [&](VPaint *ctx) { return HandingOut(region, [&] { return VRegion::RegionSurface(ctx, hdc, seed, region); }); });
 }
 
 int WINAPI V_PntRegionBorder(PaintHandle *h, HDC hdc, const POINT *seed, COLORREF borderColor, HRGN *region)
 {
-    return WithContext(h, [&](VPaint *ctx) { return VRegion::RegionBorder(ctx, hdc, seed, borderColor, region); });
+    return WithContext(h, [&](VPaint *ctx) { return HandingOut(region, [&] { return VRegion::RegionBorder(ctx, hdc, seed, borderColor, region); }); });
 }
 
 int WINAPI V_PntRegionColor(PaintHandle *h, HDC hdc, COLORREF color, HRGN *region)
 {
-    return WithContext(h, [&](VPaint *ctx) { return VRegion::RegionColor(ctx, hdc, color, region); });
+    return WithContext(h, [&](VPaint *ctx) { return HandingOut(region, [&] { return VRegion::RegionColor(ctx, hdc, color, region); }); });
 }
 
 int WINAPI V_PntRegionTranslate(PaintHandle *h, int dx, int dy, HRGN *region)
 {
-    return WithContext(h, [&](VPaint *) { return VRegion::Translate(dx, dy, region); });
+    return WithContext(h, [&](VPaint *) { return TransformingHostRegion(region, [&] { return VRegion::Translate(dx, dy, region); }); });
 }
 
 int WINAPI V_PntRegionScale(PaintHandle *h, int xPercent, int yPercent, int anchor, HRGN *region)
 {
-    return WithContext(h, [&](VPaint *) { return VRegion::Scale(xPercent, yPercent, anchor, region); });
+    return WithContext(h, [&](VPaint *) { return TransformingHostRegion(region, [&] { return VRegion::Scale(xPercent, yPercent, anchor, region); }); });
 }
 
 // ---- Fills and text -----------------------------------------------------

@@ -40,7 +40,9 @@ void PaintTest::SetUp()
 
 void PaintTest::TearDown()
 {
-    if (h) EXPECT_EQ(V_PntFree(h), PNT_SUCCESS);
+    if (h) {
+        EXPECT_EQ(V_PntFree(h), PNT_SUCCESS);
+    }
     h = nullptr;
     LeakCheckedTest::TearDown();
 }

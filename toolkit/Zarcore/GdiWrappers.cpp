@@ -107,3 +107,22 @@ int WINAPI CoreReleaseDC(HWND window, HDC dc, int, const wchar_t *)
     if (!core::UntrackHandle(CORE_KIND_USER, dc)) core::CountTrackingError();
     return ReleaseDC(window, dc);
 }
+
+int WINAPI CoreDisownObject(HGDIOBJ object, int, const wchar_t *)
+{
+    if (!object) return 0;
+    bool known = core::UntrackHandle(CORE_KIND_GDI, object);
+    known = core::UntrackObjectIfPresent(CORE_KIND_REGION, object) || known;
+    return known ? 1 : 0;
+}
+
+int WINAPI CoreAdoptObject(HGDIOBJ object, int line, const wchar_t *file)
+{
+    if (!object || !GetObjectType(object)) {
+        core::CountTrackingError();
+        return 0;
+    }
+    int before = CoreTrackedCount(CORE_KIND_GDI);
+    core::TrackHandle(CORE_KIND_GDI, object, line, file);
+    return CoreTrackedCount(CORE_KIND_GDI) > before ? 1 : 0;
+}

@@ -180,6 +180,15 @@ ZARCORE_API HDC WINAPI CoreGetDC(HWND window, int line, const wchar_t *file);
 ZARCORE_API HRGN WINAPI CorePathToRegion(HDC dc, int line, const wchar_t *file);
 ZARCORE_API int WINAPI CoreReleaseDC(HWND window, HDC dc, int line, const wchar_t *file);
 
+/* Handles that cross the boundary with a host. CoreDisownObject ends the
+ * tracking of a GDI object handed to a host, who deletes it with
+ * DeleteObject; CoreAdoptObject starts tracking a host's object that the
+ * caller will delete through CoreDeleteObject. CoreDisownObject returns 0
+ * for a handle that is not tracked (a host's own), CoreAdoptObject 0 (and
+ * counts a tracking error) for one that is no GDI object or already tracked. */
+ZARCORE_API int WINAPI CoreDisownObject(HGDIOBJ object, int line, const wchar_t *file);
+ZARCORE_API int WINAPI CoreAdoptObject(HGDIOBJ object, int line, const wchar_t *file);
+
 #ifdef __cplusplus
 }
 #endif
