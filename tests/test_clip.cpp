@@ -17,7 +17,21 @@ HRGN Rect(int l, int t, int r, int b) { return CoreCreateRectRgn(l, t, r, b, ZAR
 
 // ---- Clip region -----------------------------------------------------------
 
-class ClipTest : public PaintTest {};
+// Also proves that every region handed out was deleted as its owner must.
+class ClipTest : public PaintTest {
+protected:
+    void SetUp() override
+    {
+        errors_ = CoreTrackingErrors();
+        PaintTest::SetUp();
+    }
+    void TearDown() override
+    {
+        PaintTest::TearDown();
+        EXPECT_EQ(CoreTrackingErrors(), errors_);
+    }
+    int errors_ = 0;
+};
 
 TEST_F(ClipTest, GetReturnsNewCopiesOfTheRegionSet)
 {
@@ -31,7 +45,10 @@ TEST_F(ClipTest, GetReturnsNewCopiesOfTheRegionSet)
     EXPECT_TRUE(SameRegion(first, expected)) << RegionRects(first);
     EXPECT_TRUE(SameRegion(second, expected));
     EXPECT_NE(first, second);
-    for (HRGN r : {first, second, expected}) CoreDeleteObject(r, ZAR_HERE);
+    // Handed-out regions are the host's: plain DeleteObject.
+    DeleteObject(first);
+    DeleteObject(second);
+    CoreDeleteObject(expected, ZAR_HERE);
 }
 
 TEST_F(ClipTest, SetReplacesAndNullClears)
@@ -42,7 +59,7 @@ TEST_F(ClipTest, SetReplacesAndNullClears)
     HRGN got = nullptr;
     V_PntGetClipRgn(h, &got);
     EXPECT_TRUE(SameRegion(got, b));
-    CoreDeleteObject(got, ZAR_HERE);
+    DeleteObject(got);
     EXPECT_EQ(V_PntSetClipRgn(h, nullptr), 1);
     got = a; // must be overwritten with null
     EXPECT_EQ(V_PntGetClipRgn(h, &got), 1);
@@ -85,7 +102,7 @@ TEST_F(ClipTest, OffsetScalesOnlyOnDCTargetAboveFullSize)
         V_PntGetClipRgn(h, &got);
         EXPECT_EQ(RegionBox(got), (RECT{1 + c.dx, 2 + c.dy, 3 + c.dx, 4 + c.dy}))
             << (c.bitmapTarget ? "bitmap" : "DC") << " target, zoom " << c.zoom;
-        CoreDeleteObject(got, ZAR_HERE);
+        DeleteObject(got);
         CoreDeleteObject(clip, ZAR_HERE);
         V_PntSetMetrics(h, 0, nullptr, nullptr);
     }
