@@ -10,14 +10,17 @@
 //    area of the device context is copied into;
 //  - a colour is judged as the work surface would read it, mapped through the
 //    context palette when there is one (remembered per distinct colour);
-//  - the colour test fills an eligibility bit per pixel, lazily, 32 pixels at
-//    a time, so a small area in a large image reads little more than itself;
+//  - the colour test runs 16 bytes at a time and gives a bit per pixel, for
+//    a whole row the first time the flood reaches it (in order, which the
+//    memory likes far better than the flood's own order), so a small area in
+//    a large image reads little more than its own rows;
 //  - the seeded searches are a span flood over those bits: each run of a row
 //    is selected once and pushed once, and popping it searches the rows above
 //    and below it word by word. 4-connected: a run only reaches runs it shares
 //    a column with in the next row, never a diagonal;
 //  - the selection (a bit per pixel) becomes the GDI region from its runs,
 //    row by row, with no mask surface in between.
+#include <emmintrin.h>
 #include <string.h>
 
 #include "ColorArea.h"
@@ -170,8 +173,91 @@ bool OpenSource(const VRegion *tolerances, HDC dc, int left, int top, int width,
     return true;
 }
 
-// One search: the pixel source, its colour test, the lazily filled
-// eligibility bits (elig, with a ready bit per word) and the selection.
+// Per-byte matches of 12 bytes (4 pixels of 3 bytes) -> which of the 4
+// pixels matched in all three bytes.
+struct TripleTable {
+    uint8_t bits[4096];
+    TripleTable()
+    {
+        for (int g = 0; g < 4096; ++g) {
+            int b = 0;
+            for (int k = 0; k < 4; ++k)
+                if (((g >> (3 * k)) & 7) == 7) b |= 1 << k;
+            bits[g] = uint8_t(b);
+        }
+    }
+};
+const TripleTable kTriples;
+
+// The colour test on whole 32-pixel words of 24- or 32-bit rows, 16 bytes at
+// a time: a byte matches when min(max(v, lo), hi) == v, a pixel when its
+// three colour bytes match (the fourth byte of a 32-bit pixel always does).
+class WordTest {
+public:
+    void Set(const Matcher &m)
+    {
+        // Memory order is B, G, R; lane j of a load starting on channel p
+        // holds channel (p + j) % 3.
+        int lo[3] = {m.lo[2], m.lo[1], m.lo[0]};
+        int hi[3] = {lo[0] + int(m.range[2]), lo[1] + int(m.range[1]), lo[2] + int(m.range[0])};
+        for (int p = 0; p < 3; ++p) {
+            alignas(16) uint8_t l[16], h[16];
+            for (int j = 0; j < 16; ++j) {
+                l[j] = uint8_t(lo[(p + j) % 3]);
+                h[j] = uint8_t(hi[(p + j) % 3]);
+            }
+            lo24_[p] = _mm_load_si128(reinterpret_cast<const __m128i *>(l));
+            hi24_[p] = _mm_load_si128(reinterpret_cast<const __m128i *>(h));
+        }
+        alignas(16) uint8_t l[16], h[16];
+        for (int j = 0; j < 16; ++j) {
+            l[j] = uint8_t((j & 3) == 3 ? 0 : lo[j & 3]);
+            h[j] = uint8_t((j & 3) == 3 ? 255 : hi[j & 3]);
+        }
+        lo32_ = _mm_load_si128(reinterpret_cast<const __m128i *>(l));
+        hi32_ = _mm_load_si128(reinterpret_cast<const __m128i *>(h));
+        flip_ = m.negate ? ~0u : 0u;
+    }
+    static unsigned Matches(__m128i v, __m128i lo, __m128i hi)
+    {
+        return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(_mm_max_epu8(v, lo), hi), v)));
+    }
+    uint32_t Word24(const BYTE *p) const
+    {
+        uint32_t out = 0;
+        for (int half = 0; half < 2; ++half, p += 48) {
+            unsigned m0 = Matches(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), lo24_[0], hi24_[0]);
+            unsigned m1 = Matches(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16)), lo24_[1], hi24_[1]);
+            unsigned m2 = Matches(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 32)), lo24_[2], hi24_[2]);
+            unsigned a = m0 | (m1 << 16); // bytes 0..31
+            uint32_t w = kTriples.bits[a & 0xFFF] | uint32_t(kTriples.bits[(a >> 12) & 0xFFF]) << 4 |
+                         uint32_t(kTriples.bits[((a >> 24) | (m2 << 8)) & 0xFFF]) << 8 |
+                         uint32_t(kTriples.bits[(m2 >> 4) & 0xFFF]) << 12;
+            out |= w << (16 * half);
+        }
+        return out ^ flip_;
+    }
+    uint32_t Word32(const BYTE *p) const
+    {
+        uint32_t out = 0;
+        const __m128i all = _mm_set1_epi32(-1);
+        for (int k = 0; k < 8; ++k, p += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            __m128i in = _mm_cmpeq_epi8(_mm_min_epu8(_mm_max_epu8(v, lo32_), hi32_), v);
+            out |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(in, all)))) << (4 * k);
+        }
+        return out ^ flip_;
+    }
+
+private:
+    __m128i lo24_[3], hi24_[3], lo32_, hi32_;
+    uint32_t flip_ = 0;
+};
+
+// One search: the pixel source, its colour test and, for the flood, its
+// bookkeeping: per 32-pixel word the eligibility bits and the selected bits
+// side by side (a cache line holds both for 8 words), and per row whether
+// its eligibility has been worked out yet.
 class Search {
 public:
     Search(ColorArea *out, const PixelSource &px, PaletteMap *map) : out_(out), px_(px), map_(map)
@@ -179,27 +265,27 @@ public:
         W = out->width;
         H = out->height;
         words = out->rowWords;
-        sel = out->bits;
     }
     ~Search()
     {
-        if (elig_) CoreFreeMemory(elig_, ZAR_HERE);
-        if (ready_) CoreFreeMemory(ready_, ZAR_HERE);
+        if (cells_) CoreFreeMemory(cells_, ZAR_HERE);
+        if (rowReady_) CoreFreeMemory(rowReady_, ZAR_HERE);
     }
 
-    // Allocates the eligibility bits (the colour search writes straight into
-    // the selection and needs none).
-    bool AllocEligibility()
+    // Allocates the flood's bookkeeping (the colour search writes straight
+    // into the result and needs none).
+    bool AllocFlood()
     {
         size_t n = size_t(words) * H;
-        elig_ = static_cast<uint32_t *>(CoreAllocMemory(DWORD(n), 4, ZAR_HERE));
-        ready_ = static_cast<uint32_t *>(CoreAllocMemory(DWORD(n / 32 + 1), 4, ZAR_HERE));
-        return elig_ && ready_;
+        cells_ = static_cast<uint32_t *>(CoreAllocMemory(DWORD(n), 8, ZAR_HERE));
+        rowReady_ = static_cast<uint8_t *>(CoreAllocMemory(DWORD(H), 1, ZAR_HERE));
+        return cells_ && rowReady_;
     }
 
     void SetTest(COLORREF reference, DWORD upper, DWORD lower, bool negate)
     {
         test_.Set(reference, upper, lower, negate);
+        words_.Set(test_);
         if (IndexedDepth(px_.bpp))
             for (int i = 0; i < 256; ++i) indexVerdict_[i] = test_.Test(map_->Map(px_.TableColour(i)));
     }
@@ -212,8 +298,11 @@ public:
     {
         int x = i << 5, end = x + 32 < W ? x + 32 : W;
         const BYTE *row = px_.Row(y);
+        bool direct = (px_.bpp == 24 || px_.bpp == 32) && !map_->Active();
+        if (direct && end - x == 32)
+            return px_.bpp == 24 ? words_.Word24(row + (px_.x0 + x) * 3) : words_.Word32(row + (px_.x0 + x) * 4);
         uint32_t bits = 0;
-        if ((px_.bpp == 24 || px_.bpp == 32) && !map_->Active()) {
+        if (direct) {
             int step = px_.bpp / 8;
             const BYTE *p = row + (px_.x0 + x) * step;
             for (int k = 0; x < end; ++x, ++k, p += step) bits |= uint32_t(test_.Channels(p[2], p[1], p[0])) << k;
@@ -228,21 +317,22 @@ public:
         return bits;
     }
 
-    uint32_t Eligible(int y, int i)
-    {
-        size_t k = size_t(y) * words + i;
-        uint32_t bit = 1u << (k & 31);
-        if (!(ready_[k >> 5] & bit)) {
-            elig_[k] = Classify(y, i);
-            ready_[k >> 5] |= bit;
-        }
-        return elig_[k];
-    }
-    // Pixels of word i of row y that may still be selected.
+    // Pixels of word i of row y that may still be selected. A row's colour
+    // test runs for the whole row the first time the flood looks at it:
+    // reading a row in order costs far less than reading its words in the
+    // flood's order, and a region touches a row at most once more than it
+    // covers it.
     uint32_t Candidates(int y, int i)
     {
-        uint32_t s = sel[size_t(y) * words + i];
-        return s == ~0u ? 0 : Eligible(y, i) & ~s;
+        if (!rowReady_[y]) ClassifyRow(y);
+        const uint32_t *cell = cells_ + 2 * (size_t(y) * words + i);
+        return cell[0] & ~cell[1];
+    }
+    void ClassifyRow(int y)
+    {
+        uint32_t *cell = cells_ + 2 * (size_t(y) * words);
+        for (int i = 0; i < words; ++i) cell[2 * i] = Classify(y, i);
+        rowReady_[y] = 1;
     }
     bool IsCandidate(int x, int y) { return (Candidates(y, x >> 5) >> (x & 31)) & 1; }
 
@@ -288,15 +378,15 @@ public:
     // Selects [a, b) of row y.
     void Mark(int y, int a, int b)
     {
-        uint32_t *row = sel + size_t(y) * words;
+        uint32_t *cell = cells_ + 2 * (size_t(y) * words) + 1;
         int i = a >> 5, j = (b - 1) >> 5;
         uint32_t first = ~0u << (a & 31), last = ~0u >> (31 - ((b - 1) & 31));
         if (i == j) {
-            row[i] |= first & last;
+            cell[2 * i] |= first & last;
         } else {
-            row[i] |= first;
-            for (int k = i + 1; k < j; ++k) row[k] = ~0u;
-            row[j] |= last;
+            cell[2 * i] |= first;
+            for (int k = i + 1; k < j; ++k) cell[2 * k] = ~0u;
+            cell[2 * j] |= last;
         }
         if (a < minX_) minX_ = a;
         if (b > maxX_) maxX_ = b;
@@ -313,26 +403,24 @@ public:
         return stack.Push({y, a, b});
     }
 
-    // The colour search: every pixel's test, straight into the selection.
+    // The colour search: every pixel's test, straight into the result.
     void SelectAll()
     {
         for (int y = 0; y < H; ++y) {
-            uint32_t *row = sel + size_t(y) * words;
+            uint32_t *row = out_->bits + size_t(y) * words;
             for (int i = 0; i < words; ++i) row[i] = Classify(y, i);
-            for (int i = 0; i < words; ++i) {
-                if (!row[i]) continue;
-                int a = (i << 5) + __builtin_ctz(row[i]);
-                if (a < minX_) minX_ = a;
-                if (y < minY_) minY_ = y;
-                maxY_ = y + 1;
-                break;
-            }
-            for (int i = words - 1; i >= 0; --i) {
-                if (!row[i]) continue;
-                int b = (i << 5) + 32 - __builtin_clz(row[i]);
-                if (b > maxX_) maxX_ = b;
-                break;
-            }
+            TakeRowExtent(row, y);
+        }
+    }
+
+    // Hands the flood's selection to the result.
+    void CopySelection()
+    {
+        if (maxY_ < 0) return;
+        for (int y = minY_; y < maxY_; ++y) {
+            const uint32_t *cell = cells_ + 2 * (size_t(y) * words) + 1;
+            uint32_t *row = out_->bits + size_t(y) * words;
+            for (int i = 0; i < words; ++i) row[i] = cell[2 * i];
         }
     }
 
@@ -346,16 +434,34 @@ public:
     }
 
     int W = 0, H = 0, words = 0;
-    uint32_t *sel = nullptr;
 
 private:
+    void TakeRowExtent(const uint32_t *row, int y)
+    {
+        for (int i = 0; i < words; ++i) {
+            if (!row[i]) continue;
+            int a = (i << 5) + __builtin_ctz(row[i]);
+            if (a < minX_) minX_ = a;
+            if (y < minY_) minY_ = y;
+            maxY_ = y + 1;
+            break;
+        }
+        for (int i = words - 1; i >= 0; --i) {
+            if (!row[i]) continue;
+            int b = (i << 5) + 32 - __builtin_clz(row[i]);
+            if (b > maxX_) maxX_ = b;
+            break;
+        }
+    }
+
     ColorArea *out_;
     PixelSource px_;
     PaletteMap *map_;
     Matcher test_;
+    WordTest words_;
     bool indexVerdict_[256] = {};
-    uint32_t *elig_ = nullptr;
-    uint32_t *ready_ = nullptr;
+    uint32_t *cells_ = nullptr;
+    uint8_t *rowReady_ = nullptr;
     int minX_ = 0x7FFFFFFF, maxX_ = -1, minY_ = 0x7FFFFFFF, maxY_ = -1;
 };
 
@@ -475,7 +581,7 @@ int FindColorArea(int kind, const RECT *area, const VRegion *tolerances, HDC dc,
         search.SetTest(colour, tolerances->upperTolerance, tolerances->lowerTolerance, false);
         search.SelectAll();
     } else {
-        if (!search.AllocEligibility()) {
+        if (!search.AllocFlood()) {
             out->Release();
             return 0;
         }
@@ -483,6 +589,7 @@ int FindColorArea(int kind, const RECT *area, const VRegion *tolerances, HDC dc,
             FloodSurface(search, tolerances, seed);
         else
             FloodBorder(search, tolerances, seed, colour);
+        search.CopySelection();
     }
     search.Finish();
     if (out->Empty()) {
