@@ -73,6 +73,13 @@ void WriteAll(const std::string &path, const std::string &text)
     std::fclose(f);
 }
 
+// The console runtime writes text lines ending in CR LF.
+std::string WithoutCarriageReturns(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
 struct ProgramRun {
     DWORD exitCode = 0xFFFFFFFF;
     std::string out, err;
@@ -115,8 +122,8 @@ ProgramRun RunZpaint(const std::string &arguments, const std::string &cwd)
     GetExitCodeProcess(pi.hProcess, &run.exitCode);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
-    run.out = ReadAll(outPath);
-    run.err += ReadAll(errPath);
+    run.out = WithoutCarriageReturns(ReadAll(outPath));
+    run.err += WithoutCarriageReturns(ReadAll(errPath));
     return run;
 }
 
@@ -221,6 +228,29 @@ TEST(ZpaintDemo, WithoutAScriptWritesDemoPng)
     bool varied = false;
     for (size_t i = 3; i < demo.rgb.size() && !varied; ++i) varied = demo.rgb[i] != demo.rgb[i % 3];
     EXPECT_TRUE(varied);
+}
+
+// ---- What zpaint prints -------------------------------------------------------
+
+TEST(ZpaintTrace, PrintsEachCallbackWithItsRectangleAndThePickedColours)
+{
+    const std::string dir = OutputDir();
+    WriteAll(dir + "\\trace.zp", "canvas 20 20 background #102030\n"
+                                 "set brush color=#ff0000 tipSize=7 solid=1\n"
+                                 "moveto 5 5\n"
+                                 "pick 5 5\n"
+                                 "pick 19 19\n");
+    ProgramRun run = RunZpaint("--trace trace.zp -o trace.png", dir);
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    // One dab of tipSize 7 at (5, 5): the box (2, 2, 9, 9), before then after.
+    const char *expected[] = {"trace: line 3: before bitmap (2, 2, 9, 9)\n", "trace: line 3: after bitmap (2, 2, 9, 9)\n",
+                              "pick 5 5: #ff0000\n", "pick 19 19: #102030\n", "trace: tracked objects left: 0 (GDI 0)\n"};
+    size_t at = 0;
+    for (const char *line : expected) {
+        size_t found = run.out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "in:\n" << run.out;
+        at = found + 1;
+    }
 }
 
 // ---- Script errors -------------------------------------------------------------
