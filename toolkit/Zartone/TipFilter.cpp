@@ -19,13 +19,11 @@ bool BuildInside(const BitmapRecord *b, int width, int height, BYTE *inside)
         for (size_t i = 0; i < size_t(width) * height; ++i) inside[i] = 1;
         return true;
     }
-    DWORD size = GetRegionData(b->region, 0, nullptr);
-    if (size < sizeof(RGNDATAHEADER)) return false;
-    Buffer<BYTE> storage(size);
-    auto *data = reinterpret_cast<RGNDATA *>(storage.Data());
-    if (!data || GetRegionData(b->region, size, data) != size) return false;
-    auto *rects = reinterpret_cast<const RECT *>(data->Buffer);
-    for (DWORD k = 0; k < data->rdh.nCount; ++k) {
+    Buffer<BYTE> storage;
+    const RECT *rects;
+    DWORD count;
+    if (!ReadRegionRects(b->region, storage, &rects, &count)) return false;
+    for (DWORD k = 0; k < count; ++k) {
         RECT r = rects[k];
         if (r.left < 0) r.left = 0;
         if (r.top < 0) r.top = 0;

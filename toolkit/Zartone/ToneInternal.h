@@ -1,45 +1,15 @@
-// Helpers shared by the Zartone sources: argument probes, displayed size, a
-// tracked scratch buffer and pixel access that reads 24- and 32-bit rows
-// directly and any other format through the kernel.
+// Helpers shared by the Zartone sources: the toolkit's common helpers and
+// pixel access that reads 24- and 32-bit rows directly and any other format
+// through the kernel.
 #ifndef ZAR_TONE_INTERNAL_H
 #define ZAR_TONE_INTERNAL_H
 
 #include "Zartone.h"
+#include "../ToolkitInternal.h"
 
 namespace tone {
 
-inline bool Readable(const void *p, UINT_PTR bytes) { return p && !IsBadReadPtr(p, bytes); }
-inline bool Writable(void *p, UINT_PTR bytes) { return p && !IsBadWritePtr(p, bytes); }
-
-inline bool SwapsAxes(const BitmapRecord *b) { return b->viewPerspective >= 5 && b->viewPerspective <= 8; }
-inline int DisplayedWidth(const BitmapRecord *b) { return SwapsAxes(b) ? b->height : b->width; }
-inline int DisplayedHeight(const BitmapRecord *b) { return SwapsAxes(b) ? b->width : b->height; }
-
-inline bool HasImage(const BitmapRecord *b)
-{
-    return Readable(b, sizeof(BitmapRecord)) && (b->flags & CORE_BITMAP_ALLOCATED) && b->pixels &&
-           DisplayedWidth(b) > 0 && DisplayedHeight(b) > 0;
-}
-
-// Zeroed scratch memory registered with the kernel while it lives.
-template <typename T> class Buffer {
-public:
-    explicit Buffer(size_t count)
-    {
-        if (count) data_ = static_cast<T *>(CoreAllocMemory(DWORD(count), sizeof(T), ZAR_HERE));
-    }
-    ~Buffer()
-    {
-        if (data_) CoreFreeMemory(data_, ZAR_HERE);
-    }
-    Buffer(const Buffer &) = delete;
-    Buffer &operator=(const Buffer &) = delete;
-    T *Data() const { return data_; }
-    T &operator[](size_t i) const { return data_[i]; }
-
-private:
-    T *data_ = nullptr;
-};
+using namespace tk;
 
 // Pixel access to one bitmap as B, G, R bytes. step is 3 or 4 for the
 // formats read in place, 0 for those that go through the kernel.

@@ -6,19 +6,6 @@
 
 namespace view {
 
-bool ReadRegionRects(HRGN region, Buffer<BYTE> &storage, const RECT **rects, DWORD *count)
-{
-    *rects = nullptr;
-    *count = 0;
-    DWORD size = region ? GetRegionData(region, 0, nullptr) : 0;
-    if (size < sizeof(RGNDATAHEADER) || !storage.Reset(size)) return false;
-    auto *data = reinterpret_cast<RGNDATA *>(storage.Data());
-    if (GetRegionData(region, size, data) != size) return false;
-    *rects = reinterpret_cast<const RECT *>(data->Buffer);
-    *count = data->rdh.nCount;
-    return true;
-}
-
 RunRegionBuilder::RunRegionBuilder()
 {
     leaf_.Reset(sizeof(RGNDATAHEADER) + LeafRects * sizeof(RECT));

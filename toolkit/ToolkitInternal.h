@@ -1,0 +1,88 @@
+// Helpers shared by the display and image-effects libraries: argument
+// probes, the displayed size of a bitmap, a tracked scratch buffer and the
+// rectangles of a region. Header only; each DLL compiles its own copy.
+#ifndef ZAR_TOOLKIT_INTERNAL_H
+#define ZAR_TOOLKIT_INTERNAL_H
+
+#include "Zarcore.h"
+
+namespace tk {
+
+inline bool Readable(const void *p, UINT_PTR bytes) { return p && !IsBadReadPtr(p, bytes); }
+inline bool Writable(void *p, UINT_PTR bytes) { return p && !IsBadWritePtr(p, bytes); }
+
+// ViewPerspective 5..8 swap the roles of the width and height fields.
+inline bool SwapsAxes(const BitmapRecord *b) { return b->viewPerspective >= 5 && b->viewPerspective <= 8; }
+inline int DisplayedWidth(const BitmapRecord *b) { return SwapsAxes(b) ? b->height : b->width; }
+inline int DisplayedHeight(const BitmapRecord *b) { return SwapsAxes(b) ? b->width : b->height; }
+
+// A record the caller may read, holding an image.
+inline bool HasImage(const BitmapRecord *b)
+{
+    return Readable(b, sizeof(BitmapRecord)) && (b->flags & CORE_BITMAP_ALLOCATED) && b->pixels &&
+           DisplayedWidth(b) > 0 && DisplayedHeight(b) > 0;
+}
+
+// Zeroed scratch memory of count elements, registered with the kernel while
+// it lives. Data() is null when the allocation failed.
+template <typename T> class Buffer {
+public:
+    Buffer() = default;
+    explicit Buffer(size_t count) { Reset(count); }
+    ~Buffer() { Release(); }
+    Buffer(const Buffer &) = delete;
+    Buffer &operator=(const Buffer &) = delete;
+
+    bool Reset(size_t count)
+    {
+        Release();
+        if (count) data_ = static_cast<T *>(CoreAllocMemory(DWORD(count), sizeof(T), ZAR_HERE));
+        size_ = data_ ? count : 0;
+        return data_ != nullptr;
+    }
+    // Grows to at least count elements, keeping the contents.
+    bool Grow(size_t count)
+    {
+        if (count <= size_) return true;
+        size_t want = size_ * 2 > count ? size_ * 2 : count;
+        T *bigger = static_cast<T *>(CoreAllocMemory(DWORD(want), sizeof(T), ZAR_HERE));
+        if (!bigger) return false;
+        if (data_) CoreCopyMemory(bigger, data_, DWORD(size_ * sizeof(T)));
+        Release();
+        data_ = bigger;
+        size_ = want;
+        return true;
+    }
+    T *Data() const { return data_; }
+    size_t Size() const { return size_; }
+    T &operator[](size_t i) const { return data_[i]; }
+
+private:
+    void Release()
+    {
+        if (data_) CoreFreeMemory(data_, ZAR_HERE);
+        data_ = nullptr;
+        size_ = 0;
+    }
+    T *data_ = nullptr;
+    size_t size_ = 0;
+};
+
+// The rectangles of a region in GDI's banded order (sorted by top, then
+// left), kept in storage. False when the region is invalid or memory ran out.
+inline bool ReadRegionRects(HRGN region, Buffer<BYTE> &storage, const RECT **rects, DWORD *count)
+{
+    *rects = nullptr;
+    *count = 0;
+    DWORD size = region ? GetRegionData(region, 0, nullptr) : 0;
+    if (size < sizeof(RGNDATAHEADER) || !storage.Reset(size)) return false;
+    auto *data = reinterpret_cast<RGNDATA *>(storage.Data());
+    if (GetRegionData(region, size, data) != size) return false;
+    *rects = reinterpret_cast<const RECT *>(data->Buffer);
+    *count = data->rdh.nCount;
+    return true;
+}
+
+} // namespace tk
+
+#endif
