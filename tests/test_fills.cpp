@@ -290,8 +290,10 @@ struct Rng {
 TEST_F(FillTest, RowPathMatchesSurfacePath)
 {
     Tile tile;
+    ScopedBitmap texture(3, 5);
+    Paint(&texture.bmp, [](int x, int y) { return RGB(60 * x, 40 * y, 99); });
     int differing = 0, firstCase = -1;
-    for (int c = 0; c < 60; ++c) {
+    for (int c = 0; c < 90; ++c) {
         Rng rng{unsigned(c) * 40503u + 11};
         int w = 1 + rng.below(30), hgt = 1 + rng.below(30);
         ScopedBitmap a(w, hgt), b(w, hgt);
@@ -308,6 +310,7 @@ TEST_F(FillTest, RowPathMatchesSurfacePath)
         p.fillStyle = rng.below(3);
         p.fillColor = RGB(rng.below(256), rng.below(256), rng.below(256));
         p.fillBitmap = &tile.bmp;
+        p.textureBitmap = rng.below(5) == 0 ? &texture.bmp : nullptr;
         const DWORD transparencies[] = {0, 127, 200, 255};
         p.transparency = transparencies[rng.below(4)];
         p.upperTolerance = rng.below(2) ? 0 : 0x00C0C0C0;
@@ -326,21 +329,34 @@ TEST_F(FillTest, RowPathMatchesSurfacePath)
             if (kind == 1) return V_PntFillBorder(h, hdc, &seed, colour);
             return V_PntFillColorReplace(h, hdc, colour);
         };
-        Target(&a);
+        // A third of the cases map every colour through a small palette.
+        HPALETTE palette = nullptr;
+        if (rng.below(3) == 0) {
+            struct {
+                WORD version, count;
+                PALETTEENTRY e[4];
+            } lp = {0x300, 4, {{200, 10, 10, 0}, {10, 200, 10, 0}, {255, 255, 255, 0}, {90, 90, 200, 0}}};
+            palette = CreatePalette(reinterpret_cast<LOGPALETTE *>(&lp));
+        }
+        ASSERT_EQ(V_PntSetMetrics(h, 0, &a.bmp, palette), PNT_SUCCESS);
+        Set(p); // colours mapped to the palette now in force
         int ra = run(nullptr);
-        ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), PNT_SUCCESS);
+        ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, palette), PNT_SUCCESS);
         RECT extents = {0, 0, w, hgt};
         V_PntSetDCExtents(h, &extents);
         HDC dc = CoreCreateBitmapDC(&b.bmp);
         int rb = run(dc);
         CoreDeleteBitmapDC(dc);
         V_PntSetClipRgn(h, nullptr);
+        ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), PNT_SUCCESS);
+        if (palette) DeleteObject(palette);
         if (ra != rb || Pixels(&a.bmp) != Pixels(&b.bmp)) {
             if (!differing++) firstCase = c;
         }
     }
     PntFillProps p = Props();
     p.fillBitmap = nullptr;
+    p.textureBitmap = nullptr;
     Set(p);
     EXPECT_EQ(differing, 0) << "first differing case " << firstCase;
 }
