@@ -200,35 +200,28 @@ public:
         // holds channel (p + j) % 3.
         int lo[3] = {m.lo[2], m.lo[1], m.lo[0]};
         int hi[3] = {lo[0] + int(m.range[2]), lo[1] + int(m.range[1]), lo[2] + int(m.range[0])};
-        for (int p = 0; p < 3; ++p) {
-            alignas(16) uint8_t l[16], h[16];
+        for (int p = 0; p < 3; ++p)
             for (int j = 0; j < 16; ++j) {
-                l[j] = uint8_t(lo[(p + j) % 3]);
-                h[j] = uint8_t(hi[(p + j) % 3]);
+                lo24_[p][j] = uint8_t(lo[(p + j) % 3]);
+                hi24_[p][j] = uint8_t(hi[(p + j) % 3]);
             }
-            lo24_[p] = _mm_load_si128(reinterpret_cast<const __m128i *>(l));
-            hi24_[p] = _mm_load_si128(reinterpret_cast<const __m128i *>(h));
-        }
-        alignas(16) uint8_t l[16], h[16];
         for (int j = 0; j < 16; ++j) {
-            l[j] = uint8_t((j & 3) == 3 ? 0 : lo[j & 3]);
-            h[j] = uint8_t((j & 3) == 3 ? 255 : hi[j & 3]);
+            lo32_[j] = uint8_t((j & 3) == 3 ? 0 : lo[j & 3]);
+            hi32_[j] = uint8_t((j & 3) == 3 ? 255 : hi[j & 3]);
         }
-        lo32_ = _mm_load_si128(reinterpret_cast<const __m128i *>(l));
-        hi32_ = _mm_load_si128(reinterpret_cast<const __m128i *>(h));
         flip_ = m.negate ? ~0u : 0u;
-    }
-    static unsigned Matches(__m128i v, __m128i lo, __m128i hi)
-    {
-        return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(_mm_max_epu8(v, lo), hi), v)));
     }
     uint32_t Word24(const BYTE *p) const
     {
+        // The bounds are kept as bytes and loaded unaligned: nothing here
+        // depends on how the caller aligned its stack.
+        const __m128i lo0 = Load(lo24_[0]), lo1 = Load(lo24_[1]), lo2 = Load(lo24_[2]);
+        const __m128i hi0 = Load(hi24_[0]), hi1 = Load(hi24_[1]), hi2 = Load(hi24_[2]);
         uint32_t out = 0;
         for (int half = 0; half < 2; ++half, p += 48) {
-            unsigned m0 = Matches(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), lo24_[0], hi24_[0]);
-            unsigned m1 = Matches(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16)), lo24_[1], hi24_[1]);
-            unsigned m2 = Matches(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 32)), lo24_[2], hi24_[2]);
+            unsigned m0 = Matches(Load(p), lo0, hi0);
+            unsigned m1 = Matches(Load(p + 16), lo1, hi1);
+            unsigned m2 = Matches(Load(p + 32), lo2, hi2);
             unsigned a = m0 | (m1 << 16); // bytes 0..31
             uint32_t w = kTriples.bits[a & 0xFFF] | uint32_t(kTriples.bits[(a >> 12) & 0xFFF]) << 4 |
                          uint32_t(kTriples.bits[((a >> 24) | (m2 << 8)) & 0xFFF]) << 8 |
@@ -239,18 +232,24 @@ public:
     }
     uint32_t Word32(const BYTE *p) const
     {
+        const __m128i lo = Load(lo32_), hi = Load(hi32_), all = _mm_set1_epi32(-1);
         uint32_t out = 0;
-        const __m128i all = _mm_set1_epi32(-1);
         for (int k = 0; k < 8; ++k, p += 16) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            __m128i in = _mm_cmpeq_epi8(_mm_min_epu8(_mm_max_epu8(v, lo32_), hi32_), v);
+            __m128i v = Load(p);
+            __m128i in = _mm_cmpeq_epi8(_mm_min_epu8(_mm_max_epu8(v, lo), hi), v);
             out |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(in, all)))) << (4 * k);
         }
         return out ^ flip_;
     }
 
 private:
-    __m128i lo24_[3], hi24_[3], lo32_, hi32_;
+    static __m128i Load(const uint8_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+    static unsigned Matches(__m128i v, __m128i lo, __m128i hi)
+    {
+        return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(_mm_max_epu8(v, lo), hi), v)));
+    }
+
+    uint8_t lo24_[3][16], hi24_[3][16], lo32_[16], hi32_[16];
     uint32_t flip_ = 0;
 };
 
