@@ -179,6 +179,49 @@ TEST_F(FillTest, ColorReplaceFillsEveryMatchingPixel)
     ExpectNotes(notes, PNT_TARGET_BITMAP, {0, 1, 7, 6});
 }
 
+TEST_F(FillTest, TolerancesAreTheFillToolsOwn)
+{
+    // Red rising 0xF0..0xFF; the region tool's wide tolerances must not count.
+    ScopedBitmap bmp(16, 2);
+    Paint(&bmp.bmp, [](int x, int) { return RGB(0xF0 + x, 0, 0); });
+    Target(&bmp);
+    PntRegionProps wide = {sizeof wide, 0, 0x00FFFFFF, 0x00FFFFFF, 0, 0};
+    ASSERT_EQ(V_PntSetProperty(h, PntGroupRegion, &wide), PNT_SUCCESS);
+    PntFillProps p = Props();
+    p.fillColor = RGB(0, 0, 255);
+    p.upperTolerance = 0x10;
+    Set(p);
+    EXPECT_EQ(Surface(8, 0), PNT_SUCCESS);
+    for (int x = 0; x < 16; ++x)
+        EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, 1, x), x >= 8 ? RGB(0, 0, 255) : RGB(0xF0 + x, 0, 0)) << x;
+    ExpectNotes(notes, PNT_TARGET_BITMAP, {8, 0, 16, 2});
+}
+
+TEST_F(FillTest, GradientStartsAtTheAreasCornerAndSpansTheTarget)
+{
+    // Area: columns 10..39 of a 40-wide target. The horizontal ramp starts
+    // at the area's left edge and is as wide as the whole target, so it ends
+    // short of the end colour at the right edge.
+    ScopedBitmap bmp(40, 3, 24, RGB(0, 0, 0));
+    Paint(&bmp.bmp, [](int x, int) { return x < 10 ? RGB(9, 9, 9) : RGB(0, 0, 0); });
+    Target(&bmp);
+    PntFillProps p = Props();
+    p.fillStyle = PNT_FILL_STYLE_GRADIENT;
+    p.gradientStartColor = RGB(0, 0, 0);
+    p.gradientEndColor = RGB(255, 255, 255);
+    Set(p);
+    EXPECT_EQ(Surface(20, 1), PNT_SUCCESS);
+    EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, 1, 9), RGB(9, 9, 9));
+    int previous = -1;
+    for (int x = 10; x < 40; ++x) {
+        int red = GetRValue(CoreGetPixelColor(&bmp.bmp, 1, x));
+        EXPECT_GE(red, previous) << x;
+        previous = red;
+    }
+    EXPECT_LT(GetRValue(CoreGetPixelColor(&bmp.bmp, 1, 10)), 16);
+    EXPECT_LT(previous, 230);
+}
+
 // A 4 x 4 tile whose pixel (x, y) is RGB(10 + x, 20 + y, 30).
 struct Tile : ScopedBitmap {
     Tile() : ScopedBitmap(4, 4) { Paint(&bmp, [](int x, int y) { return RGB(10 + x, 20 + y, 30); }); }
