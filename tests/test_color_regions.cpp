@@ -320,7 +320,7 @@ int RunCase(PaintHandle *h, int index, std::string *what)
     Rng rng{unsigned(index) * 2654435761u + 7};
     const int depths[] = {24, 32, 8};
     int bits = depths[rng.below(3)];
-    int w = 1 + rng.below(40), hgt = 1 + rng.below(40);
+    int w = 1 + rng.below(rng.below(3) ? 40 : 130), hgt = 1 + rng.below(40);
     bool onDC = rng.below(3) == 0;
     int kind = rng.below(3);
     // A few colours close together, so that the tolerances decide.
