@@ -291,6 +291,30 @@ TEST_F(ToolkitTest, PaintToDCDrawsTheClippedPartScaled)
     CoreDeleteBitmapDC(dc);
 }
 
+// Rows of a partial source rectangle come from the top of the bitmap as
+// displayed, in every format (the colour table included).
+TEST_F(ToolkitTest, PaintToDCTakesTheRightRowsInEveryFormat)
+{
+    for (int bits : {1, 4, 8, 16, 24, 32}) {
+        SCOPED_TRACE(bits);
+        ScopedBitmap src(7, 6, bits);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 7; ++x) CorePutPixelColor(&src, y, x, (x + y) % 2 ? RGB(255, 255, 255) : 0);
+        CorePutPixelColor(&src, 2, 1, RGB(255, 255, 255));
+        ScopedBitmap target(14, 12, 24, RGB(9, 9, 9));
+        HDC dc = CoreCreateBitmapDC(&target.bmp);
+        RECT clip = {1, 2, 4, 5}, to = {0, 0, 14, 12};
+        ASSERT_EQ(ViewPaintBitmapToDC(dc, &src.bmp, nullptr, &clip, &to, nullptr, SRCCOPY), 1);
+        CoreDeleteBitmapDC(dc);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 14; ++x) {
+                bool inside = x >= 2 && x < 8 && y >= 4 && y < 10;
+                COLORREF want = inside ? CoreGetPixelColor(&src.bmp, y / 2, x / 2) : RGB(9, 9, 9);
+                ASSERT_EQ(CoreGetPixelColor(&target.bmp, y, x), want) << x << "," << y;
+            }
+    }
+}
+
 // ---- The masked opacity blend ------------------------------------------
 
 TEST_F(ToolkitTest, CombineWithOpacityArithmetic)

@@ -1,6 +1,8 @@
 // ViewPaintBitmapToDC: the part of a bitmap inside the source clip, stretched
 // to where it falls in the destination rectangle. Only that part is
-// blitted, so repainting a small changed rectangle of a large bitmap costs
+// blitted, straight from the bitmap's rows (StretchDIBits, which in
+// COLORONCOLOR mode gives the pixels a StretchBlt from a DC on the bitmap
+// gives), so repainting a small changed rectangle of a large bitmap costs
 // little. The destination DC is left as it was found: a destination clip is
 // applied inside SaveDC / RestoreDC and the stretch mode is put back.
 #include "ViewInternal.h"
@@ -24,6 +26,55 @@ bool Intersect(RECT *r, const RECT &with)
 LONG MapEdge(LONG c, LONG s0, LONG s1, LONG d0, LONG d1)
 {
     return d0 + MulDiv(c - s0, d1 - d0, s1 - s0);
+}
+
+// BITMAPINFO of rows of a bitmap: top-down, its own format and colour
+// table, rows of stride bytes (always the DWORD-aligned width for DIBs).
+struct DibHeader {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[256];
+
+    bool Describe(const BitmapRecord *b, int stride, int rows)
+    {
+        int width = DisplayedWidth(b), bpp = b->bitsPerPixel;
+        if (stride != ((width * bpp + 31) / 32) * 4) return false;
+        header = {sizeof(BITMAPINFOHEADER), width, -rows, 1, WORD(bpp), BI_RGB, 0, 0, 0, 0, 0};
+        if (bpp <= 8) {
+            int n = b->colorCount < (1 << bpp) ? b->colorCount : (1 << bpp);
+            if (!b->colorTable || n <= 0 || !Readable(b->colorTable, UINT_PTR(n) * sizeof(RGBQUAD))) return false;
+            CoreCopyMemory(colours, b->colorTable, n * sizeof(RGBQUAD));
+            header.biClrUsed = n;
+        }
+        return true;
+    }
+    const BITMAPINFO *Info() const { return reinterpret_cast<const BITMAPINFO *>(this); }
+};
+
+// Straight from the bitmap's rows: no DC or DIB section is made per call,
+// which would cost far more than blitting a small changed part. A bitmap
+// whose rows no BITMAPINFO describes goes through a DC on it instead.
+bool BlitRows(HDC dc, const BitmapRecord *bitmap, const RECT &to, const RECT &from, DWORD rop)
+{
+    // The DIB handed over starts at the first source row and holds exactly
+    // the source rows: wine measures a partial source rectangle of a
+    // top-down DIB from the bottom, the documentation from the top, and
+    // with the whole height both agree.
+    DibHeader header;
+    int stride = 0;
+    const BYTE *bits = CoreGetBits(bitmap, &stride);
+    int rows = from.bottom - from.top;
+    if (bits && header.Describe(bitmap, stride, rows)) {
+        int lines = StretchDIBits(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, from.left, 0,
+                                  from.right - from.left, rows, bits + (ptrdiff_t)from.top * stride, header.Info(),
+                                  DIB_RGB_COLORS, rop);
+        return lines > 0;
+    }
+    HDC source = CoreCreateBitmapDC(bitmap);
+    if (!source) return false;
+    BOOL done = StretchBlt(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, source, from.left, from.top,
+                           from.right - from.left, from.bottom - from.top, rop);
+    CoreDeleteBitmapDC(source);
+    return done != FALSE;
 }
 
 } // namespace
@@ -54,16 +105,9 @@ int WINAPI ViewPaintBitmapToDC(HDC dc, const BitmapRecord *bitmap, const RECT *s
         if (!(saved = SaveDC(dc))) return 0;
         IntersectClipRect(dc, dstClip->left, dstClip->top, dstClip->right, dstClip->bottom);
     }
-    HDC source = CoreCreateBitmapDC(bitmap);
-    if (!source) {
-        if (saved) RestoreDC(dc, saved);
-        return 0;
-    }
     int mode = SetStretchBltMode(dc, COLORONCOLOR);
-    BOOL done = StretchBlt(dc, target.left, target.top, target.right - target.left, target.bottom - target.top,
-                           source, part.left, part.top, part.right - part.left, part.bottom - part.top, rop);
+    bool done = BlitRows(dc, bitmap, target, part, rop);
     if (mode) SetStretchBltMode(dc, mode);
     if (saved) RestoreDC(dc, saved);
-    CoreDeleteBitmapDC(source);
     return done ? 1 : 0;
 }
