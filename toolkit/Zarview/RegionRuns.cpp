@@ -1,7 +1,7 @@
-// Regions from horizontal runs, built in time about linear in the number of
-// runs. Wine's ExtCreateRegion inserts rectangles one at a time and OR-ing
-// into one growing region copies it each time, both quadratic; so runs are
-// cut into small leaves and the leaves merged pairwise as a balanced tree.
+// Regions from horizontal runs, in time about n log n in the number of runs.
+// Wine's ExtCreateRegion inserts rectangles one at a time and OR-ing into
+// one growing region copies it each time, both quadratic; so runs are cut
+// into small leaves and the leaves merged pairwise as a balanced tree.
 #include "ViewInternal.h"
 
 namespace view {
