@@ -5,7 +5,7 @@
 
 LeakCounts LeakCounts::Now()
 {
-    return {CoreTrackedCount(CORE_KIND_ALL), CoreTrackedCount(CORE_KIND_GDI)};
+    return {CoreTrackedCount(CORE_KIND_ALL), CoreTrackedCount(CORE_KIND_GDI), CoreTrackingErrors()};
 }
 
 static void WINAPI Describe(int kind, const void *object, int line, const wchar_t *file, void *user)
@@ -30,6 +30,7 @@ void LeakCheckedTest::TearDown()
     LeakCounts after = LeakCounts::Now();
     EXPECT_EQ(after.objects, before_.objects) << "tracked objects left behind:\n" << DescribeTracked();
     EXPECT_EQ(after.gdi, before_.gdi) << "GDI objects left behind:\n" << DescribeTracked();
+    EXPECT_EQ(after.trackingErrors, before_.trackingErrors) << "objects released that were not tracked";
 }
 
 void PaintTest::SetUp()

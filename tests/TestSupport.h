@@ -13,6 +13,7 @@
 struct LeakCounts {
     int objects;
     int gdi;
+    int trackingErrors; // misuses of the tracking (double track, unknown release)
     static LeakCounts Now();
 };
 

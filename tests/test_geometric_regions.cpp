@@ -12,13 +12,12 @@
 
 namespace {
 
-// Regions handed out by the library are registered with the kernel until
-// deleted through its wrapper; the tests delete them that way, and make
-// their own input regions the same way so that the library may delete them.
-HRGN HostRect(int l, int t, int r, int b) { return CoreCreateRectRgn(l, t, r, b, ZAR_HERE); }
+// Regions cross the boundary as plain GDI regions: the host makes its
+// own with CreateRectRgn and deletes the ones it gets with DeleteObject.
+HRGN HostRect(int l, int t, int r, int b) { return CreateRectRgn(l, t, r, b); }
 void Free(HRGN &region)
 {
-    if (region) CoreDeleteObject(region, ZAR_HERE);
+    if (region) DeleteObject(region);
     region = nullptr;
 }
 
@@ -284,7 +283,7 @@ using TransformTest = LeakCheckedTest;
 // Library-made copy of region, for TransformRegion to consume.
 HRGN TrackedCopy(HRGN region)
 {
-    HRGN copy = HostRect(0, 0, 0, 0);
+    HRGN copy = CoreCreateRectRgn(0, 0, 0, 0, ZAR_HERE);
     CombineRgn(copy, region, nullptr, RGN_COPY);
     return copy;
 }
@@ -340,7 +339,7 @@ TEST_F(TransformTest, GivesGdisRegionRectForRect)
             HRGN gdi = GdiTransform(input, x);
             EXPECT_EQ(RegionRects(mine), RegionRects(gdi)) << "eM11 " << x.eM11 << " eM22 " << x.eM22;
             DeleteObject(gdi);
-            Free(mine);
+            CoreDeleteObject(mine, ZAR_HERE); // the library's own
         }
     }
     DeleteObject(source);
@@ -367,7 +366,7 @@ TEST_F(TransformTest, ScalingManyRectanglesStaysFast)
                 seconds(t1, t2));
     EXPECT_LT(seconds(t0, t1) * 4, seconds(t1, t2));
     DeleteObject(gdi);
-    Free(mine);
+    CoreDeleteObject(mine, ZAR_HERE); // the library's own
     DeleteObject(medium);
 
     HRGN large = Checkerboard(500, 400, 1); // 800 bands of 500 rectangles
@@ -387,7 +386,7 @@ TEST_F(TransformTest, ScalingManyRectanglesStaysFast)
     OffsetRgn(expected, 9, -4);
     EXPECT_TRUE(EqualRgn(mine, expected));
     DeleteObject(expected);
-    Free(mine);
+    CoreDeleteObject(mine, ZAR_HERE); // the library's own
     DeleteObject(large);
 }
 

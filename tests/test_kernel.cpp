@@ -141,7 +141,8 @@ TEST_F(KernelTest, MemoryIsTrackedAndOverflowIsRefused)
     EXPECT_EQ(CoreTrackedCount(CORE_KIND_ARRAY), before);
 }
 
-TEST_F(KernelTest, TrackingReportsDoubleTrackAndUnknownUntrack)
+// Not leak-checked: the misuses below are the point.
+TEST(KernelTracking, ReportsDoubleTrackAndUnknownUntrack)
 {
     int errors = CoreTrackingErrors();
     int object = 0;
