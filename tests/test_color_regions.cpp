@@ -60,9 +60,10 @@ protected:
         if (result) *result = rc;
         return r;
     }
+    // Regions the library returns are the host's: plain DeleteObject.
     void Free(HRGN &r)
     {
-        if (r) CoreDeleteObject(r, ZAR_HERE);
+        if (r) DeleteObject(r);
         r = nullptr;
     }
 };
@@ -377,7 +378,7 @@ int RunCase(PaintHandle *h, int index, std::string *what)
     for (int y = 0; y < hgt; ++y)
         for (int x = 0; x < w; ++x)
             if (bool(r && PtInRegion(r, x, y)) != model[size_t(y) * w + x]) ++wrong;
-    if (r) CoreDeleteObject(r, ZAR_HERE);
+    if (r) DeleteObject(r);
     if (dc) CoreDeleteBitmapDC(dc);
     V_PntSetMetrics(h, 0, nullptr, nullptr);
     *what = testing::PrintToString(std::vector<int>{bits, w, hgt, onDC, kind, sx, sy, int(up), int(lo)});
