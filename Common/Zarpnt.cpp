@@ -191,7 +191,11 @@ int WINAPI V_PntSetPropertyA(PaintHandle *h, int group, const void *record)
     PntTextProps wide = *ansi;
     wide.size = sizeof(PntTextProps);
     const char *text = reinterpret_cast<const char *>(ansi->text);
-    wide.text = IsReadable(text, 1) ? CoreAnsiToWide(text) : nullptr;
+    bool setsText = ansi->mask == 0 || (ansi->mask & PNT_TEXT_MASK_TEXT);
+    // An unreadable text fails the set, as it does for the wide record,
+    // rather than reaching the tool as "no text" and clearing it.
+    if (setsText && text && IsBadStringPtrA(text, UINT_PTR(-1))) return PNT_FAILURE;
+    wide.text = text && setsText ? CoreAnsiToWide(text) : nullptr;
     int result = V_PntSetProperty(h, PntGroupText, &wide);
     CoreFreeString(const_cast<wchar_t *>(wide.text));
     return result;

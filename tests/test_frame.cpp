@@ -334,3 +334,18 @@ TEST_F(LeakCheckedTest, GetPropertyAWithAnInvalidHandleStillWritesSizeAndAnAnsiC
     EXPECT_STREQ(copy, "hello");
     CoreFreeString(const_cast<char *>(copy)); // the copy is the caller's
 }
+
+TEST_F(PaintTest, SetPropertyAWithUnreadableTextFailsAndKeepsTheText)
+{
+    PntTextProps rec = {};
+    rec.size = sizeof(rec);
+    rec.mask = PNT_TEXT_MASK_TEXT;
+    rec.text = reinterpret_cast<const wchar_t *>("kept");
+    ASSERT_EQ(V_PntSetPropertyA(h, PntGroupText, &rec), 1);
+    rec.text = reinterpret_cast<const wchar_t *>(16);
+    EXPECT_EQ(V_PntSetPropertyA(h, PntGroupText, &rec), 0);
+    PntTextProps out = {};
+    ASSERT_EQ(V_PntGetProperty(h, PntGroupText, &out), 1);
+    ASSERT_NE(out.text, nullptr);
+    EXPECT_STREQ(out.text, L"kept");
+}
