@@ -17,11 +17,13 @@ struct PaintHandle {
     VPaint *context;
 };
 
-static VPaint *ContextOf(PaintHandle *h)
+// A live handle: readable, and tagged until V_PntFree clears the tag.
+static bool IsLiveHandle(const PaintHandle *h)
 {
-    if (!IsReadable(h, 4) || IsBadReadPtr(h, sizeof(PaintHandle)) || h->tag != kHandleTag) return nullptr;
-    return h->context;
+    return IsReadable(h, sizeof(PaintHandle)) && h->tag == kHandleTag;
 }
+
+static VPaint *ContextOf(PaintHandle *h) { return IsLiveHandle(h) ? h->context : nullptr; }
 
 // Runs body with the handle's context; 0 for an invalid handle.
 template <typename F> static int WithContext(PaintHandle *h, F body)
@@ -79,7 +81,8 @@ template <typename F> static int TransformingHostRegion(HRGN *region, F body)
 
 int WINAPI V_PntInit(PaintHandle **handle)
 {
-    if (!IsReadable(handle, 4)) return PNT_FAILURE;
+    // The handle is written there, so a read-only variable is refused too.
+    if (!IsWritable(handle, sizeof(PaintHandle *))) return PNT_FAILURE;
     PaintHandle *h = new (std::nothrow) PaintHandle{0, 0, nullptr};
     if (!h) return PNT_FAILURE;
     CoreTrackObject(CORE_KIND_OBJECT, h, ZAR_HERE);
@@ -101,8 +104,8 @@ int WINAPI V_PntInit(PaintHandle **handle)
 
 int WINAPI V_PntFree(PaintHandle *h)
 {
-    VPaint *ctx = ContextOf(h);
-    if (!IsReadable(h, 4) || IsBadReadPtr(h, sizeof(PaintHandle)) || h->tag != kHandleTag) return PNT_FAILURE;
+    if (!IsLiveHandle(h)) return PNT_FAILURE;
+    VPaint *ctx = h->context;
     if (ctx) {
         CoreUntrackObject(CORE_KIND_OBJECT, ctx, ZAR_HERE);
         ctx->Reset();
@@ -116,7 +119,7 @@ int WINAPI V_PntFree(PaintHandle *h)
 
 int WINAPI V_PntIsValid(PaintHandle *h)
 {
-    return IsReadable(h, 4) && !IsBadReadPtr(h, sizeof(PaintHandle)) && h->tag == kHandleTag;
+    return IsLiveHandle(h) ? PNT_SUCCESS : PNT_FAILURE;
 }
 
 int WINAPI V_PntSetCallback(PaintHandle *h, PntCallback callback, void *userData)
