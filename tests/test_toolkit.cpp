@@ -374,6 +374,54 @@ TEST_F(ToolkitTest, CombineWithOpacityTextureIsFixedToTheTarget)
     }
 }
 
+// All-24-bit blends take a fast path; a 32-bit destination takes the plain
+// pixel loop. Seeded random pictures, masks with white runs, grey levels
+// and off-grey pixels, opacities from 0 to 255, textures, rows longer than
+// the texture's chunk and rows that end inside a block: both must give the
+// same bytes.
+TEST_F(ToolkitTest, CombineWithOpacityFastRowsMatchThePlainLoop)
+{
+    std::mt19937 random(5);
+    auto byte = [&] { return int(random() % 256); };
+    auto paint = [&](BitmapRecord *b, int w, int h) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) CorePutPixelColor(b, y, x, RGB(byte(), byte(), byte()));
+    };
+    // Mostly grey, as tips are: white runs, grey levels, now and then a pixel
+    // one channel off grey; every third row any colour.
+    auto paintMask = [&](BitmapRecord *b, int w, int h) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int g = x % 40 < 12 ? 255 : byte(), r = g, gr = g, bl = g;
+                if (random() % 40 == 0) r = g ^ 1;
+                if (y % 3 == 2) r = byte(), gr = byte(), bl = byte();
+                CorePutPixelColor(b, y, x, RGB(r, gr, bl));
+            }
+    };
+    struct Case { int w, h, dx, dy, bw, bh, opacity; bool textured; } cases[] = {
+        {1, 1, 0, 0, 1, 1, 128, false},   {7, 3, 0, 0, 7, 3, 255, false}, {21, 21, 2, 1, 17, 19, 1, false},
+        {300, 3, 0, 0, 300, 3, 200, false}, {301, 2, 5, 0, 296, 2, 77, true}, {19, 5, -3, -2, 25, 9, 254, true},
+        {6, 4, 0, 0, 6, 4, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.w * 1000 + c.opacity);
+        ScopedBitmap fast(c.w, c.h), plain(c.w, c.h, 32), src(c.w, c.h), mask(c.w, c.h), tex(5, 3);
+        paint(&fast.bmp, c.w, c.h);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) CorePutPixelColor(&plain, y, x, CoreGetPixelColor(&fast.bmp, y, x));
+        paint(&src.bmp, c.w, c.h);
+        paintMask(&mask.bmp, c.w, c.h);
+        paint(&tex.bmp, 5, 3);
+        POINT origin = {-7, 4};
+        const BitmapRecord *texture = c.textured ? &tex.bmp : nullptr;
+        ASSERT_EQ(ToneCombineWithOpacity(&fast, c.dx, c.dy, c.bw, c.bh, &src, 0, 0, &mask, c.opacity, texture, &origin), 1);
+        ASSERT_EQ(ToneCombineWithOpacity(&plain, c.dx, c.dy, c.bw, c.bh, &src, 0, 0, &mask, c.opacity, texture, &origin), 1);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                ASSERT_EQ(CoreGetPixelColor(&fast.bmp, y, x), CoreGetPixelColor(&plain.bmp, y, x)) << x << "," << y;
+    }
+}
+
 // ---- Tip filter and outline region -------------------------------------
 
 TEST_F(ToolkitTest, TipFilterAveragesInsideTheRegionOnly)

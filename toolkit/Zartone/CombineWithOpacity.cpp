@@ -2,6 +2,14 @@
 // brush dab. The arithmetic is the header's; 24- and 32-bit bitmaps are
 // worked on in place row by row, other formats pixel by pixel through the
 // kernel with the same arithmetic.
+//
+// When dst, source and mask are all 24-bit (every dab of a 24-bit target)
+// a row goes through the fast path, which weighs and blends sixteen bytes
+// at a time with SSE2 (BlendMaskedRow). It gives exactly the pixels of the
+// plain row loop, which stays the reference for every other mix of
+// formats.
+#include <emmintrin.h>
+
 #include "ToneInternal.h"
 
 using namespace tone;
@@ -10,6 +18,110 @@ namespace {
 
 // (v + 127) / 255, exact for 0 <= v <= 255 * 255 + 127.
 inline int Div255(int v) { return ((v + 128) * 257) >> 16; }
+
+// The mask's grey, the mean of its three channels rounded down: sum / 3
+// by a multiply, exact for every sum up to 3 * 255.
+inline int Grey(const BYTE *m) { return ((m[0] + m[1] + m[2]) * 43691) >> 17; }
+
+// The weight of the source through mask pixel m: a = (255 - grey) *
+// opacity / 255. Computed where it is used: a table of it would cost more
+// to fill than a small dab spends on it.
+inline int Weight(const BYTE *m, int opacity) { return Div255((255 - Grey(m)) * opacity); }
+
+// Bit j set when bytes j and j + 1 of a register starting at byte `phase`
+// of a pixel belong to one pixel.
+constexpr int SamePixelBits(int phase)
+{
+    int bits = 0;
+    for (int j = 0; j < 16; ++j)
+        if ((phase + j) % 3 != 2) bits |= 1 << j;
+    return bits;
+}
+constexpr int kSamePixel[3] = {SamePixelBits(0), SamePixelBits(1), SamePixelBits(2)};
+
+// The fast path works on blocks of 16 pixels, 48 bytes, three SSE2
+// registers. In 16-bit lanes the blend's products and sums stay below
+// 65536, and mulhi(v + 128, 257) is Div255 itself.
+class PixelBlock {
+public:
+    enum { kPixels = 16, kBytes = 3 * kPixels };
+
+    explicit PixelBlock(int opacity) : opacity_(opacity), op_(_mm_set1_epi16(short(opacity))) {}
+
+    // d = Div255(d * (255 - a) + s * a) on the block's 48 bytes, a being the
+    // weight of each byte's pixel in mask m. A grey mask (three equal bytes
+    // a pixel, as in every brush tip) is weighed in SSE2, Div255((255 - m) *
+    // opacity) being Weight(m); any other pixel by pixel. A third of a
+    // block that weighs nothing is left alone.
+    void Blend(BYTE *d, const BYTE *s, const BYTE *m) const
+    {
+        __m128i mv[3], a[6];
+        for (int k = 0; k < 3; ++k) mv[k] = Load(m + 16 * k);
+        if (IsGrey(m, mv)) {
+            for (int k = 0; k < 3; ++k) {
+                a[2 * k] = Div255(_mm_mullo_epi16(_mm_sub_epi16(full_, _mm_unpacklo_epi8(mv[k], zero_)), op_));
+                a[2 * k + 1] = Div255(_mm_mullo_epi16(_mm_sub_epi16(full_, _mm_unpackhi_epi8(mv[k], zero_)), op_));
+            }
+        } else {
+            alignas(16) BYTE w[kBytes];
+            for (int i = 0; i < kPixels; ++i) w[3 * i] = w[3 * i + 1] = w[3 * i + 2] = BYTE(Weight(m + 3 * i, opacity_));
+            for (int k = 0; k < 3; ++k) {
+                const __m128i wv = Load(w + 16 * k);
+                a[2 * k] = _mm_unpacklo_epi8(wv, zero_);
+                a[2 * k + 1] = _mm_unpackhi_epi8(wv, zero_);
+            }
+        }
+        for (int k = 0; k < 3; ++k) {
+            const __m128i lo = a[2 * k], hi = a[2 * k + 1];
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(lo, hi), zero_)) == 0xFFFF) continue;
+            const __m128i dv = Load(d + 16 * k), sv = Load(s + 16 * k);
+            const __m128i rlo = Mix(_mm_unpacklo_epi8(dv, zero_), _mm_unpacklo_epi8(sv, zero_), lo);
+            const __m128i rhi = Mix(_mm_unpackhi_epi8(dv, zero_), _mm_unpackhi_epi8(sv, zero_), hi);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 16 * k), _mm_packus_epi16(rlo, rhi));
+        }
+    }
+
+private:
+    static __m128i Load(const BYTE *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+    __m128i Div255(__m128i v) const { return _mm_mulhi_epu16(_mm_add_epi16(v, half_), k257_); }
+    __m128i Mix(__m128i d, __m128i s, __m128i a) const
+    {
+        return Div255(_mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(full_, a)), _mm_mullo_epi16(s, a)));
+    }
+    // Every pixel's three bytes equal: bytes j and j + 1 of the block are
+    // compared wherever they belong to one pixel (the register at byte 16k
+    // starts at byte k of a pixel). The last register's successor is
+    // shifted in, since its last pair is never needed: nothing past the
+    // block is read.
+    bool IsGrey(const BYTE *m, const __m128i *mv) const
+    {
+        const __m128i next[3] = {Load(m + 1), Load(m + 17), _mm_srli_si128(mv[2], 1)};
+        for (int k = 0; k < 3; ++k)
+            if ((_mm_movemask_epi8(_mm_cmpeq_epi8(mv[k], next[k])) & kSamePixel[k]) != kSamePixel[k]) return false;
+        return true;
+    }
+    const int opacity_;
+    const __m128i op_;
+    const __m128i zero_ = _mm_setzero_si128(), full_ = _mm_set1_epi16(255);
+    const __m128i half_ = _mm_set1_epi16(128), k257_ = _mm_set1_epi16(257);
+};
+
+// The fast blend over n pixels of 24-bit rows: whole blocks, then the
+// pixels left one by one (fewer than a block; copying them out to a padded
+// block costs more).
+void BlendMaskedRow(BYTE *d, const BYTE *s, const BYTE *m, int n, int opacity, const PixelBlock &block)
+{
+    int i = 0;
+    for (; i + PixelBlock::kPixels <= n; i += PixelBlock::kPixels)
+        block.Blend(d + 3 * i, s + 3 * i, m + 3 * i);
+    for (d += 3 * i, s += 3 * i, m += 3 * i; i < n; ++i, d += 3, s += 3, m += 3) {
+        const int a = Weight(m, opacity), keep = 255 - a;
+        if (!a) continue;
+        d[0] = BYTE(Div255(d[0] * keep + s[0] * a));
+        d[1] = BYTE(Div255(d[1] * keep + s[1] * a));
+        d[2] = BYTE(Div255(d[2] * keep + s[2] * a));
+    }
+}
 
 // Columns (or rows) i of the box [0, n) for which every start + i lies in
 // [0, size) of its bitmap.
@@ -30,14 +142,22 @@ struct Blend {
     bool textured = false;
     int tw = 0, th = 0;
     long long ox = 0, oy = 0;
-    int alpha[3 * 255 + 1];  // by the sum of the mask's channels
+    int opacity = 0;
 
     // One row of the box: dst row dy from column dx0, source and mask row sy
     // from column sx0, n pixels.
     void Row(int dy, int sy, int dx0, int sx0, int n) const
     {
         bool direct = dst.step && src.step && mask.step && (!textured || tex.step);
-        if (direct && textured)
+        // The fast path reads a chunk ahead of its writes, so it is only for
+        // a destination that shares its pixels with no input.
+        bool packed = direct && dst.step == 3 && src.step == 3 && mask.step == 3 && dst.bits != src.bits &&
+                      dst.bits != mask.bits && (!textured || dst.bits != tex.bits);
+        if (packed && textured)
+            FastRow<true>(dy, sy, dx0, sx0, n);
+        else if (packed)
+            FastRow<false>(dy, sy, dx0, sx0, n);
+        else if (direct && textured)
             DirectRow<true>(dy, sy, dx0, sx0, n);
         else if (direct)
             DirectRow<false>(dy, sy, dx0, sx0, n);
@@ -45,7 +165,8 @@ struct Blend {
             KernelRow(dy, sy, dx0, sx0, n);
     }
 
-    // 24- and 32-bit rows in place: the hot path of every dab.
+    // 24- and 32-bit rows in place, pixel by pixel: any mix with 32 bits,
+    // and the reference the fast path must match.
     template <bool Textured> void DirectRow(int dy, int sy, int dx0, int sx0, int n) const
     {
         BYTE *d = dst.At(dy, dx0);
@@ -54,7 +175,7 @@ struct Blend {
         const BYTE *texRow = Textured ? tex.At(Wrap(dy + oy, th), 0) : nullptr;
         int tx = Textured ? Wrap(dx0 + ox, tw) : 0;
         for (int i = 0; i < n; ++i, d += ds, s += ss, m += ms) {
-            int a = alpha[m[0] + m[1] + m[2]];
+            int a = Weight(m, opacity);
             if (a) {
                 int s0 = s[0], s1 = s[1], s2 = s[2];
                 if (Textured) {
@@ -72,6 +193,33 @@ struct Blend {
         }
     }
 
+    // All three 24-bit: BlendMaskedRow over the row; a texture first shades
+    // the source, a chunk at a time, into a buffer.
+    template <bool Textured> void FastRow(int dy, int sy, int dx0, int sx0, int n) const
+    {
+        BYTE *d = dst.At(dy, dx0);
+        const BYTE *s = src.At(sy, sx0), *m = mask.At(sy, sx0);
+        const PixelBlock block(opacity);
+        if (!Textured) {
+            BlendMaskedRow(d, s, m, n, opacity, block);
+            return;
+        }
+        enum { kChunk = 256 };
+        BYTE shaded[3 * kChunk];
+        const BYTE *texRow = tex.At(Wrap(dy + oy, th), 0);
+        int tx = Wrap(dx0 + ox, tw);
+        for (int done = 0; done < n; done += kChunk) {
+            const int k = n - done < kChunk ? n - done : kChunk;
+            for (int i = 0; i < k; ++i) {
+                const BYTE *t = texRow + tx * tex.step;
+                for (int c = 0; c < 3; ++c) shaded[3 * i + c] = BYTE(Div255(s[3 * i + c] * t[c]));
+                if (++tx == tw) tx = 0;
+            }
+            BlendMaskedRow(d, shaded, m, k, opacity, block);
+            d += 3 * k, s += 3 * k, m += 3 * k;
+        }
+    }
+
     // Any other format: the same arithmetic through the kernel's pixel calls.
     void KernelRow(int dy, int sy, int dx0, int sx0, int n) const
     {
@@ -80,7 +228,7 @@ struct Blend {
         BYTE d[3], s[3], m[3], t[3] = {255, 255, 255};
         for (int i = 0; i < n; ++i) {
             mask.Get(sy, sx0 + i, m);
-            int a = alpha[m[0] + m[1] + m[2]];
+            int a = Weight(m, opacity);
             if (a) {
                 dst.Get(dy, dx0 + i, d);
                 src.Get(sy, sx0 + i, s);
@@ -130,7 +278,7 @@ int WINAPI ToneCombineWithOpacity(BitmapRecord *dst, int dx, int dy, int w, int 
             b.oy = textureOrigin->y;
         }
     }
-    for (int sum = 0; sum <= 3 * 255; ++sum) b.alpha[sum] = Div255((255 - sum / 3) * opacity);
+    b.opacity = opacity;
     for (long long j = j0; j < j1; ++j)
         b.Row(int(dy + j), int(sy + j), int(dx + i0), int(sx + i0), int(i1 - i0));
     return 1;
