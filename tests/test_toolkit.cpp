@@ -315,6 +315,38 @@ TEST_F(ToolkitTest, PaintToDCTakesTheRightRowsInEveryFormat)
     }
 }
 
+// An unscaled repaint onto a plain DC takes a shorter way than the stretch;
+// a DC whose 1:1 mapping is anisotropic takes the stretch. Both, with the
+// viewport moved, must give the same pixels, in every source format.
+TEST_F(ToolkitTest, PaintToDCUnscaledMatchesTheStretchedPath)
+{
+    for (int bits : {1, 4, 8, 16, 24, 32}) {
+        SCOPED_TRACE(bits);
+        ScopedBitmap src(7, 6, bits);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 7; ++x) CorePutPixelColor(&src, y, x, RGB(x * 36, y * 50, (x * y) % 2 ? 255 : 0));
+        ScopedBitmap plain(12, 10, 24, RGB(9, 9, 9)), mapped(12, 10, 24, RGB(9, 9, 9));
+        HDC plainDC = CoreCreateBitmapDC(&plain.bmp), mappedDC = CoreCreateBitmapDC(&mapped.bmp);
+        SetMapMode(mappedDC, MM_ANISOTROPIC);
+        SetWindowExtEx(mappedDC, 1, 1, nullptr);
+        SetViewportExtEx(mappedDC, 1, 1, nullptr);
+        RECT clip = {1, 2, 5, 5}, to = {0, 0, 7, 6};
+        for (HDC dc : {plainDC, mappedDC}) {
+            SetViewportOrgEx(dc, 3, 2, nullptr);
+            ASSERT_EQ(ViewPaintBitmapToDC(dc, &src.bmp, nullptr, &clip, &to, nullptr, SRCCOPY), 1);
+        }
+        CoreDeleteBitmapDC(plainDC);
+        CoreDeleteBitmapDC(mappedDC);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 12; ++x) {
+                bool inside = x >= 4 && x < 8 && y >= 4 && y < 7;
+                COLORREF want = inside ? CoreGetPixelColor(&src.bmp, y - 2, x - 3) : RGB(9, 9, 9);
+                ASSERT_EQ(CoreGetPixelColor(&plain.bmp, y, x), want) << x << "," << y;
+                ASSERT_EQ(CoreGetPixelColor(&mapped.bmp, y, x), want) << x << "," << y;
+            }
+    }
+}
+
 // ---- The masked opacity blend ------------------------------------------
 
 TEST_F(ToolkitTest, CombineWithOpacityArithmetic)

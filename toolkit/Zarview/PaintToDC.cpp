@@ -50,6 +50,17 @@ struct DibHeader {
     const BITMAPINFO *Info() const { return reinterpret_cast<const BITMAPINFO *>(this); }
 };
 
+// A copy that neither scales nor mirrors, with SRCCOPY, onto a DC whose
+// logical units are its pixels (MM_TEXT, no world transform, left-to-right
+// layout): there SetDIBitsToDevice gives exactly StretchDIBits' pixels, and
+// in wine at two thirds of its cost, which is most of repainting a dab.
+bool Unscaled(HDC dc, const RECT &to, const RECT &from, DWORD rop)
+{
+    return rop == SRCCOPY && to.right - to.left == from.right - from.left &&
+           to.bottom - to.top == from.bottom - from.top && GetMapMode(dc) == MM_TEXT &&
+           GetGraphicsMode(dc) == GM_COMPATIBLE && GetLayout(dc) == 0;
+}
+
 // Straight from the bitmap's rows: no DC or DIB section is made per call,
 // which would cost far more than blitting a small changed part. A bitmap
 // whose rows no BITMAPINFO describes goes through a DC on it instead.
@@ -64,8 +75,12 @@ bool BlitRows(HDC dc, const BitmapRecord *bitmap, const RECT &to, const RECT &fr
     const BYTE *bits = CoreGetBits(bitmap, &stride);
     int rows = from.bottom - from.top;
     if (bits && header.Describe(bitmap, stride, rows)) {
+        const BYTE *first = bits + (ptrdiff_t)from.top * stride;
+        if (Unscaled(dc, to, from, rop))
+            return SetDIBitsToDevice(dc, to.left, to.top, from.right - from.left, rows, from.left, 0, 0, rows, first,
+                                     header.Info(), DIB_RGB_COLORS) > 0;
         int lines = StretchDIBits(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, from.left, 0,
-                                  from.right - from.left, rows, bits + (ptrdiff_t)from.top * stride, header.Info(),
+                                  from.right - from.left, rows, first, header.Info(),
                                   DIB_RGB_COLORS, rop);
         return lines > 0;
     }

@@ -69,8 +69,9 @@ ZARVIEW_API int WINAPI ViewCombineThroughRegion(BitmapRecord *dst, const BitmapR
  * neighbouring clips meet exactly); dstClip (null: none) limits the
  * destination further. The pixels are those of a StretchBlt from a DC on
  * the bitmap in COLORONCOLOR mode with raster operation rop (done as a
- * StretchDIBits of the bitmap's rows, so no DC is made per call); the dc
- * keeps its clip region and stretch mode.
+ * StretchDIBits of the bitmap's rows, or SetDIBitsToDevice where nothing is
+ * scaled, so no DC is made per call); the dc keeps its clip region and
+ * stretch mode.
  * Returns 1, or 0 when nothing could be painted. */
 ZARVIEW_API int WINAPI ViewPaintBitmapToDC(HDC dc, const BitmapRecord *bitmap, const RECT *src,
                                            const RECT *srcClip, const RECT *dst, const RECT *dstClip,
