@@ -4,6 +4,8 @@
 
 #include "TestSupport.h"
 
+#include <vector>
+
 class KernelTest : public LeakCheckedTest {};
 
 TEST_F(KernelTest, PixelsRoundTripAtEveryDepth)
@@ -152,6 +154,46 @@ TEST(KernelTracking, ReportsDoubleTrackAndUnknownUntrack)
     EXPECT_EQ(CoreUntrackObject(CORE_KIND_OBJECT, &object, ZAR_HERE), 1);
     EXPECT_EQ(CoreUntrackObject(CORE_KIND_OBJECT, &object, ZAR_HERE), 0);
     EXPECT_EQ(CoreTrackingErrors(), errors + 3);
+}
+
+// Thousands of addresses, neighbours and ones far apart by powers of two
+// (which a hash of the address easily crowds together), the table grown
+// several times, half of them released in a scattered order: every one
+// still tracked is found under its own kind and only that, every released
+// one is gone. The tracking only keeps the addresses, so they need not
+// point anywhere. Not leak-checked: the wrong-kind calls are misuses.
+TEST(KernelTracking, ManyAddressesReleasedInAnyOrder)
+{
+    const int n = 6000, all = CoreTrackedCount(CORE_KIND_ALL), errors = CoreTrackingErrors();
+    auto address = [](int i) {
+        static const uintptr_t base[4] = {0x01000000, 0x02000000, 0x03000000, 0x40000000};
+        static const uintptr_t stride[4] = {1, 16, 4096, 1 << 18};
+        return reinterpret_cast<const void *>(base[i % 4] + uintptr_t(i / 4) * stride[i % 4]);
+    };
+    auto kindOf = [](int i) { return i % 3 ? CORE_KIND_OBJECT : CORE_KIND_ARRAY; };
+    auto otherKind = [&](int i) { return kindOf(i) == CORE_KIND_OBJECT ? CORE_KIND_ARRAY : CORE_KIND_OBJECT; };
+    for (int i = 0; i < n; ++i) ASSERT_EQ(CoreTrackObject(kindOf(i), address(i), ZAR_HERE), 1) << i;
+    EXPECT_EQ(CoreTrackedCount(CORE_KIND_ALL), all + n);
+    std::vector<bool> released(n, false);
+    for (int k = 0; k < n / 2; ++k) {
+        int i = int((k * 7919LL) % n);
+        ASSERT_EQ(CoreUntrackObject(kindOf(i), address(i), ZAR_HERE), 1) << i;
+        released[i] = true;
+    }
+    int misuses = 0;
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(CoreUntrackObject(otherKind(i), address(i), ZAR_HERE), 0) << i;
+        ++misuses;
+        if (released[i]) {
+            EXPECT_EQ(CoreUntrackObject(kindOf(i), address(i), ZAR_HERE), 0) << i;
+            ++misuses;
+        }
+    }
+    EXPECT_EQ(CoreTrackedCount(CORE_KIND_ALL), all + n - n / 2);
+    for (int i = 0; i < n; ++i)
+        if (!released[i]) ASSERT_EQ(CoreUntrackObject(kindOf(i), address(i), ZAR_HERE), 1) << i;
+    EXPECT_EQ(CoreTrackedCount(CORE_KIND_ALL), all);
+    EXPECT_EQ(CoreTrackingErrors(), errors + misuses);
 }
 
 TEST_F(KernelTest, GdiWrappersCountTheirObjects)
