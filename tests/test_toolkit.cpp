@@ -74,17 +74,28 @@ TEST_F(ToolkitTest, RegionFromColourMatchesPixelsInEveryFormat)
     }
 }
 
-TEST_F(ToolkitTest, RegionFromAbsentColourLeavesNoRegion)
+// A colour that no pixel has makes an empty region, not a missing one:
+// nothing passes through it, where a bitmap without a region lets
+// everything through.
+TEST_F(ToolkitTest, AbsentColourRegionLetsNothingThrough)
 {
-    ScopedBitmap b(5, 5, 24, RGB(1, 2, 3));
+    ScopedBitmap b(5, 5, 24, RGB(1, 2, 3)), src(5, 5, 24, RGB(200, 0, 0));
     ASSERT_EQ(ViewSetBitmapRegionColor(&b, RGB(1, 2, 3), VIEW_REGION_SET), 1);
     EXPECT_TRUE(ViewBitmapHasRegion(&b.bmp));
     // Only the colour's own bytes count, not the high byte of the COLORREF.
-    ASSERT_EQ(ViewSetBitmapRegionColor(&b, 0x02000000 | RGB(1, 2, 3), VIEW_REGION_NOT_COLOR), 1);
-    EXPECT_FALSE(ViewBitmapHasRegion(&b.bmp));
-    HRGN out = reinterpret_cast<HRGN>(1);
-    EXPECT_EQ(ViewGetBitmapRegionHandle(&b.bmp, nullptr, &out), 0);
-    EXPECT_EQ(out, nullptr);
+    for (int mode : {VIEW_REGION_NOT_COLOR, VIEW_REGION_SET}) {
+        SCOPED_TRACE(mode);
+        COLORREF colour = mode == VIEW_REGION_SET ? RGB(9, 9, 9) : 0x02000000 | RGB(1, 2, 3);
+        ASSERT_EQ(ViewSetBitmapRegionColor(&b, colour, mode), 1);
+        EXPECT_TRUE(ViewBitmapHasRegion(&b.bmp));
+        HRGN out = nullptr;
+        EXPECT_EQ(ViewGetBitmapRegionHandle(&b.bmp, nullptr, &out), 1);
+        EXPECT_EQ(RegionBox(out), (RECT{0, 0, 0, 0}));
+        if (out) CoreDeleteObject(out, ZAR_HERE);
+        EXPECT_EQ(ViewCombineThroughRegion(&b, &src, 0), 1);
+        CoreFillBitmap(&b, RGB(7, 7, 7));
+        EXPECT_EQ(CoreGetPixelColor(&b.bmp, 2, 2), RGB(1, 2, 3));
+    }
     EXPECT_EQ(ViewSetBitmapRegionColor(&b, 0, 2), 0) << "only modes 1 and 6";
 }
 

@@ -97,8 +97,10 @@ int WINAPI ViewSetBitmapRegionColor(BitmapRecord *bitmap, COLORREF colour, int m
         if (n) any = true;
         builder.AddRow(y, runs.Data(), n, 2);
     }
-    HRGN region = builder.Finish();
-    if (any && !region) return 0;  // GDI failed: keep the old region
+    // No matching pixel is an empty region, not a missing one: a bitmap
+    // without a region lets everything through.
+    HRGN region = any ? builder.Finish() : NewRegion();
+    if (!region) return 0;  // GDI failed: keep the old region
     if (bitmap->region) CoreDeleteObject(bitmap->region, ZAR_HERE);
     bitmap->region = region;
     return 1;

@@ -47,8 +47,9 @@ ZARVIEW_API int WINAPI ViewFreeBitmapRegion(BitmapRecord *bitmap);
 ZARVIEW_API int WINAPI ViewGetBitmapRegionHandle(const BitmapRecord *bitmap, const int *transform, HRGN *out);
 /* Mode 1: the region becomes the pixels of exactly colour; mode 6: the
  * pixels whose colour differs from it (red, green and blue compared; indexed
- * pixels by their colour-table entry). An empty result leaves the bitmap
- * without a region. Built from the runs of each row (ViewRegionFromRuns).
+ * pixels by their colour-table entry). No matching pixel attaches an empty
+ * region, through which nothing passes. Built from the runs of each row
+ * (ViewRegionFromRuns).
  * Returns 1, or 0 for another mode or a bitmap without image. */
 ZARVIEW_API int WINAPI ViewSetBitmapRegionColor(BitmapRecord *bitmap, COLORREF colour, int mode);
 /* The bitmap's region becomes a copy of region; null removes it. The caller
