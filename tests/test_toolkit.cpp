@@ -557,6 +557,18 @@ TEST_F(ToolkitTest, GradientDefaultRunsLeftToRightInBands)
     CoreDeleteBitmapDC(dc);
 }
 
+// A DC that is gone takes no gradient, and the linear styles must say so as
+// the shaped ones do.
+TEST_F(ToolkitTest, GradientOnDeletedDCReportsFailureInEveryStyle)
+{
+    ScopedBitmap b(6, 6);
+    HDC dc = CoreCreateBitmapDC(&b.bmp);
+    CoreDeleteBitmapDC(dc);
+    RECT r = {0, 0, 6, 6};
+    for (DWORD style = GLOW_GRADIENT_HORIZONTAL; style <= GLOW_GRADIENT_RECTANGULAR_REVERSED; ++style)
+        EXPECT_EQ(GlowGradientFill(dc, &r, style, RGB(0, 0, 0), RGB(255, 255, 255), 4), 0) << style;
+}
+
 TEST_F(ToolkitTest, GradientStylesPutStartAndEndWhereDocumented)
 {
     struct Case { DWORD style; POINT start, end; } cases[] = {

@@ -45,26 +45,29 @@ struct Ramp {
 };
 
 // Horizontal (vertical) bands as rectangles, pixel by pixel along the axis
-// so that no band is missed when there are more steps than pixels.
-void FillLinear(HDC dc, const RECT &r, const Ramp &ramp, bool vertical, bool reversed)
+// so that no band is missed when there are more steps than pixels. False
+// when GDI refused a band (a DC that is no DC, for one).
+bool FillLinear(HDC dc, const RECT &r, const Ramp &ramp, bool vertical, bool reversed)
 {
     long long length = vertical ? r.bottom - r.top : r.right - r.left;
     HGDIOBJ previous = SelectObject(dc, GetStockObject(DC_BRUSH));
     COLORREF oldColour = GetDCBrushColor(dc);
     long long p = 0;
-    while (p < length) {
+    bool ok = true;
+    while (p < length && ok) {
         unsigned long long b = ramp.BandAt(reversed ? length - 1 - p : p, length);
         long long q = p + 1;
         while (q < length && ramp.BandAt(reversed ? length - 1 - q : q, length) == b) ++q;
         SetDCBrushColor(dc, ramp.Band(b));
         if (vertical)
-            PatBlt(dc, r.left, int(r.top + p), r.right - r.left, int(q - p), PATCOPY);
+            ok = PatBlt(dc, r.left, int(r.top + p), r.right - r.left, int(q - p), PATCOPY) != FALSE;
         else
-            PatBlt(dc, int(r.left + p), r.top, int(q - p), r.bottom - r.top, PATCOPY);
+            ok = PatBlt(dc, int(r.left + p), r.top, int(q - p), r.bottom - r.top, PATCOPY) != FALSE;
         p = q;
     }
     SetDCBrushColor(dc, oldColour);
-    SelectObject(dc, previous);
+    if (previous) SelectObject(dc, previous);
+    return ok;
 }
 
 // Position t of the pixels of a w × h rectangle for the non-linear styles.
@@ -167,11 +170,9 @@ int WINAPI GlowGradientFill(HDC dc, const RECT *rect, DWORD style, COLORREF star
     bool reversed = (code & 1) != 0;
     switch (code / 2) {
     case 0:
-        FillLinear(dc, r, ramp, false, reversed);
-        return 1;
+        return FillLinear(dc, r, ramp, false, reversed) ? 1 : 0;
     case 1:
-        FillLinear(dc, r, ramp, true, reversed);
-        return 1;
+        return FillLinear(dc, r, ramp, true, reversed) ? 1 : 0;
     default:
         return FillShaped(dc, r, ramp, int(code / 2) - 2, reversed) ? 1 : 0;
     }
