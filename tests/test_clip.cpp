@@ -330,7 +330,9 @@ TEST_F(PickTest, PaletteGivesNearestEntry)
 }
 
 // The pick reads one pixel; the result must equal copying the whole target
-// into a surface on the context palette and reading the pixel there.
+// into a surface on the context palette and reading the pixel there, in
+// every format and orientation, and the bounds are those of the target as
+// displayed.
 TEST_F(PickTest, OnePixelReadEqualsWholeTargetCopy)
 {
     std::vector<BYTE> buffer(8 + 4 * 4);
@@ -344,26 +346,34 @@ TEST_F(PickTest, OnePixelReadEqualsWholeTargetCopy)
     lp->palPalEntry[2] = {100, 100, 100, 0};
     lp->palPalEntry[3] = {0, 128, 255, 0};
     HPALETTE four = CoreCreatePalette(lp, ZAR_HERE);
-    for (int bits : {24, 32, 16, 8, 4, 1})
-        for (HPALETTE palette : {HPALETTE(nullptr), two, four}) {
-            ScopedBitmap target(40, 30, bits);
-            Pattern(&target);
-            ASSERT_EQ(V_PntSetMetrics(h, 0, &target, palette), 1);
-            Dib whole = {};
-            ASSERT_EQ(Dib::Create(&whole, nullptr, 40, 30, palette, nullptr), 1);
-            HDC dc = CoreCreateBitmapDC(&target);
-            StretchBlt(whole.dc, 0, 0, 40, 30, dc, 0, 0, 40, 30, SRCCOPY);
-            CoreDeleteBitmapDC(dc);
-            for (POINT p : {POINT{0, 0}, POINT{39, 29}, POINT{17, 11}, POINT{31, 4}}) {
-                COLORREF expected = 0, got = 0;
-                Dib::GetPixel(&whole, p.y, p.x, &expected);
-                EXPECT_EQ(V_PntPickColor(h, nullptr, p.x, p.y, &got), 1);
-                EXPECT_EQ(got, expected) << bits << " bits, palette " << (palette == two ? 2 : palette ? 4 : 0)
-                                         << " at " << p.x << "," << p.y;
+    // ViewPerspective 5..8 show the record's 40 x 30 as 30 x 40.
+    for (int perspective : {1, 5, 6, 7, 8})
+        for (int bits : {24, 32, 16, 8, 4, 1})
+            for (HPALETTE palette : {HPALETTE(nullptr), two, four}) {
+                ScopedBitmap target(40, 30, bits, 0, perspective);
+                Pattern(&target);
+                ASSERT_EQ(V_PntSetMetrics(h, 0, &target, palette), 1);
+                const int w = target.bmp.storedWidth, ht = target.bmp.storedHeight;
+                Dib whole = {};
+                ASSERT_EQ(Dib::Create(&whole, nullptr, w, ht, palette, nullptr), 1);
+                HDC dc = CoreCreateBitmapDC(&target);
+                StretchBlt(whole.dc, 0, 0, w, ht, dc, 0, 0, w, ht, SRCCOPY);
+                CoreDeleteBitmapDC(dc);
+                for (POINT p : {POINT{0, 0}, POINT{w - 1, ht - 1}, POINT{17, 11}, POINT{w - 1, 4}, POINT{3, ht - 1}}) {
+                    COLORREF expected = 0, got = 0;
+                    Dib::GetPixel(&whole, p.y, p.x, &expected);
+                    EXPECT_EQ(V_PntPickColor(h, nullptr, p.x, p.y, &got), 1);
+                    EXPECT_EQ(got, expected) << "perspective " << perspective << ", " << bits << " bits, palette "
+                                             << (palette == two ? 2 : palette ? 4 : 0) << " at " << p.x << ","
+                                             << p.y;
+                }
+                COLORREF untouched = 12345;
+                EXPECT_EQ(V_PntPickColor(h, nullptr, w, 0, &untouched), -13) << "perspective " << perspective;
+                EXPECT_EQ(V_PntPickColor(h, nullptr, 0, ht, &untouched), -13) << "perspective " << perspective;
+                EXPECT_EQ(untouched, 12345u);
+                Dib::Free(&whole);
+                V_PntSetMetrics(h, 0, nullptr, nullptr);
             }
-            Dib::Free(&whole);
-            V_PntSetMetrics(h, 0, nullptr, nullptr);
-        }
     CoreDeleteObject(two, ZAR_HERE);
     CoreDeleteObject(four, ZAR_HERE);
 }

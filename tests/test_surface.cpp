@@ -108,14 +108,17 @@ TEST_F(SurfaceTest, CreateWithWidthZeroFailsAndKeepsOwner)
     Dib::Free(&d);
 }
 
+// A surface on a palette of at most two entries is 1-bit, its colour table
+// the palette's colours (B, G, R, 0), so its pixels take them exactly.
 TEST_F(SurfaceTest, DepthFollowsPaletteSize)
 {
-    ScopedPalette two({RGB(0, 0, 0), RGB(255, 255, 255)});
+    ScopedPalette one({RGB(10, 20, 30)});
+    ScopedPalette two({RGB(200, 0, 0), RGB(0, 60, 250)});
     ScopedPalette three({RGB(0, 0, 0), RGB(255, 0, 0), RGB(255, 255, 255)});
     struct Case {
         HPALETTE palette;
         int bits;
-    } cases[] = {{two.palette, 1}, {three.palette, 24}, {nullptr, 24}};
+    } cases[] = {{one.palette, 1}, {two.palette, 1}, {three.palette, 24}, {nullptr, 24}};
     for (const Case &c : cases) {
         ScopedDib d;
         ASSERT_EQ(Dib::Create(d.get(), nullptr, 9, 4, c.palette, nullptr), 1);
@@ -123,6 +126,17 @@ TEST_F(SurfaceTest, DepthFollowsPaletteSize)
         EXPECT_NE(d->dc, nullptr);
         EXPECT_EQ(GetStretchBltMode(d->dc), COLORONCOLOR);
     }
+    ScopedDib d;
+    ASSERT_EQ(Dib::Create(d.get(), nullptr, 9, 4, two.palette, nullptr), 1);
+    ASSERT_NE(d->bitmap.colorTable, nullptr);
+    const RGBQUAD &first = d->bitmap.colorTable[0], &second = d->bitmap.colorTable[1];
+    EXPECT_EQ(RGB(first.rgbRed, first.rgbGreen, first.rgbBlue), RGB(200, 0, 0));
+    EXPECT_EQ(RGB(second.rgbRed, second.rgbGreen, second.rgbBlue), RGB(0, 60, 250));
+    Dib::SetPixel(d.get(), 3, 8, RGB(0, 50, 255));
+    COLORREF c;
+    Dib::GetPixel(d.get(), 3, 8, &c);
+    EXPECT_EQ(c, RGB(0, 60, 250));
+    EXPECT_EQ(CoreGetPixelColor(&d->bitmap, 0, 0), RGB(200, 0, 0)) << "a new surface starts at entry 0";
 }
 
 TEST_F(SurfaceTest, WidthAndHeightAreAsDisplayed)
