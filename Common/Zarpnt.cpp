@@ -69,9 +69,12 @@ template <typename F> static int HandingOut(HRGN *region, F body)
 
 // The region transforms replace a host region: it is tracked while the
 // library owns it, and whatever the variable then holds is handed back.
+// Only a real region is adopted; anything else the transform refuses
+// untouched, and it must not count as tracking misuse.
 template <typename F> static int TransformingHostRegion(HRGN *region, F body)
 {
-    if (HRGN host = Peek(region)) CoreAdoptObject(host, ZAR_HERE);
+    HRGN host = Peek(region);
+    if (host && GetObjectType(host) == OBJ_REGION) CoreAdoptObject(host, ZAR_HERE);
     int result = body();
     if (HRGN after = Peek(region)) CoreDisownObject(after, ZAR_HERE);
     return result;

@@ -244,6 +244,23 @@ TEST_F(RegionTest, TranslateMovesTheRegionUnderANewHandle)
     EXPECT_EQ(none, nullptr);
 }
 
+// A handle that is no region (a stale value, a brush) cannot be moved or
+// scaled: -1, the caller's handle as it was, and no misuse of the kernel's
+// tracking (the fixture counts it).
+TEST_F(RegionTest, HandleThatIsNoRegionIsRefusedWithoutTrackingMisuse)
+{
+    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    for (HRGN notRegion : {kUntouched, reinterpret_cast<HRGN>(brush)}) {
+        HRGN rgn = notRegion;
+        EXPECT_EQ(V_PntRegionTranslate(h, 1, 1, &rgn), -1);
+        EXPECT_EQ(rgn, notRegion);
+        EXPECT_EQ(V_PntRegionScale(h, 200, 200, 0x9, &rgn), -1);
+        EXPECT_EQ(rgn, notRegion);
+    }
+    EXPECT_EQ(GetObjectType(brush), DWORD(OBJ_BRUSH)); // still the host's
+    DeleteObject(brush);
+}
+
 // Scaling about the origin, then moving back so that the anchored edges or
 // centres of the bounding box stay where they were.
 TEST_F(RegionTest, ScaleKeepsTheAnchorInPlace)
