@@ -38,6 +38,7 @@ int VBrush::SetProps(VPaint *context, const PntBrushProps *record)
 {
     owner = context;
     if (!IsReadable(record, sizeof(PntBrushProps))) return PNT_ERR_INVALID_PARAMETER;
+    ++surfaceGeneration; // row pointers into the old surfaces are stale
     const PntBrushProps in = *record;
     // Only the low eight bits select fields; 0 alone means every field.
     auto applies = [&](DWORD bit) { return in.mask == 0 || (in.mask & bit & 0xFF) != 0; };

@@ -81,6 +81,17 @@ struct VBrush {
     // Dabs on a 24-bit target bitmap copy rows instead of blitting through
     // the DCs (same pixels); off only to compare the two paths.
     bool fastRows = true;
+    // Row access to the work surface last copied through, reused while no
+    // property set (which may rebuild the surfaces, even from inside a
+    // callback) has bumped surfaceGeneration.
+    struct RowCache {
+        const Dib *surface = nullptr;
+        unsigned generation = 0;
+        BYTE *bits = nullptr;
+        int stride = 0;
+    };
+    RowCache workRows;
+    unsigned surfaceGeneration = 0;
     bool GenerateMore();
     void EndWalk();
     void FadeStep(int targetKind);

@@ -191,8 +191,12 @@ struct DabRows {
     int targetStride = 0, workStride = 0;
     int targetX = 0, targetY = 0, tipX = 0, tipY = 0, width = 0, height = 0;
 
-    // False when the fast copy does not apply; an empty box is fine.
-    bool Open(const BitmapRecord *bitmap, Dib *surface, const DabRect &r)
+    // False when the fast copy does not apply; an empty box is fine. The
+    // target's rows are asked for every time (that flushes GDI drawing a
+    // callback may have done); the work surface's come from the brush's
+    // cache while no property set has rebuilt the surfaces.
+    bool Open(const BitmapRecord *bitmap, Dib *surface, const DabRect &r, VBrush::RowCache *cache,
+              unsigned generation)
     {
         if (!bitmap || !(bitmap->flags & CORE_BITMAP_ALLOCATED) || bitmap->bitsPerPixel != 24) return false;
         if (!surface->IsAllocated() || surface->bitmap.bitsPerPixel != 24) return false;
@@ -209,7 +213,13 @@ struct DabRows {
         width = x1 > x0 ? x1 - x0 : 0;
         height = y1 > y0 ? y1 - y0 : 0;
         target = CoreGetBits(bitmap, &targetStride); // also flushes pending GDI drawing
-        work = CoreGetBits(&surface->bitmap, &workStride);
+        if (cache->surface != surface || cache->generation != generation || !cache->bits) {
+            cache->bits = CoreGetBits(&surface->bitmap, &cache->stride);
+            cache->surface = surface;
+            cache->generation = generation;
+        }
+        work = cache->bits;
+        workStride = cache->stride;
         return target && work;
     }
     BYTE *TargetRow(int i) const { return target + ptrdiff_t(targetY + i) * targetStride + 3 * targetX; }
@@ -243,7 +253,7 @@ void VBrush::StampDab(HDC dc, int targetKind, const DabRect &r, HRGN clip)
     // own DC, with no clip region; everything else goes through the DCs.
     const bool direct = targetKind == PNT_TARGET_BITMAP && !clip && dc == owner->dc && fastRows;
     DabRows rows;
-    if (direct && rows.Open(owner->bitmap, work, r)) rows.CopyIn();
+    if (direct && rows.Open(owner->bitmap, work, r, &workRows, surfaceGeneration)) rows.CopyIn();
     else Dib::CopyFromDC(work, dc, r.tipX, r.tipY, r.width, r.height, r.targetX, r.targetY, r.width, r.height);
     if (work->IsAllocated()) {
         // Where the tip's top-left corner lies in the target.
@@ -257,7 +267,7 @@ void VBrush::StampDab(HDC dc, int targetKind, const DabRect &r, HRGN clip)
     const RECT changed = {r.targetX, r.targetY, r.targetX + r.width, r.targetY + r.height};
     owner->UpdateAndNotify(&changed, PNT_NOTIFY_BEFORE, targetKind);
     // Opened again: the callback may have changed the target.
-    if (direct && dc == owner->dc && rows.Open(owner->bitmap, work, r)) rows.CopyOut();
+    if (direct && dc == owner->dc && rows.Open(owner->bitmap, work, r, &workRows, surfaceGeneration)) rows.CopyOut();
     else Dib::DrawToDC(work, dc, r.tipX, r.tipY, r.width, r.height, r.targetX, r.targetY, r.width, r.height, clip);
     owner->UpdateAndNotify(&changed, PNT_NOTIFY_AFTER, targetKind);
 }

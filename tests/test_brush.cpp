@@ -674,6 +674,57 @@ TEST_F(BrushInternals, LongSegmentIsStampedInBatchesWithTheSamePoints)
     EXPECT_EQ(notices[2 * 5000].rect, (RECT{0, 3, 1, 4}));
 }
 
+// A callback may set the brush's properties in the middle of a stroke,
+// rebuilding the work surfaces: the dabs after it must copy through the new
+// ones (row pointers taken before are stale) and give the pixels of the
+// blits through the DCs.
+struct PropsSwitch {
+    VBrush *brush;
+    VPaint *ctx;
+    int calls;
+    PntBrushProps next;
+};
+
+int WINAPI SwitchPropsOnce(int, int, const RECT *, void *user)
+{
+    auto *s = static_cast<PropsSwitch *>(user);
+    if (++s->calls == 9) s->brush->SetProps(s->ctx, &s->next);
+    return 1;
+}
+
+TEST_F(BrushInternals, PropertiesSetFromTheCallbackRebuildTheRowsUsed)
+{
+    PntBrushProps p = brush->props;
+    p.color = RGB(200, 30, 60);
+    p.tipSize = 9;
+    p.hardness = 2;
+    p.transparency = 60;
+    PropsSwitch change = {brush, &ctx, 0, p};
+    change.next.tipSize = 25;
+    change.next.color = RGB(20, 160, 90);
+    ctx.callback = SwitchPropsOnce;
+    ctx.userData = &change;
+    auto paint = [&](bool fast) {
+        CoreFillBitmap(&target, RGB(255, 255, 255));
+        EXPECT_EQ(Apply(p, 0), PNT_SUCCESS);
+        change.calls = 0;
+        brush->fastRows = fast;
+        VBrush::StrokeMoveTo(&ctx, nullptr, 8, 8);
+        VBrush::StrokeLineTo(&ctx, nullptr, 50, 30);
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) pixels.push_back(CoreGetPixelColor(&target, y, x));
+        return pixels;
+    };
+    const std::vector<COLORREF> fast = paint(true), reference = paint(false);
+    EXPECT_EQ(change.calls, 2 * 47); // MoveTo and 46 LineTo dabs
+    // Five pixels off the stroke: out of reach of the first tip.
+    EXPECT_NE(reference[33 * 64 + 45], RGB(255, 255, 255)) << "the larger tip painted";
+    int differing = 0;
+    for (size_t i = 0; i < fast.size(); ++i) differing += fast[i] != reference[i];
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(BrushInternals, RowCopiesGiveThePixelsOfTheBlitsThroughTheDCs)
 {
     BitmapRecord texture = MakeBitmap(5, 3, 24, RGB(200, 120, 40));
