@@ -2,8 +2,8 @@
 // to where it falls in the destination rectangle. Only that part is
 // blitted, straight from the bitmap's rows (StretchDIBits, which in
 // COLORONCOLOR mode gives the pixels a StretchBlt from a DC on the bitmap
-// gives), so repainting a small changed rectangle of a large bitmap costs
-// little. The destination DC is left as it was found: a destination clip is
+// gives; SetDIBitsToDevice when nothing is scaled), so repainting a small
+// changed rectangle of a large bitmap costs little. The destination DC is left as it was found: a destination clip is
 // applied inside SaveDC / RestoreDC and the stretch mode is put back.
 #include "ViewInternal.h"
 
@@ -61,6 +61,17 @@ bool Unscaled(HDC dc, const RECT &to, const RECT &from, DWORD rop)
            GetGraphicsMode(dc) == GM_COMPATIBLE && GetLayout(dc) == 0;
 }
 
+// COLORONCOLOR on the DC while it lives, the DC's own mode put back after.
+struct ColourOnColour {
+    HDC dc;
+    int old;
+    explicit ColourOnColour(HDC d) : dc(d), old(SetStretchBltMode(d, COLORONCOLOR)) {}
+    ~ColourOnColour()
+    {
+        if (old) SetStretchBltMode(dc, old);
+    }
+};
+
 // Straight from the bitmap's rows: no DC or DIB section is made per call,
 // which would cost far more than blitting a small changed part. A bitmap
 // whose rows no BITMAPINFO describes goes through a DC on it instead.
@@ -76,9 +87,11 @@ bool BlitRows(HDC dc, const BitmapRecord *bitmap, const RECT &to, const RECT &fr
     int rows = from.bottom - from.top;
     if (bits && header.Describe(bitmap, stride, rows)) {
         const BYTE *first = bits + (ptrdiff_t)from.top * stride;
+        // Nothing is stretched here, so the stretch mode does not matter.
         if (Unscaled(dc, to, from, rop))
             return SetDIBitsToDevice(dc, to.left, to.top, from.right - from.left, rows, from.left, 0, 0, rows, first,
                                      header.Info(), DIB_RGB_COLORS) > 0;
+        ColourOnColour mode(dc);
         int lines = StretchDIBits(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, from.left, 0,
                                   from.right - from.left, rows, first, header.Info(),
                                   DIB_RGB_COLORS, rop);
@@ -86,6 +99,7 @@ bool BlitRows(HDC dc, const BitmapRecord *bitmap, const RECT &to, const RECT &fr
     }
     HDC source = CoreCreateBitmapDC(bitmap);
     if (!source) return false;
+    ColourOnColour mode(dc);
     BOOL done = StretchBlt(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, source, from.left, from.top,
                            from.right - from.left, from.bottom - from.top, rop);
     CoreDeleteBitmapDC(source);
@@ -120,9 +134,7 @@ int WINAPI ViewPaintBitmapToDC(HDC dc, const BitmapRecord *bitmap, const RECT *s
         if (!(saved = SaveDC(dc))) return 0;
         IntersectClipRect(dc, dstClip->left, dstClip->top, dstClip->right, dstClip->bottom);
     }
-    int mode = SetStretchBltMode(dc, COLORONCOLOR);
     bool done = BlitRows(dc, bitmap, target, part, rop);
-    if (mode) SetStretchBltMode(dc, mode);
     if (saved) RestoreDC(dc, saved);
     return done ? 1 : 0;
 }
