@@ -159,16 +159,57 @@ TEST_F(LeakCheckedTest, FreeLeavesNoTrackedObjectAndNoGdiObjectAfterATarget)
 
 // ---- Callback ------------------------------------------------------------
 
-static int WINAPI CountingCallback(int, int, const RECT *, void *) { return 7; }
-static int WINAPI OtherCallback(int, int, const RECT *, void *) { return 8; }
+// Which callback a notification reached and the user data it carried.
+struct Heard {
+    int first = 0, second = 0;
+    void *user = reinterpret_cast<void *>(1);
+};
+static Heard heard;
+static int WINAPI FirstCallback(int, int, const RECT *, void *user)
+{
+    ++heard.first;
+    heard.user = user;
+    return 1;
+}
+static int WINAPI SecondCallback(int, int, const RECT *, void *user)
+{
+    ++heard.second;
+    heard.user = user;
+    return 1;
+}
 
+// The stored callback and user data are observed through a fill on a
+// bitmap target, which notifies before and after it paints.
 TEST_F(PaintTest, CallbackMustBeReadableAndUserDataThatIsNoAddressBecomesNull)
 {
+    ScopedBitmap target(8, 8, 24, RGB(0, 0, 0));
+    ASSERT_EQ(V_PntSetMetrics(h, 0, &target, nullptr), 1);
+    auto notify = [&] {
+        heard = Heard();
+        CoreFillBitmap(&target, RGB(0, 0, 0)); // something to replace each time
+        EXPECT_EQ(V_PntFillColorReplace(h, nullptr, RGB(0, 0, 0)), 1);
+    };
     EXPECT_EQ(V_PntSetCallback(h, nullptr, nullptr), PNT_ERR_INVALID_PARAMETER);
-    EXPECT_EQ(V_PntSetCallback(h, CountingCallback, reinterpret_cast<void *>(5)), 1);
-    EXPECT_EQ(V_PntSetCallback(h, nullptr, nullptr), PNT_ERR_INVALID_PARAMETER); // kept, cannot be removed
+    notify();
+    EXPECT_EQ(heard.first + heard.second, 0); // nothing stored
+
+    EXPECT_EQ(V_PntSetCallback(h, FirstCallback, reinterpret_cast<void *>(5)), 1);
+    notify();
+    EXPECT_EQ(heard.first, 2);
+    EXPECT_EQ(heard.user, nullptr); // 5 is no readable address
+
+    EXPECT_EQ(V_PntSetCallback(h, nullptr, nullptr), PNT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(V_PntSetCallback(h, reinterpret_cast<PntCallback>(16), nullptr), PNT_ERR_INVALID_PARAMETER);
+    notify();
+    EXPECT_EQ(heard.first, 2); // kept: a callback cannot be removed
+
     int user = 0;
-    EXPECT_EQ(V_PntSetCallback(h, OtherCallback, &user), 1);
+    EXPECT_EQ(V_PntSetCallback(h, SecondCallback, &user), 1);
+    notify();
+    EXPECT_EQ(heard.first, 0);
+    EXPECT_EQ(heard.second, 2);
+    EXPECT_EQ(heard.user, &user);
+    V_PntFree(h), h = nullptr; // before the target goes
 }
 
 // ---- Transformation, extents ----------------------------------------------
@@ -196,13 +237,15 @@ TEST_F(PaintTest, ZoomOutsideOneToTenThousandIsRefusedAndChangesNothing)
         int result;
     } cases[] = {{1, 1}, {10000, 1}, {0, -13}, {10001, -13}, {-5, -13}};
     for (const Case &c : cases) {
-        PntTransform base = {300, 0, 0};
+        PntTransform base = {300, 60, -90};
         V_PntSetTransformation(h, &base);
-        PntTransform t = {c.zoom, 10, 10};
+        PntTransform t = {c.zoom, 10000, 10000};
         EXPECT_EQ(V_PntSetTransformation(h, &t), c.result) << c.zoom;
         PntTransform out = {};
         V_PntGetTransformation(h, &out);
         EXPECT_EQ(out.zoom, c.result == 1 ? c.zoom : 300) << c.zoom;
+        EXPECT_EQ(out.offsetX, c.result == 1 ? 1000000 / c.zoom : 20) << c.zoom; // refused: offsets kept too
+        EXPECT_EQ(out.offsetY, c.result == 1 ? 1000000 / c.zoom : -30) << c.zoom;
     }
     EXPECT_EQ(V_PntSetTransformation(h, reinterpret_cast<PntTransform *>(16)), -13);
     EXPECT_EQ(V_PntGetTransformation(h, nullptr), -13);
@@ -223,18 +266,40 @@ TEST_F(PaintTest, DCExtentsRoundTripUnchangedAndNullPointersAreRefused)
 
 // ---- Metrics and the Vorlig DC -------------------------------------------
 
+// The context's palette copy is a GDI object of the kernel's count, so its
+// replacement shows in that count.
+static HPALETTE TwoColourPalette()
+{
+    struct {
+        LOGPALETTE head;
+        PALETTEENTRY second;
+    } lp = {{0x300, 2, {{0, 0, 0, 0}}}, {255, 255, 255, 0}};
+    return CreatePalette(&lp.head);
+}
+
 TEST_F(PaintTest, SetMetricsCodes)
 {
     ScopedBitmap good(20, 10);
+    HPALETTE pal = TwoColourPalette();
+    EXPECT_EQ(V_PntSetMetrics(h, 123, &good, pal), 1);
+    const int gdi = CoreTrackedCount(CORE_KIND_GDI); // with a palette copy, a DC and its DIB section
+
+    // An unsupported depth changes nothing: target, DC and palette stay.
     BitmapRecord twoBits = good.bmp;
     twoBits.bitsPerPixel = 2;
     EXPECT_EQ(V_PntSetMetrics(h, 0, &twoBits, nullptr), -13);
+    EXPECT_EQ(CoreTrackedCount(CORE_KIND_GDI), gdi);
+    EXPECT_EQ(V_PntUpdateVorligDC(h, &good), 1);
+
+    // An unallocated record: -2, but the palette has already been replaced.
     BitmapRecord empty = {};
     EXPECT_EQ(V_PntSetMetrics(h, 0, &empty, nullptr), -2);
-    EXPECT_EQ(V_PntSetMetrics(h, 123, &good, nullptr), 1);
+    EXPECT_EQ(CoreTrackedCount(CORE_KIND_GDI), gdi - 1);
     EXPECT_EQ(V_PntUpdateVorligDC(h, &good), 1);
+
     EXPECT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), 1); // back to DC-only
     EXPECT_EQ(V_PntUpdateVorligDC(h, &good), -2);
+    DeleteObject(pal);
 }
 
 TEST_F(PaintTest, UpdateVorligDCCodes)
