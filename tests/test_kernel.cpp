@@ -31,6 +31,39 @@ TEST_F(KernelTest, PixelsRoundTripAtEveryDepth)
     }
 }
 
+// The kernel's pixel layout at each depth must be the one GDI draws through
+// the bitmap's DC: a pixel written on one side reads back the same on the
+// other, everywhere, also with the displayed size swapped.
+TEST_F(KernelTest, KernelAndBitmapDCAgreeOnEveryPixelAtEveryDepth)
+{
+    struct Case {
+        int bits;
+        COLORREF colour; // one the format holds exactly
+    } cases[] = {{1, RGB(255, 255, 255)}, {4, RGB(136, 136, 136)}, {8, RGB(128, 128, 128)},
+                 {16, RGB(132, 66, 255)}, {24, RGB(1, 2, 3)},       {32, RGB(250, 128, 7)}};
+    for (int perspective : {1, 6}) {
+        for (const Case &c : cases) {
+            ScopedBitmap b(13, 9, c.bits, RGB(0, 0, 0), perspective);
+            HDC dc = CoreCreateBitmapDC(&b);
+            ASSERT_NE(dc, nullptr) << c.bits;
+            const int w = perspective >= 5 ? 9 : 13, h = perspective >= 5 ? 13 : 9;
+            int mismatches = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    CorePutPixelColor(&b, y, x, c.colour);
+                    mismatches += GetPixel(dc, x, y) != c.colour;
+                    CorePutPixelColor(&b, y, x, 0);
+                    SetPixel(dc, x, y, c.colour);
+                    mismatches += CoreGetPixelColor(&b, y, x) != c.colour;
+                    if (x + 1 < w) mismatches += CoreGetPixelColor(&b, y, x + 1) != 0; // neighbour untouched
+                    SetPixel(dc, x, y, 0);
+                }
+            EXPECT_EQ(mismatches, 0) << c.bits << " bits, perspective " << perspective;
+            EXPECT_EQ(CoreDeleteBitmapDC(dc), 1);
+        }
+    }
+}
+
 TEST_F(KernelTest, CreateRefusesBadArguments)
 {
     BitmapRecord b = {};
