@@ -525,6 +525,12 @@ TEST_F(ToolkitTest, AdjustRegionMakesTheOutlineRing)
     }
     ScopedBitmap b(8, 8);
     EXPECT_EQ(ToneAdjustRegion(&b, 2, 1, 1), 0) << "no region";
+    // A region wholly left of the bitmap, grown far enough, reaches all of it.
+    HRGN outside = CreateRectRgn(-40, 0, -30, 8);
+    ViewSetBitmapRegionHandle(&b, nullptr, outside, 1);
+    DeleteObject(outside);
+    ASSERT_EQ(ToneAdjustRegion(&b, 45, 1, 1), 1);
+    EXPECT_TRUE(RegionIs(BitmapRegion(&b.bmp), CreateRectRgn(0, 0, 8, 8)));
     HRGN r = CreateRectRgn(1, 1, 3, 3);
     ViewSetBitmapRegionHandle(&b, nullptr, r, 1);
     DeleteObject(r);

@@ -51,9 +51,15 @@ int WINAPI ToneAdjustRegion(BitmapRecord *bitmap, int amount, int reserved1, int
         SetRectRgn(bitmap->region, 0, 0, 0, 0);
         return 1;
     }
-    // Beyond the bitmap's diagonal every pixel is reached anyway.
+    // Once the growth spans the box holding both R and the bitmap, every
+    // pixel of the bitmap is reached anyway. R may lie partly or wholly
+    // outside the bitmap, so the bitmap alone does not bound it.
     int width = DisplayedWidth(bitmap), height = DisplayedHeight(bitmap);
-    if (amount > width + height) amount = width + height;
+    RECT box = {0, 0, 0, 0};
+    GetRgnBox(bitmap->region, &box);
+    long long spanX = (long long)(box.right > width ? box.right : width) - (box.left < 0 ? box.left : 0);
+    long long spanY = (long long)(box.bottom > height ? box.bottom : height) - (box.top < 0 ? box.top : 0);
+    if (amount > spanX + spanY) amount = int(spanX + spanY);
     HRGN grown = CoreCreateRectRgn(0, 0, 0, 0, ZAR_HERE);
     HRGN wide = CoreCreateRectRgn(0, 0, 0, 0, ZAR_HERE);
     HRGN scratch = CoreCreateRectRgn(0, 0, 0, 0, ZAR_HERE);
