@@ -318,6 +318,39 @@ TEST_F(PropertyTest, ColoursMapThroughThePaletteAndFollowANewOne)
     DeleteObject(cold);
 }
 
+// The nearest entry is taken whole: its flags byte lands in byte 3 of the
+// working colour, for each tool's colours alike.
+TEST_F(PropertyTest, MappedColourCarriesThePaletteEntrysFlagsByte)
+{
+    ScopedBitmap target(8, 8, 8);
+    struct {
+        LOGPALETTE head;
+        PALETTEENTRY more;
+    } lp = {{0x300, 2, {{0, 0, 0, 0}}}, {200, 100, 50, PC_NOCOLLAPSE}};
+    HPALETTE pal = CreatePalette(&lp.head);
+    ASSERT_EQ(V_PntSetMetrics(h, 0, &target, pal), 1);
+    const COLORREF given = RGB(190, 110, 40), mapped = RGB(200, 100, 50) | (DWORD(PC_NOCOLLAPSE) << 24);
+    PntShapeProps shape = kShapeDefaults;
+    shape.mask = PNT_SHAPE_MASK_BORDER_COLOR;
+    shape.borderColor = given;
+    PntFillProps fill = kFillDefaults;
+    fill.mask = PNT_FILL_MASK_COLOR;
+    fill.fillColor = given;
+    PntTextProps text = kTextDefaults;
+    text.mask = PNT_TEXT_MASK_FACE_COLOR;
+    text.faceColor = given;
+    ASSERT_EQ(V_PntSetProperty(h, PntGroupShape, &shape), 1);
+    ASSERT_EQ(V_PntSetProperty(h, PntGroupFill, &fill), 1);
+    ASSERT_EQ(V_PntSetProperty(h, PntGroupText, &text), 1);
+    VPaint *ctx = Context(h);
+    EXPECT_EQ(ctx->shape->borderColor, mapped);
+    EXPECT_EQ(ctx->fill->fillColor, mapped);
+    EXPECT_EQ(ctx->text->faceColor, mapped);
+    EXPECT_EQ(Get<PntFillProps>(h, PntGroupFill).fillColor, given);
+    V_PntFree(h), h = nullptr;
+    DeleteObject(pal);
+}
+
 // A replay copies the caller's bitmaps again: a bitmap changed by the host
 // after the set shows up in the tool's copy after a zoom change.
 TEST_F(PropertyTest, ZoomChangeCopiesTheCallersBitmapsAgain)
