@@ -122,7 +122,7 @@ TEST_F(RegionTest, RoundRectEllipseAndPolygonMatchTheirGdiShapes)
 // its edges land on whole target pixels of the DC.
 TEST_F(RegionTest, DcOnlyPathSnapsToWholeTargetPixels)
 {
-    Zoom(200);
+    Zoom(200, 50, -30); // the offsets belong to the bitmap path only
     RECT r = Rect(3, 3, 9, 9);
     HRGN rgn = nullptr;
     ASSERT_EQ(V_PntRegionRect(h, HostDC(), &r, &rgn), 1);
@@ -130,7 +130,7 @@ TEST_F(RegionTest, DcOnlyPathSnapsToWholeTargetPixels)
     Free(rgn);
 
     // A many-banded shape: the same as GDI's own transform of the unzoomed one.
-    Zoom(300);
+    Zoom(300, 30, 60);
     RECT box = Rect(0, 0, 61, 40);
     ASSERT_EQ(V_PntRegionEllipse(h, HostDC(), &box, &rgn), 1);
     HRGN plain = CreateEllipticRgn(0, 0, 20, 13);
