@@ -18,7 +18,9 @@
 //    too (no palette, or one of more than two colours): a 24-bit result
 //    surface drawn 1:1 would write exactly the blended bytes, pixel by pixel.
 //    This saves the copy of the box and the GDI region, which for a maze-like
-//    area holds a million rectangles.
+//    area holds a million rectangles. The one difference: target pixels that
+//    the host itself changes from its phase-0 callback are blended over here,
+//    where the surfaces would put back the copy taken before it.
 #include <stdlib.h>
 
 #include "ColorArea.h"
@@ -236,23 +238,36 @@ int FillRows(const FillPlan &p, const ColorArea &found)
     bool oneColour = f.fillStyle == PNT_FILL_STYLE_COLOR && !HasImage(f.textureBitmap);
     if (!oneColour) PaintPattern(f, &pattern, p.pw, p.ph, p.u, p.t, p.clipBox);
 
-    RECT update = {p.box.left, p.box.top, p.box.left + p.W, p.box.top + p.H};
-    p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_BEFORE, p.targetKind);
+    // Everything the write depends on is settled before the host is told, as
+    // the result surface would be: the host's phase-0 callback may change the
+    // fill or give the context another target, and neither may reach this
+    // result (a result for this target written into another one's rows would
+    // run past them).
+    BitmapRecord *target = p.ctx->bitmap;
     int stride = 0, pstride = 0;
-    BYTE *rows = CoreGetBits(p.ctx->bitmap, &stride);
+    BYTE *rows = CoreGetBits(target, &stride);
     const BYTE *prow = oneColour ? nullptr : CoreGetBits(&pattern.bitmap, &pstride);
     // A pattern that could not be made blends nothing, as on the surfaces.
-    if (rows && f.opacity != 0 && (oneColour || prow)) {
-        RowWriter writer(rows, stride, &map, f.opacity);
-        if (oneColour) {
-            // The colour as the pattern surface would hold it and read it back.
-            COLORREF held = map.Map(f.fillColor) & 0xFFFFFF;
-            writer.SetColour(map.Map(held));
-        } else {
-            writer.SetPattern(prow, pstride, pattern.bitmap.bitsPerPixel / 8, p.box.left, p.box.top);
-        }
-        WriteSelected(found, p.clip, writer);
+    bool blends = rows && f.opacity != 0 && (oneColour || prow);
+    RowWriter writer(rows, stride, &map, f.opacity);
+    if (oneColour) {
+        // The colour as the pattern surface would hold it and read it back.
+        COLORREF held = map.Map(f.fillColor) & 0xFFFFFF;
+        writer.SetColour(map.Map(held));
+    } else {
+        writer.SetPattern(prow, pstride, pattern.bitmap.bitsPerPixel / 8, p.box.left, p.box.top);
     }
+
+    RECT update = {p.box.left, p.box.top, p.box.left + p.W, p.box.top + p.H};
+    p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_BEFORE, p.targetKind);
+    // Written only while the context still paints through the DC and into the
+    // rows the result was made for (a DC made anew since leaves the old one,
+    // as the surfaces would, with nothing to draw through). CoreGetBits also
+    // flushes what the host drew meanwhile.
+    int strideNow = 0;
+    if (blends && p.ctx->dc == p.dc && p.ctx->bitmap == target && CoreGetBits(target, &strideNow) == rows &&
+        strideNow == stride && DisplayedWidth(target) >= p.box.right && DisplayedHeight(target) >= p.box.bottom)
+        WriteSelected(found, p.clip, writer);
     p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
     Dib::Free(&pattern);
     return PNT_SUCCESS;

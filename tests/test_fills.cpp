@@ -316,6 +316,59 @@ TEST_F(FillTest, DCTargetAtZoomPaintsInDisplayPixels)
     ExpectNotes(notes, PNT_TARGET_DC, {0, 0, 20, 30});
 }
 
+// The result is made before the host is told (phase 0) and goes to the target
+// it was made for: what the host does in its phase-0 callback changes
+// neither. The row path used to read the fill's opacity and the target's rows
+// only after that callback.
+struct Reentry {
+    PaintHandle *h;
+    int what; // 0: make the fill invisible, 1: switch the target
+    BitmapRecord *other;
+    int calls = 0;
+};
+
+int WINAPI ChangeThingsBeforeTheWrite(int phase, int, const RECT *, void *user)
+{
+    auto *r = static_cast<Reentry *>(user);
+    ++r->calls;
+    if (phase != PNT_NOTIFY_BEFORE) return 1;
+    if (r->what == 0) {
+        PntFillProps p = {sizeof p, PNT_FILL_MASK_TRANSPARENCY | PNT_FILL_MASK_COLOR};
+        p.transparency = 255;
+        p.fillColor = RGB(0, 0, 255);
+        V_PntSetProperty(r->h, PntGroupFill, &p);
+    } else {
+        V_PntSetMetrics(r->h, 0, r->other, nullptr);
+    }
+    return 1;
+}
+
+TEST_F(FillTest, HostCallbackBeforeTheWriteDoesNotChangeTheResult)
+{
+    // 24 bits take the row path, 32 bits the surfaces.
+    for (int bits : {24, 32})
+    for (int what : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << bits << " bits, " << (what ? "target switched" : "fill made invisible"));
+        ScopedBitmap bmp(12, 12, bits, RGB(0, 0, 0)), other(10, 10, 24, RGB(0, 0, 0));
+        Target(&bmp);
+        PntFillProps opaqueWhite = Props();
+        opaqueWhite.fillColor = RGB(255, 255, 255);
+        opaqueWhite.transparency = 0;
+        Set(opaqueWhite);
+        Reentry r = {h, what, &other.bmp};
+        ASSERT_EQ(V_PntSetCallback(h, ChangeThingsBeforeTheWrite, &r), PNT_SUCCESS);
+        EXPECT_EQ(Surface(3, 3), PNT_SUCCESS);
+        EXPECT_EQ(r.calls, 2);
+        // The result was complete before the host changed the fill; a
+        // switched target gets nothing, and the old one has no DC left to
+        // draw through.
+        COLORREF painted = what ? RGB(0, 0, 0) : RGB(255, 255, 255);
+        EXPECT_EQ(Pixels(&bmp), std::vector<COLORREF>(144, painted));
+        EXPECT_EQ(Pixels(&other), std::vector<COLORREF>(100, RGB(0, 0, 0)));
+        ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), PNT_SUCCESS);
+    }
+}
+
 // ---- Row path against surface path ----------------------------------------
 
 struct Rng {
