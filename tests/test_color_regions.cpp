@@ -143,8 +143,9 @@ TEST_F(ColorRegionTest, UpperToleranceClampsAt255)
     r = Surface(8, 1);
     EXPECT_EQ(RegionRects(r), "(8,0,16,3)");
     Free(r);
-    // Lower tolerance reaches down, clamped at 0 on the other channels.
-    Tolerances(0, 0x02);
+    // Lower tolerance reaches down; on green and blue (0 in every pixel) it
+    // reaches below 0 and clamps there, so those channels still match.
+    Tolerances(0, 0x00404002);
     r = Surface(8, 1);
     EXPECT_EQ(RegionRects(r), "(6,0,9,3)");
     Free(r);
