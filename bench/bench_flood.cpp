@@ -157,7 +157,7 @@ int RunOurs(Case &c, PaintHandle *h, bool fills, bool region)
         c.region = Timed(runs, [] {}, [&] {
             HRGN r = nullptr;
             ok &= V_PntRegionSurface(h, nullptr, &seed, &r) == PNT_SUCCESS;
-            if (r) CoreDeleteObject(r, ZAR_HERE);
+            if (r) DeleteObject(r); // the host's region, out of the kernel's tracking
         });
     }
     V_PntSetMetrics(h, 0, nullptr, nullptr);
