@@ -316,7 +316,8 @@ struct Rng {
 
 // One random case: image, depth, target kind, search kind, seed and
 // tolerances all from the case number. Returns the number of pixels whose
-// membership differs from the model (and the export's result in *rc).
+// membership differs from the model, plus one when the export did not return
+// 1; *what describes the case.
 int RunCase(PaintHandle *h, int index, std::string *what)
 {
     Rng rng{unsigned(index) * 2654435761u + 7};
