@@ -66,10 +66,13 @@ int VPaint::UpdateAndNotify(const RECT *changed, int phase, int targetKind)
     if (displayDC && bitmap && targetKind != PNT_TARGET_DC) {
         RECT d = {0, 0, DisplayedWidth(bitmap), DisplayedHeight(bitmap)};
         OffsetRect(&d, -offsetX, -offsetY);
-        d.left = MulDiv(d.left, scaleDen, scaleNum);
-        d.top = MulDiv(d.top, scaleDen, scaleNum);
-        d.right = MulDiv(d.right, scaleDen, scaleNum);
-        d.bottom = MulDiv(d.bottom, scaleDen, scaleNum);
+        // At 100 % MulDiv(c, n, n) is c; skipping it matters at two calls a dab.
+        if (scaleDen != scaleNum || scaleNum == 0) {
+            d.left = MulDiv(d.left, scaleDen, scaleNum);
+            d.top = MulDiv(d.top, scaleDen, scaleNum);
+            d.right = MulDiv(d.right, scaleDen, scaleNum);
+            d.bottom = MulDiv(d.bottom, scaleDen, scaleNum);
+        }
         ViewPaintBitmapToDC(displayDC, bitmap, nullptr, &r, &d, nullptr, SRCCOPY);
     }
     if (callback) return callback(phase, targetKind, &r, userData);

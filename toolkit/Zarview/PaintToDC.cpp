@@ -22,9 +22,11 @@ bool Intersect(RECT *r, const RECT &with)
 
 // Source coordinate c (between s0 and s1) mapped onto d0..d1, rounded to
 // the nearest pixel; pieces that share an edge in the source share it in
-// the destination.
+// the destination. Unscaled, MulDiv(x, n, n) is x: the call is skipped,
+// as it costs as much as the rest of the mapping.
 LONG MapEdge(LONG c, LONG s0, LONG s1, LONG d0, LONG d1)
 {
+    if (d1 - d0 == s1 - s0) return d0 + (c - s0);
     return d0 + MulDiv(c - s0, d1 - d0, s1 - s0);
 }
 
