@@ -149,8 +149,9 @@ struct Blend {
     void Row(int dy, int sy, int dx0, int sx0, int n) const
     {
         bool direct = dst.step && src.step && mask.step && (!textured || tex.step);
-        // The fast path reads a chunk ahead of its writes, so it is only for
-        // a destination that shares its pixels with no input.
+        // The fast path reads a block of pixels (with a texture, a chunk)
+        // ahead of its writes, so it is only for a destination that shares
+        // its pixels with no input.
         bool packed = direct && dst.step == 3 && src.step == 3 && mask.step == 3 && dst.bits != src.bits &&
                       dst.bits != mask.bits && (!textured || dst.bits != tex.bits);
         if (packed && textured)
