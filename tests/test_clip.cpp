@@ -245,6 +245,42 @@ TEST_F(RepaintTest, OnlyTheChangedPartIsRepaintedInBothPhases)
     EXPECT_EQ(log.calls[1].kind, PNT_TARGET_BITMAP);
 }
 
+// A changed rectangle repainted alone must show what a repaint of the whole
+// bitmap shows there: at zoom 50 a part stretched on its own rounded its
+// edges apart from the whole and could drop the changed pixels.
+TEST_F(RepaintTest, PartialRepaintsShowWhatTheWholeRepaintShowsAtEveryZoom)
+{
+    ctx.displayDC = displayDC;
+    ScopedBitmap reference(300, 150, 24, kGrey);
+    HDC referenceDC = CoreCreateBitmapDC(&reference.bmp);
+    for (int zoom : {50, 33, 75, 150, 200, 300}) {
+        PntTransform t = {zoom, 0, 0};
+        ASSERT_EQ(ctx.SetTransformation(&t), 1);
+        RECT all = {0, 0, 100, 50};
+        ctx.UpdateAndNotify(&all, PNT_NOTIFY_AFTER, PNT_TARGET_BITMAP);
+        // Change single pixels and repaint only their rectangles.
+        int n = 0;
+        for (int y = 1; y < 50; y += 7)
+            for (int x = 2 + y % 3; x < 100; x += 9) {
+                CorePutPixelColor(&target.bmp, y, x, RGB(255, n % 256, 0));
+                RECT one = {x, y, x + 1, y + 1};
+                ctx.UpdateAndNotify(&one, PNT_NOTIFY_AFTER, PNT_TARGET_BITMAP);
+                ++n;
+            }
+        ctx.displayDC = referenceDC;
+        ctx.UpdateAndNotify(&all, PNT_NOTIFY_AFTER, PNT_TARGET_BITMAP);
+        ctx.displayDC = displayDC;
+        int differ = 0;
+        POINT first = {-1, -1};
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 300; ++x)
+                if (CoreGetPixelColor(&display.bmp, y, x) != CoreGetPixelColor(&reference.bmp, y, x) && !differ++)
+                    first = {x, y};
+        EXPECT_EQ(differ, 0) << "zoom " << zoom << ", first at " << first.x << "," << first.y;
+    }
+    CoreDeleteBitmapDC(referenceDC);
+}
+
 TEST_F(RepaintTest, NoRepaintForDCTargetOrWithoutDisplayDC)
 {
     RECT all = {0, 0, 100, 50};

@@ -108,6 +108,69 @@ bool BlitRows(HDC dc, const BitmapRecord *bitmap, const RECT &to, const RECT &fr
     return done != FALSE;
 }
 
+// A scaled copy samples, for every destination pixel, the source pixel
+// under its centre: source = s0 + floor((2i + 1) · sw / (2 · dw)) for the
+// i-th destination pixel. The library repaints one changed rectangle at a
+// time; stretching only that part with GDI would round its edges on their
+// own and sample differently from a repaint of the whole bitmap (at zoom 50
+// a changed pixel could even vanish). Sampling by this one rule, the part
+// repainted is exactly the part of the whole repaint that the change
+// touches, at any zoom.
+struct Sampler {
+    LONG s0, d0;
+    long long sw, dw;
+    LONG Source(LONG d) const { return LONG(s0 + (2LL * (d - d0) + 1) * sw / (2 * dw)); }
+    // First destination pixel whose source is at or after c.
+    LONG FirstAtOrAfter(LONG c) const
+    {
+        long long num = 2 * dw * (c - s0) - sw, den = 2 * sw;
+        long long i = num <= 0 ? 0 : (num + den - 1) / den;
+        return LONG(d0 + i);
+    }
+};
+
+// Colour of displayed pixel (x, y) of the bitmap's rows, as 0x00RRGGBB.
+inline DWORD SourcePixel(const BitmapRecord *b, const BYTE *bits, int stride, int x, int y)
+{
+    if (b->bitsPerPixel == 24 || b->bitsPerPixel == 32) {
+        const BYTE *p = bits + size_t(y) * stride + size_t(x) * (b->bitsPerPixel / 8);
+        return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16;
+    }
+    COLORREF c = CoreGetPixelColor(b, y, x);
+    return DWORD(GetBValue(c)) | DWORD(GetGValue(c)) << 8 | DWORD(GetRValue(c)) << 16;
+}
+
+// Paints the destination pixels whose source lies in part, sampled as the
+// whole from -> to copy samples them. False when it cannot (the caller then
+// stretches with GDI).
+bool PaintResampled(HDC dc, const BitmapRecord *bitmap, const RECT &to, const RECT &from, const RECT &part)
+{
+    if (to.right <= to.left || to.bottom <= to.top) return false; // mirrored: GDI's business
+    Sampler h = {from.left, to.left, from.right - from.left, to.right - to.left};
+    Sampler v = {from.top, to.top, from.bottom - from.top, to.bottom - to.top};
+    LONG x0 = h.FirstAtOrAfter(part.left), x1 = h.FirstAtOrAfter(part.right);
+    LONG y0 = v.FirstAtOrAfter(part.top), y1 = v.FirstAtOrAfter(part.bottom);
+    if (x1 > to.right) x1 = to.right;
+    if (y1 > to.bottom) y1 = to.bottom;
+    if (x0 >= x1 || y0 >= y1) return true; // the change falls between destination pixels
+    int stride = 0;
+    const BYTE *bits = CoreGetBits(bitmap, &stride);
+    if (!bits) return false;
+    int w = x1 - x0, rows = y1 - y0;
+    Buffer<DWORD> pixels{size_t(w) * rows};
+    Buffer<LONG> columns{size_t(w)};
+    if (!pixels.Data() || !columns.Data()) return false;
+    for (int i = 0; i < w; ++i) columns[i] = h.Source(x0 + i);
+    for (int j = 0; j < rows; ++j) {
+        LONG sy = v.Source(y0 + j);
+        DWORD *out = pixels.Data() + size_t(j) * w;
+        for (int i = 0; i < w; ++i) out[i] = SourcePixel(bitmap, bits, stride, columns[i], sy);
+    }
+    BITMAPINFOHEADER header = {sizeof(header), w, -rows, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    return SetDIBitsToDevice(dc, x0, y0, w, rows, 0, 0, 0, rows, pixels.Data(),
+                             reinterpret_cast<const BITMAPINFO *>(&header), DIB_RGB_COLORS) > 0;
+}
+
 } // namespace
 
 int WINAPI ViewPaintBitmapToDC(HDC dc, const BitmapRecord *bitmap, const RECT *src, const RECT *srcClip,
@@ -125,18 +188,24 @@ int WINAPI ViewPaintBitmapToDC(HDC dc, const BitmapRecord *bitmap, const RECT *s
 
     RECT part = from;
     if (!Intersect(&part, whole) || (srcClip && !Intersect(&part, *srcClip))) return 0;
+    // Scaled copies sample by one rule whatever part is repainted; the
+    // rounded edges below are for unscaled copies and GDI's own stretch.
+    bool scaled = to.right - to.left != from.right - from.left || to.bottom - to.top != from.bottom - from.top;
+    bool resample = scaled && Unscaled(dc, part, part, rop);
     RECT target = {MapEdge(part.left, from.left, from.right, to.left, to.right),
                    MapEdge(part.top, from.top, from.bottom, to.top, to.bottom),
                    MapEdge(part.right, from.left, from.right, to.left, to.right),
                    MapEdge(part.bottom, from.top, from.bottom, to.top, to.bottom)};
-    if (target.left == target.right || target.top == target.bottom) return 0;
+    if (!resample && (target.left == target.right || target.top == target.bottom)) return 0;
 
     int saved = 0;
     if (dstClip) {
         if (!(saved = SaveDC(dc))) return 0;
         IntersectClipRect(dc, dstClip->left, dstClip->top, dstClip->right, dstClip->bottom);
     }
-    bool done = BlitRows(dc, bitmap, target, part, rop);
+    bool done = resample && PaintResampled(dc, bitmap, to, from, part);
+    if (!done && (target.left != target.right && target.top != target.bottom))
+        done = BlitRows(dc, bitmap, target, part, rop);
     if (saved) RestoreDC(dc, saved);
     return done ? 1 : 0;
 }
