@@ -123,7 +123,7 @@ struct Case {
     int size;
     bool maze;
     double fill = 0, region = 0, replace = 0, peer = 0;
-    char name[64];
+    char name[64] = {};
 };
 
 // Our exports on one canvas: the two fills and/or the region (the 4096 regions

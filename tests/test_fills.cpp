@@ -333,7 +333,9 @@ int WINAPI ChangeThingsBeforeTheWrite(int phase, int, const RECT *, void *user)
     ++r->calls;
     if (phase != PNT_NOTIFY_BEFORE) return 1;
     if (r->what == 0) {
-        PntFillProps p = {sizeof p, PNT_FILL_MASK_TRANSPARENCY | PNT_FILL_MASK_COLOR};
+        PntFillProps p = {};
+        p.size = sizeof p;
+        p.mask = PNT_FILL_MASK_TRANSPARENCY | PNT_FILL_MASK_COLOR;
         p.transparency = 255;
         p.fillColor = RGB(0, 0, 255);
         V_PntSetProperty(r->h, PntGroupFill, &p);

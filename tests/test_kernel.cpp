@@ -223,8 +223,11 @@ TEST(KernelTracking, ManyAddressesReleasedInAnyOrder)
         }
     }
     EXPECT_EQ(CoreTrackedCount(CORE_KIND_ALL), all + n - n / 2);
-    for (int i = 0; i < n; ++i)
-        if (!released[i]) ASSERT_EQ(CoreUntrackObject(kindOf(i), address(i), ZAR_HERE), 1) << i;
+    for (int i = 0; i < n; ++i) {
+        if (!released[i]) {
+            ASSERT_EQ(CoreUntrackObject(kindOf(i), address(i), ZAR_HERE), 1) << i;
+        }
+    }
     EXPECT_EQ(CoreTrackedCount(CORE_KIND_ALL), all);
     EXPECT_EQ(CoreTrackingErrors(), errors + misuses);
 }
