@@ -1,10 +1,11 @@
-// ViewPaintBitmapToDC: the part of a bitmap inside the source clip, stretched
-// to where it falls in the destination rectangle. Only that part is
-// blitted, straight from the bitmap's rows (StretchDIBits, which in
-// COLORONCOLOR mode gives the pixels a StretchBlt from a DC on the bitmap
-// gives; SetDIBitsToDevice when nothing is scaled), so repainting a small
-// changed rectangle of a large bitmap costs little. The destination DC is left as it was found: a destination clip is
-// applied inside SaveDC / RestoreDC and the stretch mode is put back.
+// ViewPaintBitmapToDC: the part of a bitmap inside the source clip, painted
+// where it falls in the whole scaled copy. Only that part is painted,
+// straight from the bitmap's rows (resampled by the library's own rule when
+// scaled; SetDIBitsToDevice when not; StretchDIBits for other raster
+// operations and DCs), so repainting a small changed rectangle of a large
+// bitmap costs little. The destination DC is left as it was found: a
+// destination clip is applied inside SaveDC / RestoreDC and the stretch mode
+// is put back.
 #include "ViewInternal.h"
 
 using namespace view;

@@ -66,13 +66,14 @@ ZARVIEW_API int WINAPI ViewCombineThroughRegion(BitmapRecord *dst, const BitmapR
 /* Paints the bitmap into dc: the source rectangle (null: whole bitmap) is
  * scaled onto the destination rectangle (null: the source rectangle, 1:1);
  * only the part of the source inside srcClip and the bitmap (null srcClip:
- * no limit) is painted, at its scaled place (edges mapped with MulDiv, so
- * neighbouring clips meet exactly); dstClip (null: none) limits the
- * destination further. The pixels are those of a StretchBlt from a DC on
- * the bitmap in COLORONCOLOR mode with raster operation rop (done as a
- * StretchDIBits of the bitmap's rows, or SetDIBitsToDevice where nothing is
- * scaled, so no DC is made per call); the dc keeps its clip region and
- * stretch mode.
+ * no limit) is painted, at its place in the whole scaled copy; dstClip
+ * (null: none) limits the destination further. A scaled SRCCOPY onto a DC
+ * in pixel units samples, for the i-th destination pixel, source pixel
+ * s0 + floor((2i + 1) * sw / (2 * dw)) on each axis, so painting a clip
+ * alone gives exactly the pixels of the whole copy there. Unscaled copies,
+ * other raster operations and other DCs are those of a StretchBlt from a DC
+ * on the bitmap in COLORONCOLOR mode (done from the bitmap's rows, so no DC
+ * is made per call); the dc keeps its clip region and stretch mode.
  * Returns 1, or 0 when nothing could be painted. */
 ZARVIEW_API int WINAPI ViewPaintBitmapToDC(HDC dc, const BitmapRecord *bitmap, const RECT *src,
                                            const RECT *srcClip, const RECT *dst, const RECT *dstClip,
