@@ -51,27 +51,27 @@ int VPaint::GetProperty(int group, void *record)
     return PNT_SUCCESS;
 }
 
+// A tool's stored record, replayed whole: size of its group, mask 0.
+template <typename Tool> static auto ReplayRecord(const Tool *tool)
+{
+    auto record = tool->props;
+    record.size = sizeof(record);
+    record.mask = 0;
+    return record;
+}
+
 void VPaint::ApplyAllProperties()
 {
-    PntBrushProps b = brush->props;
-    b.size = sizeof(b);
-    b.mask = 0;
+    auto b = ReplayRecord(brush);
     brush->SetProps(this, &b);
-    PntShapeProps s = shape->props;
-    s.size = sizeof(s);
-    s.mask = 0;
+    auto s = ReplayRecord(shape);
     shape->SetProps(this, &s);
-    PntRegionProps r = region->props;
-    r.size = sizeof(r);
-    r.mask = 0;
+    auto r = ReplayRecord(region);
     region->SetProps(this, &r);
-    PntFillProps f = fill->props;
-    f.size = sizeof(f);
-    f.mask = 0;
+    auto f = ReplayRecord(fill);
     fill->SetProps(this, &f);
-    PntTextProps t = text->props;
-    t.size = sizeof(t);
-    t.mask = 0;
+    // The text tool then finds its own text and keeps it.
+    auto t = ReplayRecord(text);
     t.text = text->text;
     text->SetProps(this, &t);
 }
