@@ -175,7 +175,8 @@ void VBrush::FadeStep(int targetKind)
 {
     if (fadeDistance == 0) return;
     double &running = targetKind == PNT_TARGET_DC ? runningOpacityDC : runningOpacityBitmap;
-    running -= 255.0 / (2.0 * fadeDistance / spacing);
+    // One division of exact integers: the step is 255·S / (2F) rounded once.
+    running -= 255.0 * spacing / (2.0 * fadeDistance);
     const double next = std::ceil(running);
     currentOpacity = next < 0 ? 0.0 : next;
 }

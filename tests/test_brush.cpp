@@ -657,6 +657,23 @@ TEST_F(BrushInternals, FadeLowersEveryLineToDabUntilTheNextMoveTo)
     EXPECT_EQ(log.opacities.back(), 255);
 }
 
+// 255 * 13 / 90 per dab: after six dabs exactly 34 is left. Dividing 255 by
+// the rounded quotient 90 / 13 lost a little and left 35.
+TEST_F(BrushInternals, FadeStepDividedByARoundedQuotientLiftsAnExactOpacity)
+{
+    OpacityLog log{brush, {}};
+    ctx.callback = LogOpacity;
+    ctx.userData = &log;
+    PntBrushProps p = brush->props;
+    p.spacing = 13;
+    p.fadeDistance = 45;
+    ASSERT_EQ(Apply(p, 0), PNT_SUCCESS);
+    ASSERT_EQ(VBrush::StrokeMoveTo(&ctx, nullptr, 0, 30), PNT_SUCCESS);
+    ASSERT_EQ(VBrush::StrokeLineTo(&ctx, nullptr, 91, 30), PNT_SUCCESS);
+    const std::vector<int> expected = {255, 219, 182, 145, 108, 71, 34, 0};
+    EXPECT_EQ(log.opacities, expected);
+}
+
 TEST_F(BrushInternals, LongSegmentIsStampedInBatchesWithTheSamePoints)
 {
     std::vector<Notice> notices;
