@@ -129,6 +129,20 @@ void VBrush::EndWalk()
     walking = false;
 }
 
+// A w x h tip whose top-left corner lands at (dx, dy): the part sticking out
+// beyond the target's left or top edge is cut off.
+static DabRect ClipDab(int dx, int dy, int w, int h)
+{
+    DabRect r;
+    r.tipX = dx < 0 ? -dx : 0;
+    r.width = dx < 0 ? w + dx : w;
+    r.targetX = dx < 0 ? 0 : dx;
+    r.tipY = dy < 0 ? -dy : 0;
+    r.height = dy < 0 ? h + dy : h;
+    r.targetY = dy < 0 ? 0 : dy;
+    return r;
+}
+
 DabRect VBrush::PlaceRoundDab(int targetKind, POINT point) const
 {
     int s = tipSize, h = s / 2;
@@ -139,15 +153,7 @@ DabRect VBrush::PlaceRoundDab(int targetKind, POINT point) const
         // Half of the unzoomed size, zoomed again.
         h = owner->ToDisplay(owner->ToTarget(s) / 2);
     }
-    DabRect r;
-    const int dx = point.x - h, dy = point.y - h;
-    r.tipX = dx < 0 ? -dx : 0;
-    r.width = dx < 0 ? s + dx : s;
-    r.targetX = dx < 0 ? 0 : dx;
-    r.tipY = dy < 0 ? -dy : 0;
-    r.height = dy < 0 ? s + dy : s;
-    r.targetY = dy < 0 ? 0 : dy;
-    return r;
+    return ClipDab(point.x - h, point.y - h, s, s);
 }
 
 // The bitmap tip keeps its size on either target.
@@ -158,15 +164,7 @@ DabRect VBrush::PlaceImageDab(int targetKind, POINT point) const
         point.x = owner->ToDisplay(point.x);
         point.y = owner->ToDisplay(point.y);
     }
-    DabRect r;
-    const int dx = point.x - W / 2, dy = point.y - H / 2;
-    r.tipX = dx < 0 ? -dx : 0;
-    r.width = dx < 0 ? W + dx : W;
-    r.targetX = dx < 0 ? 0 : dx;
-    r.tipY = dy < 0 ? -dy : 0;
-    r.height = dy < 0 ? H + dy : H;
-    r.targetY = dy < 0 ? 0 : dy;
-    return r;
+    return ClipDab(point.x - W / 2, point.y - H / 2, W, H);
 }
 
 // The running opacity of the target kind may go below 0; the dabs' opacity
