@@ -68,6 +68,15 @@ private:
     size_t size_ = 0;
 };
 
+// r cut to the bitmap's (0, 0, width, height).
+inline void ClampToSize(RECT &r, int width, int height)
+{
+    if (r.left < 0) r.left = 0;
+    if (r.top < 0) r.top = 0;
+    if (r.right > width) r.right = width;
+    if (r.bottom > height) r.bottom = height;
+}
+
 // The rectangles of a region in GDI's banded order (sorted by top, then
 // left), kept in storage. False when the region is invalid or memory ran out.
 inline bool ReadRegionRects(HRGN region, Buffer<BYTE> &storage, const RECT **rects, DWORD *count)

@@ -25,10 +25,7 @@ bool BuildInside(const BitmapRecord *b, int width, int height, BYTE *inside)
     if (!ReadRegionRects(b->region, storage, &rects, &count)) return false;
     for (DWORD k = 0; k < count; ++k) {
         RECT r = rects[k];
-        if (r.left < 0) r.left = 0;
-        if (r.top < 0) r.top = 0;
-        if (r.right > width) r.right = width;
-        if (r.bottom > height) r.bottom = height;
+        ClampToSize(r, width, height);
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x) inside[size_t(y) * width + x] = 1;
     }

@@ -90,10 +90,7 @@ int WINAPI ViewCombineThroughRegion(BitmapRecord *dst, const BitmapRecord *src, 
     if (!ReadRegionRects(dst->region, storage, &rects, &count)) return 0;
     for (DWORD i = 0; i < count; ++i) {
         RECT r = rects[i];
-        if (r.left < 0) r.left = 0;
-        if (r.top < 0) r.top = 0;
-        if (r.right > width) r.right = width;
-        if (r.bottom > height) r.bottom = height;
+        ClampToSize(r, width, height);
         if (r.left >= r.right) continue;
         for (int y = r.top; y < r.bottom; ++y) c.Span(y, r.left, r.right);
     }
