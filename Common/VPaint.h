@@ -10,6 +10,7 @@
 
 #include <new>
 
+#include "PaintTarget.h"
 #include "Zarpaint.h"
 
 struct VBrush;
@@ -39,6 +40,9 @@ struct VPaint {
     void *userData = nullptr;
     POINT brushPointDC = {0, 0};
     POINT brushPointBitmap = {0, 0};
+    // Set when the host frees the handle from inside its callback: the
+    // running operation stops at its next step and returns PNT_FAILURE.
+    bool releasePending = false;
 
     // Lifecycle and routing.
     bool Init();
@@ -53,6 +57,13 @@ struct VPaint {
     int SetTransformation(const PntTransform *transform);
     int GetTransformation(PntTransform *transform);
     int UpdateVorligDC(BitmapRecord *target);
+
+    // True once the running call must stop (the handle was freed from the
+    // host's callback); every tool checks it after each notification.
+    bool Stopped() const { return releasePending; }
+
+    // The target of a call with this HDC (PaintTarget.h).
+    PaintTarget Target(HDC hdc) const;
 
     // Coordinate mapping: caller (display) to target pixels and back.
     int ToTarget(int c) const { return MulDiv(c, scaleNum, scaleDen); }
