@@ -10,6 +10,7 @@
 #define ZAR_DIB_H
 
 #include "Zarcore.h"
+#include "Zarpaint.h"
 
 struct VPaint;
 
@@ -40,6 +41,21 @@ struct Dib {
     static int TileBitmapMasked(Dib *surface, const BitmapRecord *tile, int ox, int oy);
     static int BlendFrom(Dib *destination, const Dib *source, int opacity);
     static int BlendFromInRegion(Dib *destination, const Dib *source, int opacity, HRGN region);
+
+    // Shape builders (DibShapes.cpp): paint one shape with its interior and
+    // border on the surface, in surface coordinates, and return the region
+    // it covers (tracked, the caller's), or null.
+    static HRGN DrawLineShape(Dib *surface, const PntShapeProps *props, int x1, int y1, int x2, int y2);
+    static HRGN DrawRectShape(Dib *surface, const PntShapeProps *props, int left, int top, int right, int bottom);
+    static HRGN DrawRoundRectShape(Dib *surface, const PntShapeProps *props, int left, int top, int right,
+                                   int bottom);
+    static HRGN DrawEllipseShape(Dib *surface, const PntShapeProps *props, int left, int top, int right,
+                                 int bottom);
+    static HRGN DrawPolygonShape(Dib *surface, const PntShapeProps *props, const POINT *points, int count);
+    static HRGN DrawBezierShape(Dib *surface, const PntShapeProps *props, const POINT *points, int count);
+    // Text renderer (DibText.cpp): the text of props drawn white on black,
+    // its face and outline painted; the painted region (the caller's), or null.
+    static HRGN RenderText(Dib *surface, const PntTextProps *props);
 
     bool IsAllocated() const { return (bitmap.flags & CORE_BITMAP_ALLOCATED) != 0; }
     // Maps a colour through the surface palette (unchanged without one).

@@ -30,6 +30,17 @@
 
 #define PNT_TARGET_NONE 0
 
+// GDI's coordinate space: every coordinate handed to a region, path or blit
+// call lies within +-2^27 after mapping; beyond it the call is refused as
+// "GDI refuses the region", never passed on (wine's region code hangs or
+// corrupts memory on such values, and Windows documents the same limit).
+const int kGdiCoordinateLimit = 1 << 27;
+inline bool InGdiSpace(int c) { return c >= -kGdiCoordinateLimit && c <= kGdiCoordinateLimit; }
+inline bool InGdiSpace(const RECT &r)
+{
+    return InGdiSpace(r.left) && InGdiSpace(r.top) && InGdiSpace(r.right) && InGdiSpace(r.bottom);
+}
+
 struct PaintTarget {
     int kind = PNT_TARGET_NONE;
     HDC dc = nullptr;      // the DC painted into or read from

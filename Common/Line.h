@@ -1,0 +1,53 @@
+// Line — the dash tracer of shape borders. It walks straight lines and
+// cubic Bezier segments through a dash pattern and records each dash as a
+// sub-path of the device context it is given (MoveToEx / LineTo /
+// PolyBezierTo inside an open path), so that the border can be widened and
+// turned into a region afterwards.
+//
+// Invariant: pattern holds count entries (null when count is 0, a solid
+// line); entries at even indices are drawn, odd ones are gaps; remaining is
+// what is left of entry index. The pattern state carries over from one
+// LineTo or BezierTo to the next until MoveTo restarts it.
+#ifndef ZAR_LINE_H
+#define ZAR_LINE_H
+
+#include <windows.h>
+
+struct Line {
+    DWORD index = 0;
+    DWORD count = 0;
+    int remaining = 0;
+    int *pattern = nullptr; // own copy, tracked memory block
+    int currentX = 0;
+    int currentY = 0;
+
+    Line();
+    ~Line();
+    Line(const Line &) = delete;
+    Line &operator=(const Line &) = delete;
+
+    void SetPattern(const int *entries, DWORD entryCount);
+    void MoveTo(int x, int y, HDC dc);
+    void LineTo(int x, int y, HDC dc);
+    void BezierTo(POINT c1, POINT c2, POINT end, HDC dc);
+};
+
+// One cubic Bezier segment in floating point, the working state of the walk.
+struct BezierCurve {
+    int depth;
+    double p0x, p0y, p1x, p1y, p2x, p2y, p3x, p3y;
+};
+
+// The dash pattern of border style `style` for border width `width`:
+// entries written to out (at most 8), their number returned (0 = solid).
+int BuildDashPattern(int *out, int width, DWORD style);
+// The 13 points of four cubic segments approximating the ellipse inscribed
+// in (l, t, r, b), starting at the middle of the left side.
+void EllipseBezierPoints(int l, int t, int r, int b, POINT out[13]);
+void BezierHalve(const BezierCurve &curve, BezierCurve *left, BezierCurve *right);
+void BezierSplitAt(double t, BezierCurve *curve, BezierCurve *first);
+void BezierWalk(BezierCurve *counter, const BezierCurve &curve, double &target, double &t, double &length,
+                double tolerance);
+double BezierAdvance(int &remaining, BezierCurve *curve);
+
+#endif
