@@ -23,42 +23,20 @@
 // Points of a segment generated at once; the rest follow as these are used.
 static const int kPointBatch = 4096;
 
-namespace {
-struct StrokeTarget {
-    int kind;    // PNT_TARGET_BITMAP or PNT_TARGET_DC, 0 = nothing to paint into
-    HDC dc;      // the DC painted into
-    POINT point; // the call's point in the target's coordinates
-    POINT *state;
-};
-}
-
-// Bitmap when the context has a DC on its target (offsets added), else the
-// host's DC (no offsets), else nothing.
-static StrokeTarget ChooseTarget(VPaint *ctx, HDC hdc, int x, int y)
+// The stroke state of each target kind: where its last dab was placed.
+static POINT *StrokeState(VPaint *ctx, const PaintTarget &t)
 {
-    StrokeTarget t = {0, nullptr, {ctx->ToTarget(x), ctx->ToTarget(y)}, nullptr};
-    if (ctx->dc) {
-        t.kind = PNT_TARGET_BITMAP;
-        t.dc = ctx->dc;
-        t.point.x += ctx->offsetX;
-        t.point.y += ctx->offsetY;
-        t.state = &ctx->brushPointBitmap;
-    } else if (hdc) {
-        t.kind = PNT_TARGET_DC;
-        t.dc = hdc;
-        t.state = &ctx->brushPointDC;
-    }
-    return t;
+    return t.OnBitmap() ? &ctx->brushPointBitmap : &ctx->brushPointDC;
 }
 
 // Export V_PntBrushMoveTo: 1, or -600 when the engine fails.
 int VBrush::StrokeMoveTo(VPaint *ctx, HDC hdc, int x, int y)
 {
-    if (!ctx->brush) return PNT_ERR_PAINT_FAILED;
-    StrokeTarget t = ChooseTarget(ctx, hdc, x, y);
-    if (!t.kind) return PNT_SUCCESS;
-    *t.state = t.point;
-    return ctx->brush->MoveTo(t.dc, t.kind, t.point.x, t.point.y) == 1 ? PNT_SUCCESS : PNT_ERR_PAINT_FAILED;
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_SUCCESS;
+    const POINT p = t.Map(x, y);
+    *StrokeState(ctx, t) = p;
+    return ctx->brush->MoveTo(t.dc, t.kind, p.x, p.y) == 1 ? PNT_SUCCESS : PNT_ERR_PAINT_FAILED;
 }
 
 // Export V_PntBrushLineTo: 1, or -600 when the engine fails. The stroke
@@ -67,14 +45,14 @@ int VBrush::StrokeMoveTo(VPaint *ctx, HDC hdc, int x, int y)
 int VBrush::StrokeLineTo(VPaint *ctx, HDC hdc, int x, int y)
 {
     VBrush *brush = ctx->brush;
-    if (!brush) return PNT_ERR_PAINT_FAILED;
-    StrokeTarget t = ChooseTarget(ctx, hdc, x, y);
-    if (!t.kind) return PNT_SUCCESS;
-    brush->previousPoint = *t.state;
-    brush->currentPoint = t.point;
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_SUCCESS;
+    POINT *state = StrokeState(ctx, t);
+    brush->previousPoint = *state;
+    brush->currentPoint = t.Map(x, y);
     brush->GeneratePoints();
     if (brush->LineTo(t.dc, t.kind) != 1) return PNT_ERR_PAINT_FAILED;
-    *t.state = brush->previousPoint;
+    *state = brush->previousPoint;
     return PNT_SUCCESS;
 }
 

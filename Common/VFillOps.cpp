@@ -300,9 +300,11 @@ int FillSurfaces(const FillPlan &p, const ColorArea &found)
     return PNT_SUCCESS;
 }
 
-int FillSteps(const VFill &f, POINT point, HDC dc, const RECT *area, int ox, int oy, int targetKind, int areaKind,
-              COLORREF colour, HRGN clip)
+int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, COLORREF colour, HRGN clip)
 {
+    HDC dc = t.dc;
+    const RECT *area = &t.area;
+    const int targetKind = t.kind;
     VPaint *ctx = f.owner;
     VRegion tolerances(ctx);
     PntRegionProps props = {sizeof(PntRegionProps), PNT_REGION_MASK_UPPER_TOLERANCE | PNT_REGION_MASK_LOWER_TOLERANCE,
@@ -330,11 +332,11 @@ int FillSteps(const VFill &f, POINT point, HDC dc, const RECT *area, int ox, int
     p.box = found.box;
     p.W = p.box.right - p.box.left;
     p.H = p.box.bottom - p.box.top;
-    if (targetKind == PNT_TARGET_DC) {
-        p.pw = ctx->ToTarget(p.W);
-        p.ph = ctx->ToTarget(p.H);
-        p.u = ox + ctx->ToTarget(p.box.left);
-        p.t = oy + ctx->ToTarget(p.box.top);
+    if (t.OnDC()) {
+        p.pw = t.ToTarget(p.W);
+        p.ph = t.ToTarget(p.H);
+        p.u = t.anchor.x + t.ToTarget(p.box.left);
+        p.t = t.anchor.y + t.ToTarget(p.box.top);
     } else {
         p.pw = p.W;
         p.ph = p.H;
@@ -344,44 +346,33 @@ int FillSteps(const VFill &f, POINT point, HDC dc, const RECT *area, int ox, int
     return WritesTargetRows(ctx, dc, targetKind) ? FillRows(p, found) : FillSurfaces(p, found);
 }
 
-// The fill of a seeded export: the point mapped and checked against the
-// target, then the engine.
+// The fill of a seeded export: the point mapped (snapped to the zoom grid on
+// a DC) and checked against the target, then the engine.
 int FillSeeded(VPaint *ctx, HDC hdc, POINT seed, int areaKind, COLORREF colour)
 {
-    VFill *fill = ctx->fill;
-    POINT p = {ctx->ToTarget(seed.x), ctx->ToTarget(seed.y)};
-    if (ctx->dc) {
-        if (!IsReadable(ctx->bitmap, sizeof(BitmapRecord))) return PNT_ERR_INVALID_PARAMETER;
-        RECT area = {0, 0, DisplayedWidth(ctx->bitmap), DisplayedHeight(ctx->bitmap)};
-        p.x += ctx->offsetX;
-        p.y += ctx->offsetY;
-        if (!PtInRect(&area, p)) return PNT_ERR_INVALID_PARAMETER;
-        return fill ? fill->Fill(p, ctx->dc, &area, 0, 0, PNT_TARGET_BITMAP, areaKind, colour) : PNT_FAILURE;
-    }
-    if (hdc) {
-        RECT area = ctx->dcExtents;
-        p = {ctx->ToDisplay(p.x), ctx->ToDisplay(p.y)};
-        if (!PtInRect(&area, p)) return PNT_ERR_INVALID_PARAMETER;
-        return fill ? fill->Fill(p, hdc, &area, ctx->offsetX, ctx->offsetY, PNT_TARGET_DC, areaKind, colour)
-                    : PNT_FAILURE;
-    }
-    return PNT_ERR_PAINT_FAILED;
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_ERR_PAINT_FAILED;
+    if (t.OnBitmap() && !IsReadable(ctx->bitmap, sizeof(BitmapRecord))) return PNT_ERR_INVALID_PARAMETER;
+    const POINT p = t.SnapToDC(seed.x, seed.y);
+    if (!t.Contains(p)) return PNT_ERR_INVALID_PARAMETER;
+    return ctx->fill->Fill(t, p, areaKind, colour);
 }
 
 } // namespace
 
-// The engine (see the file's head). point: the seed in device-context
-// coordinates (unused for areaKind 2); area: the target's area on dc; (ox,
-// oy): origin offset of a DC target; colour: border colour (kind 1) or the
-// colour to replace (kind 2). Returns 1, or 0 with nothing drawn and no
-// notification. The DC's state is restored on every path.
-int VFill::Fill(POINT point, HDC dc, const RECT *area, int ox, int oy, int targetKind, int areaKind, COLORREF colour)
+// The engine (see the file's head). target: where the call paints (its
+// area bounds the search); point: the seed in the target DC's coordinates
+// (unused for areaKind 2); colour: border colour (kind 1) or the colour to
+// replace (kind 2). Returns 1, or 0 with nothing drawn and no notification.
+// The DC's state is restored on every path.
+int VFill::Fill(const PaintTarget &target, POINT point, int areaKind, COLORREF colour)
 {
-    if (!dc || !area || !owner) return PNT_FAILURE;
+    HDC dc = target.dc;
+    if (!dc) return PNT_FAILURE;
     int saved = SaveDC(dc);
     HRGN clip = nullptr;
     owner->CopyClipRegion(&clip);
-    int result = FillSteps(*this, point, dc, area, ox, oy, targetKind, areaKind, colour, clip);
+    int result = FillSteps(*this, target, point, areaKind, colour, clip);
     if (clip) CoreDeleteObject(clip, ZAR_HERE);
     if (saved) RestoreDC(dc, -1);
     return result;
@@ -413,19 +404,8 @@ int VFill::FillBorder(VPaint *ctx, HDC hdc, const POINT *seed, COLORREF border)
 int VFill::FillColorReplace(VPaint *ctx, HDC hdc, COLORREF colour)
 {
     if (ctx->palette) colour = NearestPaletteColor(ctx->palette, colour);
-    VFill *fill = ctx->fill;
-    POINT none = {-1, -1};
-    int result;
-    if (ctx->dc) {
-        RECT area = {0, 0, DisplayedWidth(ctx->bitmap), DisplayedHeight(ctx->bitmap)};
-        result = fill ? fill->Fill(none, ctx->dc, &area, 0, 0, PNT_TARGET_BITMAP, COLOR_AREA_COLOR, colour) : 0;
-    } else if (hdc) {
-        RECT area = ctx->dcExtents;
-        result = fill ? fill->Fill(none, hdc, &area, ctx->offsetX, ctx->offsetY, PNT_TARGET_DC, COLOR_AREA_COLOR,
-                                   colour)
-                      : 0;
-    } else {
-        return PNT_SUCCESS;
-    }
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_SUCCESS;
+    int result = ctx->fill->Fill(t, {-1, -1}, COLOR_AREA_COLOR, colour);
     return result == PNT_SUCCESS ? PNT_SUCCESS : PNT_ERR_PAINT_FAILED;
 }

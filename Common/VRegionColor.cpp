@@ -137,33 +137,6 @@ int RegionFromColor(const RECT *area, const VRegion *tolerances, HDC dc, COLORRE
 
 namespace {
 
-// Where a region export reads: the target bitmap through the context's DC
-// (seed moved by the offsets), or the host's DC within the DC extents (seed
-// snapped to the zoom grid). False when there is neither.
-struct RegionTarget {
-    RECT area;
-    POINT seed;
-    HDC dc;
-};
-
-bool ChooseTarget(VPaint *ctx, HDC hdc, POINT seed, RegionTarget *t)
-{
-    POINT mapped = {ctx->ToTarget(seed.x), ctx->ToTarget(seed.y)};
-    if (ctx->dc) {
-        t->area = {0, 0, DisplayedWidth(ctx->bitmap), DisplayedHeight(ctx->bitmap)};
-        t->seed = {mapped.x + ctx->offsetX, mapped.y + ctx->offsetY};
-        t->dc = ctx->dc;
-        return true;
-    }
-    if (hdc) {
-        t->area = ctx->dcExtents;
-        t->seed = {ctx->ToDisplay(mapped.x), ctx->ToDisplay(mapped.y)};
-        t->dc = hdc;
-        return true;
-    }
-    return false;
-}
-
 // The host's region variable: it is written, so it must be writable as well
 // as readable.
 bool UsableRegionPointer(HRGN *region)
@@ -182,11 +155,11 @@ int VRegion::RegionSurface(VPaint *ctx, HDC hdc, const POINT *seed, HRGN *region
 {
     if (!UsableRegionPointer(region)) return PNT_ERR_INVALID_PARAMETER;
     if (!IsReadable(seed, sizeof(POINT))) return PNT_ERR_INVALID_PARAMETER;
-    RegionTarget t;
-    if (!ChooseTarget(ctx, hdc, *seed, &t)) return PNT_SUCCESS;
-    if (!ctx->region) return PNT_ERR_INVALID_PARAMETER;
-    return RegionFromSurface(&t.area, ctx->region, t.dc, t.seed, region) ? PNT_SUCCESS
-                                                                          : PNT_ERR_INVALID_PARAMETER;
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_SUCCESS;
+    return RegionFromSurface(&t.area, ctx->region, t.dc, t.SnapToDC(seed->x, seed->y), region)
+               ? PNT_SUCCESS
+               : PNT_ERR_INVALID_PARAMETER;
 }
 
 // V_PntRegionBorder: the region around seed bounded by pixels of the border
@@ -196,11 +169,11 @@ int VRegion::RegionBorder(VPaint *ctx, HDC hdc, const POINT *seed, COLORREF bord
     if (!UsableRegionPointer(region)) return PNT_ERR_INVALID_PARAMETER;
     if (!IsReadable(seed, sizeof(POINT))) return PNT_ERR_INVALID_PARAMETER;
     if (ctx->palette) border = NearestPaletteColor(ctx->palette, border);
-    RegionTarget t;
-    if (!ChooseTarget(ctx, hdc, *seed, &t)) return PNT_SUCCESS;
-    if (!ctx->region) return PNT_ERR_INVALID_PARAMETER;
-    return RegionFromBorder(&t.area, t.seed, ctx->region, t.dc, border, region) ? PNT_SUCCESS
-                                                                                 : PNT_ERR_INVALID_PARAMETER;
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_SUCCESS;
+    return RegionFromBorder(&t.area, t.SnapToDC(seed->x, seed->y), ctx->region, t.dc, border, region)
+               ? PNT_SUCCESS
+               : PNT_ERR_INVALID_PARAMETER;
 }
 
 // V_PntRegionColor: every pixel of the target within the tolerances of the
@@ -211,8 +184,7 @@ int VRegion::RegionColor(VPaint *ctx, HDC hdc, COLORREF colour, HRGN *region)
 {
     if (!UsableRegionPointer(region)) return PNT_ERR_INVALID_PARAMETER;
     if (ctx->palette) colour = NearestPaletteColor(ctx->palette, colour);
-    RegionTarget t;
-    if (!ChooseTarget(ctx, hdc, {0, 0}, &t)) return PNT_SUCCESS;
-    if (!ctx->region) return PNT_FAILURE;
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_SUCCESS;
     return RegionFromColor(&t.area, ctx->region, t.dc, colour, region) ? PNT_SUCCESS : PNT_FAILURE;
 }
