@@ -138,7 +138,7 @@ bool ReadsTargetDirectly(const VPaint *ctx, HDC dc, int left, int top, int width
     int bpp = b->bitsPerPixel;
     if (bpp != 24 && bpp != 32 && !(IndexedDepth(bpp) && b->colorTable)) return false;
     if (ctx->palette && PaletteEntryCount(ctx->palette) <= 2) return false;
-    return left >= 0 && top >= 0 && left + width <= DisplayedWidth(b) && top + height <= DisplayedHeight(b);
+    return left >= 0 && top >= 0 && left + width <= CoreDisplayedWidth(b) && top + height <= CoreDisplayedHeight(b);
 }
 
 bool OpenSource(const VRegion *tolerances, HDC dc, int left, int top, int width, int height, SourceRows *src)

@@ -23,8 +23,6 @@
 
 namespace {
 
-bool IsSwapped(const BitmapRecord *b) { return b->viewPerspective >= 5 && b->viewPerspective <= 8; }
-
 COLORREF Rgb(BYTE r, BYTE g, BYTE b) { return RGB(r, g, b); }
 
 bool SameRgb(COLORREF a, COLORREF b) { return ((a ^ b) & 0x00FFFFFF) == 0; }
@@ -280,8 +278,7 @@ bool TileRows(Dib *surface, const BitmapRecord *tile, int ox, int oy)
     if (dst.bits != 24 || !(src.bits == 24 || src.bits == 32 || ((src.bits <= 8) && src.Readable())))
         return false;
     const int w = Dib::Width(surface), h = Dib::Height(surface);
-    const int tw = IsSwapped(tile) ? tile->height : tile->width;
-    const int th = IsSwapped(tile) ? tile->width : tile->height;
+    const int tw = CoreDisplayedWidth(tile), th = CoreDisplayedHeight(tile);
     if (tw <= 0 || th <= 0) return true;
     const long long x0 = -(long long)ox, y0 = -(long long)oy;
     if (x0 >= w || y0 >= h) return true;
@@ -319,8 +316,7 @@ bool TileRows(Dib *surface, const BitmapRecord *tile, int ox, int oy)
 void TileBlits(Dib *surface, const BitmapRecord *tile, int ox, int oy, HDC tileDC)
 {
     const int w = Dib::Width(surface), h = Dib::Height(surface);
-    const int tw = IsSwapped(tile) ? tile->height : tile->width;
-    const int th = IsSwapped(tile) ? tile->width : tile->height;
+    const int tw = CoreDisplayedWidth(tile), th = CoreDisplayedHeight(tile);
     if (tw <= 0 || th <= 0) return;
     // Start at the last grid line left of (above) the surface; the tiles
     // before it would be clipped away entirely.
@@ -411,12 +407,12 @@ int Dib::RecreateDC(Dib *surface)
 
 int Dib::Width(const Dib *surface)
 {
-    return IsSwapped(&surface->bitmap) ? surface->bitmap.height : surface->bitmap.width;
+    return CoreDisplayedWidth(&surface->bitmap);
 }
 
 int Dib::Height(const Dib *surface)
 {
-    return IsSwapped(&surface->bitmap) ? surface->bitmap.width : surface->bitmap.height;
+    return CoreDisplayedHeight(&surface->bitmap);
 }
 
 int Dib::GetPixel(const Dib *surface, int row, int column, COLORREF *colour)

@@ -192,9 +192,7 @@ int VBrush::SetTipImage(const BitmapRecord *image)
         return 0;
     }
     HPALETTE palette = owner ? owner->palette : nullptr;
-    const bool swapped = tipImage->viewPerspective >= 5 && tipImage->viewPerspective <= 8;
-    const int w = swapped ? tipImage->height : tipImage->width;
-    const int h = swapped ? tipImage->width : tipImage->height;
+    const int w = CoreDisplayedWidth(tipImage), h = CoreDisplayedHeight(tipImage);
     Dib::Create(&imageSource, owner, w, h, palette, tipImage);
     Dib::Create(&imageWork, owner, w, h, palette, nullptr);
     BuildImageMask();

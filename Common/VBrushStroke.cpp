@@ -177,8 +177,7 @@ struct DabRows {
     {
         if (!bitmap || !(bitmap->flags & CORE_BITMAP_ALLOCATED) || bitmap->bitsPerPixel != 24) return false;
         if (!surface->IsAllocated() || surface->bitmap.bitsPerPixel != 24) return false;
-        const bool swapped = bitmap->viewPerspective >= 5 && bitmap->viewPerspective <= 8;
-        const int w = swapped ? bitmap->height : bitmap->width, h = swapped ? bitmap->width : bitmap->height;
+        const int w = CoreDisplayedWidth(bitmap), h = CoreDisplayedHeight(bitmap);
         // The part of the dab inside both the target and the work surface.
         int x0 = r.targetX, y0 = r.targetY, x1 = r.targetX + r.width, y1 = r.targetY + r.height;
         if (x1 > w) x1 = w;

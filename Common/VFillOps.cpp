@@ -43,7 +43,7 @@ int Phase(int origin, int size)
 
 bool HasImage(const BitmapRecord &b)
 {
-    return (b.flags & CORE_BITMAP_ALLOCATED) && DisplayedWidth(&b) > 0 && DisplayedHeight(&b) > 0;
+    return (b.flags & CORE_BITMAP_ALLOCATED) && CoreDisplayedWidth(&b) > 0 && CoreDisplayedHeight(&b) > 0;
 }
 
 // A style the engine can paint. A bitmap fill without a bitmap (never set,
@@ -78,13 +78,13 @@ void PaintPattern(const VFill &f, Dib *pattern, int pw, int ph, int u, int t, co
         break;
     }
     case PNT_FILL_STYLE_BITMAP:
-        Dib::TileBitmap(pattern, &f.fillBitmap, Phase(u, DisplayedWidth(&f.fillBitmap)),
-                        Phase(t, DisplayedHeight(&f.fillBitmap)));
+        Dib::TileBitmap(pattern, &f.fillBitmap, Phase(u, CoreDisplayedWidth(&f.fillBitmap)),
+                        Phase(t, CoreDisplayedHeight(&f.fillBitmap)));
         break;
     }
     if (HasImage(f.textureBitmap))
-        Dib::TileBitmapMasked(pattern, &f.textureBitmap, Phase(u, DisplayedWidth(&f.textureBitmap)),
-                              Phase(t, DisplayedHeight(&f.textureBitmap)));
+        Dib::TileBitmapMasked(pattern, &f.textureBitmap, Phase(u, CoreDisplayedWidth(&f.textureBitmap)),
+                              Phase(t, CoreDisplayedHeight(&f.textureBitmap)));
 }
 
 // Brings the pattern to the box's size on the device context (display
@@ -266,7 +266,7 @@ int FillRows(const FillPlan &p, const ColorArea &found)
     // flushes what the host drew meanwhile.
     int strideNow = 0;
     if (blends && p.ctx->dc == p.dc && p.ctx->bitmap == target && CoreGetBits(target, &strideNow) == rows &&
-        strideNow == stride && DisplayedWidth(target) >= p.box.right && DisplayedHeight(target) >= p.box.bottom)
+        strideNow == stride && CoreDisplayedWidth(target) >= p.box.right && CoreDisplayedHeight(target) >= p.box.bottom)
         WriteSelected(found, p.clip, writer);
     p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
     Dib::Free(&pattern);

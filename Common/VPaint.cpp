@@ -9,20 +9,6 @@
 #include "VShape.h"
 #include "VText.h"
 
-static bool IsDisplaySwapped(const BitmapRecord *b) { return b->viewPerspective >= 5 && b->viewPerspective <= 8; }
-
-int DisplayedWidth(const BitmapRecord *b)
-{
-    if (!b) return 0;
-    return IsDisplaySwapped(b) ? b->height : b->width;
-}
-
-int DisplayedHeight(const BitmapRecord *b)
-{
-    if (!b) return 0;
-    return IsDisplaySwapped(b) ? b->width : b->height;
-}
-
 void RealizePaletteIn(HDC dc, HPALETTE palette)
 {
     if (!dc || !palette) return;
@@ -95,8 +81,8 @@ HPALETTE VPaint::CopyPalette(HPALETTE source)
     return copy;
 }
 
-int VPaint::TargetWidth() const { return bitmap ? DisplayedWidth(bitmap) : 0; }
-int VPaint::TargetHeight() const { return bitmap ? DisplayedHeight(bitmap) : 0; }
+int VPaint::TargetWidth() const { return bitmap ? CoreDisplayedWidth(bitmap) : 0; }
+int VPaint::TargetHeight() const { return bitmap ? CoreDisplayedHeight(bitmap) : 0; }
 COLORREF VPaint::MapColor(COLORREF colour) const { return NearestPaletteColor(palette, colour); }
 
 // The Vorlig DC's invariant: no clip region, palette realized, COLORONCOLOR.

@@ -88,9 +88,6 @@ private:
     void PrepareVorligDC();
 };
 
-// Width and height of a bitmap record as displayed (ViewPerspective 5..8 swap).
-int DisplayedWidth(const BitmapRecord *bitmap);
-int DisplayedHeight(const BitmapRecord *bitmap);
 // Selects palette into dc as foreground, realizes it, and selects the
 // previous palette back as background.
 void RealizePaletteIn(HDC dc, HPALETTE palette);

@@ -64,6 +64,20 @@ typedef struct BitmapRecord {
     BYTE reserved[168 - 64];
 } BitmapRecord;
 
+/* ViewPerspective 5..8 display the bitmap with its axes swapped: the
+ * displayed width is the height field and the displayed height the width
+ * field. Every width and height "as displayed" in the toolkit and the
+ * library is these two. */
+#define CORE_SWAPS_AXES(perspective) ((perspective) >= 5 && (perspective) <= 8)
+static __inline LONG CoreDisplayedWidth(const BitmapRecord *b)
+{
+    return CORE_SWAPS_AXES(b->viewPerspective) ? b->height : b->width;
+}
+static __inline LONG CoreDisplayedHeight(const BitmapRecord *b)
+{
+    return CORE_SWAPS_AXES(b->viewPerspective) ? b->width : b->height;
+}
+
 /* Tracking kinds. 3, 4 and 5 are the library's; GDI and USER objects made
  * through the wrappers are counted under their own kinds. */
 enum {
