@@ -13,6 +13,7 @@
 
 #include <stdint.h>
 
+#include "Palette.h"
 #include "VRegion.h"
 
 enum { COLOR_AREA_SURFACE = 0, COLOR_AREA_BORDER = 1, COLOR_AREA_COLOR = 2 };
@@ -72,50 +73,5 @@ template <typename F> inline void ForEachRun(const uint32_t *row, int from, int 
         x = b;
     }
 }
-
-// The colour mapping of a palette (nearest entry, its four bytes taken as the
-// colour), remembered per distinct colour: images hold far fewer colours than
-// pixels, and each lookup is two GDI calls. Without a palette Map is the
-// identity.
-class PaletteMap {
-public:
-    PaletteMap() = default;
-    ~PaletteMap();
-    PaletteMap(const PaletteMap &) = delete;
-    PaletteMap &operator=(const PaletteMap &) = delete;
-
-    // False when the cache cannot be allocated (the map then still works,
-    // uncached).
-    bool Init(HPALETTE palette);
-    bool Active() const { return palette_ != nullptr; }
-    COLORREF Map(COLORREF colour)
-    {
-        if (!palette_) return colour;
-        DWORD key = (colour & 0xFFFFFF) | 0x80000000u;
-        if (entries_) {
-            Entry &e = entries_[Hash(colour)];
-            if (e.key == key) return e.value;
-            e.key = key;
-            e.value = Lookup(colour & 0xFFFFFF);
-            return e.value;
-        }
-        return Lookup(colour & 0xFFFFFF);
-    }
-
-private:
-    struct Entry {
-        DWORD key; // colour | 0x80000000 once filled
-        COLORREF value;
-    };
-    enum { kEntries = 1 << 16 };
-    static unsigned Hash(COLORREF c) { return ((c & 0xFFFFFF) * 2654435761u) >> 16; }
-    COLORREF Lookup(COLORREF colour) const;
-
-    HPALETTE palette_ = nullptr;
-    Entry *entries_ = nullptr;
-};
-
-// Entry count of a palette (0 for none).
-int PaletteEntryCount(HPALETTE palette);
 
 #endif

@@ -26,6 +26,7 @@
 #include "ColorArea.h"
 #include "Dib.h"
 #include "Probe.h"
+#include "RegionRects.h"
 #include "VFill.h"
 
 namespace {
@@ -107,27 +108,6 @@ bool WritesTargetRows(const VPaint *ctx, HDC dc, int targetKind)
     return !ctx->palette || PaletteEntryCount(ctx->palette) > 2;
 }
 
-// The blend of one pixel, as the work surface's blend does it: d is the
-// target pixel and s the pattern pixel, both as a surface reads them (mapped
-// through the palette). Equal RGB leaves the pixel alone; opacity 255 takes
-// s; otherwise per channel n = ((s - d) * a + d * 256) >> 8 (low 8 bits),
-// that is (d * (256 - a) + s * a) / 256. False when the pixel stays.
-inline bool Blend(COLORREF d, COLORREF s, int a, COLORREF *n)
-{
-    if (((d ^ s) & 0xFFFFFF) == 0 || a == 0) return false;
-    if (a == 255) {
-        *n = s;
-        return true;
-    }
-    COLORREF c = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        int dc = int((d >> shift) & 0xFF), sc = int((s >> shift) & 0xFF);
-        c |= COLORREF((((sc - dc) * a + dc * 256) >> 8) & 0xFF) << shift;
-    }
-    *n = c;
-    return true;
-}
-
 // Writes blended pixels into 24-bit target rows. The pattern is one colour
 // or the rows of the pattern surface, whose (0, 0) lies at the box's corner.
 class RowWriter {
@@ -168,7 +148,7 @@ public:
                 q += pbytes_;
             }
             COLORREF n;
-            if (!Blend(d, s, a_, &n)) continue;
+            if (!BlendColor(d, s, a_, &n)) continue;
             n = map_->Map(n);
             p[0] = GetBValue(n);
             p[1] = GetGValue(n);
@@ -204,15 +184,7 @@ void WriteSelected(const ColorArea &found, HRGN clip, RowWriter &writer)
         rows(found.box.left, found.box.top, found.box.right, found.box.bottom);
         return;
     }
-    DWORD size = GetRegionData(clip, 0, nullptr);
-    if (size < sizeof(RGNDATAHEADER)) return;
-    auto *data = static_cast<RGNDATA *>(CoreAllocMemory(1, size, ZAR_HERE));
-    if (!data) return;
-    if (GetRegionData(clip, size, data) == size) {
-        const RECT *r = reinterpret_cast<const RECT *>(data->Buffer);
-        for (DWORD i = 0; i < data->rdh.nCount; ++i) rows(r[i].left, r[i].top, r[i].right, r[i].bottom);
-    }
-    CoreFreeMemory(data, ZAR_HERE);
+    ForEachRegionRect(clip, [&](const RECT &r) { rows(r.left, r.top, r.right, r.bottom); });
 }
 
 struct FillPlan {

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "PaintTarget.h"
+#include "Palette.h"
 #include "Zarpaint.h"
 
 struct VBrush;
@@ -71,8 +72,6 @@ struct VPaint {
     // Width and height of the target bitmap as displayed (0 without one).
     int TargetWidth() const;
     int TargetHeight() const;
-    // Nearest colour of the context palette (unchanged without one).
-    COLORREF MapColor(COLORREF colour) const;
 
     // Clip region and change notification.
     int SetClipRgn(HRGN host);
@@ -88,11 +87,6 @@ private:
     void PrepareVorligDC();
 };
 
-// Selects palette into dc as foreground, realizes it, and selects the
-// previous palette back as background.
-void RealizePaletteIn(HDC dc, HPALETTE palette);
-// Nearest entry of palette to colour, its four bytes taken as the colour.
-COLORREF NearestPaletteColor(HPALETTE palette, COLORREF colour);
 
 // Tracking helpers for objects made with new.
 template <typename T> T *TrackNew(T *object, int line, const wchar_t *file)
