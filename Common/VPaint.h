@@ -2,7 +2,9 @@
 //
 // Owns: the five tools, the palette copy, the clip region and the DC on the
 // target bitmap (dc). Does not own: the host's bitmap record and its DCs.
-// Invariant: dc is non-null only while bitmap points to an allocated bitmap;
+// Invariant: after Init succeeds every tool exists (Init fails otherwise),
+// so no operation checks for a missing tool. dc is non-null only while
+// bitmap points to an allocated bitmap;
 // while it exists it has no clip region, the context palette (if any) is
 // realized in it and its stretch mode is COLORONCOLOR.
 #ifndef ZAR_VPAINT_H

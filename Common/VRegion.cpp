@@ -10,7 +10,7 @@
 #include "VRegion.h"
 
 #include "Probe.h"
-#include "ToolCopies.h"
+#include "ToolProps.h"
 
 int VRegion::SetProps(VPaint *context, const PntRegionProps *record)
 {
