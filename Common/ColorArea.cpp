@@ -116,9 +116,8 @@ bool ReadsTargetDirectly(const VPaint *ctx, HDC dc, int left, int top, int width
     return left >= 0 && top >= 0 && left + width <= CoreDisplayedWidth(b) && top + height <= CoreDisplayedHeight(b);
 }
 
-bool OpenSource(const VRegion *tolerances, HDC dc, int left, int top, int width, int height, SourceRows *src)
+bool OpenSource(VPaint *ctx, HDC dc, int left, int top, int width, int height, SourceRows *src)
 {
-    VPaint *ctx = tolerances ? tolerances->owner : nullptr;
     if (ReadsTargetDirectly(ctx, dc, left, top, width, height)) {
         if (src->px.rows.Open(ctx->bitmap)) {
             src->px.x0 = left;
@@ -464,18 +463,18 @@ void SpanFlood(Search &s, int sx, int sy)
 
 // The 4-connected area around the seed whose colours lie within the
 // tolerances of the seed's own colour (so the seed always belongs to it).
-void FloodSurface(Search &s, const VRegion *t, POINT seed)
+void FloodSurface(Search &s, const ColorSearch &q, POINT seed)
 {
     COLORREF reference = s.MappedAt(seed.x, seed.y);
-    s.SetTest(reference, t->upperTolerance, t->lowerTolerance, false);
+    s.SetTest(reference, q.upperTolerance, q.lowerTolerance, false);
     SpanFlood(s, seed.x, seed.y);
 }
 
 // The 4-connected area around the seed up to the pixels within the
 // tolerances of the border colour; the seed itself always belongs to it.
-void FloodBorder(Search &s, const VRegion *t, POINT seed, COLORREF border)
+void FloodBorder(Search &s, const ColorSearch &q, POINT seed)
 {
-    s.SetTest(border, t->upperTolerance, t->lowerTolerance, true);
+    s.SetTest(q.colour, q.upperTolerance, q.lowerTolerance, true);
     SpanFlood(s, seed.x, seed.y);
 }
 
@@ -490,11 +489,13 @@ void ColorArea::Release()
     box = {0, 0, 0, 0};
 }
 
-int FindColorArea(int kind, const RECT *area, const VRegion *tolerances, HDC dc, POINT seed, COLORREF colour,
-                  ColorArea *out)
+int FindColorArea(const ColorSearch &q, ColorArea *out)
 {
     out->Release();
-    if (!area || !tolerances || kind < COLOR_AREA_SURFACE || kind > COLOR_AREA_COLOR) return 0;
+    const int kind = q.kind;
+    const RECT *area = &q.area;
+    POINT seed = q.seed;
+    if (kind < COLOR_AREA_SURFACE || kind > COLOR_AREA_COLOR) return 0;
     if (kind != COLOR_AREA_COLOR && !PtInRect(area, seed)) return 0;
     int left = area->left < area->right ? area->left : area->right;
     int top = area->top < area->bottom ? area->top : area->bottom;
@@ -506,10 +507,13 @@ int FindColorArea(int kind, const RECT *area, const VRegion *tolerances, HDC dc,
     if (words * height > 0x1FFFFFFF) return 0; // more bits than a 32-bit process can hold
 
     SourceRows src;
-    if (!OpenSource(tolerances, dc, left, top, int(width), int(height), &src)) return 0;
-    PaletteMap map;
-    VPaint *ctx = tolerances->owner;
-    map.Init(ctx ? ctx->palette : nullptr);
+    if (!OpenSource(q.ctx, q.dc, left, top, int(width), int(height), &src)) return 0;
+    PaletteMap own;
+    PaletteMap *map = q.palette;
+    if (!map) {
+        own.Init(q.ctx ? q.ctx->palette : nullptr);
+        map = &own;
+    }
 
     out->left = left;
     out->top = top;
@@ -519,11 +523,11 @@ int FindColorArea(int kind, const RECT *area, const VRegion *tolerances, HDC dc,
     out->bits = static_cast<uint32_t *>(CoreAllocMemory(DWORD(words * height), 4, ZAR_HERE));
     if (!out->bits) return 0;
 
-    Search search(out, src.px, &map);
+    Search search(out, src.px, map);
     seed.x -= left;
     seed.y -= top;
     if (kind == COLOR_AREA_COLOR) {
-        search.SetTest(colour, tolerances->upperTolerance, tolerances->lowerTolerance, false);
+        search.SetTest(q.colour, q.upperTolerance, q.lowerTolerance, false);
         search.SelectAll();
     } else {
         if (!search.AllocFlood()) {
@@ -531,9 +535,9 @@ int FindColorArea(int kind, const RECT *area, const VRegion *tolerances, HDC dc,
             return 0;
         }
         if (kind == COLOR_AREA_SURFACE)
-            FloodSurface(search, tolerances, seed);
+            FloodSurface(search, q, seed);
         else
-            FloodBorder(search, tolerances, seed, colour);
+            FloodBorder(search, q, seed);
         search.CopySelection();
     }
     search.Finish();

@@ -37,12 +37,24 @@ struct ColorArea {
     const uint32_t *Row(int y) const { return bits + size_t(y) * rowWords; }
 };
 
-// Runs the search of kind COLOR_AREA_* over area of dc (seed for the two
-// seeded kinds, colour for border and colour kinds), with the tolerances and
-// the palette of tolerances->owner. Returns 1 with at least one pixel
-// selected, or 0 (seed outside the area, nothing found, no memory).
-int FindColorArea(int kind, const RECT *area, const VRegion *tolerances, HDC dc, POINT seed, COLORREF colour,
-                  ColorArea *out);
+// One colour search: what it reads and how it judges colours.
+struct ColorSearch {
+    int kind = COLOR_AREA_SURFACE;
+    VPaint *ctx = nullptr;       // the context: its palette maps every colour, and
+                                 // its own DC's target bitmap is read by rows
+    HDC dc = nullptr;            // where the pixels are read
+    RECT area = {0, 0, 0, 0};    // the searched area of dc
+    POINT seed = {0, 0};         // seeded kinds, in dc coordinates
+    COLORREF colour = 0;         // border colour, or the colour of COLOR_AREA_COLOR
+    DWORD upperTolerance = 0;
+    DWORD lowerTolerance = 0;
+    PaletteMap *palette = nullptr; // the call's cache of the context palette,
+                                   // shared with its writer; null: a search's own
+};
+
+// Runs the search. Returns 1 with at least one pixel selected, or 0 (seed
+// outside the area, nothing found, no memory).
+int FindColorArea(const ColorSearch &search, ColorArea *out);
 
 // The selected pixels as a new tracked GDI region, or null when none is
 // selected or GDI refuses.

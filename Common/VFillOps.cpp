@@ -1,8 +1,8 @@
 // Fill operations: V_PntFillSurface, V_PntFillBorder and
 // V_PntFillColorReplace, all through the engine VFill::Fill.
 //
-// The engine finds the area with the colour searches of the region tool (run
-// with a temporary region tool that carries the fill's tolerances), paints
+// The engine finds the area with the colour searches of the region tool (with
+// the fill's tolerances, and one palette cache for search and write), paints
 // the pattern for the area's bounding box only — solid colour, gradient or
 // tiled bitmap anchored at the target's origin, optionally the tiled texture
 // over it — blends it over the target's pixels with the fill's opacity and
@@ -198,14 +198,14 @@ struct FillPlan {
     int W, H;       // box size on the device context
     int pw, ph;     // pattern size at target resolution
     int u, t;       // the box's corner in target coordinates
+    PaletteMap *palette; // the call's one cache of the context palette
 };
 
 // The result written straight into the target's rows.
 int FillRows(const FillPlan &p, const ColorArea &found)
 {
     const VFill &f = *p.fill;
-    PaletteMap map;
-    map.Init(p.ctx->palette);
+    PaletteMap &map = *p.palette;
     Dib pattern = {};
     bool oneColour = f.fillStyle == PNT_FILL_STYLE_COLOR && !HasImage(f.textureBitmap);
     if (!oneColour) PaintPattern(f, &pattern, p.pw, p.ph, p.u, p.t, p.clipBox);
@@ -278,12 +278,11 @@ int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, C
     const RECT *area = &t.area;
     const int targetKind = t.kind;
     VPaint *ctx = f.owner;
-    VRegion tolerances(ctx);
-    PntRegionProps props = {sizeof(PntRegionProps), PNT_REGION_MASK_UPPER_TOLERANCE | PNT_REGION_MASK_LOWER_TOLERANCE,
-                            f.upperTolerance, f.lowerTolerance, 0, 0};
-    tolerances.SetProps(ctx, &props);
+    PaletteMap palette;
+    palette.Init(ctx->palette);
 
     FillPlan p = {};
+    p.palette = &palette;
     p.fill = &f;
     p.ctx = ctx;
     p.dc = dc;
@@ -299,8 +298,18 @@ int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, C
     // first gives the same result without the search's cost.
     if (!StyleUsable(f) || (targetKind != PNT_TARGET_DC && targetKind != PNT_TARGET_BITMAP)) return PNT_FAILURE;
 
+    ColorSearch search;
+    search.kind = areaKind;
+    search.ctx = ctx;
+    search.dc = dc;
+    search.area = effective;
+    search.seed = point;
+    search.colour = colour;
+    search.upperTolerance = f.upperTolerance;
+    search.lowerTolerance = f.lowerTolerance;
+    search.palette = &palette;
     ColorArea found;
-    if (!FindColorArea(areaKind, &effective, &tolerances, dc, point, colour, &found)) return PNT_FAILURE;
+    if (!FindColorArea(search, &found)) return PNT_FAILURE;
     p.box = found.box;
     p.W = p.box.right - p.box.left;
     p.H = p.box.bottom - p.box.top;

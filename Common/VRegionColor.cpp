@@ -110,8 +110,17 @@ static int BuildRegion(int kind, const RECT *area, const VRegion *tolerances, HD
                        COLORREF colour, HRGN *result)
 {
     *result = nullptr;
+    ColorSearch search;
+    search.kind = kind;
+    search.ctx = tolerances->owner;
+    search.dc = dc;
+    search.area = *area;
+    search.seed = seed;
+    search.colour = colour;
+    search.upperTolerance = tolerances->upperTolerance;
+    search.lowerTolerance = tolerances->lowerTolerance;
     ColorArea found;
-    if (!FindColorArea(kind, area, tolerances, dc, seed, colour, &found)) return 0;
+    if (!FindColorArea(search, &found)) return 0;
     *result = ColorAreaRegion(found);
     return *result ? 1 : 0;
 }
