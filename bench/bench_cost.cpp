@@ -5,9 +5,10 @@
 //   fill-gradient-radial-1px-4096 / fill-gradient-horizontal-1px-4096
 //       a one-pixel area of a 4096 x 4096 target filled with a radial and
 //       with a horizontal gradient (the gradient spans the whole target);
-//   repaint-dab-200-zoom-3000 / repaint-dab-200-zoom-100
+//   repaint-dab-200-zoom-3000 / repaint-dab-200-zoom-320
 //       one 200-pixel dab on a 2048 x 2048 target repainted into a 640 x 480
-//       display DC at zoom 3000 and at zoom 100;
+//       display DC at zoom 3000, and at zoom 320, where it just covers the
+//       whole DC (so both repaint what the DC shows, all of it);
 //   brush-set-tip-200-zoom-3200 / brush-set-tip-200-zoom-100
 //       a full brush property set (tip 200) on a bitmap target;
 //   lineto-far-zoom-1 / lineto-near-zoom-1
@@ -133,11 +134,11 @@ int RepaintDab()
     Host zoomed(2048), plain(2048);
     if (!zoomed.ok || !plain.ok || !display.bitmap) return Fail("no target");
     // At 3000 % the display shows about 21 x 16 target pixels around (1000, 1000).
-    if (!zoomed.Zoom(3000, 30000, 30000) || !plain.Zoom(100, 700, 800)) return Fail("zoom");
+    if (!zoomed.Zoom(3000, 30000, 30000) || !plain.Zoom(320, 3200, 3200)) return Fail("zoom");
     if (!zoomed.Brush(200, 1) || !plain.Brush(200, 1)) return Fail("brush props");
     int bad = 0;
     bench::PairedRatio(
-        "repaint-dab-200-zoom-3000", "repaint-dab-200-zoom-100",
+        "repaint-dab-200-zoom-3000", "repaint-dab-200-zoom-320",
         [&] { bad |= V_PntBrushMoveTo(zoomed.h, display.dc, 320, 240) != 1; },
         [&] { bad |= V_PntBrushMoveTo(plain.h, display.dc, 320, 240) != 1; }, 5);
     return bad ? Fail("dab failed") : 0;

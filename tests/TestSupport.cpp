@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <psapi.h>
+
 #include <sstream>
 #include <vector>
 
@@ -93,4 +95,11 @@ bool SameRegion(HRGN a, HRGN b) { return a && b && EqualRgn(a, b); }
 std::ostream &operator<<(std::ostream &out, const RECT &r)
 {
     return out << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
+}
+
+size_t PeakWorkingSet()
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)) ? counters.PeakWorkingSetSize : 0;
 }

@@ -302,6 +302,32 @@ TEST_F(ToolkitTest, PaintToDCDrawsTheClippedPartScaled)
     CoreDeleteBitmapDC(dc);
 }
 
+// At zoom 5000 a 100-pixel changed part is 5000 x 5000 display pixels, of
+// which a 64 x 48 DC shows a corner: the repaint samples only those (it used
+// to resample the whole part into a 100 MB buffer first), by the same rule.
+TEST_F(ToolkitTest, RepaintAtHighZoomCostsWhatTheDCShows)
+{
+    ScopedBitmap src(300, 300);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x) CorePutPixelColor(&src, y, x, RGB(x % 251, y % 241, (x * 7 + y) % 256));
+    ScopedBitmap display(64, 48, 24, RGB(9, 9, 9));
+    HDC dc = CoreCreateBitmapDC(&display.bmp);
+    // Source x = 120.5 + i / 50 for display column i: the DC shows source
+    // columns 120.. and rows 150.. of the part (100, 100, 200, 200).
+    RECT part = {100, 100, 200, 200}, to = {-6025, -7525, 300 * 50 - 6025, 300 * 50 - 7525};
+    const size_t before = PeakWorkingSet();
+    ASSERT_EQ(ViewPaintBitmapToDC(dc, &src.bmp, nullptr, &part, &to, nullptr, SRCCOPY), 1);
+    const size_t rise = PeakWorkingSet() - before;
+    CoreDeleteBitmapDC(dc);
+    EXPECT_LT(rise, size_t(16) << 20) << "bytes touched beyond the peak";
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int sx = int((2LL * (x + 6025) + 1) * 300 / (2 * 15000));
+            const int sy = int((2LL * (y + 7525) + 1) * 300 / (2 * 15000));
+            ASSERT_EQ(CoreGetPixelColor(&display.bmp, y, x), CoreGetPixelColor(&src.bmp, sy, sx)) << x << "," << y;
+        }
+}
+
 // Rows of a partial source rectangle come from the top of the bitmap as
 // displayed, in every format (the colour table included).
 TEST_F(ToolkitTest, PaintToDCTakesTheRightRowsInEveryFormat)
