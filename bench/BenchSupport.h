@@ -52,6 +52,37 @@ inline void Ratio(const char *name, const char *peer, double ours, double theirs
     std::fflush(stdout);
 }
 
+// ours and peer timed alternately, pairs times each (after one warm-up
+// pair), so that a slow spell of the machine lands on both. Prints the
+// median time of each, then the median of the per-pair ratios ours / peer
+// with their minimum and maximum:
+//   <name>: <ms> ms    <peer>: <ms> ms    <name>/<peer>: <ratio> (min <r>, max <r>)
+template <typename A, typename B> double PairedRatio(const char *name, const char *peer, A ours, B theirs, int pairs = 9)
+{
+    ours();
+    theirs();
+    std::vector<double> a, b, ratios;
+    for (int i = 0; i < pairs; ++i) {
+        double start = NowMs();
+        ours();
+        double mid = NowMs();
+        theirs();
+        double end = NowMs();
+        a.push_back(mid - start);
+        b.push_back(end - mid);
+        ratios.push_back(end > mid ? (mid - start) / (end - mid) : 0.0);
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    std::sort(ratios.begin(), ratios.end());
+    Figure(name, a[a.size() / 2], "ms");
+    Figure(peer, b[b.size() / 2], "ms");
+    std::printf("%s/%s: %.2f (min %.2f, max %.2f)\n", name, peer, ratios[ratios.size() / 2], ratios.front(),
+                ratios.back());
+    std::fflush(stdout);
+    return ratios[ratios.size() / 2];
+}
+
 } // namespace bench
 
 #endif

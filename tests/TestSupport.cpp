@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <psapi.h>
+
 #include <sstream>
 #include <vector>
 
@@ -111,4 +113,11 @@ AddressSpaceExhausted::~AddressSpaceExhausted()
 {
     while (count_ > 0) VirtualFree(blocks_[--count_], 0, MEM_RELEASE);
     delete[] blocks_;
+}
+
+size_t PeakWorkingSet()
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)) ? counters.PeakWorkingSetSize : 0;
 }

@@ -51,6 +51,10 @@ struct ScopedBitmap {
     ScopedBitmap &operator=(const ScopedBitmap &) = delete;
 };
 
+// Peak working set of the process, in bytes: a call that touches more memory
+// than it should shows as a rise across it (a bound on work without a clock).
+size_t PeakWorkingSet();
+
 // Rectangles of a region, in GDI's banded order.
 std::string RegionRects(HRGN region);
 RECT RegionBox(HRGN region);
