@@ -15,6 +15,7 @@
 #include <math.h>
 
 #include "Probe.h"
+#include "RegionTree.h"
 
 namespace {
 
@@ -59,67 +60,6 @@ bool OffsetCopy(HRGN *region, int dx, int dy)
     *region = copy;
     return true;
 }
-
-// Union of many regions as a balanced tree: a binary counter whose slot k
-// holds the union of 2^k pieces, so every rectangle takes part in a
-// logarithmic number of merges and only a logarithmic number of handles
-// are alive at once.
-class TreeUnion {
-public:
-    TreeUnion() = default;
-    TreeUnion(const TreeUnion &) = delete;
-    TreeUnion &operator=(const TreeUnion &) = delete;
-    ~TreeUnion()
-    {
-        while (depth_ > 0) CoreDeleteObject(slots_[--depth_].region, ZAR_HERE);
-    }
-
-    // Takes over piece; false when it is null or a merge fails.
-    bool Add(HRGN piece)
-    {
-        if (!piece) return false;
-        unsigned weight = 1;
-        while (depth_ > 0 && slots_[depth_ - 1].weight == weight) {
-            HRGN older = slots_[--depth_].region;
-            if (!Merge(older, piece)) return false;
-            piece = older;
-            weight *= 2;
-        }
-        slots_[depth_++] = {piece, weight};
-        return true;
-    }
-
-    // The union of all pieces (an empty region when there were none), or
-    // null when GDI fails.
-    HRGN Finish()
-    {
-        if (depth_ == 0) return CoreCreateRectRgn(0, 0, 0, 0, ZAR_HERE);
-        HRGN result = slots_[--depth_].region;
-        while (depth_ > 0) {
-            HRGN older = slots_[--depth_].region;
-            if (!Merge(older, result)) return nullptr;
-            result = older;
-        }
-        return result;
-    }
-
-private:
-    // into |= from; from is deleted either way, into too on failure.
-    static bool Merge(HRGN into, HRGN from)
-    {
-        bool ok = CombineRgn(into, into, from, RGN_OR) != ERROR;
-        CoreDeleteObject(from, ZAR_HERE);
-        if (!ok) CoreDeleteObject(into, ZAR_HERE);
-        return ok;
-    }
-
-    struct Slot {
-        HRGN region;
-        unsigned weight;
-    };
-    Slot slots_[40] = {};
-    int depth_ = 0;
-};
 
 // Rectangles per piece: GDI's one-by-one insertion is quadratic within a
 // piece, the tree merge logarithmic across pieces.

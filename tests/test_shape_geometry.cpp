@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DibShapeParts.h"
 #include "Line.h"
 
 namespace {
@@ -300,4 +301,220 @@ TEST_F(CurveGeometry, HugeCurvesAndCountsFinish)
         EXPECT_GE(t, c.tLow) << c.remaining;
         EXPECT_LE(t, c.tHigh) << c.remaining;
     }
+}
+
+// ---- Shape builders ------------------------------------------------------
+
+namespace {
+
+// The effective record of a fresh shape tool: white interior, solid black
+// border of width 1, square caps.
+PntShapeProps DefaultShape()
+{
+    PntShapeProps p = {};
+    p.size = sizeof(p);
+    p.interiorStyle = 1;
+    p.interiorColor = 0xFFFFFF;
+    p.borderWidth = 1;
+    p.gradientStyle = 3000;
+    p.gradientEndColor = 0xFFFFFF;
+    p.gradientSteps = 255;
+    p.borderPenStyle = 0x100;
+    return p;
+}
+
+// A work surface filled with one colour.
+struct Surface {
+    Dib dib = {};
+    Surface(int w, int h, COLORREF colour = RGB(0, 0, 255))
+    {
+        Dib::Create(&dib, nullptr, w, h, nullptr, nullptr);
+        Dib::FillColor(&dib, GetRValue(colour), GetGValue(colour), GetBValue(colour));
+    }
+    ~Surface() { Dib::Free(&dib); }
+    COLORREF At(int x, int y) const
+    {
+        COLORREF c;
+        Dib::GetPixel(&dib, y, x, &c);
+        return c & 0xFFFFFF;
+    }
+};
+
+// A tracked region handed out by a builder, deleted at the end of scope.
+struct Rgn {
+    HRGN h;
+    Rgn(HRGN region) : h(region) {}
+    ~Rgn()
+    {
+        if (h) CoreDeleteObject(h, ZAR_HERE);
+    }
+    Rgn(const Rgn &) = delete;
+    Rgn &operator=(const Rgn &) = delete;
+    operator HRGN() const { return h; }
+};
+
+// Regions composed with GDI's own calls on a scratch memory DC, as the
+// builders are specified: an outline's region, and a path widened with the
+// geometric border pen.
+struct Composer {
+    HDC dc = CreateCompatibleDC(nullptr);
+    ~Composer() { DeleteDC(dc); }
+    HRGN Polygon(const std::vector<POINT> &points)
+    {
+        BeginPath(dc);
+        MoveToEx(dc, points[0].x, points[0].y, nullptr);
+        for (size_t i = 1; i < points.size(); ++i) LineTo(dc, points[i].x, points[i].y);
+        CloseFigure(dc);
+        EndPath(dc);
+        return PathToRegion(dc);
+    }
+    // trace draws the path; bits are the cap and join bits of the pen.
+    template <typename Trace> HRGN Widened(int width, DWORD bits, int fillMode, Trace trace)
+    {
+        const LOGBRUSH solid = {BS_SOLID, 0, 0};
+        HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_INSIDEFRAME | bits, width, &solid, 0, nullptr);
+        HGDIOBJ old = SelectObject(dc, pen);
+        const int mode = SetPolyFillMode(dc, fillMode);
+        BeginPath(dc);
+        trace(dc);
+        EndPath(dc);
+        WidenPath(dc);
+        HRGN region = PathToRegion(dc);
+        SetPolyFillMode(dc, mode);
+        SelectObject(dc, old);
+        DeleteObject(pen);
+        return region;
+    }
+    HRGN WidenedLine(POINT a, POINT b, int width, DWORD bits)
+    {
+        return Widened(width, bits, ALTERNATE, [&](HDC d) {
+            MoveToEx(d, a.x, a.y, nullptr);
+            LineTo(d, b.x, b.y);
+        });
+    }
+};
+
+// into |= from (plain GDI regions of the composer); from is deleted.
+void Add(HRGN into, HRGN from)
+{
+    CombineRgn(into, into, from, RGN_OR);
+    DeleteObject(from);
+}
+
+bool Same(HRGN a, HRGN b) { return a && b && EqualRgn(a, b); }
+
+} // namespace
+
+using ShapeBuilders = LeakCheckedTest;
+
+TEST_F(ShapeBuilders, DefaultRectangleIsItsInteriorAndFourWidenedEdges)
+{
+    Surface s(100, 80);
+    PntShapeProps p = DefaultShape();
+    Rgn got(Dib::DrawRectShape(&s.dib, &p, 10, 10, 60, 40));
+    ASSERT_TRUE(got.h);
+
+    Composer gdi;
+    const std::vector<POINT> corners = {{10, 10}, {60, 10}, {60, 40}, {10, 40}};
+    HRGN want = gdi.Polygon(corners);
+    for (int i = 0; i < 4; ++i) Add(want, gdi.WidenedLine(corners[i], corners[(i + 1) % 4], 1, PS_ENDCAP_SQUARE));
+    EXPECT_TRUE(Same(got, want)) << RegionRects(got) << "\nwant " << RegionRects(want);
+    DeleteObject(want);
+
+    EXPECT_EQ(s.At(30, 25), 0xFFFFFFu); // interior white
+    EXPECT_EQ(s.At(30, 10), 0x000000u); // border black on top
+    EXPECT_EQ(s.At(80, 60), 0xFF0000u); // outside untouched (blue)
+}
+
+TEST_F(ShapeBuilders, DashedEdgesRestartAtEveryVertex)
+{
+    Surface s(100, 80);
+    PntShapeProps p = DefaultShape();
+    p.interiorStyle = 0;
+    p.borderStyle = 1; // dashes 2, gaps 2
+    p.borderWidth = 1;
+    const std::vector<POINT> triangle = {{10, 10}, {70, 10}, {40, 60}};
+    Rgn got(Dib::DrawPolygonShape(&s.dib, &p, triangle.data(), 3));
+    ASSERT_TRUE(got.h);
+
+    Composer gdi;
+    HRGN want = CreateRectRgn(0, 0, 0, 0);
+    for (int i = 0; i < 3; ++i) {
+        Line line;
+        int pattern[8];
+        line.SetPattern(pattern, DWORD(BuildDashPattern(pattern, 1, 1)));
+        Add(want, gdi.Widened(1, PS_ENDCAP_SQUARE, ALTERNATE, [&](HDC d) {
+            line.MoveTo(triangle[i].x, triangle[i].y, d);
+            line.LineTo(triangle[(i + 1) % 3].x, triangle[(i + 1) % 3].y, d);
+        }));
+    }
+    EXPECT_TRUE(Same(got, want)) << RegionRects(got) << "\nwant " << RegionRects(want);
+    DeleteObject(want);
+}
+
+TEST_F(ShapeBuilders, LineGetsTheCapsOfThePenStyle)
+{
+    struct Case {
+        DWORD penStyle;
+    } cases[] = {{0x100}, {0x200}, {0x000}};
+    for (const Case &c : cases) {
+        Surface s(80, 40);
+        PntShapeProps p = DefaultShape();
+        p.borderWidth = 9;
+        p.borderPenStyle = c.penStyle;
+        Rgn got(Dib::DrawLineShape(&s.dib, &p, 10, 20, 60, 20));
+        Composer gdi;
+        HRGN want = gdi.WidenedLine({10, 20}, {60, 20}, 9, c.penStyle);
+        EXPECT_TRUE(Same(got, want)) << c.penStyle << ": " << RegionRects(got) << "\nwant " << RegionRects(want);
+        DeleteObject(want);
+    }
+}
+
+TEST_F(ShapeBuilders, UnusableBorderLeavesRectangleAndPolygonTheirInterior)
+{
+    struct Case {
+        int interiorStyle, borderStyle, brushKind;
+        bool interiorOnly; // else null
+    } cases[] = {
+        {0, 11, 0, false}, // nothing to draw
+        {1, 11, 0, true},
+        {1, 0, 2, true},
+        {0, 0, 2, false},
+        {4, 0, 0, false},  // interior style out of range
+    };
+    for (const Case &c : cases) {
+        Surface s(100, 80);
+        PntShapeProps p = DefaultShape();
+        p.interiorStyle = c.interiorStyle;
+        p.borderStyle = c.borderStyle;
+        p.borderBrushKind = c.brushKind;
+        Rgn rect(Dib::DrawRectShape(&s.dib, &p, 10, 10, 60, 40));
+        const std::vector<POINT> star = {{50, 5}, {60, 70}, {5, 25}, {95, 25}, {40, 70}};
+        Rgn polygon(Dib::DrawPolygonShape(&s.dib, &p, star.data(), int(star.size())));
+        Composer gdi;
+        HRGN rectInterior = gdi.Polygon({{10, 10}, {60, 10}, {60, 40}, {10, 40}});
+        HRGN starInterior = gdi.Polygon(star);
+        if (c.interiorOnly) {
+            EXPECT_TRUE(Same(rect, rectInterior)) << c.interiorStyle << " " << c.borderStyle << " " << c.brushKind;
+            EXPECT_TRUE(Same(polygon, starInterior)) << c.interiorStyle << " " << c.borderStyle;
+        } else {
+            EXPECT_FALSE(rect.h) << c.interiorStyle << " " << c.borderStyle << " " << c.brushKind;
+            EXPECT_FALSE(polygon.h) << c.interiorStyle << " " << c.borderStyle << " " << c.brushKind;
+        }
+        DeleteObject(rectInterior);
+        DeleteObject(starInterior);
+    }
+}
+
+TEST_F(ShapeBuilders, NothingIsDrawnWithoutAnImage)
+{
+    Dib empty = {};
+    PntShapeProps p = DefaultShape();
+    const POINT points[4] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    EXPECT_FALSE(Dib::DrawLineShape(&empty, &p, 0, 0, 10, 10));
+    EXPECT_FALSE(Dib::DrawRectShape(&empty, &p, 0, 0, 10, 10));
+    EXPECT_FALSE(Dib::DrawPolygonShape(&empty, &p, points, 4));
+    EXPECT_FALSE(Dib::DrawRoundRectShape(&empty, &p, 0, 0, 10, 10));
+    EXPECT_FALSE(Dib::DrawEllipseShape(&empty, &p, 0, 0, 10, 10));
+    EXPECT_FALSE(Dib::DrawBezierShape(&empty, &p, points, 4));
 }
