@@ -39,6 +39,24 @@ inline COLORREF MapThroughPalette(const VPaint *owner, COLORREF colour)
     return (owner && owner->palette) ? NearestPaletteColor(owner->palette, colour) : colour;
 }
 
+// Whether a private copy holds an image with pixels.
+inline bool HasImage(const BitmapRecord &b)
+{
+    return (b.flags & CORE_BITMAP_ALLOCATED) && DisplayedWidth(&b) > 0 && DisplayedHeight(&b) > 0;
+}
+
+// Tile phase for an origin: tiles are anchored at the target's origin, so a
+// pattern whose top-left pixel lies at target position origin shows tile
+// pixel (origin mod size) there. Negative origins (negative view offsets)
+// are reduced into 0..size-1 as well, so the first tile never starts inside
+// the pattern and leaves a gap.
+inline int TilePhase(int origin, int size)
+{
+    if (size <= 0) return 0;
+    int p = origin % size;
+    return p < 0 ? p + size : p;
+}
+
 // Whether a set with this mask applies the field of this bit (0 = all).
 inline bool Applies(DWORD mask, DWORD bit) { return mask == 0 || (mask & bit) != 0; }
 
