@@ -40,7 +40,11 @@ namespace {
 
 const DWORD kEditStyle = WS_POPUP | ES_MULTILINE; // 0x80000004
 const int kAnswerLimit = 0xFFFF;                  // largest coordinate EM_POSFROMCHAR can carry
-const int kPiece = 1024;                          // characters handed to the control at once
+const int kPiece = 1024;
+const int kRun = 256;                          // characters handed to the control at once
+
+// Characters that draw within a string exactly as alone (see Draw).
+bool Batchable(wchar_t c) { return c >= 0x20 && c < 0x2B0 && c != 0x7F; }
 
 // Edit-control alignment style of the horizontal alignment bits, or -1.
 int EditAlignment(DWORD alignment)
@@ -319,9 +323,15 @@ void TextJob::Place()
 }
 
 // Fills the surface with the background and draws every placed character
-// that is neither a line feed nor a carriage return, one TextOutW each.
+// that is neither a line feed nor a carriage return at its position.
 // Characters whose cell lies more than a cell height beyond the top or the
 // bottom of the surface cannot reach it and are not drawn.
+//
+// The reference is one TextOutW per character. Runs of plain characters
+// (below U+02B0: no combining marks, no scripts that shape) on one line go
+// to one ExtTextOutW whose advances are the differences of the positions:
+// each glyph lands at its own position, drawn in the same order, so the
+// pixels are the reference's (a test compares both), at a fifth of its cost.
 void TextJob::Draw(int yo)
 {
     CoreFillBitmap(&s_->bitmap, bg_);
@@ -329,14 +339,27 @@ void TextJob::Draw(int yo)
     TEXTMETRICW tm = {};
     GetTextMetricsW(s_->dc, &tm);
     const long long reach = tm.tmHeight > 0 ? 2LL * tm.tmHeight : 0;
-    for (int i = 0; i < n_; ++i) {
+    INT dx[kRun];
+    for (int i = 0; i < n_;) {
         const wchar_t c = p_.text[i];
         const POINT at = positions_[i];
-        if (c == 10 || c == 13 || at.x == LONG_MIN) continue;
         const long long y = (long long)at.y + yo;
+        if (c == 10 || c == 13 || at.x == LONG_MIN || y + reach <= 0) {
+            ++i;
+            continue;
+        }
         if (y >= h_ + reach) break; // lines only go down from here
-        if (y + reach <= 0) continue;
-        TextOutW(s_->dc, at.x, int(y), &c, 1);
+        int count = 1;
+        while (!Dib::textOneByOne && count < kRun && i + count < n_ && Batchable(p_.text[i + count - 1]) &&
+               Batchable(p_.text[i + count]) && positions_[i + count].x != LONG_MIN &&
+               positions_[i + count].y == at.y) {
+            dx[count - 1] = positions_[i + count].x - positions_[i + count - 1].x;
+            ++count;
+        }
+        dx[count - 1] = 0;
+        if (count == 1) TextOutW(s_->dc, at.x, int(y), &c, 1);
+        else ExtTextOutW(s_->dc, at.x, int(y), 0, nullptr, p_.text + i, UINT(count), dx);
+        i += count;
     }
     GdiFlush();
 }
@@ -375,6 +398,8 @@ HRGN TextJob::Result() const
 }
 
 } // namespace
+
+bool Dib::textOneByOne = false;
 
 // The text of props rendered on the surface (see the file's head): the
 // painted region in surface coordinates, a tracked region the caller

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Dib.h"
 #include "TestSupport.h"
 
 namespace {
@@ -499,6 +500,49 @@ TEST_F(TextTest, LongTextKeepsEveryLineAtOnePitch)
     for (size_t i = 1; i < starts.size(); ++i)
         if (starts[i] - starts[i - 1] != pitch) ++off;
     EXPECT_EQ(off, 0);
+}
+
+// The renderer draws runs of characters with one call; its reference draws
+// every character alone. Both must leave the same surface and region, for
+// kerning pairs, ligature candidates, accents, italics and every alignment.
+TEST_F(TextTest, RunsOfCharactersDrawLikeOneByOne)
+{
+    struct Case {
+        const wchar_t *face;
+        int height;
+        bool italic;
+        DWORD alignment;
+    } cases[] = {
+        {L"DejaVu Sans", 17, false, 0x09}, {L"Liberation Serif", 23, true, 0x12},
+        {L"DejaVu Sans", 13, false, 0x24}, {L"Liberation Sans", 31, false, 0x12},
+    };
+    const wchar_t *text = L"The quick brown fox; AVAWAY To Ty fi ffl Wölfe naïve café — “quotes” 1234567890\r\n"
+                          L"!?@#%&*() kerning, over two lines and more";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.face, c.face + wcslen(c.face)) << " " << c.height);
+        HFONT f = CreateFontW(-c.height, 0, 0, 0, FW_NORMAL, c.italic, 0, 0, DEFAULT_CHARSET, 0, 0,
+                              ANTIALIASED_QUALITY, 0, c.face);
+        PntTextProps p = Props();
+        p.text = text;
+        p.font = f;
+        p.alignment = c.alignment;
+        p.angle = 10;
+        Dib runs = {}, alone = {};
+        ASSERT_EQ(Dib::Create(&runs, nullptr, 300, 160, nullptr, nullptr), 1);
+        ASSERT_EQ(Dib::Create(&alone, nullptr, 300, 160, nullptr, nullptr), 1);
+        HRGN a = Dib::RenderText(&runs, &p);
+        Dib::textOneByOne = true;
+        HRGN b = Dib::RenderText(&alone, &p);
+        Dib::textOneByOne = false;
+        ASSERT_TRUE(a && b);
+        EXPECT_TRUE(SameRegion(a, b));
+        EXPECT_EQ(Pixels(&runs.bitmap), Pixels(&alone.bitmap));
+        CoreDeleteObject(a, ZAR_HERE);
+        CoreDeleteObject(b, ZAR_HERE);
+        Dib::Free(&runs);
+        Dib::Free(&alone);
+        DeleteObject(f);
+    }
 }
 
 TEST_F(TextTest, LongTextCompletes)
