@@ -427,6 +427,34 @@ TEST_F(TextTest, BadInputDrawsNothing)
     VirtualFree(noAccess, 0, MEM_RELEASE);
 }
 
+// What the renderer cannot make — a font from a handle the host deleted, a
+// surface of 60000 x 60000 pixels — leaves nothing drawn, nothing reported
+// and nothing behind.
+TEST_F(TextTest, WhatCannotBeMadeDrawsNothing)
+{
+    struct Case {
+        const char *name;
+        bool deleteFont;
+        RECT rect;
+    } cases[] = {
+        {"font deleted by the host", true, {50, 30, 150, 70}},
+        {"surface too large to make", false, {0, 0, 60000, 60000}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HFONT own = CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"DejaVu Sans");
+        PntTextProps p = Props();
+        p.text = L"Hi";
+        p.font = own;
+        Set(p);
+        if (c.deleteFont) DeleteObject(own);
+        notes.clear();
+        EXPECT_EQ(Drawn(c.rect), std::vector<COLORREF>(200 * 100, kGrey));
+        EXPECT_TRUE(notes.empty());
+        if (!c.deleteFont) DeleteObject(own);
+    }
+}
+
 TEST_F(TextTest, ReversedRectangleIsNormalisedInPlace)
 {
     Use(L"Hi");
