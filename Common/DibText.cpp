@@ -124,6 +124,7 @@ public:
         if (window_) CoreDestroyWindow(window_, ZAR_HERE);
         if (font_) CoreDeleteObject(font_, ZAR_HERE);
         if (local_.flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(&local_);
+        if (regionOnSurface_) ViewFreeBitmapRegion(&s_->bitmap);
         DeleteRegion(faces_);
         DeleteRegion(outline_);
     }
@@ -154,7 +155,8 @@ private:
     HFONT font_ = nullptr;
     COLORREF bg_ = 0, fg_ = 0;
     int lastY_ = -1;             // y of the last placed character, -1 with none
-    BitmapRecord local_ = {};
+    BitmapRecord local_ = {};     // L, the rotated copy (unrotated: the surface itself)
+    bool regionOnSurface_ = false;
     HRGN faces_ = nullptr, outline_ = nullptr;
 };
 
@@ -368,19 +370,30 @@ void TextJob::Draw(int yo)
 // copy of the surface that is rotated first when the text is centred both
 // ways. Outline: that region changed by the region adjustment (only when an
 // outline is drawn). The surface is back to the background afterwards.
+// Unrotated, the copy would equal the surface, so the regions are built on
+// the surface itself and removed from it again (the copy and its release
+// cost more than everything else of this step).
 bool TextJob::Regions(bool centred)
 {
-    if (CoreCopyBitmap(&local_, &s_->bitmap, CORE_BITMAP_RECORD_SIZE) != 1) return false;
-    if (p_.angle != 0 && centred) CoreRotateBitmap(&local_, -100 * p_.angle, 0, bg_);
-    ViewSetBitmapRegionColor(&local_, bg_, VIEW_REGION_NOT_COLOR);
-    faces_ = TakeRegion(&local_);
+    BitmapRecord *l = &s_->bitmap;
+    if (p_.angle != 0 && centred) {
+        if (CoreCopyBitmap(&local_, &s_->bitmap, CORE_BITMAP_RECORD_SIZE) != 1) return false;
+        CoreRotateBitmap(&local_, -100 * p_.angle, 0, bg_);
+        l = &local_;
+    } else {
+        regionOnSurface_ = true;
+    }
+    ViewSetBitmapRegionColor(l, bg_, VIEW_REGION_NOT_COLOR);
+    faces_ = TakeRegion(l);
     if (!faces_) return false;
     if (p_.outlineStyle == PNT_TEXT_OUTLINE_COLOR) {
-        ToneAdjustRegion(&local_, p_.outlineWidth, 1, 1);
-        outline_ = TakeRegion(&local_);
+        ToneAdjustRegion(l, p_.outlineWidth, 1, 1);
+        outline_ = TakeRegion(l);
         if (!outline_) return false;
     }
-    CoreFreeBitmap(&local_);
+    if (l == &local_) CoreFreeBitmap(&local_);
+    else ViewFreeBitmapRegion(l);
+    regionOnSurface_ = false;
     CoreFillBitmap(&s_->bitmap, bg_);
     return true;
 }
