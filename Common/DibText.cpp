@@ -40,8 +40,8 @@ namespace {
 
 const DWORD kEditStyle = WS_POPUP | ES_MULTILINE; // 0x80000004
 const int kAnswerLimit = 0xFFFF;                  // largest coordinate EM_POSFROMCHAR can carry
-const int kPiece = 1024;
-const int kRun = 256;                          // characters handed to the control at once
+const int kPiece = 1024;                          // characters handed to the control at once
+const int kRun = 256;                             // characters drawn by one ExtTextOutW at most
 
 // Characters that draw within a string exactly as alone (see Draw).
 bool Batchable(wchar_t c) { return c >= 0x20 && c < 0x2B0 && c != 0x7F; }
@@ -195,7 +195,8 @@ HRGN TextJob::Run()
     fg_ = s_->MapColor(RGB(255, 255, 255));
     Draw(yo);
 
-    const bool centred = (p_.alignment & 7) == PNT_TEXT_ALIGN_HCENTER && (p_.alignment & 0x38) == PNT_TEXT_ALIGN_VCENTER;
+    const bool centred =
+        (p_.alignment & 7) == PNT_TEXT_ALIGN_HCENTER && (p_.alignment & 0x38) == PNT_TEXT_ALIGN_VCENTER;
     if (!Regions(centred)) return nullptr;
 
     switch (p_.faceStyle) {
