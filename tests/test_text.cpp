@@ -264,33 +264,43 @@ TEST_F(TextTest, ScalesWidenNarrowAndFlattenTheFaces)
     EXPECT_LT(flat.bottom - flat.top, (normal.bottom - normal.top) / 2);
 }
 
+// At zoom 200 on a host DC the rectangle (0, 0, 200, 100) is rendered at
+// 100 x 50 and stretched: every display pixel shows the pixel that the same
+// text rendered unzoomed into (0, 0, 100, 50) has at half its coordinates.
 TEST_F(TextTest, DcTargetAtZoom200RendersHalfSizeAndStretches)
 {
     Use(L"Zoom");
-    ScopedBitmap host(300, 200, 24, kGrey);
-    HDC dc = CoreCreateBitmapDC(&host.bmp);
-    ASSERT_NE(dc, nullptr);
     RECT extents = {0, 0, 300, 200};
     ASSERT_EQ(V_PntSetDCExtents(h, &extents), PNT_SUCCESS);
-    PntTransform zoom = {200, 0, 0};
-    ASSERT_EQ(V_PntSetTransformation(h, &zoom), PNT_SUCCESS);
-    EXPECT_EQ(Apply({0, 0, 200, 100}, dc), PNT_SUCCESS);
-    GdiFlush();
+    auto drawn = [&](int zoom, RECT rect) {
+        ScopedBitmap host(300, 200, 24, kGrey);
+        HDC dc = CoreCreateBitmapDC(&host.bmp);
+        EXPECT_NE(dc, nullptr);
+        PntTransform t = {zoom, 0, 0};
+        EXPECT_EQ(V_PntSetTransformation(h, &t), PNT_SUCCESS);
+        notes.clear();
+        EXPECT_EQ(Apply(rect, dc), PNT_SUCCESS);
+        GdiFlush();
+        CoreDeleteBitmapDC(dc);
+        return Pixels(&host.bmp);
+    };
+    const std::vector<COLORREF> plain = drawn(100, {0, 0, 100, 50});
+    const std::vector<COLORREF> zoomed = drawn(200, {0, 0, 200, 100});
     ExpectNotes(PNT_TARGET_DC, {0, 0, 200, 100});
-    RECT box = ChangedBox(&host.bmp, kGrey);
-    ASSERT_FALSE(IsRectEmpty(&box));
-    EXPECT_TRUE(Inside(box, {0, 0, 200, 100})) << box;
-    // Every target pixel became a 2 x 2 block of display pixels.
-    int odd = 0;
-    for (int y = 0; y < 100; y += 2)
-        for (int x = 0; x < 200; x += 2) {
-            COLORREF c = CoreGetPixelColor(&host.bmp, y, x);
-            if (CoreGetPixelColor(&host.bmp, y, x + 1) != c || CoreGetPixelColor(&host.bmp, y + 1, x) != c ||
-                CoreGetPixelColor(&host.bmp, y + 1, x + 1) != c)
-                ++odd;
+    int changed = 0, wrong = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            COLORREF want = x < 200 && y < 100 ? plain[(y / 2) * 300 + x / 2] : kGrey;
+            if (zoomed[y * 300 + x] != want) ++wrong;
+            if (want != kGrey) ++changed;
         }
-    EXPECT_EQ(odd, 0);
-    CoreDeleteBitmapDC(dc);
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(wrong, 0);
+    // Off the zoom grid the corner and the size go back to display scale
+    // each on its own: (11, 7) maps to (6, 4) and returns as (12, 8); the
+    // size 100 x 50 as 200 x 100.
+    drawn(200, {11, 7, 211, 107});
+    ExpectNotes(PNT_TARGET_DC, {12, 8, 212, 108});
 }
 
 TEST_F(TextTest, CarriageReturnLineFeedBreaksTheLine)
