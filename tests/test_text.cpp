@@ -10,6 +10,7 @@
 
 #include "Dib.h"
 #include "TestSupport.h"
+#include "VText.h"
 
 namespace {
 
@@ -581,6 +582,42 @@ TEST_F(TextTest, RunsOfCharactersDrawLikeOneByOne)
         Dib::Free(&alone);
         DeleteObject(f);
     }
+}
+
+// A host that frees its handle from the first notification stops the call:
+// nothing is written and nothing more is reported. (The context is driven
+// directly, and the callback sets the flag that the freeing export sets.)
+struct StopAtFirst {
+    VPaint *ctx;
+    int calls;
+    static int WINAPI Callback(int, int, const RECT *, void *user)
+    {
+        auto *self = static_cast<StopAtFirst *>(user);
+        ++self->calls;
+        self->ctx->releasePending = true;
+        return 1;
+    }
+};
+
+TEST_F(TextTest, HandleFreedFromTheCallbackStopsTheCall)
+{
+    ScopedBitmap bmp(200, 100, 24, kGrey);
+    VPaint ctx;
+    ASSERT_TRUE(ctx.Init());
+    ASSERT_EQ(ctx.SetMetrics(&bmp.bmp, nullptr), PNT_SUCCESS);
+    PntTextProps p = ctx.text->EffectiveProps();
+    p.mask = PNT_TEXT_MASK_TEXT | PNT_TEXT_MASK_FONT;
+    p.text = L"Hi";
+    p.font = font;
+    ASSERT_EQ(ctx.text->SetProps(&ctx, &p), PNT_SUCCESS);
+    StopAtFirst stop = {&ctx, 0};
+    ctx.callback = StopAtFirst::Callback;
+    ctx.userData = &stop;
+    RECT r = {50, 30, 150, 70};
+    EXPECT_EQ(VText::ApplyText(&ctx, nullptr, &r), PNT_FAILURE);
+    EXPECT_EQ(stop.calls, 1);
+    EXPECT_EQ(Pixels(&bmp.bmp), std::vector<COLORREF>(200 * 100, kGrey));
+    ctx.Reset();
 }
 
 TEST_F(TextTest, LongTextCompletes)
