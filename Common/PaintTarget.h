@@ -41,6 +41,22 @@ inline bool InGdiSpace(const RECT &r)
     return InGdiSpace(r.left) && InGdiSpace(r.top) && InGdiSpace(r.right) && InGdiSpace(r.bottom);
 }
 
+// Swaps left/right and top/bottom where reversed (the callers' rectangles
+// are normalised in place).
+inline void NormaliseRect(RECT *r)
+{
+    if (r->left > r->right) {
+        LONG t = r->left;
+        r->left = r->right;
+        r->right = t;
+    }
+    if (r->top > r->bottom) {
+        LONG t = r->top;
+        r->top = r->bottom;
+        r->bottom = t;
+    }
+}
+
 struct PaintTarget {
     int kind = PNT_TARGET_NONE;
     HDC dc = nullptr;      // the DC painted into or read from

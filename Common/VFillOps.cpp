@@ -27,14 +27,10 @@
 #include "Dib.h"
 #include "Probe.h"
 #include "RegionRects.h"
+#include "ToolProps.h"
 #include "VFill.h"
 
 namespace {
-
-bool HasImage(const BitmapRecord &b)
-{
-    return (b.flags & CORE_BITMAP_ALLOCATED) && CoreDisplayedWidth(&b) > 0 && CoreDisplayedHeight(&b) > 0;
-}
 
 // A style the engine can paint. A bitmap fill without a bitmap (never set,
 // cleared, or its copy failed) has nothing to tile and fails like an unknown
