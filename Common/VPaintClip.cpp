@@ -55,6 +55,9 @@ int VPaint::OffsetClipRgn(int dx, int dy)
 // rectangle is the source clip, so only that part is repainted.
 int VPaint::UpdateAndNotify(const RECT *changed, int phase, int targetKind)
 {
+    // A handle freed from the callback hears nothing more, even from a tool
+    // that goes on one step too far.
+    if (Stopped()) return PNT_FAILURE;
     RECT r = *changed;
     if (bitmap) {
         const int w = CoreDisplayedWidth(bitmap), h = CoreDisplayedHeight(bitmap);

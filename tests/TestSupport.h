@@ -51,6 +51,29 @@ struct ScopedBitmap {
     ScopedBitmap &operator=(const ScopedBitmap &) = delete;
 };
 
+// A host DC of its own: a memory DC on a white 24-bit DIB section.
+struct HostDC {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    HostDC(int w, int h)
+    {
+        BITMAPINFO info = {};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+        void *bits = nullptr;
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        old = SelectObject(dc, bitmap);
+        PatBlt(dc, 0, 0, w, h, WHITENESS);
+    }
+    ~HostDC()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+};
+
 // Rectangles of a region, in GDI's banded order.
 std::string RegionRects(HRGN region);
 RECT RegionBox(HRGN region);
