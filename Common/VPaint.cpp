@@ -28,9 +28,11 @@ COLORREF NearestPaletteColor(HPALETTE palette, COLORREF colour)
     return value;
 }
 
+// An allocated record is taken only when it is a live bitmap of the kernel:
+// a stale copy of a freed one, or a forged one, has no rows to paint into.
 static bool IsAllocatedRecord(const BitmapRecord *b)
 {
-    return IsReadable(b, sizeof(BitmapRecord)) && (b->flags & CORE_BITMAP_ALLOCATED);
+    return IsReadable(b, sizeof(BitmapRecord)) && (b->flags & CORE_BITMAP_ALLOCATED) && CoreIsLiveBitmap(b);
 }
 
 static bool IsSupportedDepth(int bits)
@@ -105,7 +107,7 @@ int VPaint::SetMetrics(BitmapRecord *target, HPALETTE hostPalette)
         dc = nullptr;
         bitmap = nullptr;
     } else {
-        if (!(target->flags & CORE_BITMAP_ALLOCATED)) return PNT_ERR_BAD_BITMAP;
+        if (!IsAllocatedRecord(target)) return PNT_ERR_BAD_BITMAP;
         bitmap = target;
         if (dc) CoreDeleteBitmapDC(dc);
         dc = CoreCreateBitmapDC(target);

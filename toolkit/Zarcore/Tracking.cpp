@@ -1,7 +1,9 @@
-// Object tracking. Two tables: objects registered by the library and the
-// kernel (kinds 3..7, keyed by pointer), and handles made by the Core*
-// wrappers (GDI 16, USER 17). A region made by a wrapper and then registered
-// as kind 3 lives in both. Misuse is counted, never ignored.
+// Object tracking. Three tables: objects registered by the library and the
+// kernel (kinds 3..7, keyed by pointer), handles made by the Core* wrappers
+// (GDI 16, USER 17), and the pixel views the kernel mapped for its bitmaps
+// (with their section and size), which tell a live bitmap record from a
+// stale or forged one. A region made by a wrapper and then registered as
+// kind 3 lives in the first two. Misuse is counted, never ignored.
 //
 // Every small allocation of the library is registered and unregistered here
 // (a brush dab does it four times), so a table allocates nothing per entry
@@ -21,10 +23,16 @@ struct Entry {
 
 using Table = PointerTable<Entry>;
 
+struct View {
+    HANDLE section;
+    size_t bytes;
+};
+
 struct Tables {
     CRITICAL_SECTION lock;
     Table objects;
     Table handles;
+    PointerTable<View> views;
     int counts[32] = {};
     int errors = 0;
     Tables() { InitializeCriticalSection(&lock); }
@@ -129,6 +137,32 @@ int WINAPI CoreEnumTracked(CoreTrackVisitor visit, void *user)
         });
     return n;
 }
+
+namespace core {
+
+bool TrackView(const void *view, HANDLE section, size_t bytes)
+{
+    Locked l;
+    return T().views.Insert(view, View{section, bytes});
+}
+
+void UntrackView(const void *view)
+{
+    Locked l;
+    if (auto *slot = T().views.Find(view)) T().views.Erase(slot);
+}
+
+bool IsLiveStorage(const void *view, HANDLE section, size_t bytes, const void *colorTable)
+{
+    Locked l;
+    auto *slot = T().views.Find(view);
+    if (!slot || slot->value.section != section || bytes > slot->value.bytes) return false;
+    if (!colorTable) return true;
+    auto *table = T().objects.Find(colorTable);
+    return table && table->value.kind == CORE_KIND_ARRAY;
+}
+
+} // namespace core
 
 // Regions registered as kind 3 are usually deleted through CoreDeleteObject;
 // this lets the wrapper end that registration too.
