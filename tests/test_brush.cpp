@@ -189,8 +189,8 @@ TEST_F(BrushTest, TipBitmapThatHoldsNoImageFailsAndKeepsThePreviousPointer)
 
 TEST_F(BrushTest, UnreadableRecordIsRefused)
 {
-    EXPECT_NE(V_PntSetProperty(h, PntGroupBrush, nullptr), PNT_SUCCESS);
-    EXPECT_NE(V_PntSetProperty(h, PntGroupBrush, reinterpret_cast<void *>(16)), PNT_SUCCESS);
+    EXPECT_EQ(V_PntSetProperty(h, PntGroupBrush, nullptr), PNT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(V_PntSetProperty(h, PntGroupBrush, reinterpret_cast<void *>(16)), PNT_ERR_INVALID_PARAMETER);
 }
 
 // ---- Dab placement ----------------------------------------------------------
