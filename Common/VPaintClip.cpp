@@ -8,7 +8,9 @@
 #include "Probe.h"
 #include "Zarview.h"
 
-// The host keeps its region: the context copies it into its own.
+// The host keeps its region: the context copies it into its own. A handle
+// that is no region (deleted, stale, garbage) is refused with -13 and the
+// previous clip stays: copied, it would leave a 1 x 1 clip at (0, 0).
 int VPaint::SetClipRgn(HRGN host)
 {
     if (!host) {
@@ -16,6 +18,7 @@ int VPaint::SetClipRgn(HRGN host)
         clipRegion = nullptr;
         return PNT_SUCCESS;
     }
+    if (GetObjectType(host) != OBJ_REGION) return PNT_ERR_INVALID_PARAMETER;
     if (!clipRegion) clipRegion = CoreCreateRectRgn(0, 0, 1, 1, ZAR_HERE);
     if (clipRegion) CombineRgn(clipRegion, host, nullptr, RGN_COPY);
     return PNT_SUCCESS;
