@@ -121,9 +121,13 @@ int VPaint::SetMetrics(BitmapRecord *target, HPALETTE hostPalette)
 int VPaint::SetTransformation(const PntTransform *transform)
 {
     if (!transform) {
+        // A reset that changes the zoom is a zoom change: what depends on
+        // the zoom follows (the brush's zoomed tips among it).
+        const bool zoomChanges = zoom != 100;
         zoom = 100;
         offsetX = offsetY = 0;
         scaleDen = scaleNum = 100;
+        if (zoomChanges) ApplyAllProperties();
         return PNT_SUCCESS;
     }
     if (!IsReadable(transform, sizeof(PntTransform))) return PNT_ERR_INVALID_PARAMETER;

@@ -282,6 +282,28 @@ TEST_F(BrushTest, ZoomedHostDCPlacesTheZoomedTipAroundTheHostPoint)
     EXPECT_EQ(notices[2].rect, (RECT{108, 100, 110, 102}));
 }
 
+// A null transform from 200 % is a zoom change too: DC dabs are 7 pixels
+// again (they stayed 14, and setting 100 % after it did not repair them).
+TEST_F(BrushTest, NullTransformFromAnotherZoomRebuildsTheZoomedTip)
+{
+    HostDC host(64, 64);
+    PntBrushProps p = Props();
+    p.tipSize = 7;
+    ASSERT_EQ(Set(p, PNT_BRUSH_MASK_SIZE), PNT_SUCCESS);
+    PntTransform zoom = {200, 0, 0}, full = {100, 0, 0};
+    ASSERT_EQ(V_PntSetTransformation(h, &zoom), PNT_SUCCESS);
+    ASSERT_EQ(V_PntSetTransformation(h, nullptr), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushMoveTo(h, host.dc, 20, 20), PNT_SUCCESS);
+    ASSERT_EQ(V_PntSetTransformation(h, &full), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushMoveTo(h, host.dc, 40, 40), PNT_SUCCESS);
+    ASSERT_EQ(notices.size(), 4u);
+    EXPECT_EQ(notices[0].rect, (RECT{17, 17, 24, 24}));
+    EXPECT_EQ(notices[2].rect, (RECT{37, 37, 44, 44}));
+    EXPECT_NE(GetPixel(host.dc, 20, 20), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(host.dc, 24, 20), RGB(255, 255, 255)); // 14-pixel dabs reached 26
+    EXPECT_EQ(GetPixel(host.dc, 16, 20), RGB(255, 255, 255));
+}
+
 TEST_F(BrushTest, ZoomChangeRebuildsTheZoomedTip)
 {
     HostDC host(256, 256);
