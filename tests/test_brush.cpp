@@ -226,6 +226,36 @@ TEST_F(BrushTest, DabRectangleIsTheTipBoxAroundThePointCutAtTheTopLeftEdge)
     }
 }
 
+// A rectangle reaching the host is never inverted: a dab past the right or
+// bottom edge, or wholly left of or above the target, comes out empty at
+// that edge (it came out as (97, 7, 64, 14) or (0, 7, -16, 14)).
+TEST_F(BrushTest, CallbackRectanglesAreNeverInvertedAtTheTargetEdges)
+{
+    HostDC host(64, 64);
+    struct Case {
+        bool onBitmap;
+        int x, y;
+        RECT expected;
+    };
+    const Case cases[] = {
+        {true, 100, 10, {64, 7, 64, 14}},  {true, 10, 100, {7, 64, 14, 64}}, {true, -20, 10, {0, 7, 0, 14}},
+        {true, 10, -20, {7, 0, 14, 0}},    {true, 66, 10, {63, 7, 64, 14}},  {false, -20, 10, {0, 7, 0, 14}},
+        {false, 10, -20, {7, 0, 14, 0}},   {false, 100, 10, {97, 7, 104, 14}},
+    };
+    PntBrushProps p = Props();
+    p.tipSize = 7;
+    ASSERT_EQ(Set(p, PNT_BRUSH_MASK_SIZE), PNT_SUCCESS);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.onBitmap ? "bitmap " : "DC ") << c.x << "," << c.y);
+        if (c.onBitmap) AttachTarget();
+        else ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), PNT_SUCCESS);
+        notices.clear();
+        ASSERT_EQ(V_PntBrushMoveTo(h, host.dc, c.x, c.y), PNT_SUCCESS);
+        ASSERT_EQ(notices.size(), 2u);
+        for (const Notice &n : notices) EXPECT_EQ(n.rect, c.expected);
+    }
+}
+
 TEST_F(BrushTest, SpacingPlacesDabsAndCarriesTheRemainderToTheNextLineTo)
 {
     AttachTarget();
@@ -685,8 +715,9 @@ TEST_F(BrushInternals, LongSegmentIsStampedInBatchesWithTheSamePoints)
     ASSERT_EQ(dabs.size(), 10001u);
     EXPECT_TRUE(brush->points.Empty());
     EXPECT_EQ(ctx.brushPointBitmap.x, 5000);
-    // Clamped to the bitmap, the last dabs report its right edge.
-    EXPECT_EQ(notices.back().rect, (RECT{5000, 3, 64, 4}));
+    // Clamped to the bitmap, the last dabs report an empty box at its right
+    // edge (they used to report an inverted one, from 5000 to 64).
+    EXPECT_EQ(notices.back().rect, (RECT{64, 3, 64, 4}));
     EXPECT_EQ(notices[2 * 5000].rect, (RECT{0, 3, 1, 4}));
 }
 
