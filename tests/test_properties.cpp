@@ -366,8 +366,9 @@ TEST_F(PropertyTest, ZoomChangeCopiesTheCallersBitmapsAgain)
     EXPECT_EQ(CoreGetPixelColor(&Context(h)->fill->fillBitmap, 0, 0), RGB(200, 100, 50));
     EXPECT_EQ(Get<PntFillProps>(h, PntGroupFill).fillBitmap, &host);
 
-    // The same zoom with new offsets, a reset to 100 % without a record and
-    // a new DC on the same target replay nothing.
+    // The same zoom with new offsets, a reset when the zoom is 100 % already
+    // and a new DC on the same target replay nothing; a reset from another
+    // zoom changes the zoom, and replays.
     ScopedBitmap target(4, 4);
     ASSERT_EQ(V_PntSetMetrics(h, 0, &target, nullptr), 1);
     auto copied = [&] { return CoreGetPixelColor(&Context(h)->fill->fillBitmap, 0, 0); };
@@ -376,11 +377,14 @@ TEST_F(PropertyTest, ZoomChangeCopiesTheCallersBitmapsAgain)
     ASSERT_EQ(V_PntSetTransformation(h, &moved), 1);
     EXPECT_EQ(copied(), RGB(200, 100, 50));
     ASSERT_EQ(V_PntSetTransformation(h, nullptr), 1);
-    EXPECT_EQ(copied(), RGB(200, 100, 50));
-    ASSERT_EQ(V_PntUpdateVorligDC(h, &target), 1);
-    EXPECT_EQ(copied(), RGB(200, 100, 50));
-    ASSERT_EQ(V_PntSetMetrics(h, 0, &target, nullptr), 1); // a new target replays
     EXPECT_EQ(copied(), RGB(1, 1, 1));
+    CorePutPixelColor(&host, 0, 0, RGB(2, 2, 2));
+    ASSERT_EQ(V_PntSetTransformation(h, nullptr), 1);
+    EXPECT_EQ(copied(), RGB(1, 1, 1));
+    ASSERT_EQ(V_PntUpdateVorligDC(h, &target), 1);
+    EXPECT_EQ(copied(), RGB(1, 1, 1));
+    ASSERT_EQ(V_PntSetMetrics(h, 0, &target, nullptr), 1); // a new target replays
+    EXPECT_EQ(copied(), RGB(2, 2, 2));
     V_PntFree(h), h = nullptr;
 }
 
