@@ -368,6 +368,31 @@ TEST_F(BrushTest, OtherTipKindsPaintNothingButTheStrokeGoesOn)
     EXPECT_EQ(Describe(DabCorners(notices)), "(5,0)(6,0)");
 }
 
+// On a host DC with a library clip region, each dab writes through that
+// region and then leaves the host's own clip region on its DC as it found it
+// (the DC was left with no clip region at all).
+TEST_F(BrushTest, HostsOwnClipOnItsDCIsKeptThroughAClippedDCStroke)
+{
+    HostDC host(64, 64);
+    HRGN own = CreateRectRgn(5, 5, 50, 50);
+    SelectClipRgn(host.dc, own);
+    HRGN clip = CreateRectRgn(0, 0, 30, 64);
+    ASSERT_EQ(V_PntSetClipRgn(h, clip), PNT_SUCCESS);
+    PntBrushProps p = Props();
+    p.tipSize = 5;
+    ASSERT_EQ(Set(p, PNT_BRUSH_MASK_SIZE), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushMoveTo(h, host.dc, 20, 20), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushLineTo(h, host.dc, 40, 20), PNT_SUCCESS);
+    EXPECT_NE(GetPixel(host.dc, 20, 20), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(host.dc, 35, 20), RGB(255, 255, 255)); // outside the library's clip
+    HRGN after = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_EQ(GetClipRgn(host.dc, after), 1) << "the host's clip region was removed";
+    EXPECT_TRUE(SameRegion(after, own)) << RegionRects(after);
+    DeleteObject(after);
+    DeleteObject(clip);
+    DeleteObject(own);
+}
+
 TEST_F(BrushTest, StrokeWithoutTargetReturnsOneAndKeepsTheStrokeState)
 {
     EXPECT_EQ(V_PntBrushMoveTo(h, nullptr, 30, 30), PNT_SUCCESS);
