@@ -217,17 +217,18 @@ int FillRows(const FillPlan &p, const ColorArea &found)
 
     RECT update = {p.box.left, p.box.top, p.box.left + p.W, p.box.top + p.H};
     p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_BEFORE, p.targetKind);
+    const bool stopped = p.ctx->Stopped();
     // Written only while the context still paints through the DC and into the
     // rows the result was made for (a DC made anew since leaves the old one,
     // as the surfaces would, with nothing to draw through). CoreGetBits also
     // flushes what the host drew meanwhile.
     int strideNow = 0;
-    if (blends && p.ctx->dc == p.dc && p.ctx->bitmap == target && CoreGetBits(target, &strideNow) == rows &&
+    if (!stopped && blends && p.ctx->dc == p.dc && p.ctx->bitmap == target && CoreGetBits(target, &strideNow) == rows &&
         strideNow == stride && CoreDisplayedWidth(target) >= p.box.right && CoreDisplayedHeight(target) >= p.box.bottom)
         WriteSelected(found, p.clip, writer);
-    p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
+    if (!stopped) p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
     Dib::Free(&pattern);
-    return PNT_SUCCESS;
+    return stopped ? PNT_FAILURE : PNT_SUCCESS;
 }
 
 // The result through work surfaces and a GDI region.
@@ -248,13 +249,16 @@ int FillSurfaces(const FillPlan &p, const ColorArea &found)
 
     RECT update = {p.box.left, p.box.top, p.box.left + p.W, p.box.top + p.H};
     p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_BEFORE, p.targetKind);
-    Dib::DrawToDC(&result, p.dc, 0, 0, p.W, p.H, p.box.left, p.box.top, p.W, p.H, region);
-    p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
+    const bool stopped = p.ctx->Stopped(); // the host freed the handle
+    if (!stopped) {
+        Dib::DrawToDC(&result, p.dc, 0, 0, p.W, p.H, p.box.left, p.box.top, p.W, p.H, region);
+        p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
+    }
 
     CoreDeleteObject(region, ZAR_HERE);
     Dib::Free(&pattern);
     Dib::Free(&result);
-    return PNT_SUCCESS;
+    return stopped ? PNT_FAILURE : PNT_SUCCESS;
 }
 
 int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, COLORREF colour, HRGN clip)

@@ -314,6 +314,7 @@ struct Reentry {
     int what; // 0: make the fill invisible, 1: switch the target
     BitmapRecord *other;
     int calls = 0;
+    int switched = 1; // what the target switch gave
 };
 
 int WINAPI ChangeThingsBeforeTheWrite(int phase, int, const RECT *, void *user)
@@ -329,7 +330,7 @@ int WINAPI ChangeThingsBeforeTheWrite(int phase, int, const RECT *, void *user)
         p.fillColor = RGB(0, 0, 255);
         V_PntSetProperty(r->h, PntGroupFill, &p);
     } else {
-        V_PntSetMetrics(r->h, 0, r->other, nullptr);
+        r->switched = V_PntSetMetrics(r->h, 0, r->other, nullptr);
     }
     return 1;
 }
@@ -350,11 +351,10 @@ TEST_F(FillTest, HostCallbackBeforeTheWriteDoesNotChangeTheResult)
         ASSERT_EQ(V_PntSetCallback(h, ChangeThingsBeforeTheWrite, &r), PNT_SUCCESS);
         EXPECT_EQ(Surface(3, 3), PNT_SUCCESS);
         EXPECT_EQ(r.calls, 2);
-        // The result was complete before the host changed the fill; a
-        // switched target gets nothing, and the old one has no DC left to
-        // draw through.
-        COLORREF painted = what ? RGB(0, 0, 0) : RGB(255, 255, 255);
-        EXPECT_EQ(Pixels(&bmp), std::vector<COLORREF>(144, painted));
+        // The result was complete before the host changed the fill; the
+        // target cannot be switched while the fill runs on it.
+        EXPECT_EQ(r.switched, what ? PNT_ERR_FAILED : 1);
+        EXPECT_EQ(Pixels(&bmp), std::vector<COLORREF>(144, RGB(255, 255, 255)));
         EXPECT_EQ(Pixels(&other), std::vector<COLORREF>(100, RGB(0, 0, 0)));
         ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), PNT_SUCCESS);
     }
