@@ -556,10 +556,10 @@ int FindColorArea(int kind, const RECT *area, const VRegion *tolerances, HDC dc,
     if (height < 0) height = -height;
     if (width <= 0 || height <= 0 || width > 0x7FFFFFE0 || height > 0x7FFFFFFF) return 0;
     LONGLONG words = (width + 31) / 32;
-    if (words * height > 0x1FFFFFFF) return 0; // more bits than a 32-bit process can hold
+    if (words * height > 0x1FFFFFFF) return PNT_ERR_FAILED; // more bits than a 32-bit process can hold
 
     SourceRows src;
-    if (!OpenSource(tolerances, dc, left, top, int(width), int(height), &src)) return 0;
+    if (!OpenSource(tolerances, dc, left, top, int(width), int(height), &src)) return PNT_ERR_FAILED;
     PaletteMap map;
     VPaint *ctx = tolerances->owner;
     map.Init(ctx ? ctx->palette : nullptr);
@@ -570,7 +570,7 @@ int FindColorArea(int kind, const RECT *area, const VRegion *tolerances, HDC dc,
     out->height = int(height);
     out->rowWords = int(words);
     out->bits = static_cast<uint32_t *>(CoreAllocMemory(DWORD(words * height), 4, ZAR_HERE));
-    if (!out->bits) return 0;
+    if (!out->bits) return PNT_ERR_FAILED;
 
     Search search(out, src.px, &map);
     seed.x -= left;
@@ -581,7 +581,7 @@ int FindColorArea(int kind, const RECT *area, const VRegion *tolerances, HDC dc,
     } else {
         if (!search.AllocFlood()) {
             out->Release();
-            return 0;
+            return PNT_ERR_FAILED;
         }
         if (kind == COLOR_AREA_SURFACE)
             FloodSurface(search, tolerances, seed);

@@ -326,7 +326,7 @@ int FillSteps(const VFill &f, POINT point, HDC dc, const RECT *area, int ox, int
     if (!StyleUsable(f) || (targetKind != PNT_TARGET_DC && targetKind != PNT_TARGET_BITMAP)) return PNT_FAILURE;
 
     ColorArea found;
-    if (!FindColorArea(areaKind, &effective, &tolerances, dc, point, colour, &found)) return PNT_FAILURE;
+    if (FindColorArea(areaKind, &effective, &tolerances, dc, point, colour, &found) != 1) return PNT_FAILURE;
     p.box = found.box;
     p.W = p.box.right - p.box.left;
     p.H = p.box.bottom - p.box.top;

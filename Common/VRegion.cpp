@@ -39,25 +39,30 @@ RegionPath PathOf(const VPaint *ctx, HDC hdc)
     return hdc ? kPathDC : kPathNone;
 }
 
-// From target pixels to the DC's zoomed pixels. A region that cannot be
-// buffered stays unscaled; one GDI refuses comes back null.
-void ScaleRegionByZoom(const VPaint *ctx, HRGN *region)
+// From target pixels to the DC's zoomed pixels; false (region unscaled)
+// when the scaled region cannot be built.
+bool ScaleRegionByZoom(const VPaint *ctx, HRGN *region)
 {
     XFORM xform = {};
     xform.eM11 = xform.eM22 = FLOAT(ctx->zoom / 100.0);
-    TransformRegion(region, &xform);
+    return TransformRegion(region, &xform) == 1;
 }
 
 // Hands a freshly created region to the caller: null (GDI refused) is a
-// failure; on the DC path it is scaled first, and a refusal of the scaled
-// copy still counts as success with a null handle.
+// failure; on the DC path it is scaled first, and a scaled copy that cannot
+// be built is -1 with a null handle (an unscaled region would lie in the
+// wrong coordinates).
 int Deliver(const VPaint *ctx, HRGN made, RegionPath path, HRGN *region)
 {
     if (!made) {
         *region = nullptr;
         return PNT_FAILURE;
     }
-    if (path == kPathDC) ScaleRegionByZoom(ctx, &made);
+    if (path == kPathDC && !ScaleRegionByZoom(ctx, &made)) {
+        CoreDeleteObject(made, ZAR_HERE);
+        *region = nullptr;
+        return PNT_ERR_FAILED;
+    }
     *region = made;
     return PNT_SUCCESS;
 }

@@ -85,8 +85,8 @@ HRGN MapRectangles(const RGNDATA *data, const XFORM &f)
 
 // Rebuilds *region from its data under xform; the old region is deleted and
 // the new one stored in its place. 1; 0 with the region unchanged when its
-// data cannot be read or buffered. When GDI cannot build the new region,
-// *region becomes null and the result is still 1.
+// data cannot be read or buffered or the new region cannot be built (memory
+// or GDI ran out): a failure is never a success with a lost region.
 int TransformRegion(HRGN *region, const XFORM *xform)
 {
     if (!region || !*region || !xform) return 0;
@@ -101,16 +101,19 @@ int TransformRegion(HRGN *region, const XFORM *xform)
         CoreFreeMemory(data, ZAR_HERE);
         return 0;
     }
-    CoreDeleteObject(*region, ZAR_HERE);
-    *region = IsAxisAligned(*xform) ? MapRectangles(data, *xform)
-                                    : CoreExtCreateRegion(xform, size, data, ZAR_HERE);
+    HRGN made = IsAxisAligned(*xform) ? MapRectangles(data, *xform)
+                                      : CoreExtCreateRegion(xform, size, data, ZAR_HERE);
     CoreFreeMemory(data, ZAR_HERE);
+    if (!made) return 0; // could not be built: the caller keeps the old region
+    CoreDeleteObject(*region, ZAR_HERE);
+    *region = made;
     return 1;
 }
 
 // V_PntRegionTranslate: moves the caller's region by (dx, dy), replacing
 // its handle (the old region is deleted). 1; -13 for an unusable region
-// pointer; -1 for a null region or a failed move.
+// pointer; -1 for a null region or a move that could not be built (the
+// caller's region then stays as it was).
 int VRegion::Translate(int dx, int dy, HRGN *region)
 {
     if (!IsWritable(region, sizeof(HRGN))) return PNT_ERR_INVALID_PARAMETER;
@@ -136,9 +139,9 @@ static bool AnchorShift(int group, int low, int high, LONG lo0, LONG hi0, LONG l
 // V_PntRegionScale: scales the caller's region by xPercent / yPercent about
 // the origin, then moves it so that the anchored edges or centres of its
 // bounding box stay in place. 1; -13 for an unusable region pointer; -1 for
-// a null region, a region whose data cannot be buffered, or an invalid
-// anchor — checked after scaling, so the caller then holds the region
-// scaled about the origin.
+// a null region, a scaled region that cannot be built (the caller's region
+// stays as it was), or an invalid anchor — checked after scaling, so the
+// caller then holds the region scaled about the origin.
 int VRegion::Scale(int xPercent, int yPercent, int anchor, HRGN *region)
 {
     if (!IsWritable(region, sizeof(HRGN))) return PNT_ERR_INVALID_PARAMETER;

@@ -339,6 +339,29 @@ HRGN Ragged()
     return r;
 }
 
+// A moved or scaled region that cannot be built (room for the old region's
+// data, 3.2 MB, and a little more, but no address space left for the new one's 200,000
+// rectangles) is -1 and the caller keeps the region it had, never 1 with a
+// null handle.
+TEST_F(RegionTest, ExhaustionKeepsTheCallersRegionAndFails)
+{
+    HRGN board = Checkerboard(500, 400, 1);
+    HRGN rgn = HostRect(0, 0, 0, 0);
+    CombineRgn(rgn, board, nullptr, RGN_COPY);
+    int scaled, moved;
+    {
+        AddressSpaceExhausted exhausted(12 << 20);
+        scaled = V_PntRegionScale(h, 200, 200, 0x9, &rgn);
+        moved = V_PntRegionTranslate(h, 3, 0, &rgn);
+    }
+    EXPECT_EQ(scaled, PNT_ERR_FAILED);
+    EXPECT_EQ(moved, PNT_ERR_FAILED);
+    ASSERT_NE(rgn, nullptr);
+    EXPECT_TRUE(EqualRgn(rgn, board));
+    Free(rgn);
+    DeleteObject(board);
+}
+
 TEST_F(TransformTest, GivesGdisRegionRectForRect)
 {
     const XFORM transforms[] = {
