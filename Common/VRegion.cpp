@@ -14,6 +14,12 @@
 
 #include "Probe.h"
 #include "ToolCopies.h"
+#include "Zarview.h"
+
+// The polygon bound the header promises is the display library's, and GDI's
+// space is the one its converter takes.
+static_assert(PNT_REGION_POLYGON_MAX_EDGE_ROWS == VIEW_POLYGON_MAX_EDGE_ROWS, "one polygon bound");
+static_assert(kGdiCoordinateLimit == VIEW_COORDINATE_LIMIT, "one coordinate space");
 
 int VRegion::SetProps(VPaint *context, const PntRegionProps *record)
 {
@@ -126,11 +132,15 @@ int VRegion::RegionEllipse(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region)
     return BoxRegion(ctx, hdc, rect, region, kBoxEllipse);
 }
 
-// V_PntRegionPolygon: the polygon (winding fill) through count points.
-// 1; 0 when GDI makes no region of the points (region set to null); -1 for a
-// negative count, one whose buffer would not fit 32 bits, or no memory;
-// -13 for an unusable region or points pointer. GDI alone decides whether
-// the points enclose anything.
+// V_PntRegionPolygon: the polygon (winding fill) through count points,
+// scan-converted by the display library pixel for pixel as CreatePolygonRgn
+// would, in time that follows the rows its edges cross, not a power of the
+// point count. 1, an empty region when the points enclose nothing; 0 when
+// a mapped point lies beyond GDI's coordinate space (region set to null);
+// -1 for a negative count, one whose buffer would not fit 32 bits, or no
+// memory (handle untouched); -13 for an unusable region or points pointer,
+// or a polygon whose edges cross more than PNT_REGION_POLYGON_MAX_EDGE_ROWS
+// rows in all (handle untouched).
 int VRegion::RegionPolygon(VPaint *ctx, HDC hdc, const POINT *points, int count, HRGN *region)
 {
     if (!IsWritable(region, sizeof(HRGN))) return PNT_ERR_INVALID_PARAMETER;
@@ -139,17 +149,26 @@ int VRegion::RegionPolygon(VPaint *ctx, HDC hdc, const POINT *points, int count,
     RegionPath path = PathOf(ctx, hdc);
     if (path == kPathNone) return PNT_SUCCESS;
 
-    // At least one element, so that an empty polygon is GDI's verdict rather
-    // than a failed zero-byte allocation.
+    // At least one element, so that an empty polygon is an empty region
+    // rather than a failed zero-byte allocation.
     auto *mapped = static_cast<POINT *>(CoreAllocMemory(count ? DWORD(count) : 1, sizeof(POINT), ZAR_HERE));
     if (!mapped) return PNT_ERR_FAILED;
     const int dx = path == kPathBitmap ? ctx->offsetX : 0;
     const int dy = path == kPathBitmap ? ctx->offsetY : 0;
-    for (int i = 0; i < count; ++i) {
+    bool inSpace = true;
+    for (int i = 0; i < count && inSpace; ++i) {
         mapped[i].x = ctx->ToTarget(points[i].x) + dx;
         mapped[i].y = ctx->ToTarget(points[i].y) + dy;
+        inSpace = InGdiSpace(mapped[i].x) && InGdiSpace(mapped[i].y);
     }
-    HRGN made = CoreCreatePolygonRgn(mapped, count, WINDING, ZAR_HERE);
+    HRGN made = nullptr;
+    int built = inSpace ? ViewRegionFromPolygon(mapped, count, WINDING, &made) : 0;
     CoreFreeMemory(mapped, ZAR_HERE);
+    if (!inSpace) {
+        *region = nullptr;
+        return PNT_FAILURE;
+    }
+    if (built == 0) return PNT_ERR_INVALID_PARAMETER; // beyond the work bound
+    if (built < 0) return PNT_ERR_FAILED;
     return Deliver(ctx, made, path, region);
 }

@@ -52,6 +52,28 @@ inline void Ratio(const char *name, const char *peer, double ours, double theirs
     std::fflush(stdout);
 }
 
+// Our time against a peer's on the same work, measured in pairs (ours, then
+// the peer's) so that both see the same machine load; prints the median of
+// the per-pair ratios with the smallest and largest beside it:
+//   <name>/<peer>: <median> (min <a>, max <b>)
+template <typename F, typename G> void PairedRatio(const char *name, const char *peer, F ours, G theirs, int pairs = 5)
+{
+    std::vector<double> ratios;
+    for (int i = 0; i < pairs; ++i) {
+        double start = NowMs();
+        ours();
+        double mid = NowMs();
+        theirs();
+        double end = NowMs();
+        if (end > mid) ratios.push_back((mid - start) / (end - mid));
+    }
+    if (ratios.empty()) return;
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("%s/%s: %.4f (min %.4f, max %.4f)\n", name, peer, ratios[ratios.size() / 2], ratios.front(),
+                ratios.back());
+    std::fflush(stdout);
+}
+
 } // namespace bench
 
 #endif
