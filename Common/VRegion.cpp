@@ -73,6 +73,24 @@ int Deliver(const VPaint *ctx, HRGN made, RegionPath path, HRGN *region)
     return PNT_SUCCESS;
 }
 
+// Caller coordinate c in target pixels (moved by offset on the bitmap path),
+// or false when it lies beyond GDI's coordinate space there or, on the DC
+// path, once scaled by the zoom: the platform's region code hangs or
+// corrupts memory on such values, so they are refused as GDI would.
+bool MapCoordinate(const VPaint *ctx, RegionPath path, int c, int offset, int *out)
+{
+    // MulDiv gives -1 for a product beyond the int range, so the range is
+    // judged on the exact product; the value is ToTarget's.
+    LONGLONG scaled = LONGLONG(c) * ctx->scaleNum / ctx->scaleDen;
+    if (scaled < -kGdiCoordinateLimit - 1 || scaled > kGdiCoordinateLimit + 1) return false;
+    LONGLONG t = LONGLONG(ctx->ToTarget(c)) + (path == kPathBitmap ? offset : 0);
+    LONGLONG shown = path == kPathDC ? t * ctx->zoom / 100 : t;
+    if (t < -kGdiCoordinateLimit || t > kGdiCoordinateLimit) return false;
+    if (shown < -kGdiCoordinateLimit || shown > kGdiCoordinateLimit) return false;
+    *out = int(t);
+    return true;
+}
+
 enum BoxShape { kBoxRect, kBoxRoundRect, kBoxEllipse };
 
 // The three box shapes share everything but the GDI creator. The box is
@@ -84,13 +102,12 @@ int BoxRegion(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region, BoxShape sha
     RegionPath path = PathOf(ctx, hdc);
     if (path == kPathNone) return PNT_SUCCESS;
 
-    int left = ctx->ToTarget(rect->left), top = ctx->ToTarget(rect->top);
-    int right = ctx->ToTarget(rect->right), bottom = ctx->ToTarget(rect->bottom);
-    if (path == kPathBitmap) {
-        left += ctx->offsetX, right += ctx->offsetX;
-        top += ctx->offsetY, bottom += ctx->offsetY;
-    }
-    if (left == right || top == bottom) {
+    int left, top, right, bottom;
+    bool inSpace = MapCoordinate(ctx, path, rect->left, ctx->offsetX, &left) &&
+                   MapCoordinate(ctx, path, rect->top, ctx->offsetY, &top) &&
+                   MapCoordinate(ctx, path, rect->right, ctx->offsetX, &right) &&
+                   MapCoordinate(ctx, path, rect->bottom, ctx->offsetY, &bottom);
+    if (!inSpace || left == right || top == bottom) {
         *region = nullptr;
         return PNT_FAILURE;
     }
@@ -113,14 +130,16 @@ int BoxRegion(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region, BoxShape sha
 
 // V_PntRegionRect: the rectangle as a region. region receives the new
 // region (the caller's to delete). 1; 0 for a zero-width or zero-height box
-// after mapping (region set to null); -13 for an unusable region or rect.
+// after mapping, or one reaching beyond GDI's coordinate space (+-2^27,
+// after mapping and, on the DC path, after zooming) (region set to null);
+// -13 for an unusable region or rect.
 int VRegion::RegionRect(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region)
 {
     return BoxRegion(ctx, hdc, rect, region, kBoxRect);
 }
 
 // V_PntRegionRoundRect: as RegionRect, corners rounded by the tool's
-// cornerWidth x cornerHeight (target pixels).
+// cornerWidth x cornerHeight (target pixels; GDI bounds them by the box).
 int VRegion::RegionRoundRect(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region)
 {
     return BoxRegion(ctx, hdc, rect, region, kBoxRoundRect);
@@ -136,7 +155,8 @@ int VRegion::RegionEllipse(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region)
 // scan-converted by the display library pixel for pixel as CreatePolygonRgn
 // would, in time that follows the rows its edges cross, not a power of the
 // point count. 1, an empty region when the points enclose nothing; 0 when
-// a mapped point lies beyond GDI's coordinate space (region set to null);
+// a point lies beyond GDI's coordinate space as RegionRect says (region
+// set to null);
 // -1 for a negative count, one whose buffer would not fit 32 bits, or no
 // memory (handle untouched); -13 for an unusable region or points pointer,
 // or a polygon whose edges cross more than PNT_REGION_POLYGON_MAX_EDGE_ROWS
@@ -153,13 +173,12 @@ int VRegion::RegionPolygon(VPaint *ctx, HDC hdc, const POINT *points, int count,
     // rather than a failed zero-byte allocation.
     auto *mapped = static_cast<POINT *>(CoreAllocMemory(count ? DWORD(count) : 1, sizeof(POINT), ZAR_HERE));
     if (!mapped) return PNT_ERR_FAILED;
-    const int dx = path == kPathBitmap ? ctx->offsetX : 0;
-    const int dy = path == kPathBitmap ? ctx->offsetY : 0;
     bool inSpace = true;
     for (int i = 0; i < count && inSpace; ++i) {
-        mapped[i].x = ctx->ToTarget(points[i].x) + dx;
-        mapped[i].y = ctx->ToTarget(points[i].y) + dy;
-        inSpace = InGdiSpace(mapped[i].x) && InGdiSpace(mapped[i].y);
+        int x = 0, y = 0;
+        inSpace = MapCoordinate(ctx, path, points[i].x, ctx->offsetX, &x) &&
+                  MapCoordinate(ctx, path, points[i].y, ctx->offsetY, &y);
+        mapped[i] = {x, y};
     }
     HRGN made = nullptr;
     int built = inSpace ? ViewRegionFromPolygon(mapped, count, WINDING, &made) : 0;

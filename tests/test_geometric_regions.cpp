@@ -266,6 +266,67 @@ TEST_F(RegionTest, HundredThousandSelfCrossingPointsAreBoundedWork)
     EXPECT_EQ(rgn, kUntouched);
 }
 
+// Coordinates beyond GDI's space (+-2^27 after mapping, and after zooming
+// on the DC path) are refused as GDI refuses a region: 0 and a null handle.
+// They used to reach the platform, whose elliptic region never returned
+// for a box reaching INT_MAX and whose later calls crashed on
+// (2, 2, INT_MAX, 12).
+TEST_F(RegionTest, CoordinatesBeyondGdisSpaceAreRefusedNotPassedOn)
+{
+    const int limit = 1 << 27;
+    struct Case {
+        bool bitmap;
+        int zoom, offsetX;
+        RECT r;
+        int result;
+    } cases[] = {
+        {true, 100, 0, Rect(0, 0, INT_MAX, INT_MAX), 0},
+        {true, 100, 0, Rect(2, 2, INT_MAX, 12), 0},
+        {true, 100, 0, Rect(INT_MIN, 2, 5, 12), 0},
+        {true, 1, 0, Rect(0, 0, 5400000, 12), 0},         // x 100 at zoom 1 %
+        {true, 100, limit, Rect(0, 0, 10, 10), 0},        // moved out by the offset
+        {true, 100, 0, Rect(-limit, 0, limit, 12), 1},     // the edge of the space is in
+        // DC only (the target is detached from here on).
+        {false, 10000, 0, Rect(0, 0, limit + 200, 1000), 0}, // out once zoomed
+        {false, 200, 0, Rect(0, 0, limit, 12), 1},
+    };
+    AttachTarget();
+    for (const Case &c : cases) {
+        if (!c.bitmap) {
+            ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), 1);
+        }
+        Zoom(c.zoom, c.offsetX, 0);
+        for (BoxFn fn : kBoxFns) {
+            HRGN rgn = kUntouched;
+            EXPECT_EQ(fn(h, HostDC(), &c.r, &rgn), c.result) << c.r << " zoom " << c.zoom;
+            if (c.result == 0) {
+                EXPECT_EQ(rgn, nullptr);
+            } else {
+                Free(rgn);
+            }
+        }
+        POINT corners[] = {{c.r.left, c.r.top}, {c.r.right, c.r.top}, {c.r.right, c.r.bottom}};
+        HRGN rgn = kUntouched;
+        EXPECT_EQ(V_PntRegionPolygon(h, HostDC(), corners, 3, &rgn), c.result) << c.r << " zoom " << c.zoom;
+        if (c.result == 0) {
+            EXPECT_EQ(rgn, nullptr);
+        } else {
+            Free(rgn);
+        }
+    }
+
+    // Moved or scaled beyond the space: -1 (the move cannot be made) and
+    // the caller keeps its region.
+    HRGN rgn = HostRect(0, 0, 10, 10);
+    EXPECT_EQ(V_PntRegionTranslate(h, limit, 0, &rgn), -1);
+    EXPECT_EQ(RegionRects(rgn), "(0,0,10,10)");
+    Free(rgn);
+    rgn = HostRect(limit / 2, 0, limit / 2 + 10, 10);
+    EXPECT_EQ(V_PntRegionScale(h, 300, 100, 0x9, &rgn), -1);
+    EXPECT_EQ(RegionBox(rgn), Rect(limit / 2, 0, limit / 2 + 10, 10));
+    Free(rgn);
+}
+
 TEST_F(RegionTest, TranslateMovesTheRegionUnderANewHandle)
 {
     HRGN rgn = HostRect(0, 0, 10, 10);
