@@ -15,8 +15,8 @@
 // 0. So a left or top edge is in, a right or bottom edge is out, and the
 // triangle (0,0) (10,0) (0,10) covers 10 rows: row y runs from 0 to 10 - y.
 //
-// Invariant of the scan: active holds the edges that cross the current scan
-// line, each with its column x = ceil of its exact crossing and its error
+// Invariant of the scan: active holds copies of the edges that cross the
+// current scan line (copies, so that the row's work walks memory in order), each with its column x = ceil of its exact crossing and its error
 // e = x * dy - (x0 * dy + (y - y0) * dx), 0 <= e < dy, so that stepping a
 // row is exact integer arithmetic (a Bresenham step, no division).
 #include <algorithm>
@@ -86,7 +86,7 @@ public:
         LONG y = 0;
         while (next < n_ || live) {
             if (!live) y = edges_[order_[next]].yTop;  // skip rows no edge crosses
-            while (next < n_ && edges_[order_[next]].yTop == y) active_[live++] = order_[next++];
+            while (next < n_ && edges_[order_[next]].yTop == y) active_[live++] = edges_[order_[next++]];
             int runs = Row(live);
             builder.AddRow(y, runs_.Data(), runs, 2);
             if (!builder.Ready()) return false;
@@ -102,7 +102,7 @@ private:
     {
         LONG lo = 0, hi = 0;
         for (int i = 0; i < live; ++i) {
-            const Edge &E = edges_[active_[i]];
+            const Edge &E = active_[i];
             crossings_[i] = {E.x, E.dir};
             if (i == 0 || E.x < lo) lo = E.x;
             if (i == 0 || E.x > hi) hi = E.x;
@@ -158,12 +158,12 @@ private:
     {
         int kept = 0;
         for (int i = 0; i < live; ++i) {
-            Edge &E = edges_[active_[i]];
+            Edge E = active_[i];
             if (y + 1 >= E.yEnd) continue;
             E.x += E.q;
             E.e -= E.r;
             if (E.e < 0) E.x += 1, E.e += E.dy;
-            active_[kept++] = active_[i];
+            active_[kept++] = E;
         }
         return kept;
     }
@@ -171,7 +171,7 @@ private:
     bool alternate_;
     view::Buffer<Edge> edges_;
     view::Buffer<int> order_;      // edges by first row
-    view::Buffer<int> active_;     // edges crossing the current row
+    view::Buffer<Edge> active_;    // copies of the edges crossing the current row
     view::Buffer<Crossing> crossings_;
     view::Buffer<LONG> runs_;      // x0, x1 pairs of the current row
     view::Buffer<LONG> table_;     // winding change per column, all 0 between rows
