@@ -298,7 +298,7 @@ int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, C
     search.lowerTolerance = f.lowerTolerance;
     search.palette = &palette;
     ColorArea found;
-    if (!FindColorArea(search, &found)) return PNT_FAILURE;
+    if (FindColorArea(search, &found) != 1) return PNT_FAILURE;
     p.box = found.box;
     p.W = p.box.right - p.box.left;
     p.H = p.box.bottom - p.box.top;

@@ -131,9 +131,10 @@ std::ostream &operator<<(std::ostream &out, const RECT &r)
     return out << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
 }
 
-AddressSpaceExhausted::AddressSpaceExhausted()
+AddressSpaceExhausted::AddressSpaceExhausted(SIZE_T spare)
 {
     blocks_ = new void *[kMaxBlocks];
+    void *kept = spare ? VirtualAlloc(nullptr, spare, MEM_RESERVE, PAGE_NOACCESS) : nullptr;
     for (SIZE_T size = SIZE_T(1) << 30; size >= 0x10000; size /= 2) {
         while (count_ < kMaxBlocks) {
             void *block = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS);
@@ -141,6 +142,7 @@ AddressSpaceExhausted::AddressSpaceExhausted()
             blocks_[count_++] = block;
         }
     }
+    if (kept) VirtualFree(kept, 0, MEM_RELEASE);
 }
 
 AddressSpaceExhausted::~AddressSpaceExhausted()

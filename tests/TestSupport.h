@@ -96,11 +96,12 @@ std::ostream &operator<<(std::ostream &out, const RECT &r);
 // Reserves every free range of the process's address space while it lives,
 // so that an allocation that needs new memory fails, as it does for a host
 // that has run out of it (blocks already in the heap's free lists may still
-// be handed out). Assert only after it is gone: the test framework needs
-// memory too.
+// be handed out). spare bytes are left free in one piece, for a step that
+// should get its memory before a later one runs out. Assert only after it
+// is gone: the test framework needs memory too.
 class AddressSpaceExhausted {
 public:
-    AddressSpaceExhausted();
+    explicit AddressSpaceExhausted(SIZE_T spare = 0);
     ~AddressSpaceExhausted();
     AddressSpaceExhausted(const AddressSpaceExhausted &) = delete;
     AddressSpaceExhausted &operator=(const AddressSpaceExhausted &) = delete;
