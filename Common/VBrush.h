@@ -64,6 +64,12 @@ struct VBrush {
     // Tips (VBrushTip.cpp), rebuilt whenever a property they depend on is set.
     void BuildRoundTip();
     void BuildImageMask();
+    // The round tip's three host-DC surfaces (roundTipZoomed, colorPlateZoomed,
+    // roundWorkZoomed, zoomedTipSize a side) are built on the first DC dab
+    // after a rebuild, not by the property set: only DC strokes use them, and
+    // at a high zoom they are huge. 1, or 0 when one cannot be made.
+    int BuildZoomedTip();
+    bool zoomedTipStale = true; // the zoomed surfaces no longer follow the tip
 
     // Stroke engine (VBrushStroke.cpp), in target coordinates.
     int MoveTo(HDC dc, int targetKind, int x, int y);
@@ -95,6 +101,7 @@ struct VBrush {
     bool GenerateMore();
     void EndWalk();
     void FadeStep(int targetKind);
+    bool SurfacesReady(int targetKind);
     void StampDab(HDC dc, int targetKind, const DabRect &r, HRGN clip);
 };
 

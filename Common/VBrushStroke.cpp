@@ -2,7 +2,8 @@
 // dabs every `spacing` pixels along the segment from the stroke's last dab.
 //
 // The dab pipeline (everything it reads was built when the properties were
-// applied, so a dab allocates nothing but its list point):
+// applied, so a dab allocates nothing but its list point; only the round
+// tip's host-DC surfaces wait for the first DC dab after a rebuild):
 //   1. place: the tip box centred on the point, its part beyond the target's
 //      left or top edge cut off (tip part and target part of a DabRect);
 //   2. copy the target pixels under the box into the work surface, at their
@@ -271,13 +272,23 @@ void VBrush::StampDab(HDC dc, int targetKind, const DabRect &r, HRGN clip)
     owner->UpdateAndNotify(&changed, PNT_NOTIFY_AFTER, targetKind);
 }
 
+// Whether the surfaces a dab of this kind uses exist or could be made: a
+// round dab on the host's DC builds the zoomed tip the first time after a
+// rebuild. False when they cannot be made; the dab is then not stamped.
+bool VBrush::SurfacesReady(int targetKind)
+{
+    return tipKind != PNT_BRUSH_TIP_ROUND || targetKind != PNT_TARGET_DC || BuildZoomedTip() == 1;
+}
+
 // Starts a stroke at full strength (picking up a changed transparency) and
 // stamps one dab. Any tip kind other than round or bitmap paints nothing.
+// 0 when the dab's surfaces cannot be made (nothing painted or notified).
 int VBrush::MoveTo(HDC dc, int targetKind, int x, int y)
 {
     currentOpacity = runningOpacityDC = runningOpacityBitmap = opacity;
     if (tipKind != PNT_BRUSH_TIP_ROUND && tipKind != PNT_BRUSH_TIP_BITMAP) return 1;
     if (targetKind != PNT_TARGET_DC && targetKind != PNT_TARGET_BITMAP) return 0;
+    if (!SurfacesReady(targetKind)) return 0;
     currentPoint = {x, y};
     HRGN clip = nullptr;
     owner->CopyClipRegion(&clip);
@@ -289,7 +300,8 @@ int VBrush::MoveTo(HDC dc, int targetKind, int x, int y)
 }
 
 // Stamps every point of the segment GeneratePoints started, with one clip
-// copy for the whole call.
+// copy for the whole call. 0 when a dab's surfaces cannot be made: that dab
+// and the rest of the segment are neither painted nor notified.
 int VBrush::LineTo(HDC dc, int targetKind)
 {
     const bool paints = tipKind == PNT_BRUSH_TIP_ROUND || tipKind == PNT_BRUSH_TIP_BITMAP;
@@ -302,7 +314,14 @@ int VBrush::LineTo(HDC dc, int targetKind)
     }
     HRGN clip = nullptr;
     owner->CopyClipRegion(&clip);
+    int result = 1;
     while (!points.Empty() || GenerateMore()) {
+        // Asked at every dab: a property set from the callback rebuilds the tip.
+        if (!SurfacesReady(targetKind)) {
+            points.Clear();
+            result = 0;
+            break;
+        }
         POINT *p = points.First();
         currentPoint = *p;
         const DabRect r = tipKind == PNT_BRUSH_TIP_ROUND ? PlaceRoundDab(targetKind, currentPoint)
@@ -313,5 +332,5 @@ int VBrush::LineTo(HDC dc, int targetKind)
     }
     EndWalk();
     if (clip) CoreDeleteObject(clip, ZAR_HERE);
-    return 1;
+    return result;
 }

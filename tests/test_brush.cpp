@@ -323,6 +323,73 @@ TEST_F(BrushTest, ZoomChangeRebuildsTheZoomedTip)
     EXPECT_EQ(GetPixel(host.dc, 102, 99), RGB(255, 255, 255));
 }
 
+// Only DC strokes use the zoomed tip surfaces. A property set on a bitmap
+// target at zoom 3200 used to build them all the same: 6,432 pixels a side,
+// three of them, about 370 MB touched per set while a colour picker is
+// dragged. Now they wait for the first DC dab, and that dab paints the same.
+TEST_F(BrushTest, ZoomedBrushSurfacesBuiltEagerly)
+{
+    AttachTarget();
+    PntTransform zoom = {3200, 0, 0};
+    ASSERT_EQ(V_PntSetTransformation(h, &zoom), PNT_SUCCESS);
+    PntBrushProps p = Props();
+    p.tipSize = 200;
+    p.color = RGB(200, 10, 10);
+    const size_t before = PeakWorkingSet();
+    ASSERT_EQ(Set(p, 0), PNT_SUCCESS);
+    EXPECT_LT(PeakWorkingSet() - before, size_t(32) << 20) << "bytes touched beyond the peak by a property set";
+
+    // The same tip, zoomed on a DC: built by the first DC dab, it paints as
+    // a set made without a target bitmap did (the colour plate included).
+    PaintHandle *plain = nullptr;
+    ASSERT_EQ(V_PntInit(&plain), PNT_SUCCESS);
+    PntTransform small = {300, 0, 0};
+    PntBrushProps q = p;
+    q.tipSize = 9;
+    q.solid = 1;
+    for (PaintHandle *each : {h, plain}) {
+        ASSERT_EQ(V_PntSetMetrics(each, 0, nullptr, nullptr), PNT_SUCCESS);
+        ASSERT_EQ(V_PntSetTransformation(each, &small), PNT_SUCCESS);
+        q.mask = 0;
+        ASSERT_EQ(V_PntSetProperty(each, PntGroupBrush, &q), PNT_SUCCESS);
+    }
+    // A colour set between the tip's build and the first DC dab reaches it.
+    q.color = RGB(10, 200, 10);
+    q.mask = PNT_BRUSH_MASK_TIP;
+    ASSERT_EQ(V_PntSetProperty(h, PntGroupBrush, &q), PNT_SUCCESS);
+    HostDC lazy(64, 64), eager(64, 64);
+    ASSERT_EQ(V_PntBrushMoveTo(h, lazy.dc, 30, 30), PNT_SUCCESS);
+    ASSERT_EQ(V_PntSetProperty(plain, PntGroupBrush, &q), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushMoveTo(plain, eager.dc, 30, 30), PNT_SUCCESS);
+    EXPECT_EQ(V_PntFree(plain), PNT_SUCCESS);
+    EXPECT_EQ(GetPixel(lazy.dc, 30, 30), RGB(10, 200, 10));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(GetPixel(lazy.dc, x, y), GetPixel(eager.dc, x, y)) << x << "," << y;
+}
+
+// At zoom 10000 a 200-pixel tip is 20,100 pixels a side on the DC: its three
+// surfaces (1.2 GB each) cannot be made. The DC stroke reports it, paints and
+// notifies nothing (it used to return 1 and notify dabs that painted
+// nothing); bitmap strokes do not need them and still paint.
+TEST_F(BrushTest, DCStrokeWhoseZoomedSurfacesCannotBeMadeFails)
+{
+    HostDC host(64, 64);
+    PntTransform zoom = {10000, 0, 0};
+    ASSERT_EQ(V_PntSetTransformation(h, &zoom), PNT_SUCCESS);
+    PntBrushProps p = Props();
+    p.tipSize = 200;
+    ASSERT_EQ(Set(p, 0), PNT_SUCCESS);
+    EXPECT_EQ(V_PntBrushMoveTo(h, host.dc, 30, 30), PNT_ERR_PAINT_FAILED);
+    EXPECT_EQ(V_PntBrushLineTo(h, host.dc, 2000, 30), PNT_ERR_PAINT_FAILED);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(GetPixel(host.dc, 30, 30), RGB(255, 255, 255));
+
+    AttachTarget();
+    EXPECT_EQ(V_PntBrushMoveTo(h, host.dc, 3000, 3000), PNT_SUCCESS);
+    EXPECT_EQ(notices.size(), 2u);
+    EXPECT_NE(Pixel(30, 30), RGB(255, 255, 255));
+}
+
 TEST_F(BrushTest, OtherTipKindsPaintNothingButTheStrokeGoesOn)
 {
     AttachTarget();
