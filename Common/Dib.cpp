@@ -546,19 +546,23 @@ int Dib::BlendFromInRegion(Dib *destination, const Dib *source, int opacity, HRG
 {
     if (!destination->IsAllocated() || !SameSize(destination, source)) return 0;
     if (!region) return 1;
+    // A region whose rectangles cannot be read, or find no memory, fails the
+    // blend before any pixel changes.
     DWORD size = GetRegionData(region, 0, nullptr);
-    if (size == 0) return 1;
+    if (size < sizeof(RGNDATAHEADER)) return 0;
     auto *data = static_cast<RGNDATA *>(CoreAllocMemory(1, size, ZAR_HERE));
-    if (!data) return 1;
-    if (GetRegionData(region, size, data) == size) {
-        const int w = Width(destination), h = Height(destination);
-        Blender blend(destination, source, opacity);
-        const RECT *r = reinterpret_cast<const RECT *>(data->Buffer);
-        for (DWORD i = 0; i < data->rdh.nCount; ++i) {
-            int left = r[i].left > 0 ? r[i].left : 0, right = r[i].right < w ? r[i].right : w;
-            int top = r[i].top > 0 ? r[i].top : 0, bottom = r[i].bottom < h ? r[i].bottom : h;
-            for (int y = top; y < bottom; ++y) blend.Span(y, left, right);
-        }
+    if (!data) return 0;
+    if (GetRegionData(region, size, data) != size) {
+        CoreFreeMemory(data, ZAR_HERE);
+        return 0;
+    }
+    const int w = Width(destination), h = Height(destination);
+    Blender blend(destination, source, opacity);
+    const RECT *r = reinterpret_cast<const RECT *>(data->Buffer);
+    for (DWORD i = 0; i < data->rdh.nCount; ++i) {
+        int left = r[i].left > 0 ? r[i].left : 0, right = r[i].right < w ? r[i].right : w;
+        int top = r[i].top > 0 ? r[i].top : 0, bottom = r[i].bottom < h ? r[i].bottom : h;
+        for (int y = top; y < bottom; ++y) blend.Span(y, left, right);
     }
     CoreFreeMemory(data, ZAR_HERE);
     return 1;

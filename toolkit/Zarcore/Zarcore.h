@@ -95,7 +95,8 @@ ZARCORE_API int WINAPI CoreCopyBitmap(BitmapRecord *dst, const BitmapRecord *src
  * Device contexts still open on it keep their own reference to the pixels. */
 ZARCORE_API int WINAPI CoreFreeBitmap(BitmapRecord *record);
 /* Sets every pixel to colour — only those inside the attached region, when
- * the display library attached one. Returns 1, or 0 with no image. */
+ * the display library attached one. Returns 1, or 0 with no image or when
+ * the attached region cannot be read (the bitmap is then unchanged). */
 ZARCORE_API int WINAPI CoreFillBitmap(BitmapRecord *record, COLORREF colour);
 /* Colour of the displayed pixel (row, column); CLR_INVALID outside. */
 ZARCORE_API COLORREF WINAPI CoreGetPixelColor(const BitmapRecord *record, int row, int column);
