@@ -9,39 +9,6 @@
 #include "VShape.h"
 #include "VText.h"
 
-static bool IsDisplaySwapped(const BitmapRecord *b) { return b->viewPerspective >= 5 && b->viewPerspective <= 8; }
-
-int DisplayedWidth(const BitmapRecord *b)
-{
-    if (!b) return 0;
-    return IsDisplaySwapped(b) ? b->height : b->width;
-}
-
-int DisplayedHeight(const BitmapRecord *b)
-{
-    if (!b) return 0;
-    return IsDisplaySwapped(b) ? b->width : b->height;
-}
-
-void RealizePaletteIn(HDC dc, HPALETTE palette)
-{
-    if (!dc || !palette) return;
-    HPALETTE previous = SelectPalette(dc, palette, FALSE);
-    RealizePalette(dc);
-    SelectPalette(dc, previous, TRUE);
-}
-
-COLORREF NearestPaletteColor(HPALETTE palette, COLORREF colour)
-{
-    if (!palette) return colour;
-    UINT index = GetNearestPaletteIndex(palette, colour);
-    PALETTEENTRY entry = {};
-    if (index == CLR_INVALID || !GetPaletteEntries(palette, index, 1, &entry)) return colour;
-    DWORD value;
-    memcpy(&value, &entry, sizeof(value)); // red, green, blue, flags
-    return value;
-}
-
 static bool IsAllocatedRecord(const BitmapRecord *b)
 {
     return IsReadable(b, sizeof(BitmapRecord)) && (b->flags & CORE_BITMAP_ALLOCATED);
@@ -95,9 +62,8 @@ HPALETTE VPaint::CopyPalette(HPALETTE source)
     return copy;
 }
 
-int VPaint::TargetWidth() const { return bitmap ? DisplayedWidth(bitmap) : 0; }
-int VPaint::TargetHeight() const { return bitmap ? DisplayedHeight(bitmap) : 0; }
-COLORREF VPaint::MapColor(COLORREF colour) const { return NearestPaletteColor(palette, colour); }
+int VPaint::TargetWidth() const { return bitmap ? CoreDisplayedWidth(bitmap) : 0; }
+int VPaint::TargetHeight() const { return bitmap ? CoreDisplayedHeight(bitmap) : 0; }
 
 // The Vorlig DC's invariant: no clip region, palette realized, COLORONCOLOR.
 void VPaint::PrepareVorligDC()

@@ -57,14 +57,14 @@ int VPaint::UpdateAndNotify(const RECT *changed, int phase, int targetKind)
 {
     RECT r = *changed;
     if (bitmap) {
-        const int w = DisplayedWidth(bitmap), h = DisplayedHeight(bitmap);
+        const int w = CoreDisplayedWidth(bitmap), h = CoreDisplayedHeight(bitmap);
         if (r.left < 0) r.left = 0;
         if (r.top < 0) r.top = 0;
         if (r.right > w) r.right = w;
         if (r.bottom > h) r.bottom = h;
     }
     if (displayDC && bitmap && targetKind != PNT_TARGET_DC) {
-        RECT d = {0, 0, DisplayedWidth(bitmap), DisplayedHeight(bitmap)};
+        RECT d = {0, 0, CoreDisplayedWidth(bitmap), CoreDisplayedHeight(bitmap)};
         OffsetRect(&d, -offsetX, -offsetY);
         // At 100 % MulDiv(c, n, n) is c; skipping it matters at two calls a dab.
         if (scaleDen != scaleNum || scaleNum == 0) {
@@ -97,7 +97,7 @@ int VPaint::ClipRectToTarget(RECT *rect, int targetKind)
         bounds = dcExtents;
     } else if (targetKind == PNT_TARGET_BITMAP) {
         if (!IsReadable(bitmap, sizeof(BitmapRecord))) return 0;
-        SetRect(&bounds, 0, 0, DisplayedWidth(bitmap), DisplayedHeight(bitmap));
+        SetRect(&bounds, 0, 0, CoreDisplayedWidth(bitmap), CoreDisplayedHeight(bitmap));
     } else {
         return 0;
     }

@@ -1,19 +1,16 @@
 // VRegion properties and the geometric regions.
 //
-// Every caller coordinate c becomes MulDiv(c, scaleNum, scaleDen) (c x 100 /
-// zoom, rounded). Then one of three paths:
-//   bitmap target (the context has its DC on the bitmap): add the offsets,
-//     create the region in bitmap pixels;
-//   DC only (a host DC, no bitmap DC): create the region in target pixels,
-//     then scale it by zoom / 100 into the DC's pixels, so its edges fall on
-//     whole target pixels;
-//   neither: nothing is created, and that is a success.
+// The target and the mapping of the caller's coordinates come from
+// VPaint::Target (PaintTarget.h). On a bitmap the region is made in bitmap
+// pixels; on a DC it is made in target pixels, then scaled by zoom / 100
+// into the DC's pixels, so its edges fall on whole target pixels; with no
+// target nothing is created, and that is a success.
 // A returned region belongs to the caller; the caller's previous handle is
 // overwritten, never read or deleted.
 #include "VRegion.h"
 
 #include "Probe.h"
-#include "ToolCopies.h"
+#include "ToolProps.h"
 
 int VRegion::SetProps(VPaint *context, const PntRegionProps *record)
 {
@@ -31,14 +28,6 @@ int VRegion::SetProps(VPaint *context, const PntRegionProps *record)
 
 namespace {
 
-enum RegionPath { kPathBitmap, kPathDC, kPathNone };
-
-RegionPath PathOf(const VPaint *ctx, HDC hdc)
-{
-    if (ctx->dc) return kPathBitmap;
-    return hdc ? kPathDC : kPathNone;
-}
-
 // From target pixels to the DC's zoomed pixels. A region that cannot be
 // buffered stays unscaled; one GDI refuses comes back null.
 void ScaleRegionByZoom(const VPaint *ctx, HRGN *region)
@@ -51,13 +40,13 @@ void ScaleRegionByZoom(const VPaint *ctx, HRGN *region)
 // Hands a freshly created region to the caller: null (GDI refused) is a
 // failure; on the DC path it is scaled first, and a refusal of the scaled
 // copy still counts as success with a null handle.
-int Deliver(const VPaint *ctx, HRGN made, RegionPath path, HRGN *region)
+int Deliver(const VPaint *ctx, HRGN made, const PaintTarget &t, HRGN *region)
 {
     if (!made) {
         *region = nullptr;
         return PNT_FAILURE;
     }
-    if (path == kPathDC) ScaleRegionByZoom(ctx, &made);
+    if (t.OnDC()) ScaleRegionByZoom(ctx, &made);
     *region = made;
     return PNT_SUCCESS;
 }
@@ -70,15 +59,11 @@ int BoxRegion(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region, BoxShape sha
 {
     if (!IsWritable(region, sizeof(HRGN))) return PNT_ERR_INVALID_PARAMETER;
     if (!IsReadable(rect, sizeof(RECT))) return PNT_ERR_INVALID_PARAMETER;
-    RegionPath path = PathOf(ctx, hdc);
-    if (path == kPathNone) return PNT_SUCCESS;
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_SUCCESS;
 
-    int left = ctx->ToTarget(rect->left), top = ctx->ToTarget(rect->top);
-    int right = ctx->ToTarget(rect->right), bottom = ctx->ToTarget(rect->bottom);
-    if (path == kPathBitmap) {
-        left += ctx->offsetX, right += ctx->offsetX;
-        top += ctx->offsetY, bottom += ctx->offsetY;
-    }
+    const RECT box = t.Map(*rect);
+    const int left = box.left, top = box.top, right = box.right, bottom = box.bottom;
     if (left == right || top == bottom) {
         *region = nullptr;
         return PNT_FAILURE;
@@ -88,14 +73,13 @@ int BoxRegion(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region, BoxShape sha
     switch (shape) {
     case kBoxRect: made = CoreCreateRectRgn(left, top, right, bottom, ZAR_HERE); break;
     case kBoxRoundRect: {
-        const VRegion *tool = ctx->region;
-        made = CoreCreateRoundRectRgn(left, top, right, bottom, tool ? tool->cornerWidth : 0,
-                                      tool ? tool->cornerHeight : 0, ZAR_HERE);
+        made = CoreCreateRoundRectRgn(left, top, right, bottom, ctx->region->cornerWidth,
+                                      ctx->region->cornerHeight, ZAR_HERE);
         break;
     }
     case kBoxEllipse: made = CoreCreateEllipticRgn(left, top, right, bottom, ZAR_HERE); break;
     }
-    return Deliver(ctx, made, path, region);
+    return Deliver(ctx, made, t, region);
 }
 
 } // namespace
@@ -131,20 +115,15 @@ int VRegion::RegionPolygon(VPaint *ctx, HDC hdc, const POINT *points, int count,
     if (!IsWritable(region, sizeof(HRGN))) return PNT_ERR_INVALID_PARAMETER;
     if (count < 0 || unsigned(count) > 0xFFFFFFFFu / sizeof(POINT)) return PNT_ERR_FAILED;
     if (!IsReadable(points, UINT_PTR(count) * sizeof(POINT))) return PNT_ERR_INVALID_PARAMETER;
-    RegionPath path = PathOf(ctx, hdc);
-    if (path == kPathNone) return PNT_SUCCESS;
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_SUCCESS;
 
     // At least one element, so that an empty polygon is GDI's verdict rather
     // than a failed zero-byte allocation.
     auto *mapped = static_cast<POINT *>(CoreAllocMemory(count ? DWORD(count) : 1, sizeof(POINT), ZAR_HERE));
     if (!mapped) return PNT_ERR_FAILED;
-    const int dx = path == kPathBitmap ? ctx->offsetX : 0;
-    const int dy = path == kPathBitmap ? ctx->offsetY : 0;
-    for (int i = 0; i < count; ++i) {
-        mapped[i].x = ctx->ToTarget(points[i].x) + dx;
-        mapped[i].y = ctx->ToTarget(points[i].y) + dy;
-    }
+    for (int i = 0; i < count; ++i) mapped[i] = t.Map(points[i].x, points[i].y);
     HRGN made = CoreCreatePolygonRgn(mapped, count, WINDING, ZAR_HERE);
     CoreFreeMemory(mapped, ZAR_HERE);
-    return Deliver(ctx, made, path, region);
+    return Deliver(ctx, made, t, region);
 }

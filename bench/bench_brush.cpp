@@ -77,7 +77,7 @@ struct Canvas {
     // between the margins (a single one on the large target).
     void Stroke(HDC display, int y)
     {
-        const int left = 24, right = DisplayedWidth(&target) - 25;
+        const int left = 24, right = CoreDisplayedWidth(&target) - 25;
         ctx.displayDC = display;
         VBrush::StrokeMoveTo(&ctx, display, left, y);
         int x = left, remaining = kDabs - 1;

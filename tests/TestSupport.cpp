@@ -97,6 +97,24 @@ std::ostream &operator<<(std::ostream &out, const RECT &r)
     return out << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
 }
 
+AddressSpaceExhausted::AddressSpaceExhausted()
+{
+    blocks_ = new void *[kMaxBlocks];
+    for (SIZE_T size = SIZE_T(1) << 30; size >= 0x10000; size /= 2) {
+        while (count_ < kMaxBlocks) {
+            void *block = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS);
+            if (!block) break;
+            blocks_[count_++] = block;
+        }
+    }
+}
+
+AddressSpaceExhausted::~AddressSpaceExhausted()
+{
+    while (count_ > 0) VirtualFree(blocks_[--count_], 0, MEM_RELEASE);
+    delete[] blocks_;
+}
+
 size_t PeakWorkingSet()
 {
     PROCESS_MEMORY_COUNTERS counters = {};

@@ -66,4 +66,22 @@ inline bool operator==(const RECT &a, const RECT &b)
 }
 std::ostream &operator<<(std::ostream &out, const RECT &r);
 
+// Reserves every free range of the process's address space while it lives,
+// so that an allocation that needs new memory fails, as it does for a host
+// that has run out of it (blocks already in the heap's free lists may still
+// be handed out). Assert only after it is gone: the test framework needs
+// memory too.
+class AddressSpaceExhausted {
+public:
+    AddressSpaceExhausted();
+    ~AddressSpaceExhausted();
+    AddressSpaceExhausted(const AddressSpaceExhausted &) = delete;
+    AddressSpaceExhausted &operator=(const AddressSpaceExhausted &) = delete;
+
+private:
+    enum { kMaxBlocks = 1 << 14 };
+    void **blocks_ = nullptr;
+    int count_ = 0;
+};
+
 #endif

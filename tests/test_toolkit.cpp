@@ -241,6 +241,57 @@ TEST_F(ToolkitTest, RegionFromManyRunsEqualsRowByRowUnion)
     EXPECT_TRUE(RegionIs(ViewRegionFromRuns(runs.data(), int(runs.size() / 3)), expected));
 }
 
+// The streaming builder: runs and rectangles mixed, rows out of order,
+// overlapping pieces; the result is their union, and an empty builder gives
+// an empty region (null is kept for a region that could not be built).
+TEST_F(ToolkitTest, StreamingBuilderGivesTheUnionOfRunsAndRectangles)
+{
+    std::mt19937 random(20261224);
+    for (int trial = 0; trial < 30; ++trial) {
+        SCOPED_TRACE(trial);
+        ViewRegionBuilder *builder = ViewBeginRegion();
+        ASSERT_NE(builder, nullptr);
+        HRGN expected = CreateRectRgn(0, 0, 0, 0);
+        auto add = [&](RECT r) {
+            HRGN one = CreateRectRgnIndirect(&r);
+            CombineRgn(expected, expected, one, RGN_OR);
+            DeleteObject(one);
+        };
+        int pieces = int(random() % 400);
+        for (int i = 0; i < pieces; ++i) {
+            LONG x = LONG(random() % 300) - 50, y = LONG(random() % 200) - 20;
+            LONG w = LONG(random() % 40), hgt = 1 + LONG(random() % 30);
+            if (random() % 3) {
+                EXPECT_EQ(ViewAddRegionRun(builder, y, x, x + w), 1);
+                if (w) add({x, y, x + w, y + 1});
+                // Sometimes the rest of the row, as a scanner would give it.
+                for (LONG next = x + w + 1 + LONG(random() % 9); random() % 2; next += 12) {
+                    EXPECT_EQ(ViewAddRegionRun(builder, y, next, next + 5), 1);
+                    add({next, y, next + 5, y + 1});
+                }
+            } else {
+                RECT r = {x, y, x + w, y + hgt};
+                EXPECT_EQ(ViewAddRegionRect(builder, &r), 1);
+                if (w) add(r);
+            }
+        }
+        EXPECT_TRUE(RegionIs(ViewFinishRegion(builder), expected));
+    }
+
+    RECT r = {0, 0, 4, 4};
+    EXPECT_EQ(ViewAddRegionRun(nullptr, 0, 0, 4), 0);
+    EXPECT_EQ(ViewAddRegionRect(nullptr, &r), 0);
+    EXPECT_EQ(ViewFinishRegion(nullptr), nullptr);
+    ViewRegionBuilder *builder = ViewBeginRegion();
+    EXPECT_EQ(ViewAddRegionRect(builder, nullptr), 0);
+    HRGN made = ViewFinishRegion(builder);
+    ASSERT_NE(made, nullptr);
+    RECT box;
+    EXPECT_EQ(GetRgnBox(made, &box), NULLREGION);
+    CoreDeleteObject(made, ZAR_HERE);
+    EXPECT_EQ(ViewAddRegionRun(builder, 0, 0, 4), 0) << "a finished builder is dead";
+}
+
 // ---- Combining through a region and painting into a DC -----------------
 
 TEST_F(ToolkitTest, CombineThroughRegionCopiesOnlyInside)

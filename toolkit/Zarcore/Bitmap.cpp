@@ -8,8 +8,6 @@
 
 namespace core {
 
-static bool DisplaySwapped(int perspective) { return perspective >= 5 && perspective <= 8; }
-
 int AllocateStorage(BitmapRecord *b, int storedWidth, int storedHeight, int line, const wchar_t *file)
 {
     if (storedWidth <= 0 || storedHeight <= 0) return 0;
@@ -62,7 +60,7 @@ int WINAPI CoreCreateBitmap(BitmapRecord *record, int recordSize, int memoryKind
     b.height = height;
     b.bitsPerPixel = bits;
     b.viewPerspective = viewPerspective;
-    bool swapped = core::DisplaySwapped(viewPerspective);
+    bool swapped = CORE_SWAPS_AXES(viewPerspective);
     if (!core::AllocateStorage(&b, swapped ? height : width, swapped ? width : height, ZAR_HERE)) return 0;
     if (bits <= 8) {
         int n = 1 << bits;

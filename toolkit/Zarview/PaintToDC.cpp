@@ -40,7 +40,7 @@ struct DibHeader {
 
     bool Describe(const BitmapRecord *b, int stride, int rows)
     {
-        int width = DisplayedWidth(b), bpp = b->bitsPerPixel;
+        int width = CoreDisplayedWidth(b), bpp = b->bitsPerPixel;
         if (stride != ((width * bpp + 31) / 32) * 4) return false;
         header = {sizeof(BITMAPINFOHEADER), width, -rows, 1, WORD(bpp), BI_RGB, 0, 0, 0, 0, 0};
         if (bpp <= 8) {
@@ -195,7 +195,7 @@ int WINAPI ViewPaintBitmapToDC(HDC dc, const BitmapRecord *bitmap, const RECT *s
     if ((src && !Readable(src, sizeof(RECT))) || (srcClip && !Readable(srcClip, sizeof(RECT))) ||
         (dst && !Readable(dst, sizeof(RECT))) || (dstClip && !Readable(dstClip, sizeof(RECT))))
         return 0;
-    RECT whole = {0, 0, DisplayedWidth(bitmap), DisplayedHeight(bitmap)};
+    RECT whole = {0, 0, CoreDisplayedWidth(bitmap), CoreDisplayedHeight(bitmap)};
     RECT from = src ? *src : whole;
     RECT to = dst ? *dst : from;
     if (from.left >= from.right || from.top >= from.bottom || to.left == to.right || to.top == to.bottom)

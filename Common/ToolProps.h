@@ -1,9 +1,11 @@
-// Private copies that the shape, fill and text tools keep of what a property
-// record names: kernel bitmaps (copied record and image) and palette-mapped
-// colours. A tool never works on the caller's objects, only on these copies,
+// What a tool's property set does with one field of a record: the mask rule,
+// palette-mapped colours and private copies of the bitmaps a record names.
+// Each field is applied to the tool's working value and its raw value
+// stored in the tool's props (the record a get returns and a re-apply
+// replays). A tool never works on the caller's objects, only on its copies,
 // so the caller may change its own bitmaps between draw calls.
-#ifndef ZAR_TOOL_COPIES_H
-#define ZAR_TOOL_COPIES_H
+#ifndef ZAR_TOOL_PROPS_H
+#define ZAR_TOOL_PROPS_H
 
 #include "Probe.h"
 #include "VPaint.h"
@@ -41,5 +43,33 @@ inline COLORREF MapThroughPalette(const VPaint *owner, COLORREF colour)
 
 // Whether a set with this mask applies the field of this bit (0 = all).
 inline bool Applies(DWORD mask, DWORD bit) { return mask == 0 || (mask & bit) != 0; }
+
+// A colour field: the working colour mapped through the context palette,
+// the raw one stored.
+inline void ApplyColor(const VPaint *owner, COLORREF &working, COLORREF &stored, COLORREF given)
+{
+    working = MapThroughPalette(owner, given);
+    stored = given;
+}
+
+// A bitmap field: the private copy replaced, the caller's pointer stored.
+// False when the copy failed: the tool is left without that bitmap and the
+// stored pointer stays the previous one.
+inline bool ApplyBitmap(BitmapRecord &own, BitmapRecord *&stored, BitmapRecord *given)
+{
+    if (!ReplaceBitmapCopy(own, given)) return false;
+    stored = given;
+    return true;
+}
+
+// The transparency field: opacity = 255 - transparency. False above 255
+// (compared unsigned), with nothing changed.
+inline bool ApplyTransparency(int &opacity, DWORD &stored, DWORD given)
+{
+    if (given > 255) return false;
+    opacity = 255 - int(given);
+    stored = given;
+    return true;
+}
 
 #endif
