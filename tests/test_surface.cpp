@@ -226,6 +226,21 @@ TEST_F(SurfaceTest, BlendRowPathsMatchPerPixelDefinition)
     CoreDeleteObject(ellipse, ZAR_HERE);
 }
 
+// A region whose rectangles cannot be read used to blend nothing and report
+// 1; the blend fails and the destination keeps its pixels.
+TEST_F(SurfaceTest, BlendThroughAnUnreadableRegionReportsFailure)
+{
+    ScopedDib d, s;
+    ASSERT_EQ(Dib::Create(d.get(), nullptr, 20, 20, nullptr, nullptr), 1);
+    ASSERT_EQ(Dib::Create(s.get(), nullptr, 20, 20, nullptr, nullptr), 1);
+    Dib::FillColor(s.get(), 255, 255, 255);
+    std::vector<BYTE> before = Bytes(&d->bitmap);
+    HRGN gone = CreateRectRgn(5, 5, 10, 10);
+    DeleteObject(gone);
+    EXPECT_EQ(Dib::BlendFromInRegion(d.get(), s.get(), 255, gone), 0);
+    EXPECT_EQ(Bytes(&d->bitmap), before);
+}
+
 TEST_F(SurfaceTest, BlendInRegionTouchesOnlyRegionPixels)
 {
     ScopedDib d, s;
