@@ -779,3 +779,123 @@ TEST_F(ShapeBuilders, PatternBorderIsAnchoredAtTheSurfaceOrigin)
     for (int x = 8; x < 54; x += 5) EXPECT_EQ(s.At(x, 12), (x % 8) < 4 ? RGB(255, 0, 0) : RGB(0, 255, 0)) << x;
     DeleteObject(pattern);
 }
+
+namespace {
+
+// A star of n points around (cx, cy), alternating between two radii.
+std::vector<POINT> Star(int n, int cx, int cy, int outer, int inner)
+{
+    std::vector<POINT> points(n);
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * 3.14159265358979 * i / n, r = i % 2 ? inner : outer;
+        points[i] = {LONG(cx + r * cos(a)), LONG(cy + r * sin(a))};
+    }
+    return points;
+}
+
+// log2(n) rounded up.
+DWORD Log2Ceil(DWORD n)
+{
+    DWORD k = 0;
+    while ((1u << k) < n) ++k;
+    return k;
+}
+
+} // namespace
+
+// A dashed border on a long outline used to be one path holding every dash,
+// and a polygon's border the union of its edges, OR-ed one by one into a
+// growing region (quadratic in wine's CombineRgn). Now no path holds more
+// than a fixed number of sub-paths, and the pieces merge as a tree.
+TEST_F(ShapeBuilders, LongDottedEllipseIsWidenedInBoundedBatchesWithTheSamePixels)
+{
+    PntShapeProps p = DefaultShape();
+    p.interiorStyle = 0;
+    p.borderStyle = 2; // 1-pixel dots, gaps of 2
+    DWORD paths[2] = {};
+    const int sizes[2] = {2000, 4000};
+    for (int i = 0; i < 2; ++i) {
+        // The geometry reaches far beyond the small surface; only the
+        // painting is cut to it.
+        Surface s(64, 64);
+        const RECT box = {0, 0, sizes[i], sizes[i]};
+        Rgn got(Dib::DrawEllipseShape(&s.dib, &p, box.left, box.top, box.right, box.bottom));
+        const BorderWork work = LastBorderWork();
+        paths[i] = work.paths;
+        Composer gdi;
+        HRGN onePath = CurvedBorder(gdi, p, p.borderPenStyle, [&](Line &line, HDC d) { EllipseQuarters(line, d, box); });
+        EXPECT_TRUE(Same(got, onePath)) << sizes[i];
+        DeleteObject(onePath);
+        // About pi * size / 3 dots, so size / 64 paths at least.
+        EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath)) << sizes[i];
+        EXPECT_GE(work.paths, DWORD(sizes[i] / Border::kSubPathsPerPath)) << sizes[i];
+        EXPECT_EQ(work.pieces, work.paths) << sizes[i];
+        EXPECT_LE(work.peakRegions, Log2Ceil(work.pieces) + 1) << sizes[i];
+    }
+    // Twice the outline, twice the paths.
+    EXPECT_NEAR(double(paths[1]) / paths[0], 2.0, 0.1);
+}
+
+TEST_F(ShapeBuilders, TenThousandEdgesMergeAsATree)
+{
+    PntShapeProps p = DefaultShape();
+    p.interiorStyle = 0;
+    p.borderStyle = 1;
+    Surface s(64, 64);
+    // Edges of about 10 pixels: three dashes each, one path per edge.
+    const std::vector<POINT> star = Star(10000, 300, 300, 200, 190);
+    Rgn got(Dib::DrawPolygonShape(&s.dib, &p, star.data(), int(star.size())));
+    ASSERT_TRUE(got.h);
+    const BorderWork work = LastBorderWork();
+    EXPECT_EQ(work.paths, 10000u);
+    EXPECT_EQ(work.pieces, 10000u);
+    EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath));
+    EXPECT_LE(work.peakRegions, Log2Ceil(work.pieces) + 1);
+}
+
+TEST_F(ShapeBuilders, MergedEdgesAreTheUnionOfTheEdgeRegions)
+{
+    PntShapeProps p = DefaultShape();
+    p.interiorStyle = 0;
+    p.borderStyle = 3;
+    p.borderWidth = 3;
+    Surface s(64, 64);
+    const std::vector<POINT> star = Star(301, 500, 500, 480, 200);
+    Rgn got(Dib::DrawPolygonShape(&s.dib, &p, star.data(), int(star.size())));
+    Composer gdi;
+    HRGN want = CreateRectRgn(0, 0, 0, 0);
+    for (size_t i = 0; i < star.size(); ++i) {
+        Line line;
+        int pattern[8];
+        line.SetPattern(pattern, DWORD(BuildDashPattern(pattern, p.borderWidth, DWORD(p.borderStyle))));
+        const POINT a = star[i], b = star[(i + 1) % star.size()];
+        Add(want, gdi.Widened(p.borderWidth, p.borderPenStyle, ALTERNATE, [&](HDC d) {
+            line.MoveTo(a.x, a.y, d);
+            line.LineTo(b.x, b.y, d);
+        }));
+    }
+    EXPECT_TRUE(Same(got, want));
+    DeleteObject(want);
+}
+
+TEST_F(ShapeBuilders, LongDottedLineIsWidenedInBoundedBatchesWithTheSamePixels)
+{
+    PntShapeProps p = DefaultShape();
+    p.borderStyle = 7; // dots, gaps of 4w
+    p.borderWidth = 2;
+    Surface s(64, 64);
+    Rgn got(Dib::DrawLineShape(&s.dib, &p, 3, 5, 4003, 1505));
+    const BorderWork work = LastBorderWork();
+    EXPECT_GE(work.paths, 4000u / 9 / Border::kSubPathsPerPath);
+    EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath));
+    Composer gdi;
+    Line line;
+    int pattern[8];
+    line.SetPattern(pattern, DWORD(BuildDashPattern(pattern, p.borderWidth, DWORD(p.borderStyle))));
+    HRGN onePath = gdi.Widened(p.borderWidth, p.borderPenStyle, ALTERNATE, [&](HDC d) {
+        line.MoveTo(3, 5, d);
+        line.LineTo(4003, 1505, d);
+    });
+    EXPECT_TRUE(Same(got, onePath));
+    DeleteObject(onePath);
+}
