@@ -19,9 +19,10 @@ const DWORD kCapJoinBits = PS_ENDCAP_MASK | PS_JOIN_MASK;
 const BorderWork &LastBorderWork() { return lastWork; }
 
 Border::Border(Dib *surface, const PntShapeProps *props, bool curved)
-    : surface_(surface), dc_(surface->dc), colour_(props->borderColor)
+    : surface_(surface), dc_(surface->dc), colour_(props->borderColor), union_(ViewBeginRegion())
 {
     lastWork = {};
+    if (!union_) failed_ = true;
     if (DWORD(props->borderStyle) > 10) {
         state_ = None;
         return;
@@ -58,6 +59,10 @@ Border::~Border()
     if (savedDC_) RestoreDC(dc_, savedDC_); // deselects the pen
     if (pen_) CoreDeleteObject(pen_, ZAR_HERE);
     if (brush_) CoreDeleteObject(brush_, ZAR_HERE);
+    if (union_) {
+        HRGN unused = ViewFinishRegion(union_);
+        if (unused) CoreDeleteObject(unused, ZAR_HERE);
+    }
 }
 
 void Border::BeginPath()
@@ -104,13 +109,14 @@ void Border::CloseBatch()
     if (!piece) return;
     ++lastWork.pieces;
     produced_ = true;
-    if (!tree_.Add(piece)) failed_ = true;
-    if (DWORD(tree_.Live()) > lastWork.peakRegions) lastWork.peakRegions = DWORD(tree_.Live());
+    if (!union_ || ViewAddRegion(union_, piece) != 1) failed_ = true;
+    CoreDeleteObject(piece, ZAR_HERE);
 }
 
 HRGN Border::Finish()
 {
-    HRGN border = tree_.Finish();
+    HRGN border = union_ ? ViewFinishRegion(union_) : nullptr;
+    union_ = nullptr;
     if (border && (failed_ || !produced_)) {
         CoreDeleteObject(border, ZAR_HERE);
         border = nullptr;

@@ -7,7 +7,7 @@
 
 #include "Dib.h"
 #include "Line.h"
-#include "RegionTree.h"
+#include "Zarview.h"
 
 // Turns the closed path just ended in the surface's DC into the interior
 // region R (the DC's fill mode) and paints it: 0 nothing (R dropped),
@@ -23,7 +23,6 @@ struct BorderWork {
     DWORD paths;       // paths widened and turned into regions
     DWORD maxSubPaths; // most sub-paths (figures and dashes) one path held
     DWORD pieces;      // regions those paths gave
-    DWORD peakRegions; // most of them alive at once while they were merged
 };
 const BorderWork &LastBorderWork();
 
@@ -77,7 +76,7 @@ private:
     HBRUSH brush_ = nullptr; // the pattern brush of kind 1
     HPEN pen_ = nullptr;
     Line line_;
-    TreeUnion tree_;
+    ViewRegionBuilder *union_; // the union of the paths' regions
     DWORD subPaths_ = 0;
     bool produced_ = false;
     bool failed_ = false;

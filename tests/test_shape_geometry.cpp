@@ -768,14 +768,6 @@ std::vector<POINT> Star(int n, int cx, int cy, int outer, int inner)
     return points;
 }
 
-// log2(n) rounded up.
-DWORD Log2Ceil(DWORD n)
-{
-    DWORD k = 0;
-    while ((1u << k) < n) ++k;
-    return k;
-}
-
 } // namespace
 
 // A dashed border on a long outline used to be one path holding every dash,
@@ -805,7 +797,6 @@ TEST_F(ShapeBuilders, LongDottedEllipseIsWidenedInBoundedBatchesWithTheSamePixel
         EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath)) << sizes[i];
         EXPECT_GE(work.paths, DWORD(sizes[i] / Border::kSubPathsPerPath)) << sizes[i];
         EXPECT_EQ(work.pieces, work.paths) << sizes[i];
-        EXPECT_LE(work.peakRegions, Log2Ceil(work.pieces) + 1) << sizes[i];
     }
     // Twice the outline, twice the paths.
     EXPECT_NEAR(double(paths[1]) / paths[0], 2.0, 0.1);
@@ -825,7 +816,8 @@ TEST_F(ShapeBuilders, TenThousandEdgesMergeAsATree)
     EXPECT_EQ(work.paths, 10000u);
     EXPECT_EQ(work.pieces, 10000u);
     EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath));
-    EXPECT_LE(work.peakRegions, Log2Ceil(work.pieces) + 1);
+    // The pieces unite in the display library's region builder, whose tree
+    // keeps few of them alive (RegionBuilderMergesAddedRegionsAsATree).
 }
 
 TEST_F(ShapeBuilders, MergedEdgesAreTheUnionOfTheEdgeRegions)
