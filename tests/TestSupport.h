@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "Zarcore.h"
 #include "Zarpaint.h"
@@ -54,6 +55,20 @@ struct ScopedBitmap {
 // Peak working set of the process, in bytes: a call that touches more memory
 // than it should shows as a rise across it (a bound on work without a clock).
 size_t PeakWorkingSet();
+
+// While it lives, every free stretch of the address space of at least
+// bytes is reserved, so that any allocation needing that much in one piece
+// fails (a surface that cannot be made) while small ones still work.
+class AddressSpaceSqueeze {
+public:
+    explicit AddressSpaceSqueeze(size_t bytes);
+    ~AddressSpaceSqueeze();
+    AddressSpaceSqueeze(const AddressSpaceSqueeze &) = delete;
+    AddressSpaceSqueeze &operator=(const AddressSpaceSqueeze &) = delete;
+
+private:
+    std::vector<void *> reserved_;
+};
 
 // Rectangles of a region, in GDI's banded order.
 std::string RegionRects(HRGN region);
