@@ -430,6 +430,7 @@ void VBrush::StampDab(HDC dc, int targetKind, const DabRect &r, HRGN clip)
     }
     const RECT changed = {r.targetX, r.targetY, r.targetX + r.width, r.targetY + r.height};
     owner->UpdateAndNotify(&changed, PNT_NOTIFY_BEFORE, targetKind);
+    if (owner->Stopped()) return;
     // Opened again: the callback may have changed the target.
     if (direct && dc == owner->dc && rows.Open(owner->bitmap, work, r, &workRows, surfaceGeneration)) rows.CopyOut();
     else Dib::DrawToDC(work, dc, r.tipX, r.tipY, r.width, r.height, r.targetX, r.targetY, r.width, r.height, clip);
@@ -493,6 +494,10 @@ int VBrush::LineTo(HDC dc, int targetKind)
         FadeStep(targetKind);
         StampDab(dc, targetKind, r, clip);
         points.Remove(p);
+        if (owner->Stopped()) {
+            points.Clear();
+            break;
+        }
     }
     EndWalk();
     if (clip) CoreDeleteObject(clip, ZAR_HERE);

@@ -29,25 +29,10 @@
 #include "PixelRows.h"
 #include "Probe.h"
 #include "RegionRects.h"
+#include "ToolProps.h"
 #include "VFill.h"
 
 namespace {
-
-// Tile phase for an origin: tiles are anchored at the target's origin, so the
-// pattern's top-left pixel shows tile pixel (origin mod size). Negative
-// origins (negative view offsets) are reduced into 0..size-1 as well, so the
-// first tile never starts inside the pattern and leaves a gap.
-int Phase(int origin, int size)
-{
-    if (size <= 0) return 0;
-    int p = origin % size;
-    return p < 0 ? p + size : p;
-}
-
-bool HasImage(const BitmapRecord &b)
-{
-    return (b.flags & CORE_BITMAP_ALLOCATED) && CoreDisplayedWidth(&b) > 0 && CoreDisplayedHeight(&b) > 0;
-}
 
 // A style the engine can paint. A bitmap fill without a bitmap (never set,
 // cleared, or its copy failed) has nothing to tile and fails like an unknown
@@ -81,13 +66,13 @@ bool PaintPattern(const VFill &f, Dib *pattern, int pw, int ph, int u, int t, co
         break;
     }
     case PNT_FILL_STYLE_BITMAP:
-        Dib::TileBitmap(pattern, &f.fillBitmap, Phase(u, CoreDisplayedWidth(&f.fillBitmap)),
-                        Phase(t, CoreDisplayedHeight(&f.fillBitmap)));
+        Dib::TileBitmap(pattern, &f.fillBitmap, TilePhase(u, CoreDisplayedWidth(&f.fillBitmap)),
+                        TilePhase(t, CoreDisplayedHeight(&f.fillBitmap)));
         break;
     }
     if (HasImage(f.textureBitmap) &&
-        !Dib::TileBitmapMasked(pattern, &f.textureBitmap, Phase(u, CoreDisplayedWidth(&f.textureBitmap)),
-                               Phase(t, CoreDisplayedHeight(&f.textureBitmap))))
+        !Dib::TileBitmapMasked(pattern, &f.textureBitmap, TilePhase(u, CoreDisplayedWidth(&f.textureBitmap)),
+                               TilePhase(t, CoreDisplayedHeight(&f.textureBitmap))))
         return false;
     return true;
 }
@@ -327,17 +312,18 @@ int FillRows(const FillPlan &p, const ColorArea &found)
 
     RECT update = {p.box.left, p.box.top, p.box.left + p.W, p.box.top + p.H};
     p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_BEFORE, p.targetKind);
+    const bool stopped = p.ctx->Stopped();
     // Written only while the context still paints through the DC and into the
     // rows the result was made for (a DC made anew since leaves the old one,
     // as the surfaces would, with nothing to draw through). CoreGetBits also
     // flushes what the host drew meanwhile.
     int strideNow = 0;
-    if (blends && p.ctx->dc == p.dc && p.ctx->bitmap == target && CoreGetBits(target, &strideNow) == rows &&
+    if (!stopped && blends && p.ctx->dc == p.dc && p.ctx->bitmap == target && CoreGetBits(target, &strideNow) == rows &&
         strideNow == stride && CoreDisplayedWidth(target) >= p.box.right && CoreDisplayedHeight(target) >= p.box.bottom)
         WriteSelected(found, p.clip ? &clipRects : nullptr, writer);
-    p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
+    if (!stopped) p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
     Dib::Free(&pattern);
-    return PNT_SUCCESS;
+    return stopped ? PNT_FAILURE : PNT_SUCCESS;
 }
 
 // The result through work surfaces and a GDI region.
@@ -368,13 +354,16 @@ int FillSurfaces(const FillPlan &p, const ColorArea &found)
 
     RECT update = {p.box.left, p.box.top, p.box.left + p.W, p.box.top + p.H};
     p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_BEFORE, p.targetKind);
-    Dib::DrawToDC(&result, p.dc, 0, 0, p.W, p.H, p.box.left, p.box.top, p.W, p.H, region);
-    p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
+    const bool stopped = p.ctx->Stopped(); // the host freed the handle
+    if (!stopped) {
+        Dib::DrawToDC(&result, p.dc, 0, 0, p.W, p.H, p.box.left, p.box.top, p.W, p.H, region);
+        p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
+    }
 
     CoreDeleteObject(region, ZAR_HERE);
     Dib::Free(&pattern);
     Dib::Free(&result);
-    return PNT_SUCCESS;
+    return stopped ? PNT_FAILURE : PNT_SUCCESS;
 }
 
 int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, COLORREF colour, HRGN clip)
@@ -414,7 +403,7 @@ int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, C
     search.lowerTolerance = f.lowerTolerance;
     search.palette = &palette;
     ColorArea found;
-    if (!FindColorArea(search, &found)) return PNT_FAILURE;
+    if (FindColorArea(search, &found) != 1) return PNT_FAILURE;
     p.box = found.box;
     p.W = p.box.right - p.box.left;
     p.H = p.box.bottom - p.box.top;

@@ -55,6 +55,32 @@ struct ScopedBitmap {
 // Peak working set of the process, in bytes: a call that touches more memory
 // than it should shows as a rise across it (a bound on work without a clock).
 size_t PeakWorkingSet();
+// One call of the host callback: phase, target kind, changed rectangle.
+struct Notice {
+    int phase;
+    int kind;
+    RECT rect;
+};
+
+// A PntCallback that appends every call to the std::vector<Notice> given as
+// the user data.
+int WINAPI RecordNotice(int phase, int kind, const RECT *changed, void *user);
+
+// A DC of the host's own: a memory DC on a 24-bit top-down DIB section
+// filled with one colour.
+struct HostDC {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    BYTE *bits = nullptr;
+    int width, height;
+    HostDC(int w, int h, COLORREF colour = RGB(255, 255, 255));
+    ~HostDC();
+    // The pixel at (x, y), after pending GDI drawing is done.
+    COLORREF At(int x, int y) const;
+    HostDC(const HostDC &) = delete;
+    HostDC &operator=(const HostDC &) = delete;
+};
 
 // While it lives, every free stretch of the address space of at least
 // bytes is reserved, so that any allocation needing that much in one piece
@@ -84,11 +110,12 @@ std::ostream &operator<<(std::ostream &out, const RECT &r);
 // Reserves every free range of the process's address space while it lives,
 // so that an allocation that needs new memory fails, as it does for a host
 // that has run out of it (blocks already in the heap's free lists may still
-// be handed out). Assert only after it is gone: the test framework needs
-// memory too.
+// be handed out). spare bytes are left free in one piece, for a step that
+// should get its memory before a later one runs out. Assert only after it
+// is gone: the test framework needs memory too.
 class AddressSpaceExhausted {
 public:
-    AddressSpaceExhausted();
+    explicit AddressSpaceExhausted(SIZE_T spare = 0);
     ~AddressSpaceExhausted();
     AddressSpaceExhausted(const AddressSpaceExhausted &) = delete;
     AddressSpaceExhausted &operator=(const AddressSpaceExhausted &) = delete;

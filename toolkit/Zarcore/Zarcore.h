@@ -129,6 +129,15 @@ ZARCORE_API int WINAPI CoreSizeBitmap(BitmapRecord *record, int width, int heigh
  * Pixels that no source pixel covers take fillColour. flags: reserved, 0. */
 ZARCORE_API int WINAPI CoreRotateBitmap(BitmapRecord *record, int angle, int flags, COLORREF fillColour);
 
+/* 1 when record describes a live image the kernel made: readable, allocated,
+ * its pixels one of the views the kernel mapped for a bitmap and has not
+ * released (with the section, size and colour table made with it); 0 for a
+ * stale copy of a freed bitmap's record, a record whose fields were changed
+ * or forged, or anything unreadable. Every kernel call that reads a
+ * record's pixels (row access, copy, fill, resize, rotate, device context,
+ * pixel access) refuses a record this refuses. */
+ZARCORE_API int WINAPI CoreIsLiveBitmap(const BitmapRecord *record);
+
 /* A memory DC whose drawing lands in the record's own pixels (a DIB section
  * over the bitmap's section). Several may be open on one bitmap at once.
  * Null when it cannot be made. While it lives the kernel keeps one tracked

@@ -117,6 +117,28 @@ ZARVIEW_API HRGN WINAPI ViewFinishRegion(ViewRegionBuilder *builder);
  * non-empty runs, runs is unreadable or GDI fails. */
 ZARVIEW_API HRGN WINAPI ViewRegionFromRuns(const LONG *runs, int count);
 
+/* GDI's coordinate space: the polygon converter takes coordinates within
+ * +-VIEW_COORDINATE_LIMIT, where its arithmetic is exact. */
+#define VIEW_COORDINATE_LIMIT (1 << 27)
+/* The polygon converter's work bound: the rows its edges cross, summed
+ * (sum of |y[i+1] - y[i]|, closing edge included). */
+#define VIEW_POLYGON_MAX_EDGE_ROWS (1 << 29)
+
+/* *out = a new tracked region of the polygon through count points (closed
+ * from the last point to the first), pixel for pixel the region
+ * CreatePolygonRgn makes, for fillMode ALTERNATE or WINDING: pixel (x, y)
+ * is in when the point (x, y) is inside, a point on a left or top edge
+ * being inside and one on a right or bottom edge outside. Fewer than three
+ * points, or points enclosing nothing, give an empty region. Costs about
+ * the rows the edges cross plus n log n in the points and in the region's
+ * rectangles, however often the edges cross (wine's CreatePolygonRgn grows
+ * with a power of the point count between 2 and 3 for self-crossing ones).
+ * Returns 1; 0 with *out null for a bad argument: count < 0, points not
+ * readable, another fill mode, a coordinate beyond VIEW_COORDINATE_LIMIT or
+ * more than VIEW_POLYGON_MAX_EDGE_ROWS edge rows; -1 with *out null when
+ * memory or GDI ran out. */
+ZARVIEW_API int WINAPI ViewRegionFromPolygon(const POINT *points, int count, int fillMode, HRGN *out);
+
 #ifdef __cplusplus
 }
 #endif
