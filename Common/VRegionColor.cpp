@@ -5,6 +5,7 @@
 // GDI region, built from its runs row by row.
 #include "ColorArea.h"
 #include "Probe.h"
+#include "RegionTree.h"
 #include "Zarview.h"
 
 // The runs of every selected row, fed to the display library's region
