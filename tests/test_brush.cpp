@@ -472,6 +472,18 @@ TEST_F(BrushTest, LineToAFarAwayPointPassesTheHiddenDabs)
     ASSERT_FALSE(dabs.empty());
     EXPECT_LT(dabs.size(), 2000u) << "dabs of the 10 display pixels on the DC, not 3.2 million";
     for (const POINT &d : dabs) ASSERT_TRUE(d.x >= 0 && d.x <= 10) << d.x;
+
+    // A tip zoomed to nothing paints nothing, but its dabs on the DC still
+    // notify: target x 1000 .. 2000, every 3 pixels; those off it do not.
+    p.tipSize = 9;
+    ASSERT_EQ(Set(p, PNT_BRUSH_MASK_SIZE), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushMoveTo(h, host.dc, 10, 10), PNT_SUCCESS);
+    notices.clear();
+    ASSERT_EQ(V_PntBrushLineTo(h, host.dc, 20, 10), PNT_SUCCESS);
+    EXPECT_EQ(DabCorners(notices).size(), 333u);
+    notices.clear();
+    ASSERT_EQ(V_PntBrushLineTo(h, host.dc, -32000, 10), PNT_SUCCESS);
+    EXPECT_LT(DabCorners(notices).size(), 2000u);
 }
 
 TEST_F(BrushTest, OtherTipKindsPaintNothingButTheStrokeGoesOn)
