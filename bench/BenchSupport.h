@@ -7,7 +7,13 @@
 #ifndef ZAR_BENCH_SUPPORT_H
 #define ZAR_BENCH_SUPPORT_H
 
+// Also built natively (the OpenCV peer, bench/opencv): there only the timing
+// and the interleaving exist.
+#ifdef _WIN32
 #include <windows.h>
+#else
+#include <time.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +23,7 @@ namespace bench {
 
 inline double NowMs()
 {
+#ifdef _WIN32
     static LARGE_INTEGER frequency = [] {
         LARGE_INTEGER f;
         QueryPerformanceFrequency(&f);
@@ -25,6 +32,11 @@ inline double NowMs()
     LARGE_INTEGER t;
     QueryPerformanceCounter(&t);
     return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
+#else
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+#endif
 }
 
 // Median time of one call of run, in milliseconds.
@@ -41,6 +53,7 @@ template <typename F> double MedianMs(F run, int runs = 9, int warmups = 2)
     return times[times.size() / 2];
 }
 
+#ifdef _WIN32
 // A host-owned 24-bit DIB section with a memory DC on it: the display a
 // host shows its picture in.
 struct Display {
@@ -65,6 +78,7 @@ struct Display {
     Display(const Display &) = delete;
     Display &operator=(const Display &) = delete;
 };
+#endif
 
 inline void Figure(const char *name, double value, const char *unit)
 {
@@ -87,28 +101,41 @@ struct PairRatios {
     double oursMs, peerMs, median, low, high;
 };
 
-template <typename Ours, typename Peer> PairRatios Interleaved(Ours ours, Peer peer, int pairs, int batch)
+// As Interleaved, for sides that time themselves: ours() and peer() each
+// run once (untimed set-up of their own allowed, such as restoring a canvas)
+// and return the milliseconds of the timed part, which may be taken in
+// another process (the native peers).
+template <typename Ours, typename Peer> PairRatios InterleavedTimes(Ours ours, Peer peer, int pairs)
 {
-    for (int i = 0; i < batch; ++i) {
-        ours();
-        peer();
-    }
+    ours();
+    peer();
     std::vector<double> ratios, times, peerTimes;
     for (int p = 0; p < pairs; ++p) {
-        const double t0 = NowMs();
-        for (int i = 0; i < batch; ++i) ours();
-        const double t1 = NowMs();
-        for (int i = 0; i < batch; ++i) peer();
-        const double t2 = NowMs();
-        times.push_back((t1 - t0) / batch);
-        peerTimes.push_back((t2 - t1) / batch);
-        ratios.push_back(t2 > t1 ? (t1 - t0) / (t2 - t1) : 0.0);
+        const double a = ours(), b = peer();
+        times.push_back(a);
+        peerTimes.push_back(b);
+        ratios.push_back(b > 0 ? a / b : 0.0);
     }
     std::sort(ratios.begin(), ratios.end());
     std::sort(times.begin(), times.end());
     std::sort(peerTimes.begin(), peerTimes.end());
     return {times[times.size() / 2], peerTimes[peerTimes.size() / 2], ratios[ratios.size() / 2], ratios.front(),
             ratios.back()};
+}
+
+template <typename Ours, typename Peer> PairRatios Interleaved(Ours ours, Peer peer, int pairs, int batch)
+{
+    auto timed = [batch](auto &run) {
+        const double t0 = NowMs();
+        for (int i = 0; i < batch; ++i) run();
+        return (NowMs() - t0) / batch;
+    };
+    // The warm-up pair runs `batch` calls of each side.
+    for (int i = 1; i < batch; ++i) {
+        ours();
+        peer();
+    }
+    return InterleavedTimes([&] { return timed(ours); }, [&] { return timed(peer); }, pairs);
 }
 
 // <name>/<peer>: <median ratio> (min <low>, max <high>)

@@ -1,31 +1,48 @@
-// Flood figures: V_PntRegionSurface, V_PntFillSurface and
-// V_PntFillColorReplace on 24-bit target bitmaps — uniform canvases and
-// generated mazes — and, as the peer on the same pixels, GDI's ExtFloodFill
-// with FLOODFILLSURFACE where wine's can finish (its cost grows with the
-// square of an irregular area, so only on the uniform canvases and the 512
-// maze).
+// Flood figures on the canvases of Canvases.h (uniform, binary-tree maze,
+// grey noise; tolerance 20, painting red), through the exports on a 24-bit
+// target bitmap with no display DC (a host without a view: the search and
+// the paint alone). Every timed call runs on a freshly drawn canvas (drawn
+// untimed), after one warm-up call.
 //
-// The maze is a perfect maze (depth-first, so its corridors are long and
-// winding) of one-pixel walls and corridors kCorridor pixels wide: one
-// connected, irregular area with many runs per row. Walls are black,
-// corridors white; every fill paints red and the target is restored before
-// each timed run (untimed). The exports get no display DC (a host without a
-// view), so the figures are the search and the paint alone.
+// Run plainly it prints:
+//   region-surface-4096-maze: <ms>                V_PntRegionSurface
+//   region-surface-4096-maze-search / -build: <ms>   its two halves apart
+//                                                 (the colour search, and
+//                                                 the GDI region from its runs)
+//   region-surface-4096-maze-peak/region-data     the process's peak resident
+//                                                 memory over the call, over
+//                                                 the size of the region's data
+//   fill-surface-4096-uniform/pass                the fill over one read+write
+//                                                 pass of the canvas (interleaved)
+//   fill-replace-<canvas>-<size>: <ms>            V_PntFillColorReplace
+// With --serve it is the wine side of the OpenCV peer (bench/opencv): it
+// reads requests from stdin, one a line,
+//   fill <canvas> <size>      -> "<ms>"   one timed V_PntFillSurface
+//   replace <canvas> <size>   -> "<ms>"   one timed V_PntFillColorReplace
+//   check <canvas> <size>     -> "<hash>" the canvas after one fill
+//   quit
+// and answers one line each, so the native program can interleave its own
+// runs with ours, pair by pair.
 #include "BenchSupport.h"
 
 #include <psapi.h>
 
-#include <cstdint>
-#include <cstring>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <emmintrin.h>
+
+#include "Canvases.h"
+#include "ColorArea.h"
+#include "PaintHandle.h"
+#include "VPaint.h"
 #include "Zarcore.h"
 #include "Zarpaint.h"
 
 namespace {
 
-const int kCorridor = 3; // pixels; walls are 1
-const int kPitch = kCorridor + 1;
-const COLORREF kWall = RGB(0, 0, 0), kOpen = RGB(255, 255, 255), kPaint = RGB(255, 0, 0);
+const DWORD kTolerance = RGB(canvas::kTolerance, canvas::kTolerance, canvas::kTolerance);
 
 int Fail(const char *what)
 {
@@ -33,228 +50,256 @@ int Fail(const char *what)
     return 1;
 }
 
-// A maze of cells; each cell records whether its right and lower walls are open.
-struct Maze {
-    int cells = 0; // per side
-    std::vector<uint8_t> open;
+// The colour V_PntFillColorReplace replaces on each canvas: the seed's.
+COLORREF ReplacedColour(canvas::Kind k)
+{
+    return k == canvas::kNoise ? RGB(130, 130, 130) : RGB(255, 255, 255);
+}
 
-    explicit Maze(int size)
+// A paint handle with one target bitmap holding a canvas, its fill and
+// region tools set to the canvases' tolerance and paint.
+struct Target {
+    PaintHandle *h = nullptr;
+    BitmapRecord bitmap = {};
+    BYTE *bits = nullptr;
+    int stride = 0, size = 0;
+    canvas::Kind kind = canvas::kUniform;
+    POINT seed = {0, 0};
+
+    bool Open(canvas::Kind k, int s)
     {
-        cells = (size - 1) / kPitch;
-        open.assign(size_t(cells) * cells, 0);
-        std::vector<uint8_t> seen(open.size(), 0);
-        std::vector<int> stack = {0};
-        seen[0] = 1;
-        unsigned rng = 12345;
-        while (!stack.empty()) {
-            int c = stack.back(), cx = c % cells, cy = c / cells;
-            int next[4], n = 0;
-            if (cx > 0 && !seen[c - 1]) next[n++] = c - 1;
-            if (cx + 1 < cells && !seen[c + 1]) next[n++] = c + 1;
-            if (cy > 0 && !seen[c - cells]) next[n++] = c - cells;
-            if (cy + 1 < cells && !seen[c + cells]) next[n++] = c + cells;
-            if (!n) {
-                stack.pop_back();
-                continue;
-            }
-            rng = rng * 1664525u + 1013904223u;
-            int d = next[(rng >> 16) % unsigned(n)];
-            if (d == c + 1) open[c] |= 1;
-            if (d == c - 1) open[d] |= 1;
-            if (d == c + cells) open[c] |= 2;
-            if (d == c - cells) open[d] |= 2;
-            seen[d] = 1;
-            stack.push_back(d);
-        }
+        if (h && k == kind && s == size) return true;
+        Close();
+        kind = k;
+        size = s;
+        if (V_PntInit(&h) != PNT_SUCCESS) return false;
+        if (CoreCreateBitmap(&bitmap, 168, 1, s, s, 24, 1, nullptr, 1, nullptr, 0) != 1) return false;
+        bits = CoreGetBits(&bitmap, &stride);
+        if (!bits || V_PntSetMetrics(h, 0, &bitmap, nullptr) != PNT_SUCCESS) return false;
+        PntFillProps fill = {};
+        fill.size = sizeof fill;
+        V_PntGetProperty(h, PntGroupFill, &fill);
+        fill.mask = PNT_FILL_MASK_COLOR | PNT_FILL_MASK_UPPER_TOLERANCE | PNT_FILL_MASK_LOWER_TOLERANCE;
+        fill.fillColor = RGB(canvas::kPaint[2], canvas::kPaint[1], canvas::kPaint[0]);
+        fill.upperTolerance = fill.lowerTolerance = kTolerance;
+        PntRegionProps region = {};
+        region.size = sizeof region;
+        V_PntGetProperty(h, PntGroupRegion, &region);
+        region.mask = PNT_REGION_MASK_UPPER_TOLERANCE | PNT_REGION_MASK_LOWER_TOLERANCE;
+        region.upperTolerance = region.lowerTolerance = kTolerance;
+        if (V_PntSetProperty(h, PntGroupFill, &fill) != PNT_SUCCESS ||
+            V_PntSetProperty(h, PntGroupRegion, &region) != PNT_SUCCESS)
+            return false;
+        int x, y;
+        canvas::Seed(k, s, &x, &y);
+        seed = {x, y};
+        return true;
     }
-
-    bool Open(int x, int y) const
+    void Close()
     {
-        if (x < 1 || y < 1) return false;
-        int cx = (x - 1) / kPitch, cy = (y - 1) / kPitch, ix = (x - 1) % kPitch, iy = (y - 1) % kPitch;
-        if (cx >= cells || cy >= cells) return false;
-        uint8_t o = open[size_t(cy) * cells + cx];
-        if (ix < kCorridor && iy < kCorridor) return true;
-        if (ix == kCorridor && iy < kCorridor) return o & 1;
-        if (iy == kCorridor && ix < kCorridor) return o & 2;
-        return false;
+        if (h) {
+            V_PntSetMetrics(h, 0, nullptr, nullptr);
+            V_PntFree(h);
+        }
+        if (bitmap.flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(&bitmap);
+        h = nullptr;
+        bitmap = {};
+        bits = nullptr;
+    }
+    ~Target() { Close(); }
+    void Draw() { canvas::Render(kind, size, bits, stride); }
+
+    // One call of each operation on a fresh canvas; the milliseconds of the
+    // call alone (a negative value when it failed).
+    double Fill()
+    {
+        Draw();
+        const double t0 = bench::NowMs();
+        const int r = V_PntFillSurface(h, nullptr, &seed);
+        const double t = bench::NowMs() - t0;
+        return r == PNT_SUCCESS ? t : -1;
+    }
+    double Replace()
+    {
+        Draw();
+        const double t0 = bench::NowMs();
+        const int r = V_PntFillColorReplace(h, nullptr, ReplacedColour(kind));
+        const double t = bench::NowMs() - t0;
+        return r == PNT_SUCCESS ? t : -1;
     }
 };
 
-void PutRgb(BYTE *p, COLORREF c)
-{
-    p[0] = GetBValue(c);
-    p[1] = GetGValue(c);
-    p[2] = GetRValue(c);
-}
+// ---- The wine side of the OpenCV peer ------------------------------------
 
-// Writes the canvas (uniform when maze is null) into 24-bit rows.
-void Render(BYTE *bits, int stride, int size, const Maze *maze)
+int Serve()
 {
-    for (int y = 0; y < size; ++y) {
-        BYTE *row = bits + ptrdiff_t(y) * stride;
-        for (int x = 0; x < size; ++x) PutRgb(row + 3 * x, !maze || maze->Open(x, y) ? kOpen : kWall);
+    Target t;
+    char line[128];
+    while (std::fgets(line, sizeof line, stdin)) {
+        char op[16] = {}, name[16] = {};
+        int size = 0;
+        canvas::Kind kind;
+        if (std::sscanf(line, "%15s %15s %d", op, name, &size) < 1 || std::strcmp(op, "quit") == 0) break;
+        double answer = -1;
+        if (canvas::Parse(name, &kind) && size > 0 && t.Open(kind, size)) {
+            if (std::strcmp(op, "fill") == 0) answer = t.Fill();
+            else if (std::strcmp(op, "replace") == 0) answer = t.Replace();
+            else if (std::strcmp(op, "check") == 0 && t.Fill() >= 0)
+                answer = double(canvas::Hash(t.bits, t.size, t.stride));
+        }
+        std::printf("%.6f\n", answer);
+        std::fflush(stdout);
     }
+    return 0;
 }
 
-// Median of runs timed calls of op, each after an untimed reset.
-template <typename R, typename F> double Timed(int runs, R reset, F op)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        reset();
-        double start = bench::NowMs();
-        op();
-        times.push_back(bench::NowMs() - start);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+// ---- Figures of our own ---------------------------------------------------
 
-double PeakMiB(bool workingSet)
+// The process's resident memory and its peak, in MiB. Measured first in the
+// process, after the canvas is drawn, the peak over a call less the memory
+// before it is the call's own peak. (Wine reads both from the kernel's
+// VmRSS and VmHWM; its PeakPagefileUsage does not see memory the heap had
+// reserved before, so it misses most of a call.)
+double ResidentMiB(bool peak)
 {
     PROCESS_MEMORY_COUNTERS pmc = {};
     pmc.cb = sizeof pmc;
     if (!GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) return 0;
-    return double(workingSet ? pmc.PeakWorkingSetSize : pmc.PeakPagefileUsage) / (1024.0 * 1024.0);
+    return double(peak ? pmc.PeakWorkingSetSize : pmc.WorkingSetSize) / (1024.0 * 1024.0);
 }
 
-struct Case {
-    int size;
-    bool maze;
-    double fill = 0, region = 0, replace = 0, peer = 0;
-    char name[64] = {};
-};
-
-// Our exports on one canvas: the two fills and/or the region (the 4096 regions
-// are measured after the peak memory of the 4096 fills was read).
-int RunOurs(Case &c, PaintHandle *h, bool fills, bool region)
+double Median(std::vector<double> v)
 {
-    BitmapRecord target = {};
-    if (CoreCreateBitmap(&target, 168, 1, c.size, c.size, 24, 1, nullptr, 1, nullptr, 0) != 1)
-        return Fail("cannot make the target");
-    int stride = 0;
-    BYTE *bits = CoreGetBits(&target, &stride);
-    Maze *maze = c.maze ? new Maze(c.size) : nullptr;
-    if (V_PntSetMetrics(h, 0, &target, nullptr) != PNT_SUCCESS) return Fail("cannot attach the target");
-    PntFillProps props = {};
-    props.size = sizeof props;
-    V_PntGetProperty(h, PntGroupFill, &props);
-    props.mask = PNT_FILL_MASK_COLOR;
-    props.fillColor = kPaint;
-    V_PntSetProperty(h, PntGroupFill, &props);
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
 
-    POINT seed = c.maze ? POINT{1, 1} : POINT{c.size / 2, c.size / 2};
-    auto reset = [&] { Render(bits, stride, c.size, maze); };
-    int runs = c.size >= 4096 ? 5 : 9;
+// V_PntRegionSurface on the 4096 maze, first in the process so that the
+// peak memory over its first call is its own; then its two halves apart,
+// through the same internal steps the export runs.
+int BenchRegion()
+{
+    Target t;
+    if (!t.Open(canvas::kMaze, 4096)) return Fail("cannot set up the 4096 maze");
+    t.Draw();
     bool ok = true;
-    if (fills) {
-        c.fill = Timed(runs, reset, [&] { ok &= V_PntFillSurface(h, nullptr, &seed) == PNT_SUCCESS; });
-        c.replace = Timed(runs, reset, [&] { ok &= V_PntFillColorReplace(h, nullptr, kOpen) == PNT_SUCCESS; });
-    }
-    if (region) {
-        reset();
-        c.region = Timed(runs, [] {}, [&] {
-            HRGN r = nullptr;
-            ok &= V_PntRegionSurface(h, nullptr, &seed, &r) == PNT_SUCCESS;
-            if (r) DeleteObject(r); // the host's region, out of the kernel's tracking
-        });
-    }
-    V_PntSetMetrics(h, 0, nullptr, nullptr);
-    delete maze;
-    CoreFreeBitmap(&target);
-    return ok ? 0 : Fail("an export failed");
-}
-
-// ExtFloodFill on a DIB section holding the same pixels.
-int RunPeer(Case &c)
-{
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = c.size;
-    bi.bmiHeader.biHeight = -c.size;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 24;
-    void *pixels = nullptr;
-    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &pixels, nullptr, 0);
-    HDC dc = CreateCompatibleDC(nullptr);
-    if (!dib || !dc) return Fail("cannot make the peer's surface");
-    HGDIOBJ oldBitmap = SelectObject(dc, dib);
-    HBRUSH brush = CreateSolidBrush(kPaint);
-    HGDIOBJ oldBrush = SelectObject(dc, brush);
-    int stride = (c.size * 3 + 3) & ~3;
-    Maze *maze = c.maze ? new Maze(c.size) : nullptr;
-    POINT seed = c.maze ? POINT{1, 1} : POINT{c.size / 2, c.size / 2};
-    auto reset = [&] {
-        GdiFlush();
-        Render(static_cast<BYTE *>(pixels), stride, c.size, maze);
+    double dataBytes = 0;
+    auto region = [&] {
+        HRGN r = nullptr;
+        const double t0 = bench::NowMs();
+        ok &= V_PntRegionSurface(t.h, nullptr, &t.seed, &r) == PNT_SUCCESS;
+        const double ms = bench::NowMs() - t0;
+        if (r) {
+            dataBytes = double(GetRegionData(r, 0, nullptr));
+            DeleteObject(r); // the host's region, out of the kernel's tracking
+        }
+        return ms;
     };
-    int runs = c.maze ? 3 : 5;
-    c.peer = Timed(runs, reset, [&] {
-        ExtFloodFill(dc, seed.x, seed.y, kOpen, FLOODFILLSURFACE);
-        GdiFlush();
-    });
-    delete maze;
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldBitmap);
-    DeleteObject(brush);
-    DeleteDC(dc);
-    DeleteObject(dib);
-    return 0;
-}
+    const double before = ResidentMiB(false);
+    std::vector<double> times = {region()}; // the warm-up, and the peak's call
+    const double peak = ResidentMiB(true) - before;
+    times.clear();
+    for (int i = 0; i < 5; ++i) times.push_back(region());
+    bench::Figure("region-surface-4096-maze", Median(times), "ms");
 
-// As bench::Ratio, with enough digits for ratios far below 1.
-void SmallRatio(const char *name, const char *peer, double ours, double theirs)
-{
-    std::printf("%s/%s: %.4f\n", name, peer, theirs > 0 ? ours / theirs : 0.0);
-    std::fflush(stdout);
-}
-
-void Report(const Case &c)
-{
-    char name[96];
-    std::snprintf(name, sizeof name, "fill-surface-%s", c.name);
-    bench::Figure(name, c.fill, "ms");
-    std::snprintf(name, sizeof name, "region-surface-%s", c.name);
-    bench::Figure(name, c.region, "ms");
-    std::snprintf(name, sizeof name, "fill-replace-%s", c.name);
-    bench::Figure(name, c.replace, "ms");
-    if (c.peer > 0) {
-        std::snprintf(name, sizeof name, "ExtFloodFill-%s", c.name);
-        bench::Figure(name, c.peer, "ms");
-        std::snprintf(name, sizeof name, "fill-surface-%s", c.name);
-        SmallRatio(name, "ExtFloodFill", c.fill, c.peer);
+    // The halves: the colour search, and the region from its selection.
+    VPaint *ctx = t.h->context;
+    ColorSearch q;
+    q.kind = COLOR_AREA_SURFACE;
+    q.ctx = ctx;
+    q.dc = ctx->dc;
+    q.area = {0, 0, t.size, t.size};
+    q.seed = t.seed;
+    q.upperTolerance = q.lowerTolerance = kTolerance;
+    std::vector<double> search, build;
+    for (int i = 0; i < 6; ++i) {
+        ColorArea found;
+        const double t0 = bench::NowMs();
+        ok &= FindColorArea(q, &found) == 1;
+        const double t1 = bench::NowMs();
+        HRGN r = ColorAreaRegion(found);
+        const double t2 = bench::NowMs();
+        ok &= r != nullptr;
+        if (r) CoreDeleteObject(r, ZAR_HERE);
+        if (i == 0) continue; // warm-up
+        search.push_back(t1 - t0);
+        build.push_back(t2 - t1);
     }
+    bench::Figure("region-surface-4096-maze-search", Median(search), "ms");
+    bench::Figure("region-surface-4096-maze-build", Median(build), "ms");
+    bench::Figure("region-surface-4096-maze-peak", peak, "MiB");
+    bench::Figure("region-surface-4096-maze-region-data", dataBytes / (1024.0 * 1024.0), "MiB");
+    bench::Ratio("region-surface-4096-maze-peak", "region-data", peak, dataBytes / (1024.0 * 1024.0));
+    return ok ? 0 : Fail("the region failed");
+}
+
+// One read and one write of every byte of the canvas's rows, 16 at a time:
+// the floor of any fill that looks at every pixel and paints it.
+void ReadWritePass(BYTE *bits, int stride, int size)
+{
+    static volatile int zero = 0;
+    const __m128i flip = _mm_set1_epi8(char(zero));
+    const size_t bytes = size_t(size) * 3;
+    for (int y = 0; y < size; ++y) {
+        BYTE *row = bits + ptrdiff_t(y) * stride;
+        size_t i = 0;
+        for (; i + 16 <= bytes; i += 16) {
+            __m128i *p = reinterpret_cast<__m128i *>(row + i);
+            _mm_storeu_si128(p, _mm_xor_si128(_mm_loadu_si128(p), flip));
+        }
+        for (; i < bytes; ++i) row[i] ^= BYTE(zero);
+    }
+}
+
+int BenchPass()
+{
+    Target t;
+    if (!t.Open(canvas::kUniform, 4096)) return Fail("cannot set up the 4096 canvas");
+    bool ok = true;
+    const bench::PairRatios r = bench::InterleavedTimes(
+        [&] {
+            const double ms = t.Fill();
+            ok &= ms >= 0;
+            return ms;
+        },
+        [&] {
+            t.Draw();
+            const double t0 = bench::NowMs();
+            ReadWritePass(t.bits, t.stride, t.size);
+            return bench::NowMs() - t0;
+        },
+        7);
+    bench::Figure("fill-surface-4096-uniform", r.oursMs, "ms");
+    bench::Figure("read-write-pass-4096", r.peerMs, "ms");
+    bench::PairRatio("fill-surface-4096-uniform", "pass", r);
+    return ok ? 0 : Fail("the fill failed");
+}
+
+int BenchReplace()
+{
+    bool ok = true;
+    for (int size : canvas::kSizes)
+        for (canvas::Kind k : canvas::kKinds) {
+            Target t;
+            if (!t.Open(k, size)) return Fail("cannot set up a canvas");
+            std::vector<double> times;
+            for (int i = 0; i < (size >= 4096 ? 4 : 8); ++i) times.push_back(t.Replace());
+            ok &= times.front() >= 0;
+            times.erase(times.begin()); // warm-up
+            char name[64];
+            std::snprintf(name, sizeof name, "fill-replace-%s-%d", canvas::Name(k), size);
+            bench::Figure(name, Median(times), "ms");
+        }
+    return ok ? 0 : Fail("a colour replace failed");
 }
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
-    PaintHandle *h = nullptr;
-    if (V_PntInit(&h) != PNT_SUCCESS) return Fail("cannot make a paint handle");
-    Case cases[] = {{4096, false}, {4096, true}, {1024, false}, {512, true}, {1024, true}};
-    for (Case &c : cases) std::snprintf(c.name, sizeof c.name, "%d-%s", c.size, c.maze ? "maze" : "uniform");
-
-    // The 4096 fills first, so that the process peak is theirs.
-    double before = PeakMiB(true);
-    for (int i = 0; i < 2; ++i)
-        if (RunOurs(cases[i], h, true, false)) return 1;
-    double peak = PeakMiB(true), peakPrivate = PeakMiB(false);
-    for (int i = 0; i < 2; ++i)
-        if (RunOurs(cases[i], h, false, true)) return 1;
-    for (int i = 2; i < 5; ++i)
-        if (RunOurs(cases[i], h, true, true)) return 1;
-    // The peer where wine's flood can finish.
-    for (int i : {0, 2, 3})
-        if (RunPeer(cases[i])) return 1;
-    V_PntFree(h);
-
-    for (const Case &c : cases) Report(c);
-    bench::Ratio("fill-surface-maze-4096", "1024", cases[1].fill, cases[4].fill);
-    bench::Figure("fill-surface-4096-peak-memory", peak, "MiB");
-    bench::Figure("fill-surface-4096-target-memory", 48.0, "MiB");
-    bench::Figure("fill-surface-4096-peak-private-memory", peakPrivate, "MiB");
-    bench::Figure("process-peak-before-4096", before, "MiB");
-    return 0;
+    if (argc > 1 && std::strcmp(argv[1], "--serve") == 0) return Serve();
+    int status = BenchRegion();
+    status |= BenchPass();
+    status |= BenchReplace();
+    return status;
 }
