@@ -22,6 +22,7 @@
 #ifndef ZAR_BENCH_CANVASES_H
 #define ZAR_BENCH_CANVASES_H
 
+#include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
