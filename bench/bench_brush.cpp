@@ -1,15 +1,22 @@
 // Brush figures: strokes of 2000 dabs (spacing 1, density 100, hardness 2,
-// opacity 128) on a 2048 x 2048 24-bit target with a display DC attached, as
-// a host paints them; the peer draws the same number of dabs with plain GDI
-// (an Ellipse of the tip's size into a memory DC, then AlphaBlend at the
-// same opacity onto the target). Output:
-//   brush-<tipSize>: <dabs/s> dabs/s
-//   brush-<tipSize>/gdi-dabs: <our time / GDI's time>
-// With --detail it also shows a stroke without display DC and one on a small
-// target, to tell the dab's own cost from the repaint's and from the
-// target's size.
+// opacity 128) along a row of a 2048 x 2048 24-bit target, as a host paints
+// them, with a 24-bit display DC (the repaint of both notifications of every
+// dab counted) and without one, for tips 1, 5, 21, 51, 101 and 201. Each
+// against, interleaved stroke by stroke:
+//   gdi-tip  the fair GDI host: a prebuilt 32-bit premultiplied soft round
+//            tip of the same size and opacity, one AlphaBlend (AC_SRC_ALPHA)
+//            per dab into the target's DC, and with a display one BitBlt of
+//            the dab's box to it per dab;
+//   floor    one read and one write of every byte of each dab's box.
+// Output:
+//   brush-<tip>-display: <dabs/s>       brush-<tip>-nodisplay: <dabs/s>
+//   brush-<tip>-display/gdi-tip         brush-<tip>-nodisplay/gdi-tip
+//   brush-<tip>-nodisplay/floor         brush-<tip>-nodisplay-per-pixel: <ns>
 #include "BenchSupport.h"
 
+#include <emmintrin.h>
+
+#include <cmath>
 #include <cstring>
 
 #include "VBrush.h"
@@ -69,52 +76,80 @@ struct Canvas {
     }
 };
 
-// The peer: the same dabs drawn by a host with GDI alone.
-struct GdiDabs {
+// The fair GDI host's dabs: a soft round tip, premultiplied, blended with
+// its own alpha.
+struct GdiTip {
     HDC targetDC = nullptr, tipDC = nullptr;
-    HBITMAP tipBitmap = nullptr;
-    HGDIOBJ oldBitmap = nullptr, oldPen = nullptr, oldBrush = nullptr;
-    HPEN pen = nullptr;
-    HBRUSH brush = nullptr;
+    HBITMAP tip = nullptr;
+    HGDIOBJ old = nullptr;
     int size;
-    GdiDabs(const BitmapRecord *target, int tipSize) : size(tipSize)
+    GdiTip(const BitmapRecord *target, int tipSize) : size(tipSize)
     {
         targetDC = CoreCreateBitmapDC(target);
         tipDC = CreateCompatibleDC(targetDC);
-        tipBitmap = CreateCompatibleBitmap(targetDC, size, size);
-        oldBitmap = SelectObject(tipDC, tipBitmap);
-        PatBlt(tipDC, 0, 0, size, size, WHITENESS);
-        pen = CreatePen(PS_SOLID, 1, RGB(20, 60, 160));
-        brush = CreateSolidBrush(RGB(20, 60, 160));
-        oldPen = SelectObject(tipDC, pen);
-        oldBrush = SelectObject(tipDC, brush);
+        BITMAPINFO info = {};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void *bits = nullptr;
+        tip = CreateDIBSection(tipDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        old = SelectObject(tipDC, tip);
+        // Weight e^(2 (r/R - 1)) - e^-2 ... falling to 0 at the rim, times
+        // the opacity: the shape of a hardness-2 tip.
+        auto *px = static_cast<BYTE *>(bits);
+        const double R = size / 2.0 + 0.5;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const double dx = x + 0.5 - size / 2.0, dy = y + 0.5 - size / 2.0;
+                const double r = std::sqrt(dx * dx + dy * dy) / R;
+                const double w = size == 1 ? 1.0 : r >= 1 ? 0.0 : 1.0 - std::exp(2.0 * (r - 1.0)) + std::exp(-2.0) * r;
+                const int a = int(kOpacity * (w < 0 ? 0 : w > 1 ? 1 : w));
+                BYTE *p = px + 4 * (size_t(y) * size + x);
+                p[0] = BYTE(160 * a / 255), p[1] = BYTE(60 * a / 255), p[2] = BYTE(20 * a / 255), p[3] = BYTE(a);
+            }
     }
-    ~GdiDabs()
+    ~GdiTip()
     {
-        SelectObject(tipDC, oldBrush);
-        SelectObject(tipDC, oldPen);
-        SelectObject(tipDC, oldBitmap);
-        DeleteObject(brush);
-        DeleteObject(pen);
-        DeleteObject(tipBitmap);
+        SelectObject(tipDC, old);
+        DeleteObject(tip);
         DeleteDC(tipDC);
         CoreDeleteBitmapDC(targetDC);
     }
-    void Stroke(int width, int y)
+    void Stroke(HDC display, int width, int y)
     {
-        const BLENDFUNCTION blend = {AC_SRC_OVER, 0, BYTE(kOpacity), 0};
+        const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
         const int x0 = (width - kDabs) / 2, half = size / 2;
         for (int i = 0; i < kDabs; ++i) {
-            Ellipse(tipDC, 0, 0, size, size);
-            AlphaBlend(targetDC, x0 + i - half, y - half, size, size, tipDC, 0, 0, size, size, blend);
+            const int x = x0 + i - half, top = y - half;
+            AlphaBlend(targetDC, x, top, size, size, tipDC, 0, 0, size, size, blend);
+            if (display) BitBlt(display, x, top, size, size, targetDC, x, top, SRCCOPY);
         }
         GdiFlush();
     }
 };
 
+// The floor: every dab's box read and written once, 16 bytes at a time.
+void BoxPasses(const BitmapRecord *target, int size, int y)
+{
+    static volatile int zero = 0;
+    const __m128i flip = _mm_set1_epi8(char(zero));
+    int stride = 0;
+    BYTE *bits = CoreGetBits(target, &stride);
+    const int width = CoreDisplayedWidth(target), x0 = (width - kDabs) / 2, half = size / 2;
+    const size_t bytes = size_t(size) * 3;
+    for (int i = 0; i < kDabs; ++i)
+        for (int r = 0; r < size; ++r) {
+            BYTE *row = bits + ptrdiff_t(y - half + r) * stride + 3 * (x0 + i - half);
+            size_t k = 0;
+            for (; k + 16 <= bytes; k += 16) {
+                __m128i *p = reinterpret_cast<__m128i *>(row + k);
+                _mm_storeu_si128(p, _mm_xor_si128(_mm_loadu_si128(p), flip));
+            }
+            for (; k < bytes; ++k) row[k] ^= BYTE(zero);
+        }
+}
+
 // tipSize is the diameter painted; the property is one less for 201 (an
 // even size paints one larger, and 200 is the largest accepted).
-int BenchTip(int tipSize, bool detail)
+int BenchTip(int tipSize)
 {
     const int size = 2048;
     const int property = tipSize > 200 ? 200 : tipSize;
@@ -122,41 +157,38 @@ int BenchTip(int tipSize, bool detail)
     if (!canvas.ok) return Fail("cannot set up the paint context");
     bench::Display display(size, size);
     if (!display.bitmap) return Fail("cannot make the display");
+    GdiTip gdi(&canvas.target, tipSize);
     int y = 300;
     auto nextRow = [&] { y = y >= size - 300 ? 300 : y + 7; return y; };
-    const int runs = tipSize >= 101 ? 5 : 9;
-    const double ours = bench::MedianMs([&] { canvas.Stroke(display.dc, nextRow()); }, runs, 1);
-    GdiDabs gdi(&canvas.target, tipSize);
-    const double peer = bench::MedianMs([&] { gdi.Stroke(size, nextRow()); }, runs, 1);
-
+    const int pairs = tipSize >= 101 ? 5 : 9;
     char name[64];
-    std::snprintf(name, sizeof(name), "brush-%d", tipSize);
-    bench::Figure(name, kDabs * 1000.0 / ours, "dabs/s");
-    bench::Ratio(name, "gdi-dabs", ours, peer);
-    if (detail) {
-        const double bare = bench::MedianMs([&] { canvas.Stroke(nullptr, nextRow()); }, runs, 1);
-        std::snprintf(name, sizeof(name), "brush-%d/no-display", tipSize);
-        bench::Figure(name, kDabs * 1000.0 / bare, "dabs/s");
-        const int smallSize = 512;
-        Canvas small(smallSize, property);
-        bench::Display smallDisplay(smallSize, smallSize);
-        if (small.ok && smallDisplay.bitmap) {
-            const double t = bench::MedianMs([&] { small.Stroke(smallDisplay.dc, smallSize / 2); }, runs, 1);
-            std::snprintf(name, sizeof(name), "brush-%d/target-%d", tipSize, smallSize);
-            bench::Figure(name, kDabs * 1000.0 / t, "dabs/s");
-        }
-        std::snprintf(name, sizeof(name), "gdi-dabs-%d", tipSize);
-        bench::Figure(name, kDabs * 1000.0 / peer, "dabs/s");
+    for (bool withDisplay : {true, false}) {
+        HDC dc = withDisplay ? display.dc : nullptr;
+        const bench::PairRatios r = bench::Interleaved([&] { canvas.Stroke(dc, nextRow()); },
+                                                       [&] { gdi.Stroke(dc, size, nextRow()); }, pairs, 1);
+        const char *kind = withDisplay ? "display" : "nodisplay";
+        std::snprintf(name, sizeof name, "brush-%d-%s", tipSize, kind);
+        bench::Figure(name, kDabs * 1000.0 / r.oursMs, "dabs/s");
+        bench::PairRatio(name, "gdi-tip", r);
+        if (withDisplay) continue;
+        std::snprintf(name, sizeof name, "brush-%d-nodisplay-per-pixel", tipSize);
+        bench::Figure(name, r.oursMs * 1e6 / kDabs / (double(tipSize) * tipSize), "ns");
+        std::snprintf(name, sizeof name, "gdi-tip-%d-nodisplay-per-pixel", tipSize);
+        bench::Figure(name, r.peerMs * 1e6 / kDabs / (double(tipSize) * tipSize), "ns");
+        const bench::PairRatios f = bench::Interleaved([&] { canvas.Stroke(nullptr, nextRow()); },
+                                                       [&] { BoxPasses(&canvas.target, tipSize, nextRow()); },
+                                                       pairs, 1);
+        std::snprintf(name, sizeof name, "brush-%d-nodisplay", tipSize);
+        bench::PairRatio(name, "floor", f);
     }
     return 0;
 }
 
 } // namespace
 
-int main(int argc, char **argv)
+int main()
 {
-    const bool detail = argc > 1 && std::strcmp(argv[1], "--detail") == 0;
     int status = 0;
-    for (int tipSize : {1, 21, 101, 201}) status |= BenchTip(tipSize, detail);
+    for (int tipSize : {1, 5, 21, 51, 101, 201}) status |= BenchTip(tipSize);
     return status;
 }

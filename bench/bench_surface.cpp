@@ -1,66 +1,127 @@
-// Work-surface figures: the opacity blend against GDI's AlphaBlend on the
-// same two surfaces, and the colour fill against a memset of the same bytes.
+// Work-surface figures against their floors, interleaved pair by pair:
+//   blend-<size>/floor       Dib::BlendFrom (opacity 128) over one SSE2 pass
+//                            of the same three streams, d = avg(d, s): read
+//                            both, write one; 1024 (3 MiB a surface, close to
+//                            the caches) and 4096 (48 MiB, from memory)
+//   blend-1024/AlphaBlend    GDI's AlphaBlend of the same surfaces
+//   fill-4096/nt-fill        Dib::FillColor over a fill of the same bytes with
+//                            non-temporal 16-byte stores (the write limit)
+//   fill-4096/memset, fill-200/memset   over memset of the same bytes
 #include "BenchSupport.h"
+
+#include <emmintrin.h>
 
 #include <cstring>
 
 #include "Dib.h"
 
-static int Fail(const char *what)
+namespace {
+
+int Fail(const char *what)
 {
     std::fprintf(stderr, "bench_surface: %s\n", what);
     return 1;
 }
 
-// Blend of two 1024 x 1024 24-bit surfaces at opacity 128.
-static int BenchBlend()
+// The surface's rows as one block (rows are contiguous in a kernel bitmap;
+// the floors walk the same bytes).
+struct Bytes {
+    BYTE *p = nullptr;
+    size_t n = 0;
+    explicit Bytes(Dib *d)
+    {
+        int stride = 0;
+        p = CoreGetBits(&d->bitmap, &stride);
+        n = size_t(stride) * size_t(Dib::Height(d));
+    }
+};
+
+void AveragePass(BYTE *d, const BYTE *s, size_t n)
 {
-    const int size = 1024;
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_avg_epu8(a, b));
+    }
+    for (; i < n; ++i) d[i] = BYTE((d[i] + s[i] + 1) >> 1);
+}
+
+void StreamFill(BYTE *p, size_t n, BYTE value)
+{
+    const __m128i v = _mm_set1_epi8(char(value));
+    size_t i = 0;
+    while (i < n && (reinterpret_cast<uintptr_t>(p + i) & 15)) p[i++] = value;
+    for (; i + 64 <= n; i += 64) {
+        _mm_stream_si128(reinterpret_cast<__m128i *>(p + i), v);
+        _mm_stream_si128(reinterpret_cast<__m128i *>(p + i + 16), v);
+        _mm_stream_si128(reinterpret_cast<__m128i *>(p + i + 32), v);
+        _mm_stream_si128(reinterpret_cast<__m128i *>(p + i + 48), v);
+    }
+    _mm_sfence();
+    for (; i < n; ++i) p[i] = value;
+}
+
+int BenchBlend(int size, bool alphaBlend)
+{
     Dib d = {}, s = {};
     if (!Dib::Create(&d, nullptr, size, size, nullptr, nullptr) ||
         !Dib::Create(&s, nullptr, size, size, nullptr, nullptr))
         return Fail("cannot make the blend surfaces");
-    RECT all = {0, 0, size, size};
-    Dib::GradientFill(&d, &all, 3000, RGB(255, 0, 0), RGB(0, 0, 255), 256);
-    int stride = 0;
-    BYTE *bits = CoreGetBits(&s.bitmap, &stride);
-    for (int y = 0; y < size; ++y)
-        for (int i = 0; i < size * 3; ++i) bits[y * stride + i] = BYTE(i * 7 + y * 13);
-    double ours = bench::MedianMs([&] { Dib::BlendFrom(&d, &s, 128); }, 11);
-    BLENDFUNCTION f = {AC_SRC_OVER, 0, 128, 0};
-    double peer = bench::MedianMs([&] {
-        AlphaBlend(d.dc, 0, 0, size, size, s.dc, 0, 0, size, size, f);
-        GdiFlush();
-    }, 11);
-    bench::Figure("blend-1024", ours, "ms");
-    bench::Figure("AlphaBlend-1024", peer, "ms");
-    bench::Ratio("blend-1024", "AlphaBlend", ours, peer);
+    Bytes db(&d), sb(&s);
+    if (!db.p || !sb.p) return Fail("no rows");
+    for (size_t i = 0; i < sb.n; ++i) sb.p[i] = BYTE(i * 7 + i / 4096 * 13);
+    for (size_t i = 0; i < db.n; ++i) db.p[i] = BYTE(i * 3);
+    const int batch = size >= 4096 ? 1 : 4, pairs = size >= 4096 ? 7 : 11;
+    char name[32];
+    std::snprintf(name, sizeof name, "blend-%d", size);
+    bench::PairRatios r = bench::Interleaved([&] { Dib::BlendFrom(&d, &s, 128); },
+                                             [&] { AveragePass(db.p, sb.p, db.n); }, pairs, batch);
+    bench::Figure(name, r.oursMs, "ms");
+    bench::PairRatio(name, "floor", r);
+    if (alphaBlend) {
+        const BLENDFUNCTION f = {AC_SRC_OVER, 0, 128, 0};
+        r = bench::Interleaved([&] { Dib::BlendFrom(&d, &s, 128); },
+                               [&] {
+                                   AlphaBlend(d.dc, 0, 0, size, size, s.dc, 0, 0, size, size, f);
+                                   GdiFlush();
+                               },
+                               5, 1);
+        bench::PairRatio(name, "AlphaBlend", r);
+    }
     Dib::Free(&d);
     Dib::Free(&s);
     return 0;
 }
 
-// Fill of a 4096 x 4096 24-bit surface; the peer writes the same bytes.
-static int BenchFill()
+int BenchFill(int size)
 {
-    const int size = 4096;
     Dib d = {};
     if (!Dib::Create(&d, nullptr, size, size, nullptr, nullptr)) return Fail("cannot make the fill surface");
-    int stride = 0;
-    BYTE *bits = CoreGetBits(&d.bitmap, &stride);
-    const size_t bytes = size_t(stride) * size;
-    double ours = bench::MedianMs([&] { Dib::FillColor(&d, 12, 34, 56); }, 9);
-    double peer = bench::MedianMs([&] { std::memset(bits, 0x5A, bytes); }, 9);
-    bench::Figure("fill-4096", ours, "ms");
-    bench::Figure("memset-4096", peer, "ms");
-    bench::Ratio("fill-4096", "memset", ours, peer);
+    Bytes b(&d);
+    if (!b.p) return Fail("no rows");
+    const int batch = size >= 4096 ? 1 : 200, pairs = size >= 4096 ? 9 : 11;
+    char name[32];
+    std::snprintf(name, sizeof name, "fill-%d", size);
+    auto ours = [&] { Dib::FillColor(&d, 12, 34, 56); };
+    bench::PairRatios r = bench::Interleaved(ours, [&] { std::memset(b.p, 0x5A, b.n); }, pairs, batch);
+    bench::Figure(name, r.oursMs, "ms");
+    bench::PairRatio(name, "memset", r);
+    if (size >= 4096) {
+        r = bench::Interleaved(ours, [&] { StreamFill(b.p, b.n, 0x5A); }, pairs, batch);
+        bench::PairRatio(name, "nt-fill", r);
+    }
     Dib::Free(&d);
     return 0;
 }
 
+} // namespace
+
 int main()
 {
-    int failed = BenchBlend();
-    failed |= BenchFill();
+    int failed = BenchBlend(1024, true);
+    failed |= BenchBlend(4096, false);
+    failed |= BenchFill(4096);
+    failed |= BenchFill(200);
     return failed;
 }
