@@ -3,8 +3,13 @@
 // 1,000 points: its cost grows about as n^2.7 on such polygons), and
 // V_PntRegionScale and V_PntRegionTranslate on checkerboard regions of
 // 10,000 and 400,000 rectangles, with GDI's own transform of the region
-// data (ExtCreateRegion with the XFORM) as the peer on 10,000.
+// data (ExtCreateRegion with the XFORM) as the peer on 10,000; and
+// TransformRegion itself on the checkerboard of 400,000 rectangles, scaled
+// by 2 and moved (transform-region-400k-x2, -move: one warm-up, then the
+// median of the calls; the region's copy is made untimed).
 #include "BenchSupport.h"
+
+#include "VRegion.h"
 
 #include "Zarcore.h"
 #include "Zarpaint.h"
@@ -94,6 +99,22 @@ int BenchTransforms(PaintHandle *h)
     }, 3);
     bench::Figure("region-scale-400000-rects", bench::MedianMs([&] { scale(large); }, 3, 1), "ms");
     bench::Figure("region-translate-400000-rects", bench::MedianMs([&] { translate(large); }, 3, 1), "ms");
+
+    const XFORM move = {1, 0, 0, 1, 9, -4};
+    for (const XFORM *x : {&x2, &move}) {
+        std::vector<double> times;
+        for (int i = 0; i < 6; ++i) {
+            HRGN r = CoreCreateRectRgn(0, 0, 0, 0, ZAR_HERE); // the library's own, as TransformRegion expects
+            CombineRgn(r, large, nullptr, RGN_COPY);
+            const double t0 = bench::NowMs();
+            ok &= TransformRegion(&r, x) == 1;
+            if (i > 0) times.push_back(bench::NowMs() - t0);
+            CoreDeleteObject(r, ZAR_HERE);
+        }
+        std::sort(times.begin(), times.end());
+        bench::Figure(x == &x2 ? "transform-region-400k-x2" : "transform-region-400k-move", times[times.size() / 2],
+                      "ms");
+    }
     DeleteObject(medium);
     DeleteObject(large);
     return ok ? 0 : Fail("a region transform failed");
