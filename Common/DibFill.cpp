@@ -11,25 +11,62 @@
 
 namespace {
 
-// ---- Fill ---------------------------------------------------------------
+// ---- Fill ----------------------------------------------------------------
 
-// Repeats one pixel of `size` bytes (1..4) over `count` pixels at p. A
-// 48-byte block holds a whole number of pixels of every size.
-void RepeatPixel(BYTE *p, const BYTE *pixel, int size, int count)
-{
-    alignas(16) BYTE block[48];
-    for (int i = 0; i < 48; ++i) block[i] = pixel[i % size];
-    const __m128i b0 = _mm_load_si128(reinterpret_cast<const __m128i *>(block));
-    const __m128i b1 = _mm_load_si128(reinterpret_cast<const __m128i *>(block + 16));
-    const __m128i b2 = _mm_load_si128(reinterpret_cast<const __m128i *>(block + 32));
-    size_t bytes = (size_t)count * size, i = 0;
-    for (; i + 48 <= bytes; i += 48) {
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i), b0);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i + 16), b1);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i + 32), b2);
+// One pixel of `size` bytes (1..4) repeated over 48 bytes (a whole number of
+// pixels of every size), once per rotation: rotation r starts on byte r of
+// the pixel, for stores that begin inside a pixel.
+class PixelBlock {
+public:
+    PixelBlock(const BYTE *pixel, int size) : size_(size)
+    {
+        for (int r = 0; r < size; ++r)
+            for (int i = 0; i < 48; ++i) block_[r][i] = pixel[(r + i) % size];
     }
-    memcpy(p + i, block, bytes - i);
-}
+
+    // count pixels at p.
+    void Repeat(BYTE *p, int count) const
+    {
+        const size_t bytes = size_t(count) * size_;
+        const __m128i b0 = Load(0, 0), b1 = Load(0, 16), b2 = Load(0, 32);
+        size_t i = 0;
+        for (; i + 48 <= bytes; i += 48) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i), b0);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i + 16), b1);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i + 32), b2);
+        }
+        memcpy(p + i, block_[0], bytes - i);
+    }
+
+    // As Repeat, with non-temporal stores for the aligned middle: for fills
+    // far larger than the caches, which would only evict everything else
+    // and read each line before writing it. The caller ends with _mm_sfence.
+    void Stream(BYTE *p, int count) const
+    {
+        const size_t bytes = size_t(count) * size_;
+        size_t head = (16 - (reinterpret_cast<uintptr_t>(p) & 15)) & 15;
+        if (head > bytes) head = bytes;
+        memcpy(p, block_[0], head);
+        const int r = int(head % size_);
+        const __m128i b0 = Load(r, 0), b1 = Load(r, 16), b2 = Load(r, 32);
+        size_t i = head;
+        for (; i + 48 <= bytes; i += 48) {
+            _mm_stream_si128(reinterpret_cast<__m128i *>(p + i), b0);
+            _mm_stream_si128(reinterpret_cast<__m128i *>(p + i + 16), b1);
+            _mm_stream_si128(reinterpret_cast<__m128i *>(p + i + 32), b2);
+        }
+        memcpy(p + i, block_[r], bytes - i);
+    }
+
+private:
+    __m128i Load(int r, int at) const { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(block_[r] + at)); }
+
+    int size_;
+    BYTE block_[4][48];
+};
+
+// Surfaces from this size on are filled with non-temporal stores.
+const size_t kStreamBytes = size_t(4) << 20;
 
 } // namespace
 
@@ -45,7 +82,13 @@ int Dib::FillColor(Dib *surface, int red, int green, int blue)
         BYTE pixel[4];
         const int size = rows.bits / 8;
         memcpy(pixel, rows.Row(0), size);
-        for (int y = 0; y < h; ++y) RepeatPixel(rows.Row(y), pixel, size, w);
+        const PixelBlock block(pixel, size);
+        if (size_t(w) * size * h >= kStreamBytes) {
+            for (int y = 0; y < h; ++y) block.Stream(rows.Row(y), w);
+            _mm_sfence();
+        } else {
+            for (int y = 0; y < h; ++y) block.Repeat(rows.Row(y), w);
+        }
         return 1;
     }
     for (int y = 0; y < h; ++y)
@@ -77,11 +120,12 @@ int Dib::FillRegion(Dib *surface, HRGN region, COLORREF colour)
     if (byRows) {
         const int w = Width(surface), h = Height(surface);
         const BYTE pixel[3] = {GetBValue(colour), GetGValue(colour), GetRValue(colour)};
+        const PixelBlock block(pixel, 3);
         if (ForEachRegionRect(region, [&](const RECT &r) {
                 const int left = r.left > 0 ? r.left : 0, right = r.right < w ? r.right : w;
                 const int top = r.top > 0 ? r.top : 0, bottom = r.bottom < h ? r.bottom : h;
                 for (int y = top; left < right && y < bottom; ++y)
-                    RepeatPixel(rows.Row(y) + 3 * left, pixel, 3, right - left);
+                    block.Repeat(rows.Row(y) + 3 * left, right - left);
             }))
             return 1;
     }

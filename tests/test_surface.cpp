@@ -270,16 +270,22 @@ TEST_F(SurfaceTest, FillMatchesPerPixelDefinition)
         HPALETTE palette;
     } cases[] = {{24, nullptr}, {24, palette.palette}, {32, nullptr}, {16, nullptr},
                  {8, nullptr},  {4, nullptr},         {1, mono.palette}};
+    // Sizes {w, h}; the last ones hold several MiB, which are written past
+    // the caches, with rows that start on every byte of a pixel.
+    struct Size {
+        int w, h;
+    } sizes[] = {{1, 3}, {5, 3}, {16, 3}, {17, 3}, {33, 3}, {1501, 1000}, {1024, 1100}};
     for (const Case &c : cases)
-        for (int w : {1, 5, 16, 17, 33}) {
+        for (const Size &z : sizes) {
+            if (z.h > 3 && c.bits != 24 && c.bits != 32) continue;
             ScopedDib d, expect;
-            MakeSurface(d.get(), w, 3, c.bits, c.palette, unsigned(w));
+            MakeSurface(d.get(), z.w, z.h, c.bits, c.palette, unsigned(z.w));
             ASSERT_EQ(Dib::CopySurface(expect.get(), d.get()), 1);
             COLORREF colour = expect->MapColor(RGB(250, 20, 30));
-            for (int y = 0; y < 3; ++y)
-                for (int x = 0; x < w; ++x) CorePutPixelColor(&expect->bitmap, y, x, colour);
+            for (int y = 0; y < z.h; ++y)
+                for (int x = 0; x < z.w; ++x) CorePutPixelColor(&expect->bitmap, y, x, colour);
             ASSERT_EQ(Dib::FillColor(d.get(), 250, 20, 30), 1);
-            EXPECT_EQ(Bytes(&d->bitmap), Bytes(&expect->bitmap)) << c.bits << " bits, width " << w;
+            EXPECT_EQ(Bytes(&d->bitmap), Bytes(&expect->bitmap)) << c.bits << " bits, " << z.w << " x " << z.h;
         }
 }
 
