@@ -52,6 +52,48 @@ inline void Ratio(const char *name, const char *peer, double ours, double theirs
     std::fflush(stdout);
 }
 
+// Ours against a peer, measured interleaved (ours, peer, ours, peer, ...)
+// after a warm-up run of each; prepare runs untimed before every timed call
+// (a fresh input for an operation that consumes it). The figure is the
+// median of the per-pair ratios, with the smallest and the largest beside
+// it, and the median time of each side.
+struct Paired {
+    double ratio, least, most, oursMs, peerMs;
+};
+
+template <typename P, typename A, typename B> Paired MeasurePaired(P prepare, A ours, B peer, int pairs = 9)
+{
+    auto timed = [&](auto &op) {
+        prepare();
+        const double start = NowMs();
+        op();
+        return NowMs() - start;
+    };
+    timed(ours);
+    timed(peer);
+    std::vector<double> ratios, a, b;
+    for (int i = 0; i < pairs; ++i) {
+        a.push_back(timed(ours));
+        b.push_back(timed(peer));
+        ratios.push_back(b.back() > 0 ? a.back() / b.back() : 0.0);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const auto range = std::minmax_element(ratios.begin(), ratios.end());
+    return {median(ratios), *range.first, *range.second, median(a), median(b)};
+}
+
+// Prints "<name>: <ours> ms", "<name>-<peer>: <peer's> ms" and
+// "<name>/<peer>: <ratio> (min <least>, max <most>)".
+inline void Report(const char *name, const char *peer, const Paired &p)
+{
+    std::printf("%s: %.3f ms\n%s-%s: %.3f ms\n%s/%s: %.4f (min %.4f, max %.4f)\n", name, p.oursMs, name, peer,
+                p.peerMs, name, peer, p.ratio, p.least, p.most);
+    std::fflush(stdout);
+}
+
 } // namespace bench
 
 #endif

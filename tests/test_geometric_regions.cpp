@@ -1,12 +1,11 @@
 // Geometric regions (V_PntRegionRect, ...RoundRect, ...Ellipse, ...Polygon)
 // on the three paths, and the host region transforms V_PntRegionTranslate
 // and V_PntRegionScale. TransformRegion is checked against GDI's own
-// ExtCreateRegion, rectangle for rectangle, and for its speed on regions
-// with many rectangles.
-#include <chrono>
-#include <cstdio>
+// ExtCreateRegion, rectangle for rectangle, on regions of few and of many
+// rectangles (its speed is a benchmark figure, bench_regions).
 #include <vector>
 
+#include "Checkerboard.h"
 #include "TestSupport.h"
 #include "VRegion.h"
 
@@ -305,25 +304,6 @@ HRGN TrackedCopy(HRGN region)
     return copy;
 }
 
-// A checkerboard of cells: bands of `columns` rectangles each.
-HRGN Checkerboard(int columns, int rows, int cell)
-{
-    std::vector<BYTE> buffer(sizeof(RGNDATAHEADER) + sizeof(RECT) * (columns > rows ? columns : rows));
-    auto *data = reinterpret_cast<RGNDATA *>(buffer.data());
-    auto *rects = reinterpret_cast<RECT *>(data->Buffer);
-    auto make = [&](int n, bool vertical) {
-        data->rdh = {sizeof(RGNDATAHEADER), RDH_RECTANGLES, DWORD(n), 0, {}};
-        for (int i = 0; i < n; ++i)
-            rects[i] = vertical ? Rect(2 * i * cell, 0, (2 * i + 1) * cell, 2 * rows * cell)
-                                : Rect(0, 2 * i * cell, 2 * columns * cell, (2 * i + 1) * cell);
-        return ExtCreateRegion(nullptr, DWORD(buffer.size()), data);
-    };
-    HRGN v = make(columns, true), hz = make(rows, false);
-    CombineRgn(v, v, hz, RGN_XOR);
-    DeleteObject(hz);
-    return v;
-}
-
 // A ragged region: an ellipse, a polygon and a checkerboard patch, offset
 // into negative coordinates.
 HRGN Ragged()
@@ -363,43 +343,28 @@ TEST_F(TransformTest, GivesGdisRegionRectForRect)
     DeleteObject(empty);
 }
 
-// GDI's own transform grows with the square of the rectangle count; the
-// library's must not. Same result, measured side by side.
-TEST_F(TransformTest, ScalingManyRectanglesStaysFast)
+// Many rectangles, scaled and moved: the same rectangles as GDI's own
+// transform (which grows with the square of their count; the timings of
+// both are bench_regions' figures).
+TEST_F(TransformTest, ScalingAndMovingManyRectanglesGiveGdisRegion)
 {
-    using Clock = std::chrono::steady_clock;
-    auto seconds = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
     const XFORM x2 = {2, 0, 0, 2, 0, 0};
-
     HRGN medium = Checkerboard(100, 50, 1); // 100 bands of 100 rectangles
     HRGN mine = TrackedCopy(medium);
-    auto t0 = Clock::now();
     ASSERT_EQ(TransformRegion(&mine, &x2), 1);
-    auto t1 = Clock::now();
     HRGN gdi = GdiTransform(medium, x2);
-    auto t2 = Clock::now();
     EXPECT_EQ(RegionRects(mine), RegionRects(gdi));
-    std::printf("10,000 rectangles x 2: TransformRegion %.4f s, ExtCreateRegion %.4f s\n", seconds(t0, t1),
-                seconds(t1, t2));
-    EXPECT_LT(seconds(t0, t1) * 4, seconds(t1, t2));
     DeleteObject(gdi);
     CoreDeleteObject(mine, ZAR_HERE); // the library's own
     DeleteObject(medium);
 
     HRGN large = Checkerboard(500, 400, 1); // 800 bands of 500 rectangles
     mine = TrackedCopy(large);
-    t0 = Clock::now();
     ASSERT_EQ(TransformRegion(&mine, &x2), 1);
-    t1 = Clock::now();
-    std::printf("400,000 rectangles x 2: TransformRegion %.4f s\n", seconds(t0, t1));
-    EXPECT_LT(seconds(t0, t1), 3.0);
     HRGN expected = Checkerboard(500, 400, 2);
     EXPECT_TRUE(EqualRgn(mine, expected));
     XFORM shift = {1, 0, 0, 1, 9, -4};
-    t0 = Clock::now();
     ASSERT_EQ(TransformRegion(&mine, &shift), 1);
-    t1 = Clock::now();
-    std::printf("400,000 rectangles moved: TransformRegion %.4f s\n", seconds(t0, t1));
     OffsetRgn(expected, 9, -4);
     EXPECT_TRUE(EqualRgn(mine, expected));
     DeleteObject(expected);
