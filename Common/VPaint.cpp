@@ -9,25 +9,6 @@
 #include "VShape.h"
 #include "VText.h"
 
-void RealizePaletteIn(HDC dc, HPALETTE palette)
-{
-    if (!dc || !palette) return;
-    HPALETTE previous = SelectPalette(dc, palette, FALSE);
-    RealizePalette(dc);
-    SelectPalette(dc, previous, TRUE);
-}
-
-COLORREF NearestPaletteColor(HPALETTE palette, COLORREF colour)
-{
-    if (!palette) return colour;
-    UINT index = GetNearestPaletteIndex(palette, colour);
-    PALETTEENTRY entry = {};
-    if (index == CLR_INVALID || !GetPaletteEntries(palette, index, 1, &entry)) return colour;
-    DWORD value;
-    memcpy(&value, &entry, sizeof(value)); // red, green, blue, flags
-    return value;
-}
-
 // An allocated record is taken only when it is a live bitmap of the kernel:
 // a stale copy of a freed one, or a forged one, has no rows to paint into.
 static bool IsAllocatedRecord(const BitmapRecord *b)
@@ -85,7 +66,6 @@ HPALETTE VPaint::CopyPalette(HPALETTE source)
 
 int VPaint::TargetWidth() const { return bitmap ? CoreDisplayedWidth(bitmap) : 0; }
 int VPaint::TargetHeight() const { return bitmap ? CoreDisplayedHeight(bitmap) : 0; }
-COLORREF VPaint::MapColor(COLORREF colour) const { return NearestPaletteColor(palette, colour); }
 
 // The Vorlig DC's invariant: no clip region, palette realized, COLORONCOLOR.
 void VPaint::PrepareVorligDC()
