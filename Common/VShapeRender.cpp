@@ -5,7 +5,8 @@
 //  1. Two empty work surfaces; a rectangle is normalised (l <= r, t <= b).
 //  2. Measuring: on the drawing DC (its state saved), a solid pen of the
 //     border width, the figure as a path, widened and turned into a region;
-//     its box is the shape's box. The path is never stroked.
+//     its box is the shape's box (a long polygon or Bezier in pieces, see
+//     MeasurePolygon). The path is never stroked.
 //  3. An empty box, or one that misses the target (ClipRectToTarget: the DC
 //     extents or the bitmap), gives -13. The line and the Bezier then grow
 //     the box by borderWidth / 2 on every side: their builders' caps may
@@ -99,50 +100,96 @@ bool FitsGdiSpace(const Figure &f, int width)
     return lo - width >= -kGdiCoordinateLimit && hi + width <= kGdiCoordinateLimit;
 }
 
-// The figure's outline as the current path's figures (step 2).
-void TraceFigure(HDC dc, const Figure &f)
+// Long outlines are measured in pieces. Wine turns a path into a region at
+// a cost that grows much faster than the path (its edge table is kept sorted
+// by insertion): one widened 10,000-edge polygon took 43 s. A piece is a run
+// of at most kPieceEdges consecutive edges (Bezier segments); neighbours
+// share one edge, and a polygon's last piece runs on over its first edge, so
+// every vertex is an inner join of some piece, as it is in the whole outline.
+// The box is the union of the pieces' boxes: the whole outline's box, except
+// where the outline runs back over itself across pieces, which the
+// alternate fill of one path would cancel (the builder paints it all the
+// same). Outlines of up to kPieceEdges edges are measured whole.
+const int kPieceEdges = 64;
+
+// Widens the path that trace builds and adds its region's box to box.
+template <typename Trace> void AddWidenedBox(HDC dc, RECT &box, Trace trace)
 {
-    const RECT &r = f.rect;
-    switch (f.member) {
-    case Member::Line:
-        MoveToEx(dc, r.left, r.top, nullptr);
-        LineTo(dc, r.right, r.bottom);
-        break;
-    case Member::Rectangle:
-    case Member::RoundRect:
-    case Member::Ellipse: // corners and curves are not measured
-        MoveToEx(dc, r.left, r.top, nullptr);
-        LineTo(dc, r.right, r.top);
-        LineTo(dc, r.right, r.bottom);
-        LineTo(dc, r.left, r.bottom);
-        LineTo(dc, r.left, r.top);
-        break;
-    case Member::Polygon:
-        MoveToEx(dc, f.points[0].x, f.points[0].y, nullptr);
-        PolylineTo(dc, f.points + 1, DWORD(f.count - 1));
-        CloseFigure(dc);
-        break;
-    case Member::Bezier:
-        PolyBezier(dc, f.points, DWORD(f.count));
-        break;
+    BeginPath(dc);
+    trace();
+    EndPath(dc);
+    WidenPath(dc);
+    HRGN measured = CorePathToRegion(dc, ZAR_HERE);
+    if (!measured) return;
+    RECT b;
+    if (GetRgnBox(measured, &b) != NULLREGION) UnionRect(&box, &box, &b);
+    CoreDeleteObject(measured, ZAR_HERE);
+}
+
+void MeasurePolygon(HDC dc, const POINT *p, int n, RECT &box)
+{
+    if (n <= kPieceEdges) {
+        AddWidenedBox(dc, box, [&] {
+            MoveToEx(dc, p[0].x, p[0].y, nullptr);
+            PolylineTo(dc, p + 1, DWORD(n - 1));
+            CloseFigure(dc);
+        });
+        return;
+    }
+    for (int s = 0; s < n; s += kPieceEdges - 1) {
+        const int e = s + kPieceEdges - 1 < n - 1 ? s + kPieceEdges - 1 : n - 1; // edges s..e
+        AddWidenedBox(dc, box, [&] {
+            MoveToEx(dc, p[s].x, p[s].y, nullptr);
+            for (int i = s; i <= e; ++i) LineTo(dc, p[(i + 1) % n].x, p[(i + 1) % n].y);
+            if (e == n - 1) LineTo(dc, p[1].x, p[1].y); // the closing join
+        });
     }
 }
 
-// Step 2: the box of the widened outline (empty when nothing widens).
+void MeasureBezier(HDC dc, const POINT *p, int count, RECT &box)
+{
+    const int segments = (count - 1) / 3;
+    if (segments <= kPieceEdges) {
+        AddWidenedBox(dc, box, [&] { PolyBezier(dc, p, DWORD(count)); });
+        return;
+    }
+    for (int s = 0; s < segments; s += kPieceEdges - 1) {
+        const int e = s + kPieceEdges - 1 < segments - 1 ? s + kPieceEdges - 1 : segments - 1;
+        AddWidenedBox(dc, box, [&] { PolyBezier(dc, p + 3 * s, DWORD(3 * (e - s + 1) + 1)); });
+    }
+}
+
+// Step 2: the box of the widened outline (empty when nothing widens). The
+// rectangle kinds measure the plain rectangle: corners and curves are not
+// measured.
 RECT MeasureBox(ShapeCall &call, const Figure &f, int width)
 {
     call.saved = SaveDC(call.dc);
     call.pen = CoreCreatePen(PS_SOLID, width, 0, ZAR_HERE);
     if (call.pen) SelectObject(call.dc, call.pen);
     RECT box = {0, 0, 0, 0};
-    BeginPath(call.dc);
-    TraceFigure(call.dc, f);
-    EndPath(call.dc);
-    WidenPath(call.dc);
-    HRGN measured = CorePathToRegion(call.dc, ZAR_HERE);
-    if (measured) {
-        GetRgnBox(measured, &box);
-        CoreDeleteObject(measured, ZAR_HERE);
+    const HDC dc = call.dc;
+    const RECT &r = f.rect;
+    switch (f.member) {
+    case Member::Line:
+        AddWidenedBox(dc, box, [&] {
+            MoveToEx(dc, r.left, r.top, nullptr);
+            LineTo(dc, r.right, r.bottom);
+        });
+        break;
+    case Member::Rectangle:
+    case Member::RoundRect:
+    case Member::Ellipse:
+        AddWidenedBox(dc, box, [&] {
+            MoveToEx(dc, r.left, r.top, nullptr);
+            LineTo(dc, r.right, r.top);
+            LineTo(dc, r.right, r.bottom);
+            LineTo(dc, r.left, r.bottom);
+            LineTo(dc, r.left, r.top);
+        });
+        break;
+    case Member::Polygon: MeasurePolygon(dc, f.points, f.count, box); break;
+    case Member::Bezier: MeasureBezier(dc, f.points, f.count, box); break;
     }
     return box;
 }

@@ -5,6 +5,7 @@
 // told before and after, opacity, texture phase, clip region, and bad input.
 // Where the library composes regions, the pixels it changed are compared
 // with the region GDI's own calls give (EqualRgn).
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -330,6 +331,61 @@ TEST_F(ShapeTest, BezierTakesThreeNPlusOnePoints)
     }
     EXPECT_TRUE(notes.empty());
     EXPECT_EQ(V_PntDrawShapePolyBezier(h, nullptr, curve, 7), PNT_SUCCESS);
+}
+
+// ---- Long outlines ----------------------------------------------------------------
+
+// Outlines of many edges are measured piece by piece (one path of them costs
+// wine far more than its length); the box is still that of the whole
+// widened outline as GDI gives it.
+TEST_F(ShapeTest, LongPolygonIsMeasuredAsItsWholeOutline)
+{
+    ScopedBitmap bmp(300, 300, 24, kBackground);
+    Target(&bmp);
+    PntShapeProps p = Props();
+    p.borderWidth = 4;
+    Set(p);
+    std::vector<POINT> star;
+    for (int i = 0; i < 301; ++i) {
+        const double a = i * 2 * 3.14159265358979 / 301, radius = i % 2 ? 60 : 130;
+        star.push_back({150 + LONG(radius * std::cos(a)), 150 + LONG(radius * std::sin(a))});
+    }
+    ASSERT_EQ(V_PntDrawShapePolygon(h, nullptr, star.data(), int(star.size())), PNT_SUCCESS);
+    ExpectNotes(PNT_TARGET_BITMAP, WidenedBox(star, true, 4));
+}
+
+TEST_F(ShapeTest, LongBezierIsMeasuredAsItsWholeCurve)
+{
+    ScopedBitmap bmp(300, 300, 24, kBackground);
+    Target(&bmp);
+    PntShapeProps p = Props();
+    p.borderWidth = 3;
+    Set(p);
+    // 100 segments winding down and across the bitmap.
+    std::vector<POINT> curve = {{10, 10}};
+    for (int k = 0; k < 100; ++k) {
+        const LONG x = 10 + (k % 10) * 28, y = 10 + (k / 10) * 28;
+        curve.push_back({x + 9, y - 8});
+        curve.push_back({x + 19, y + 36});
+        curve.push_back({x + 28, y + (k % 3) * 5});
+    }
+    ASSERT_EQ(V_PntDrawShapePolyBezier(h, nullptr, curve.data(), int(curve.size())), PNT_SUCCESS);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HPEN pen = CreatePen(PS_SOLID, 3, 0);
+    HGDIOBJ old = SelectObject(dc, pen);
+    BeginPath(dc);
+    PolyBezier(dc, curve.data(), DWORD(curve.size()));
+    EndPath(dc);
+    WidenPath(dc);
+    HRGN whole = PathToRegion(dc);
+    RECT box;
+    GetRgnBox(whole, &box);
+    DeleteObject(whole);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+    DeleteDC(dc);
+    InflateRect(&box, 1, 1); // the Bezier's box grows by borderWidth / 2
+    ExpectNotes(PNT_TARGET_BITMAP, box);
 }
 
 // ---- Texture -----------------------------------------------------------------
