@@ -525,6 +525,99 @@ TEST_F(ShapeTest, DisplayDCShowsTheShapeOnABitmapTarget)
     EXPECT_EQ(display.At(2, 2), RGB(1, 2, 3)); // outside the changed rectangle
 }
 
+TEST_F(ShapeTest, ZoomFiftyOnADCTargetWritesAtHalfSize)
+{
+    HostDC host(120, 120, kBackground);
+    Extents({0, 0, 120, 120});
+    Zoom(50);
+    RECT r = {20, 20, 200, 200}; // target (40, 40, 400, 400)
+    ASSERT_EQ(V_PntDrawShapeEllipse(h, host.dc, &r), PNT_SUCCESS);
+    const RECT box = WidenedRectBox({40, 40, 400, 400}, 1);
+    const LONG left = MulDiv(box.left, 50, 100), top = MulDiv(box.top, 50, 100);
+    ExpectNotes(PNT_TARGET_DC, {left, top, left + MulDiv(box.right - box.left, 50, 100),
+                                top + MulDiv(box.bottom - box.top, 50, 100)});
+    EXPECT_EQ(host.At(110, 110), RGB(255, 255, 255));
+    EXPECT_EQ(host.At(22, 22), kBackground); // outside the ellipse, inside its box
+}
+
+// On a target with a palette the shape's colours are the palette's nearest.
+TEST_F(ShapeTest, PaletteTargetGetsTheNearestColours)
+{
+    ScopedBitmap bmp(60, 60, 24, RGB(0, 0, 0));
+    struct {
+        LOGPALETTE head;
+        PALETTEENTRY more[2];
+    } lp = {{0x300, 3, {{0, 0, 0, 0}}}, {{200, 200, 200, 0}, {90, 90, 90, 0}}};
+    HPALETTE palette = CreatePalette(&lp.head);
+    ASSERT_EQ(V_PntSetMetrics(h, 0, &bmp.bmp, palette), PNT_SUCCESS);
+    PntShapeProps p = Props();
+    p.interiorColor = RGB(250, 240, 230);
+    p.borderColor = RGB(100, 80, 90);
+    p.borderWidth = 3;
+    Set(p);
+    RECT r = {10, 10, 50, 50};
+    ASSERT_EQ(V_PntDrawShapeRectangle(h, nullptr, &r), PNT_SUCCESS);
+    EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, 30, 30), RGB(200, 200, 200));
+    EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, 30, 10), RGB(90, 90, 90));
+    ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), PNT_SUCCESS);
+    DeleteObject(palette);
+}
+
+// ---- A host that calls back into the library ----------------------------------------
+
+struct Reentry {
+    PaintHandle *h;
+    BitmapRecord *other;
+    int calls = 0;
+};
+
+int WINAPI SwitchTargetOnFirst(int phase, int, const RECT *, void *user)
+{
+    auto *r = static_cast<Reentry *>(user);
+    if (r->calls++ == 0 && phase == PNT_NOTIFY_BEFORE) V_PntSetMetrics(r->h, 0, r->other, nullptr);
+    return 1;
+}
+
+// The host gives the context another target from its phase-0 callback: the
+// result made for the first target goes to neither, and nothing breaks.
+TEST_F(ShapeTest, TargetChangedFromTheCallbackGetsNoStrayWrite)
+{
+    ScopedBitmap first(60, 60, 24, kBackground), second(60, 60, 24, kBackground);
+    Target(&first);
+    Reentry reentry = {h, &second.bmp};
+    ASSERT_EQ(V_PntSetCallback(h, SwitchTargetOnFirst, &reentry), PNT_SUCCESS);
+    RECT r = {10, 10, 50, 50};
+    const int result = V_PntDrawShapeEllipse(h, nullptr, &r);
+    EXPECT_TRUE(result == PNT_SUCCESS || result == PNT_FAILURE) << result;
+    EXPECT_EQ(Snapshot(Of(&first.bmp), 60, 60), std::vector<COLORREF>(3600, kBackground));
+    EXPECT_EQ(Snapshot(Of(&second.bmp), 60, 60), std::vector<COLORREF>(3600, kBackground));
+    ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), PNT_SUCCESS);
+}
+
+int WINAPI DrawAgainOnFirst(int phase, int, const RECT *, void *user)
+{
+    auto *r = static_cast<Reentry *>(user);
+    if (r->calls++ == 0 && phase == PNT_NOTIFY_BEFORE) {
+        RECT inner = {20, 20, 40, 40};
+        V_PntDrawShapeRectangle(r->h, nullptr, &inner);
+    }
+    return 1;
+}
+
+// A shape drawn from inside the callback of another runs on its own; the
+// outer one then writes its result, which holds the target as it was before.
+TEST_F(ShapeTest, ShapeDrawnFromTheCallbackLeavesTheOuterCallWhole)
+{
+    ScopedBitmap bmp(60, 60, 24, kBackground);
+    Target(&bmp);
+    Reentry reentry = {h, nullptr};
+    ASSERT_EQ(V_PntSetCallback(h, DrawAgainOnFirst, &reentry), PNT_SUCCESS);
+    RECT r = {5, 5, 55, 55};
+    const int result = V_PntDrawShapeEllipse(h, nullptr, &r);
+    EXPECT_TRUE(result == PNT_SUCCESS || result == PNT_FAILURE) << result;
+    if (result == PNT_SUCCESS) EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, 30, 30), RGB(255, 255, 255));
+}
+
 // ---- Bad input ------------------------------------------------------------------
 
 // A page the host may not read, and a RECT or points array ending right at it.
