@@ -6,7 +6,8 @@
 
 namespace {
 
-BorderWork lastWork;
+// Per thread: handles on different threads draw independently.
+thread_local BorderWork lastWork;
 
 // 0x10006 = PS_GEOMETRIC | PS_INSIDEFRAME; only the end-cap and join bits of
 // borderPenStyle take part.

@@ -31,10 +31,13 @@ const BorderWork &LastBorderWork();
 // every path traced so far. A long dashed outline is not kept as one path:
 // at the end of a dash (and before a figure) the path is closed once it
 // holds kSubPathsPerPath sub-paths, widened and turned into a region, and a
-// new path begun; the regions are merged as a balanced tree. Widening works
-// on each sub-path alone, and the widened outlines of open strokes all turn
-// the same way, so the union of the batches is the region of the one long
-// path.
+// new path begun; the regions are merged as a balanced tree. The union is
+// the region of the one long path because widening works on each sub-path
+// alone and the batches only meet where their sub-paths do: in winding fill
+// (curved borders) widened open strokes all wind the same way round what
+// they cover, so overlaps stay covered; in alternate fill (straight lines)
+// the dashes of a line never overlap, their gaps being at least twice the
+// pen width.
 class Border {
 public:
     enum State {

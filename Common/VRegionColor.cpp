@@ -5,19 +5,19 @@
 // GDI region, built from its runs row by row.
 #include "ColorArea.h"
 #include "Probe.h"
+#include "RegionTree.h"
 #include "Zarview.h"
 
 namespace {
 
 // Feeds rows of runs to the display library in bounded batches and merges the
-// batch regions pairwise (a binary counter), so memory stays small and no
-// GDI call sees a large region built up piece by piece.
+// batch regions as a balanced tree, so memory stays small and no GDI call
+// sees a large region built up piece by piece.
 class RunRegion {
 public:
     ~RunRegion()
     {
         if (runs_) CoreFreeMemory(runs_, ZAR_HERE);
-        for (int i = 0; i < depth_; ++i) CoreDeleteObject(stack_[i], ZAR_HERE);
     }
     bool Init()
     {
@@ -38,17 +38,12 @@ public:
     {
         if (count_ >= kBatch - kBatch / 8) Flush();
     }
+    // The union of all runs; null when there were none or GDI failed.
     HRGN Finish()
     {
         Flush();
-        while (depth_ > 1) {
-            HRGN top = stack_[--depth_];
-            if (CombineRgn(stack_[depth_ - 1], stack_[depth_ - 1], top, RGN_OR) == ERROR) failed_ = true;
-            CoreDeleteObject(top, ZAR_HERE);
-        }
-        HRGN result = depth_ ? stack_[0] : nullptr;
-        depth_ = 0;
-        if (failed_ && result) {
+        HRGN result = tree_.Finish();
+        if (result && (failed_ || pieces_ == 0)) {
             CoreDeleteObject(result, ZAR_HERE);
             result = nullptr;
         }
@@ -56,36 +51,24 @@ public:
     }
 
 private:
-    enum { kBatch = 16384, kMaxDepth = 40 };
+    enum { kBatch = 16384 };
     void Flush()
     {
         if (!count_) return;
         HRGN piece = failed_ ? nullptr : ViewRegionFromRuns(runs_, count_);
         count_ = 0;
-        if (!piece) {
+        if (!piece || !tree_.Add(piece)) {
             failed_ = true;
             return;
         }
-        int level = 0;
-        while (depth_ && levels_[depth_ - 1] == level) {
-            HRGN below = stack_[depth_ - 1];
-            if (CombineRgn(below, below, piece, RGN_OR) == ERROR) failed_ = true;
-            CoreDeleteObject(piece, ZAR_HERE);
-            piece = below;
-            --depth_;
-            ++level;
-        }
-        stack_[depth_] = piece;
-        levels_[depth_] = level;
-        ++depth_;
+        ++pieces_;
     }
 
     LONG *runs_ = nullptr;
     int count_ = 0;
     bool failed_ = false;
-    HRGN stack_[kMaxDepth] = {};
-    int levels_[kMaxDepth] = {};
-    int depth_ = 0;
+    int pieces_ = 0;
+    TreeUnion tree_;
 };
 
 } // namespace
