@@ -1,5 +1,7 @@
 // VShape — the shape tool: interior, border, corners, transparency and
-// texture of the six draw-shape operations.
+// texture of the six draw-shape operations. VShape.cpp holds the properties,
+// VShapeRender.cpp the draw operation; the fronts that map the caller's
+// coordinates are VPaint's (VShapeDraw.cpp), the builders Dib's.
 #ifndef ZAR_VSHAPE_H
 #define ZAR_VSHAPE_H
 
