@@ -337,6 +337,28 @@ void TileBlits(Dib *surface, const BitmapRecord *tile, int ox, int oy, HDC tileD
     }
 }
 
+// Calls visit with every rectangle of region cut to (0, 0, w, h), skipping
+// those left empty; false (nothing visited) when the region's data cannot
+// be read.
+template <typename Visit> bool ForEachRect(HRGN region, int w, int h, Visit visit)
+{
+    DWORD size = GetRegionData(region, 0, nullptr);
+    if (size == 0) return false;
+    auto *data = static_cast<RGNDATA *>(CoreAllocMemory(1, size, ZAR_HERE));
+    if (!data) return false;
+    const bool read = GetRegionData(region, size, data) == size;
+    if (read) {
+        const RECT *r = reinterpret_cast<const RECT *>(data->Buffer);
+        for (DWORD i = 0; i < data->rdh.nCount; ++i) {
+            RECT c = {r[i].left > 0 ? r[i].left : 0, r[i].top > 0 ? r[i].top : 0, r[i].right < w ? r[i].right : w,
+                      r[i].bottom < h ? r[i].bottom : h};
+            if (c.left < c.right && c.top < c.bottom) visit(c);
+        }
+    }
+    CoreFreeMemory(data, ZAR_HERE);
+    return read;
+}
+
 } // namespace
 
 COLORREF Dib::MapColor(COLORREF colour) const { return NearestPaletteColor(palette, colour); }
@@ -546,20 +568,36 @@ int Dib::BlendFromInRegion(Dib *destination, const Dib *source, int opacity, HRG
 {
     if (!destination->IsAllocated() || !SameSize(destination, source)) return 0;
     if (!region) return 1;
-    DWORD size = GetRegionData(region, 0, nullptr);
-    if (size == 0) return 1;
-    auto *data = static_cast<RGNDATA *>(CoreAllocMemory(1, size, ZAR_HERE));
-    if (!data) return 1;
-    if (GetRegionData(region, size, data) == size) {
-        const int w = Width(destination), h = Height(destination);
-        Blender blend(destination, source, opacity);
-        const RECT *r = reinterpret_cast<const RECT *>(data->Buffer);
-        for (DWORD i = 0; i < data->rdh.nCount; ++i) {
-            int left = r[i].left > 0 ? r[i].left : 0, right = r[i].right < w ? r[i].right : w;
-            int top = r[i].top > 0 ? r[i].top : 0, bottom = r[i].bottom < h ? r[i].bottom : h;
-            for (int y = top; y < bottom; ++y) blend.Span(y, left, right);
-        }
+    Blender blend(destination, source, opacity);
+    ForEachRect(region, Width(destination), Height(destination), [&](const RECT &r) {
+        for (int y = r.top; y < r.bottom; ++y) blend.Span(y, r.left, r.right);
+    });
+    return 1;
+}
+
+// On a 24-bit surface without a palette GDI's solid brush is the colour's
+// own three bytes, so the region's rectangles are filled by rows; any other
+// surface, a colour that is not plain RGB (a palette index) or a DC with a
+// clip region goes to FillRgn itself.
+int Dib::FillRegion(Dib *surface, HRGN region, COLORREF colour)
+{
+    if (!surface->IsAllocated() || !region || !surface->dc) return 0;
+    Rows rows;
+    HRGN clip = CoreCreateRectRgn(0, 0, 0, 0, ZAR_HERE);
+    const bool clipped = !clip || GetClipRgn(surface->dc, clip) != 0;
+    if (clip) CoreDeleteObject(clip, ZAR_HERE);
+    const bool byRows = !clipped && !surface->palette && (colour >> 24) == 0 && rows.Open(&surface->bitmap) &&
+                        rows.bits == 24;
+    if (byRows) {
+        const BYTE pixel[3] = {GetBValue(colour), GetGValue(colour), GetRValue(colour)};
+        if (ForEachRect(region, Width(surface), Height(surface), [&](const RECT &r) {
+                for (int y = r.top; y < r.bottom; ++y) RepeatPixel(rows.Row(y) + 3 * r.left, pixel, 3, r.right - r.left);
+            }))
+            return 1;
     }
-    CoreFreeMemory(data, ZAR_HERE);
+    HBRUSH brush = CoreCreateSolidBrush(colour, ZAR_HERE);
+    if (!brush) return 0;
+    FillRgn(surface->dc, region, brush);
+    CoreDeleteObject(brush, ZAR_HERE);
     return 1;
 }

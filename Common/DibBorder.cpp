@@ -14,20 +14,12 @@ thread_local BorderWork lastWork;
 const DWORD kBorderPenStyle = PS_GEOMETRIC | PS_INSIDEFRAME;
 const DWORD kCapJoinBits = PS_ENDCAP_MASK | PS_JOIN_MASK;
 
-HBRUSH MakeBorderBrush(const PntShapeProps *props)
-{
-    switch (props->borderBrushKind) {
-    case 0: return CoreCreateSolidBrush(props->borderColor, ZAR_HERE);
-    case 1: return props->borderPattern ? CoreCreatePatternBrush(props->borderPattern, ZAR_HERE) : nullptr;
-    default: return nullptr;
-    }
-}
-
 } // namespace
 
 const BorderWork &LastBorderWork() { return lastWork; }
 
-Border::Border(Dib *surface, const PntShapeProps *props, bool curved) : dc_(surface->dc)
+Border::Border(Dib *surface, const PntShapeProps *props, bool curved)
+    : surface_(surface), dc_(surface->dc), colour_(props->borderColor)
 {
     lastWork = {};
     if (DWORD(props->borderStyle) > 10) {
@@ -37,8 +29,15 @@ Border::Border(Dib *surface, const PntShapeProps *props, bool curved) : dc_(surf
     // A pen wider than GDI's coordinate space would widen into coordinates
     // that GDI refuses; such a border cannot be drawn.
     if (props->borderWidth > kGdiCoordinateLimit) return;
-    brush_ = MakeBorderBrush(props);
-    if (!brush_) return;
+    // Kind 0 paints borderColor as a solid brush would (Dib::FillRegion);
+    // kind 1 needs its pattern brush.
+    if (props->borderBrushKind == 1) {
+        if (!props->borderPattern) return;
+        brush_ = CoreCreatePatternBrush(props->borderPattern, ZAR_HERE);
+        if (!brush_) return;
+    } else if (props->borderBrushKind != 0) {
+        return;
+    }
     savedDC_ = SaveDC(dc_);
     if (curved) SetPolyFillMode(dc_, WINDING);
     const DWORD bits = curved && props->borderStyle == 0 ? 0 : props->borderPenStyle & kCapJoinBits;
@@ -116,6 +115,9 @@ HRGN Border::Finish()
         CoreDeleteObject(border, ZAR_HERE);
         border = nullptr;
     }
-    if (border) FillRgn(dc_, border, brush_);
+    if (border) {
+        if (brush_) FillRgn(dc_, border, brush_);
+        else Dib::FillRegion(surface_, border, colour_);
+    }
     return border;
 }

@@ -69,10 +69,12 @@ private:
     void CountSubPath();
     void CloseBatch();
 
+    Dib *surface_;
     HDC dc_;
+    COLORREF colour_;       // borderColor, for brush kind 0
     State state_ = Unusable;
     int savedDC_ = 0;
-    HBRUSH brush_ = nullptr;
+    HBRUSH brush_ = nullptr; // the pattern brush of kind 1
     HPEN pen_ = nullptr;
     Line line_;
     TreeUnion tree_;

@@ -127,9 +127,57 @@ template <typename Ours, typename Peer> void Pairs(const char *name, int pairs, 
 
 } // namespace
 
+// GDI painting the same 200-pixel ellipse straight from its path: what the
+// builder costs beyond it is the price of knowing the exact pixel set.
+void StrokeAndFillEllipse(Dib *surface, const RECT &box)
+{
+    HDC dc = surface->dc;
+    const int saved = SaveDC(dc);
+    const LOGBRUSH solid = {BS_SOLID, 0, 0};
+    HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_INSIDEFRAME, 5, &solid, 0, nullptr);
+    HBRUSH brush = CreateSolidBrush(0xFFFFFF);
+    SelectObject(dc, pen);
+    SelectObject(dc, brush);
+    POINT e[13];
+    EllipseBezierPoints(box.left, box.top, box.right, box.bottom, e);
+    BeginPath(dc);
+    PolyBezier(dc, e, 13);
+    CloseFigure(dc);
+    EndPath(dc);
+    StrokeAndFillPath(dc);
+    RestoreDC(dc, saved);
+    DeleteObject(pen);
+    DeleteObject(brush);
+}
+
 // Surfaces the size of the shape's box, as the draw operations make them.
 int main()
 {
+    {
+        Dib small = {};
+        Dib::Create(&small, nullptr, 206, 206, nullptr, nullptr);
+        PntShapeProps solid = Dashed(0, 5);
+        solid.interiorStyle = 1;
+        solid.interiorColor = 0xFFFFFF;
+        const RECT box = {3, 3, 203, 203};
+        std::vector<double> ratios;
+        for (int i = 0; i < 41; ++i) {
+            double t0 = bench::NowMs();
+            CoreDeleteObject(Dib::DrawEllipseShape(&small, &solid, 3, 3, 203, 203), ZAR_HERE);
+            double t1 = bench::NowMs();
+            StrokeAndFillEllipse(&small, box);
+            double t2 = bench::NowMs();
+            if (i) ratios.push_back((t1 - t0) / (t2 - t1));
+        }
+        std::sort(ratios.begin(), ratios.end());
+        bench::Figure("builder-ellipse-200-solid5",
+                      bench::MedianMs([&] { CoreDeleteObject(Dib::DrawEllipseShape(&small, &solid, 3, 3, 203, 203), ZAR_HERE); }),
+                      "ms");
+        std::printf("builder-ellipse-200-solid5/stroke-and-fill-path: %.3f (min %.3f, max %.3f)\n",
+                    ratios[ratios.size() / 2], ratios.front(), ratios.back());
+        Dib::Free(&small);
+    }
+
     Dib surface = {};
     Dib::Create(&surface, nullptr, 4001, 4001, nullptr, nullptr);
     const PntShapeProps dots = Dashed(2, 1);

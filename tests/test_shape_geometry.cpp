@@ -82,70 +82,45 @@ TEST_F(DashTracer, PatternsOfTheBorderStyles)
     for (const Case &c : cases) EXPECT_EQ(Pattern(c.width, c.style), c.entries) << c.width << " " << c.style;
 }
 
-TEST_F(DashTracer, StraightDashesArePiecesOfTheLine)
+// Each case traces moves ('M') and lines ('L') through a pattern and reads
+// the path back, with the tracer's state at the end.
+TEST_F(DashTracer, StraightDashesCountMajorAxisPixels)
 {
-    PathDC path;
-    Line line;
-    const int pattern[] = {2, 2};
-    line.SetPattern(pattern, 2);
-    line.MoveTo(0, 0, path.dc);
-    line.LineTo(10, 0, path.dc);
-    EXPECT_EQ(path.Path(), "M(0,0) L(2,0) M(4,0) L(6,0) M(8,0) L(10,0)");
-    EXPECT_EQ(line.index, 1u); // a gap has just begun
-    EXPECT_EQ(line.remaining, 2);
-    EXPECT_EQ(line.currentX, 10);
-}
-
-TEST_F(DashTracer, DiagonalDashesCountMajorAxisPixelsAndEndExactly)
-{
+    struct Step {
+        char kind;
+        int x, y;
+    };
     struct Case {
-        int entry;
+        const char *what;
+        std::vector<int> pattern;
+        std::vector<Step> steps;
         const char *path;
+        DWORD index;
+        int remaining;
     } cases[] = {
-        {100, "M(0,0) L(10,5)"},
-        {3, "M(0,0) L(3,1) M(6,3) L(9,4)"},
+        {"pieces of the line; a gap has just begun at the end", {2, 2}, {{'M', 0, 0}, {'L', 10, 0}},
+         "M(0,0) L(2,0) M(4,0) L(6,0) M(8,0) L(10,0)", 1, 2},
+        {"a diagonal ends exactly on its end point", {100, 100}, {{'M', 0, 0}, {'L', 10, 5}}, "M(0,0) L(10,5)", 0, 90},
+        {"diagonal dashes count x steps", {3, 3}, {{'M', 0, 0}, {'L', 10, 5}}, "M(0,0) L(3,1) M(6,3) L(9,4)", 1, 2},
+        {"two pixels before the corner and one after make the first dash", {3, 3},
+         {{'M', 0, 0}, {'L', 2, 0}, {'L', 2, 4}}, "M(0,0) L(2,0) L(2,1)", 0, 3},
+        {"a move restarts the pattern", {3, 1}, {{'M', 0, 0}, {'L', 5, 0}, {'M', 0, 10}, {'L', 5, 10}},
+         "M(0,0) L(3,0) M(4,0) L(5,0) M(0,10) L(3,10) M(4,10) L(5,10)", 0, 2},
     };
     for (const Case &c : cases) {
         PathDC path;
         Line line;
-        const int pattern[] = {c.entry, c.entry};
-        line.SetPattern(pattern, 2);
-        line.MoveTo(0, 0, path.dc);
-        line.LineTo(10, 5, path.dc);
-        EXPECT_EQ(path.Path(), c.path) << c.entry;
-        EXPECT_EQ(line.currentX, 10);
-        EXPECT_EQ(line.currentY, 5);
+        line.SetPattern(c.pattern.data(), DWORD(c.pattern.size()));
+        for (const Step &step : c.steps) {
+            if (step.kind == 'M') line.MoveTo(step.x, step.y, path.dc);
+            else line.LineTo(step.x, step.y, path.dc);
+        }
+        EXPECT_EQ(path.Path(), c.path) << c.what;
+        EXPECT_EQ(line.index, c.index) << c.what;
+        EXPECT_EQ(line.remaining, c.remaining) << c.what;
+        EXPECT_EQ(line.currentX, c.steps.back().x) << c.what;
+        EXPECT_EQ(line.currentY, c.steps.back().y) << c.what;
     }
-}
-
-TEST_F(DashTracer, PatternRunsOnAcrossACorner)
-{
-    PathDC path;
-    Line line;
-    const int pattern[] = {3, 3};
-    line.SetPattern(pattern, 2);
-    line.MoveTo(0, 0, path.dc);
-    line.LineTo(2, 0, path.dc);
-    line.LineTo(2, 4, path.dc);
-    // Two pixels before the corner and one after make the first dash.
-    EXPECT_EQ(path.Path(), "M(0,0) L(2,0) L(2,1)");
-    EXPECT_EQ(line.index, 0u);
-    EXPECT_EQ(line.remaining, 3);
-}
-
-TEST_F(DashTracer, MoveToRestartsThePattern)
-{
-    PathDC path;
-    Line line;
-    const int pattern[] = {3, 1};
-    line.SetPattern(pattern, 2);
-    line.MoveTo(0, 0, path.dc);
-    line.LineTo(5, 0, path.dc);
-    line.MoveTo(0, 10, path.dc);
-    EXPECT_EQ(line.index, 0u);
-    EXPECT_EQ(line.remaining, 3);
-    line.LineTo(5, 10, path.dc);
-    EXPECT_EQ(path.Path(), "M(0,0) L(3,0) M(4,0) L(5,0) M(0,10) L(3,10) M(4,10) L(5,10)");
 }
 
 TEST_F(DashTracer, SolidBezierIsOnePolyBezierTo)
