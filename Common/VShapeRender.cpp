@@ -102,14 +102,17 @@ bool FitsGdiSpace(const Figure &f, int width)
 
 // Long outlines are measured in pieces. Wine turns a path into a region at
 // a cost that grows much faster than the path (its edge table is kept sorted
-// by insertion): one widened 10,000-edge polygon took 43 s. A piece is a run
-// of at most kPieceEdges consecutive edges (Bezier segments); neighbours
-// share one edge, and a polygon's last piece runs on over its first edge, so
-// every vertex is an inner join of some piece, as it is in the whole outline.
-// The box is the union of the pieces' boxes: the whole outline's box, except
-// where the outline runs back over itself across pieces, which the
-// alternate fill of one path would cancel (the builder paints it all the
-// same). Outlines of up to kPieceEdges edges are measured whole.
+// by insertion): one widened 10,000-edge polygon took 43 s, in pieces of 64
+// edges 0.7 s. A piece is a run of at most kPieceEdges consecutive edges
+// (Bezier segments); neighbours share one edge, and a polygon's last piece
+// runs on over its first edge, so every vertex is an inner join of some
+// piece, as it is in the whole outline. The box is the union of the pieces'
+// boxes. That is the whole outline's box up to GDI's rounding: where a piece
+// ends, its round cap is flattened differently from the round join there
+// and can reach one pixel further (seen with pieces of 16 edges, not of
+// 64); and where the outline runs back over itself across pieces, the
+// alternate fill of one path would cancel what the builder paints anyway.
+// Outlines of up to kPieceEdges edges are measured whole, exactly.
 const int kPieceEdges = 64;
 
 // Widens the path that trace builds and adds its region's box to box.
