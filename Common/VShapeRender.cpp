@@ -8,9 +8,13 @@
 //     its box is the shape's box (a long polygon or Bezier in pieces, see
 //     MeasurePolygon). The path is never stroked.
 //  3. An empty box, or one that misses the target (ClipRectToTarget: the DC
-//     extents or the bitmap), gives -13. The line and the Bezier then grow
-//     the box by borderWidth / 2 on every side: their builders' caps may
-//     reach past the round caps of the measuring pen.
+//     extents or the bitmap), gives -13. The DC extents are display pixels,
+//     so on a DC the box is tested at display scale (as PaintTarget::Output
+//     gives it); tested in target pixels it would miss the extents at a zoom
+//     below 100 while the shape lies in the display, and meet them above 100
+//     while it lies outside. The line and the Bezier then grow the box by
+//     borderWidth / 2 on every side: their builders' caps may reach past the
+//     round caps of the measuring pen.
 //  4. Output rectangle: the box on a bitmap; on a DC its corner and its size
 //     each taken back to display scale (PaintTarget::Output). It is a RECT,
 //     (left, top, left + w, top + h), wherever it goes. The clip region is
@@ -264,7 +268,9 @@ int Render(VShape &tool, Figure &f, const PaintTarget &t, ShapeCall &call)
 
     call.dc = t.dc;
     RECT box = MeasureBox(call, f, width);
-    if (IsRectEmpty(&box) || !ctx->ClipRectToTarget(&box, t.kind)) return PNT_ERR_INVALID_PARAMETER;
+    if (IsRectEmpty(&box)) return PNT_ERR_INVALID_PARAMETER;
+    RECT tested = t.Output(box);
+    if (!ctx->ClipRectToTarget(&tested, t.kind)) return PNT_ERR_INVALID_PARAMETER;
     if (f.member == Member::Line || f.member == Member::Bezier) InflateRect(&box, width / 2, width / 2);
 
     const RECT out = t.Output(box);

@@ -552,6 +552,25 @@ TEST_F(ShapeTest, ZoomFiftyOnADCTargetWritesAtHalfSize)
     EXPECT_EQ(host.At(22, 22), kBackground); // outside the ellipse, inside its box
 }
 
+// The DC extents are display pixels: the box is tested against them at
+// display scale. In target pixels a shape in view at zoom 25 would miss
+// them, and one out of view at zoom 400 would meet them.
+TEST_F(ShapeTest, DCExtentsAreMetAtDisplayScale)
+{
+    HostDC host(240, 240, kBackground);
+    Extents({0, 0, 120, 120});
+    Zoom(25);
+    RECT inView = {40, 40, 100, 100}; // target (160, 160, 400, 400)
+    EXPECT_EQ(V_PntDrawShapeEllipse(h, host.dc, &inView), PNT_SUCCESS);
+    EXPECT_EQ(host.At(70, 70), RGB(255, 255, 255));
+    notes.clear();
+    Zoom(400);
+    RECT outOfView = {160, 160, 230, 230}; // target (40, 40, 58, 58)
+    EXPECT_EQ(V_PntDrawShapeEllipse(h, host.dc, &outOfView), PNT_ERR_INVALID_PARAMETER);
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(host.At(195, 195), kBackground);
+}
+
 // On a target with a palette the shape's colours are the palette's nearest.
 TEST_F(ShapeTest, PaletteTargetGetsTheNearestColours)
 {
