@@ -679,6 +679,9 @@ TEST_F(ShapeTest, BadInputGivesItsCodeAndDrawsNothing)
     const int big = 1 << 30;
     const RECT huge = {-big, -big, big, big};
     const POINT hugePoints[] = {{0, 0}, {big, 0}, {big, big}, {0, big}};
+    const int vastSide = 1 << 26;
+    const RECT vast = {-vastSide, -vastSide, vastSide, vastSide};
+    const POINT vastPoints[] = {{0, 0}, {vastSide, 0}, {vastSide, vastSide}, {0, vastSide}};
 
     struct Case {
         const char *name;
@@ -712,6 +715,11 @@ TEST_F(ShapeTest, BadInputGivesItsCodeAndDrawsNothing)
         {"huge line", [&] { return V_PntDrawShapeLine(h, nullptr, -big, 5, big, 5); }, PNT_ERR_INVALID_PARAMETER},
         {"huge polygon", [&] { return V_PntDrawShapePolygon(h, nullptr, hugePoints, 4); }, PNT_ERR_INVALID_PARAMETER},
         {"huge Bezier", [&] { return V_PntDrawShapePolyBezier(h, nullptr, hugePoints, 4); }, PNT_ERR_INVALID_PARAMETER},
+        // Inside GDI's space but far too large a surface for the kernel.
+        {"vast ellipse", [&] { RECT r = vast; return V_PntDrawShapeEllipse(h, nullptr, &r); }, PNT_ERR_INVALID_PARAMETER},
+        {"vast line", [&] { return V_PntDrawShapeLine(h, nullptr, -(1 << 26), 5, 1 << 26, 30); },
+         PNT_ERR_INVALID_PARAMETER},
+        {"vast polygon", [&] { return V_PntDrawShapePolygon(h, nullptr, vastPoints, 4); }, PNT_ERR_INVALID_PARAMETER},
     };
     const auto before = Snapshot(Of(&bmp.bmp), 60, 60);
     for (const Case &c : cases) {
