@@ -600,17 +600,19 @@ struct Reentry {
     PaintHandle *h;
     BitmapRecord *other;
     int calls = 0;
+    int inner = 0; // what the call made from the callback returned
 };
 
 int WINAPI SwitchTargetOnFirst(int phase, int, const RECT *, void *user)
 {
     auto *r = static_cast<Reentry *>(user);
-    if (r->calls++ == 0 && phase == PNT_NOTIFY_BEFORE) V_PntSetMetrics(r->h, 0, r->other, nullptr);
+    if (r->calls++ == 0 && phase == PNT_NOTIFY_BEFORE) r->inner = V_PntSetMetrics(r->h, 0, r->other, nullptr);
     return 1;
 }
 
-// The host gives the context another target from its phase-0 callback: the
-// result made for the first target goes to neither, and nothing breaks.
+// The host tries to give the context another target from its phase-0
+// callback. Refused, the shape lands in the first target; taken, the result
+// made for the first target goes to neither, and nothing breaks.
 TEST_F(ShapeTest, TargetChangedFromTheCallbackGetsNoStrayWrite)
 {
     ScopedBitmap first(60, 60, 24, kBackground), second(60, 60, 24, kBackground);
@@ -618,10 +620,12 @@ TEST_F(ShapeTest, TargetChangedFromTheCallbackGetsNoStrayWrite)
     Reentry reentry = {h, &second.bmp};
     ASSERT_EQ(V_PntSetCallback(h, SwitchTargetOnFirst, &reentry), PNT_SUCCESS);
     RECT r = {10, 10, 50, 50};
-    const int result = V_PntDrawShapeEllipse(h, nullptr, &r);
-    EXPECT_TRUE(result == PNT_SUCCESS || result == PNT_FAILURE) << result;
-    EXPECT_EQ(Snapshot(Of(&first.bmp), 60, 60), std::vector<COLORREF>(3600, kBackground));
+    EXPECT_EQ(V_PntDrawShapeEllipse(h, nullptr, &r), PNT_SUCCESS);
     EXPECT_EQ(Snapshot(Of(&second.bmp), 60, 60), std::vector<COLORREF>(3600, kBackground));
+    if (reentry.inner == PNT_SUCCESS)
+        EXPECT_EQ(Snapshot(Of(&first.bmp), 60, 60), std::vector<COLORREF>(3600, kBackground));
+    else
+        EXPECT_EQ(CoreGetPixelColor(&first.bmp, 30, 30), RGB(255, 255, 255));
     ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), PNT_SUCCESS);
 }
 
@@ -630,13 +634,14 @@ int WINAPI DrawAgainOnFirst(int phase, int, const RECT *, void *user)
     auto *r = static_cast<Reentry *>(user);
     if (r->calls++ == 0 && phase == PNT_NOTIFY_BEFORE) {
         RECT inner = {20, 20, 40, 40};
-        V_PntDrawShapeRectangle(r->h, nullptr, &inner);
+        r->inner = V_PntDrawShapeRectangle(r->h, nullptr, &inner);
     }
     return 1;
 }
 
-// A shape drawn from inside the callback of another runs on its own; the
-// outer one then writes its result, which holds the target as it was before.
+// A shape drawn from inside the callback of another (refused, or run on its
+// own): the outer call still writes its whole result, made from the target
+// as it was before.
 TEST_F(ShapeTest, ShapeDrawnFromTheCallbackLeavesTheOuterCallWhole)
 {
     ScopedBitmap bmp(60, 60, 24, kBackground);
@@ -644,9 +649,10 @@ TEST_F(ShapeTest, ShapeDrawnFromTheCallbackLeavesTheOuterCallWhole)
     Reentry reentry = {h, nullptr};
     ASSERT_EQ(V_PntSetCallback(h, DrawAgainOnFirst, &reentry), PNT_SUCCESS);
     RECT r = {5, 5, 55, 55};
-    const int result = V_PntDrawShapeEllipse(h, nullptr, &r);
-    EXPECT_TRUE(result == PNT_SUCCESS || result == PNT_FAILURE) << result;
-    if (result == PNT_SUCCESS) EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, 30, 30), RGB(255, 255, 255));
+    EXPECT_EQ(V_PntDrawShapeEllipse(h, nullptr, &r), PNT_SUCCESS);
+    EXPECT_TRUE(reentry.inner == PNT_SUCCESS || reentry.inner == PNT_ERR_FAILED) << reentry.inner;
+    EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, 30, 30), RGB(255, 255, 255));
+    EXPECT_EQ(reentry.calls, reentry.inner == PNT_SUCCESS ? 4 : 2);
 }
 
 // ---- Bad input ------------------------------------------------------------------
