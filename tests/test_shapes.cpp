@@ -249,6 +249,28 @@ TEST_F(ShapeTest, BoxOutsideTheBitmapIsRefusedUntold)
     EXPECT_TRUE(notes.empty());
 }
 
+// A box reaching past the target's top-left corner: the result surface is
+// filled from the target where the target is, so the box's pixels outside
+// the shape keep their colours on both kinds of target.
+TEST_F(ShapeTest, BoxOverTheTargetsCornerKeepsThePixelsBesideTheShape)
+{
+    RECT r = {-30, -30, 40, 40};
+    {
+        ScopedBitmap bmp(60, 60, 24, kBackground);
+        Target(&bmp);
+        ASSERT_EQ(V_PntDrawShapeEllipse(h, nullptr, &r), PNT_SUCCESS);
+        EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, 38, 38), kBackground); // corner of the box, outside the ellipse
+        EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, 2, 2), RGB(255, 255, 255));
+        ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), PNT_SUCCESS);
+    }
+    HostDC host(60, 60, kBackground);
+    Extents({0, 0, 60, 60});
+    r = {-30, -30, 40, 40};
+    ASSERT_EQ(V_PntDrawShapeEllipse(h, host.dc, &r), PNT_SUCCESS);
+    EXPECT_EQ(host.At(38, 38), kBackground);
+    EXPECT_EQ(host.At(2, 2), RGB(255, 255, 255));
+}
+
 TEST_F(ShapeTest, OpacityZeroTellsTwiceAndKeepsThePixels)
 {
     ScopedBitmap bmp(80, 60, 24, kBackground);
