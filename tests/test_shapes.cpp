@@ -774,7 +774,7 @@ TEST_F(ShapeTest, HugeBorderWidthsGiveAClearResult)
     ScopedBitmap bmp(60, 60, 24, kBackground);
     Target(&bmp);
     PntShapeProps p = Props();
-    for (int width : {1 << 30, 0x7FFFFFFF, 1 << 20}) {
+    for (int width : {1 << 30, 0x7FFFFFFF, 1 << 26, 1 << 20}) {
         p.borderWidth = width;
         Set(p);
         RECT r = {10, 10, 40, 40};
