@@ -14,9 +14,25 @@ bool Merge(HRGN into, HRGN from)
 
 } // namespace
 
-TreeUnion::~TreeUnion()
+TreeUnion::~TreeUnion() { Clear(); }
+
+void TreeUnion::Clear()
 {
     while (depth_ > 0) CoreDeleteObject(slots_[--depth_].region, ZAR_HERE);
+}
+
+bool TreeUnion::Meets(HRGN region, const RECT &box) const
+{
+    bool meets = false;
+    HRGN common = nullptr;
+    for (int i = 0; i < depth_ && !meets; ++i) {
+        RECT slotBox, both;
+        if (GetRgnBox(slots_[i].region, &slotBox) == NULLREGION || !IntersectRect(&both, &slotBox, &box)) continue;
+        if (!common && !(common = CoreCreateRectRgn(0, 0, 0, 0, ZAR_HERE))) return true; // cannot tell: assume so
+        meets = CombineRgn(common, slots_[i].region, region, RGN_AND) != NULLREGION;
+    }
+    if (common) CoreDeleteObject(common, ZAR_HERE);
+    return meets;
 }
 
 bool TreeUnion::Add(HRGN piece)

@@ -29,6 +29,11 @@ public:
     HRGN Finish();
     // Regions alive in the tree now.
     int Live() const { return depth_; }
+    // Whether region shares a pixel with the union so far; box is region's
+    // bounding box (parts of the tree whose box misses it are not read).
+    bool Meets(HRGN region, const RECT &box) const;
+    // Deletes every piece: the tree is empty.
+    void Clear();
 
 private:
     struct Slot {
