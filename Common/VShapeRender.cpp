@@ -104,6 +104,20 @@ bool FitsGdiSpace(const Figure &f, int width)
     return lo - width >= -kGdiCoordinateLimit && hi + width <= kGdiCoordinateLimit;
 }
 
+// Whether the output rectangle of box (grown by the width for the line and
+// the Bezier) stays in GDI's space, worked out in 64 bits.
+bool OutputInGdiSpace(const PaintTarget &t, const RECT &box, int width)
+{
+    if (!t.OnDC()) return true; // the box itself, which the geometry bounds
+    const long long margin = width;
+    const long long sides[] = {box.left - margin, box.top - margin, box.right + margin, box.bottom + margin};
+    for (long long c : sides) {
+        const long long d = c * t.scaleDen / t.scaleNum;
+        if (d < -kGdiCoordinateLimit || d > kGdiCoordinateLimit) return false;
+    }
+    return true;
+}
+
 // Long outlines are measured in pieces. Wine turns a path into a region at
 // a cost that grows much faster than the path (its edge table is kept sorted
 // by insertion): one widened 10,000-edge polygon took 43 s, in pieces of 64
@@ -269,6 +283,9 @@ int Render(VShape &tool, Figure &f, const PaintTarget &t, ShapeCall &call)
     call.dc = t.dc;
     RECT box = MeasureBox(call, f, width);
     if (IsRectEmpty(&box)) return PNT_ERR_INVALID_PARAMETER;
+    // Taken back to display scale at a high zoom, the box can leave GDI's
+    // space (or overflow MulDiv) although the geometry did not.
+    if (!OutputInGdiSpace(t, box, width)) return PNT_ERR_INVALID_PARAMETER;
     RECT tested = t.Output(box);
     if (!ctx->ClipRectToTarget(&tested, t.kind)) return PNT_ERR_INVALID_PARAMETER;
     if (f.member == Member::Line || f.member == Member::Bezier) InflateRect(&box, width / 2, width / 2);

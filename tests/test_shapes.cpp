@@ -758,6 +758,18 @@ TEST_F(ShapeTest, BadInputGivesItsCodeAndDrawsNothing)
     EXPECT_EQ(Snapshot(Of(&bmp.bmp), 60, 60), before);
 }
 
+// At zoom 10000 on a DC, a line inside GDI's space in target pixels comes
+// out beyond it in display pixels: refused before any surface is made.
+TEST_F(ShapeTest, OutputBeyondGdiSpaceAtHighZoomIsRefused)
+{
+    HostDC host(60, 60, kBackground);
+    Extents({0, 0, 60, 60});
+    Zoom(10000);
+    EXPECT_EQ(V_PntDrawShapeLine(h, host.dc, 0, 0, 2000000000, 0), PNT_ERR_INVALID_PARAMETER);
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(Snapshot(Of(host), 60, 60), std::vector<COLORREF>(3600, kBackground));
+}
+
 // Coordinates that overflow 32 bits once mapped at zoom 1 (MulDiv gives -1)
 // are refused, not drawn at -1.
 TEST_F(ShapeTest, CoordinatesOverflowingTheMappingAreRefused)
