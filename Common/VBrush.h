@@ -4,6 +4,7 @@
 #ifndef ZAR_VBRUSH_H
 #define ZAR_VBRUSH_H
 
+#include "DabWeights.h"
 #include "Dib.h"
 #include "ObjList.h"
 #include "VPaint.h"
@@ -112,6 +113,9 @@ struct VBrush {
     };
     RowCache workRows;
     unsigned surfaceGeneration = 0;
+    // The round tip's weights at the current opacity (dabs on the target
+    // bitmap with fastRows, no texture).
+    DabWeights dabWeights;
     bool GenerateMore();
     void EndWalk();
     void FadeStep(int targetKind);

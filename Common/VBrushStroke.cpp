@@ -408,33 +408,53 @@ struct DabRows {
 void VBrush::StampDab(HDC dc, int targetKind, const DabRect &r, HRGN clip)
 {
     Dib *work;
+    const Dib *maskSurface = nullptr, *plate = nullptr;
     const BitmapRecord *mask, *source;
     if (tipKind == PNT_BRUSH_TIP_ROUND) {
         const bool onBitmap = targetKind == PNT_TARGET_BITMAP;
         work = onBitmap ? &roundWork : &roundWorkZoomed;
-        mask = onBitmap ? &roundTip.bitmap : &roundTipZoomed.bitmap;
-        source = onBitmap ? &colorPlate.bitmap : &colorPlateZoomed.bitmap;
+        maskSurface = onBitmap ? &roundTip : &roundTipZoomed;
+        plate = onBitmap ? &colorPlate : &colorPlateZoomed;
+        mask = &maskSurface->bitmap;
+        source = &plate->bitmap;
     } else {
         work = &imageWork;
         mask = &imageMask;
         source = &imageSource.bitmap;
     }
+    int alpha = int(currentOpacity);
+    alpha = alpha < 0 ? 0 : alpha > 255 ? 255 : alpha;
+    const BitmapRecord *texture = (textureBitmap.flags & CORE_BITMAP_ALLOCATED) ? &textureBitmap : nullptr;
     // The fast row copies run only while painting into the target bitmap's
     // own DC, with no clip region; everything else goes through the DCs.
     const bool direct = targetKind == PNT_TARGET_BITMAP && !clip && dc == owner->dc && fastRows;
+    // An untextured round tip on 24-bit surfaces blends its weights (the
+    // image-effects blend's pixels) instead of the plate through the mask.
+    const bool weighed = direct && maskSurface && !texture && alpha > 0 && DabWeights::Fits(maskSurface, plate, work) &&
+                         dabWeights.Follow(maskSurface, plate, alpha, surfaceGeneration);
+    const RECT changed = {r.targetX, r.targetY, r.targetX + r.width, r.targetY + r.height};
     DabRows rows;
-    if (direct && rows.Open(owner->bitmap, work, r, &workRows, surfaceGeneration)) rows.CopyIn();
+    if (weighed && !owner->callback && rows.Open(owner->bitmap, work, r, &workRows, surfaceGeneration)) {
+        // No host hears the dab before it lands, so nothing can tell copying
+        // in, blending and writing back from blending straight into the
+        // target's rows.
+        dabWeights.Blend(rows.tipX, rows.tipY, rows.width, rows.height, [&](int i) { return rows.TargetRow(i); });
+        owner->UpdateAndNotify(&changed, PNT_NOTIFY_BEFORE, targetKind);
+        if (owner->Stopped()) return;
+        owner->UpdateAndNotify(&changed, PNT_NOTIFY_AFTER, targetKind);
+        return;
+    }
+    const bool copied = direct && rows.Open(owner->bitmap, work, r, &workRows, surfaceGeneration);
+    if (copied) rows.CopyIn();
     else Dib::CopyFromDC(work, dc, r.tipX, r.tipY, r.width, r.height, r.targetX, r.targetY, r.width, r.height);
-    if (work->IsAllocated()) {
+    if (weighed && copied) {
+        dabWeights.Blend(rows.tipX, rows.tipY, rows.width, rows.height, [&](int i) { return rows.WorkRow(i); });
+    } else if (work->IsAllocated()) {
         // Where the tip's top-left corner lies in the target.
         POINT textureOrigin = {r.tipX > 0 ? -r.tipX : r.targetX, r.tipY > 0 ? -r.tipY : r.targetY};
-        const BitmapRecord *texture = (textureBitmap.flags & CORE_BITMAP_ALLOCATED) ? &textureBitmap : nullptr;
-        int alpha = int(currentOpacity);
-        alpha = alpha < 0 ? 0 : alpha > 255 ? 255 : alpha;
         ToneCombineWithOpacity(&work->bitmap, 0, 0, Dib::Width(work), Dib::Height(work), source, 0, 0, mask, alpha,
                                texture, &textureOrigin);
     }
-    const RECT changed = {r.targetX, r.targetY, r.targetX + r.width, r.targetY + r.height};
     owner->UpdateAndNotify(&changed, PNT_NOTIFY_BEFORE, targetKind);
     if (owner->Stopped()) return;
     // Opened again: the callback may have changed the target.

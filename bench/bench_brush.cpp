@@ -17,6 +17,7 @@
 #include <emmintrin.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "VBrush.h"
@@ -186,9 +187,13 @@ int BenchTip(int tipSize)
 
 } // namespace
 
-int main()
+// Tip sizes may be named on the command line (to look at one); all by default.
+int main(int argc, char **argv)
 {
     int status = 0;
-    for (int tipSize : {1, 5, 21, 51, 101, 201}) status |= BenchTip(tipSize);
+    if (argc > 1)
+        for (int i = 1; i < argc; ++i) status |= BenchTip(std::atoi(argv[i]));
+    else
+        for (int tipSize : {1, 5, 21, 51, 101, 201}) status |= BenchTip(tipSize);
     return status;
 }
