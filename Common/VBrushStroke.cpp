@@ -505,6 +505,11 @@ int VBrush::LineTo(HDC dc, int targetKind)
     }
     HRGN clip = nullptr;
     owner->CopyClipRegion(&clip);
+    // Without a callback nothing changes the display between two dabs: its
+    // repaints are settled once for the call (zoom 100, target bitmap).
+    if (!owner->callback && fastRows && targetKind == PNT_TARGET_BITMAP && owner->displayDC &&
+        owner->scaleNum == owner->scaleDen)
+        owner->displayRows.Settle(owner->displayDC, owner->bitmap, owner->offsetX, owner->offsetY);
     int result = 1;
     while (!points.Empty() || GenerateMore()) {
         // Asked at every dab: a property set from the callback rebuilds the tip.
@@ -526,6 +531,7 @@ int VBrush::LineTo(HDC dc, int targetKind)
         }
     }
     EndWalk();
+    owner->displayRows.End();
     if (clip) CoreDeleteObject(clip, ZAR_HERE);
     return result;
 }

@@ -12,6 +12,7 @@
 
 #include <new>
 
+#include "DisplayRows.h"
 #include "PaintTarget.h"
 #include "Palette.h"
 #include "Zarpaint.h"
@@ -49,6 +50,8 @@ struct VPaint {
     // Exports running on this context now (the frame in Zarpnt.cpp counts
     // them): above 0 the context is busy, and a release waits for 0.
     int busy = 0;
+    // The display's rows while a brush LineTo has settled them (DisplayRows.h).
+    DisplayRows displayRows;
 
     // Lifecycle and routing.
     bool Init();

@@ -82,7 +82,10 @@ int VPaint::UpdateAndNotify(const RECT *changed, int phase, int targetKind)
             d.right = MulDiv(d.right, scaleDen, scaleNum);
             d.bottom = MulDiv(d.bottom, scaleDen, scaleNum);
         }
-        ViewPaintBitmapToDC(displayDC, bitmap, nullptr, &r, &d, nullptr, SRCCOPY);
+        if (!displayRows.Repaint(displayDC, r)) {
+            ViewPaintBitmapToDC(displayDC, bitmap, nullptr, &r, &d, nullptr, SRCCOPY);
+            displayRows.Learn(displayDC, r);
+        }
     }
     if (callback) return callback(phase, targetKind, &r, userData);
     return PNT_SUCCESS;

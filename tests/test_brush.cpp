@@ -1047,3 +1047,66 @@ TEST_F(BrushInternals, WeighedDabsGiveThePixelsOfTheMaskedBlend)
     ctx.callback = nullptr;
     brush->fastRows = true;
 }
+
+// A stroke repainting a DIB-section display at zoom 100 copies the target's
+// rows into the section (once GDI's first repaints have shown how its rows
+// are stored): the display ends exactly as the repaints through GDI leave
+// it, top-down or bottom-up, with the view scrolled, and a display DC with
+// a clip of its own still gets only what the clip lets through.
+TEST_F(BrushInternals, RepaintsIntoADisplaySectionGiveTheBlitsPixels)
+{
+    struct Case {
+        bool bottomUp;
+        int offsetX, offsetY;
+        bool clipped;
+    } cases[] = {{true, 0, 0, false}, {false, 0, 0, false}, {true, 5, -3, false}, {false, -7, 9, false},
+                 {true, 0, 0, true}};
+    PntBrushProps p = brush->props;
+    p.color = RGB(30, 150, 220);
+    p.tipSize = 7;
+    p.hardness = 2;
+    p.transparency = 60;
+    ASSERT_EQ(Apply(p, 0), PNT_SUCCESS);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(&c - cases);
+        BITMAPINFO info = {};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), 50, c.bottomUp ? 40 : -40, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+        void *bits = nullptr;
+        HDC display = CreateCompatibleDC(nullptr);
+        HBITMAP section = CreateDIBSection(display, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_TRUE(section);
+        HGDIOBJ old = SelectObject(display, section);
+        ctx.offsetX = c.offsetX;
+        ctx.offsetY = c.offsetY;
+        auto paint = [&](bool fast) {
+            CoreFillBitmap(&target, RGB(255, 255, 255));
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 50; ++x) SetPixelV(display, x, y, RGB(x * 5, y * 6, 77));
+            if (c.clipped) IntersectClipRect(display, 3, 4, 30, 25);
+            brush->fastRows = fast;
+            ctx.displayDC = display;
+            VBrush::StrokeMoveTo(&ctx, nullptr, 2, 3);
+            VBrush::StrokeLineTo(&ctx, nullptr, 60, 35);
+            VBrush::StrokeLineTo(&ctx, nullptr, 10, 50);
+            ctx.displayDC = nullptr;
+            SelectClipRgn(display, nullptr);
+            std::vector<COLORREF> pixels;
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 50; ++x) pixels.push_back(GetPixel(display, x, y));
+            return pixels;
+        };
+        const std::vector<COLORREF> fast = paint(true), reference = paint(false);
+        int differing = 0, painted = 0;
+        for (size_t i = 0; i < fast.size(); ++i) {
+            differing += fast[i] != reference[i];
+            painted += reference[i] != RGB(int(i % 50) * 5, int(i / 50) * 6, 77);
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(painted, 100);
+        SelectObject(display, old);
+        DeleteObject(section);
+        DeleteDC(display);
+    }
+    ctx.offsetX = ctx.offsetY = 0;
+    brush->fastRows = true;
+}
