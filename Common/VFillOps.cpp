@@ -26,6 +26,7 @@
 
 #include "ColorArea.h"
 #include "Dib.h"
+#include "PixelBlock.h"
 #include "PixelRows.h"
 #include "Probe.h"
 #include "RegionRects.h"
@@ -180,6 +181,8 @@ bool WritesTargetRows(const VPaint *ctx, HDC dc, int targetKind)
     return !ctx->palette || PaletteEntryCount(ctx->palette) > 2;
 }
 
+const BYTE kBlack[3] = {0, 0, 0};
+
 // Writes blended pixels into 24-bit target rows. The pattern is one colour
 // or the rows of the pattern surface, whose (0, 0) lies at the box's corner.
 class RowWriter {
@@ -188,7 +191,12 @@ public:
         : rows_(rows), stride_(stride), map_(map), a_(opacity)
     {
     }
-    void SetColour(COLORREF s) { colour_ = s; }
+    void SetColour(COLORREF s)
+    {
+        colour_ = s;
+        const BYTE pixel[3] = {GetBValue(s), GetGValue(s), GetRValue(s)};
+        block_ = PixelBlock(pixel, 3);
+    }
     void SetPattern(const BYTE *rows, int stride, int bytesPerPixel, int left, int top)
     {
         pattern_ = rows;
@@ -203,6 +211,12 @@ public:
     {
         BYTE *p = rows_ + ptrdiff_t(y) * stride_ + x0 * 3;
         if (!pattern_ && !map_->Active() && a_ == 255) {
+            // Runs of 16 pixels and more with 16-byte stores; shorter ones
+            // (a maze's corridors) byte by byte, cheaper than a call.
+            if (x1 - x0 >= 16) {
+                block_.Repeat(p, x1 - x0);
+                return;
+            }
             BYTE r = GetRValue(colour_), g = GetGValue(colour_), b = GetBValue(colour_);
             for (int x = x0; x < x1; ++x, p += 3) {
                 p[0] = b;
@@ -234,6 +248,7 @@ private:
     PaletteMap *map_;
     int a_;
     COLORREF colour_ = 0;
+    PixelBlock block_ = PixelBlock(kBlack, 3);
     const BYTE *pattern_ = nullptr;
     int pstride_ = 0, pbytes_ = 3, pleft_ = 0, ptop_ = 0;
 };
