@@ -112,6 +112,8 @@ struct VBrush {
         int stride = 0;
     };
     RowCache workRows;
+    // The target's rows while a LineTo without a callback runs (else empty).
+    RowCache settledTarget;
     unsigned surfaceGeneration = 0;
     // The round tip's weights at the current opacity (dabs on the target
     // bitmap with fastRows, no texture).

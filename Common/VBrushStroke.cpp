@@ -367,7 +367,7 @@ struct DabRows {
     // callback may have done); the work surface's come from the brush's
     // cache while no property set has rebuilt the surfaces.
     bool Open(const BitmapRecord *bitmap, Dib *surface, const DabRect &r, VBrush::RowCache *cache,
-              unsigned generation)
+              unsigned generation, const VBrush::RowCache *settled = nullptr)
     {
         if (!bitmap || !(bitmap->flags & CORE_BITMAP_ALLOCATED) || bitmap->bitsPerPixel != 24) return false;
         if (!surface->IsAllocated() || surface->bitmap.bitsPerPixel != 24) return false;
@@ -382,7 +382,12 @@ struct DabRows {
         targetX = x0, targetY = y0, tipX = r.tipX, tipY = r.tipY;
         width = x1 > x0 ? x1 - x0 : 0;
         height = y1 > y0 ? y1 - y0 : 0;
-        target = CoreGetBits(bitmap, &targetStride); // also flushes pending GDI drawing
+        if (settled && settled->bits) {
+            target = settled->bits;
+            targetStride = settled->stride;
+        } else {
+            target = CoreGetBits(bitmap, &targetStride); // also flushes pending GDI drawing
+        }
         if (cache->surface != surface || cache->generation != generation || !cache->bits) {
             cache->bits = CoreGetBits(&surface->bitmap, &cache->stride);
             cache->surface = surface;
@@ -434,7 +439,8 @@ void VBrush::StampDab(HDC dc, int targetKind, const DabRect &r, HRGN clip)
                          dabWeights.Follow(maskSurface, plate, alpha, surfaceGeneration);
     const RECT changed = {r.targetX, r.targetY, r.targetX + r.width, r.targetY + r.height};
     DabRows rows;
-    if (weighed && !owner->callback && rows.Open(owner->bitmap, work, r, &workRows, surfaceGeneration)) {
+    if (weighed && !owner->callback &&
+        rows.Open(owner->bitmap, work, r, &workRows, surfaceGeneration, &settledTarget)) {
         // No host hears the dab before it lands, so nothing can tell copying
         // in, blending and writing back from blending straight into the
         // target's rows.
@@ -510,6 +516,12 @@ int VBrush::LineTo(HDC dc, int targetKind)
     if (!owner->callback && fastRows && targetKind == PNT_TARGET_BITMAP && owner->displayDC &&
         owner->scaleNum == owner->scaleDen)
         owner->displayRows.Settle(owner->displayDC, owner->bitmap, owner->offsetX, owner->offsetY);
+    // Nor the target's rows, and nothing draws on it through GDI meanwhile:
+    // they are asked for (and GDI flushed) once.
+    settledTarget = RowCache();
+    if (!owner->callback && fastRows && targetKind == PNT_TARGET_BITMAP && dc == owner->dc && owner->bitmap &&
+        (owner->bitmap->flags & CORE_BITMAP_ALLOCATED))
+        settledTarget.bits = CoreGetBits(owner->bitmap, &settledTarget.stride);
     int result = 1;
     while (!points.Empty() || GenerateMore()) {
         // Asked at every dab: a property set from the callback rebuilds the tip.
@@ -532,6 +544,7 @@ int VBrush::LineTo(HDC dc, int targetKind)
     }
     EndWalk();
     owner->displayRows.End();
+    settledTarget = RowCache();
     if (clip) CoreDeleteObject(clip, ZAR_HERE);
     return result;
 }
