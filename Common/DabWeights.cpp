@@ -1,7 +1,8 @@
-// DabWeights: the round tip's weights for one opacity, and the blend of the
-// plate's colour through them, 48 bytes (16 pixels) at a time with SSE2.
-// In 16-bit lanes d * (255 - a) + c * a stays at most 255 * 255, and
-// mulhi(v + 128, 257) is (v + 127) / 255, the image-effects blend's rounding.
+// DabWeights: the round tip's blend terms for one opacity, and the blend of
+// the plate's colour through them, 16 bytes at a time with SSE2 over blocks
+// of 16 pixels. In 16-bit lanes d * keep + lift stays below 65536, and
+// mulhi(v, 257) with the 128 already in lift is (v + 127) / 255, the
+// image-effects blend's rounding.
 #include "DabWeights.h"
 
 #include <emmintrin.h>
@@ -32,9 +33,10 @@ bool DabWeights::Fits(const Dib *tip, const Dib *plate, const Dib *work)
 
 void DabWeights::Release()
 {
-    if (weights) CoreFreeMemory(weights, ZAR_HERE);
+    if (keep) CoreFreeMemory(keep, ZAR_HERE);
+    if (lift) CoreFreeMemory(lift, ZAR_HERE);
     if (spans) CoreFreeMemory(spans, ZAR_HERE);
-    weights = nullptr;
+    keep = lift = nullptr;
     spans = nullptr;
     size = 0;
     opacity = -1;
@@ -42,13 +44,14 @@ void DabWeights::Release()
 
 bool DabWeights::Follow(const Dib *tip, const Dib *plate, int alpha, unsigned surfaces)
 {
-    if (weights && generation == surfaces && opacity == alpha) return true;
+    if (keep && generation == surfaces && opacity == alpha) return true;
     const int n = Dib::Width(tip);
-    if (!weights || generation != surfaces || size != n) {
+    if (!keep || generation != surfaces || size != n) {
         Release();
-        weights = static_cast<BYTE *>(CoreAllocMemory(DWORD(n) * n * 3, 1, ZAR_HERE));
+        keep = static_cast<uint16_t *>(CoreAllocMemory(DWORD(n) * n * 3, 2, ZAR_HERE));
+        lift = static_cast<uint16_t *>(CoreAllocMemory(DWORD(n) * n * 3, 2, ZAR_HERE));
         spans = static_cast<int *>(CoreAllocMemory(DWORD(n) * 2, sizeof(int), ZAR_HERE));
-        if (!weights || !spans) {
+        if (!keep || !lift || !spans) {
             Release();
             return false;
         }
@@ -63,11 +66,14 @@ bool DabWeights::Follow(const Dib *tip, const Dib *plate, int alpha, unsigned su
     colour[0] = p[0], colour[1] = p[1], colour[2] = p[2];
     for (int y = 0; y < n; ++y) {
         const BYTE *row = m + ptrdiff_t(y) * tipStride;
-        BYTE *w = weights + 3 * size_t(y) * n;
         int first = n, last = 0;
         for (int x = 0; x < n; ++x) {
             const BYTE a = BYTE(Weight(row + 3 * x, alpha));
-            w[3 * x] = w[3 * x + 1] = w[3 * x + 2] = a;
+            const size_t at = 3 * (size_t(y) * n + x);
+            for (int c = 0; c < 3; ++c) {
+                keep[at + c] = uint16_t(255 - a);
+                lift[at + c] = uint16_t(colour[c] * a + 128);
+            }
             if (a) {
                 if (first == n) first = x;
                 last = x + 1;
@@ -81,39 +87,30 @@ bool DabWeights::Follow(const Dib *tip, const Dib *plate, int alpha, unsigned su
     return true;
 }
 
-void DabWeights::BlendRow(BYTE *d, const BYTE *w, int pixels) const
+void DabWeights::BlendRow(BYTE *d, const uint16_t *k, const uint16_t *l, int a, int b, int room) const
 {
-    const size_t bytes = size_t(pixels) * 3;
-    size_t i = 0;
-    if (bytes >= 48) {
-        alignas(16) BYTE pattern[48];
-        for (int k = 0; k < 48; ++k) pattern[k] = colour[k % 3];
-        const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(128),
-                      k257 = _mm_set1_epi16(257);
-        __m128i clo[3], chi[3];
-        for (int k = 0; k < 3; ++k) {
-            const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i *>(pattern + 16 * k));
-            clo[k] = _mm_unpacklo_epi8(c, zero);
-            chi[k] = _mm_unpackhi_epi8(c, zero);
-        }
-        auto mix = [&](__m128i dv, __m128i av, __m128i cv) {
-            const __m128i v = _mm_add_epi16(_mm_mullo_epi16(dv, _mm_sub_epi16(full, av)), _mm_mullo_epi16(cv, av));
-            return _mm_mulhi_epu16(_mm_add_epi16(v, half), k257);
-        };
-        for (; i + 48 <= bytes; i += 48)
-            for (int k = 0; k < 3; ++k) {
-                __m128i *dp = reinterpret_cast<__m128i *>(d + i + 16 * k);
-                const __m128i dv = _mm_loadu_si128(dp);
-                const __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i *>(w + i + 16 * k));
-                const __m128i lo = mix(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(av, zero), clo[k]);
-                const __m128i hi = mix(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(av, zero), chi[k]);
-                _mm_storeu_si128(dp, _mm_packus_epi16(lo, hi));
-            }
+    // Blocks of 16 pixels over the span, moved left into the box where its
+    // right end has no room for the last block.
+    const int blocks = (b - a) / 16 + ((b - a) % 16 != 0);
+    int from = a;
+    if (from + 16 * blocks > room) from = room - 16 * blocks;
+    int simd = 0;
+    if (from >= 0) {
+        simd = blocks;
+    } else {
+        from = a;
+        simd = (b - a) / 16; // the box is too narrow: whole blocks, the rest one by one
     }
-    // i is a whole number of pixels: the colour's bytes start on blue.
-    for (; i < bytes; i += 3) {
-        const int a = w[i];
-        if (!a) continue;
-        for (int c = 0; c < 3; ++c) d[i + c] = BYTE(Div255(d[i + c] * (255 - a) + colour[c] * a));
+    const __m128i zero = _mm_setzero_si128(), k257 = _mm_set1_epi16(257);
+    BYTE *dp = d + 3 * from;
+    const uint16_t *kp = k + 3 * from, *lp = l + 3 * from;
+    auto load = [](const uint16_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
+    for (int n = 0; n < 3 * simd; ++n, dp += 16, kp += 16, lp += 16) {
+        __m128i *q = reinterpret_cast<__m128i *>(dp);
+        const __m128i dv = _mm_loadu_si128(q);
+        const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), load(kp)), load(lp));
+        const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), load(kp + 8)), load(lp + 8));
+        _mm_storeu_si128(q, _mm_packus_epi16(_mm_mulhi_epu16(lo, k257), _mm_mulhi_epu16(hi, k257)));
     }
+    for (int i = 3 * (from + 16 * simd); i < 3 * b; ++i) d[i] = BYTE(((d[i] * k[i] + l[i]) * 257) >> 16);
 }

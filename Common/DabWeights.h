@@ -1,24 +1,28 @@
-// DabWeights — the round tip's blend weights for one opacity, worked out
-// once instead of per dab: one byte per channel byte of the tip, each the
-// weight the image-effects blend gives the colour plate through that mask
-// pixel, a = (255 - grey) * opacity / 255 rounded (grey the mean of the
-// pixel's three bytes rounded down), and per row the span of pixels whose
-// weight is not 0. A dab then blends the plate's one colour straight into
-// its rows, d = (d * (255 - a) + colour * a) / 255 rounded: exactly the
-// pixels of that blend, without reading the mask, the plate or the grey test
-// again.
+// DabWeights — the round tip's blend for one opacity, worked out once
+// instead of per dab. Through mask pixel m the image-effects blend gives the
+// colour plate the weight a = (255 - grey) * opacity / 255 rounded (grey the
+// mean of m's three bytes rounded down) and makes each byte
+// d = (d * (255 - a) + colour * a) / 255 rounded, which is
+// (d * keep + lift) * 257 >> 16 with keep = 255 - a and lift = colour * a +
+// 128. Both terms are kept per channel byte of the tip, and per row the span
+// of pixels whose weight is not 0, so a dab blends the plate's one colour
+// straight into its rows: exactly the pixels of that blend, without reading
+// the mask, the plate or the grey test again.
 //
-// Invariant: while weights is set it holds size x size x 3 bytes for the
-// tip of surface generation `generation` and for `opacity`; spans holds
-// 2 x size ints, row y's non-zero weights lying in [spans[2y], spans[2y+1]).
+// Invariant: while keep is set, keep and lift hold size x size x 3 terms for
+// the tip of surface generation `generation`, its plate's colour and
+// `opacity`; spans holds 2 x size ints, row y's non-zero weights lying in
+// [spans[2y], spans[2y+1]).
 #ifndef ZAR_DABWEIGHTS_H
 #define ZAR_DABWEIGHTS_H
+
+#include <stdint.h>
 
 #include "Dib.h"
 
 struct DabWeights {
-    BYTE *weights = nullptr; // tracked
-    int *spans = nullptr;    // tracked
+    uint16_t *keep = nullptr, *lift = nullptr; // tracked
+    int *spans = nullptr;                       // tracked
     int size = 0, opacity = -1;
     unsigned generation = 0;
     BYTE colour[3] = {0, 0, 0}; // B, G, R: the plate's
@@ -46,12 +50,17 @@ struct DabWeights {
             int a = spans[2 * y], b = spans[2 * y + 1];
             if (a < tipX) a = tipX;
             if (b > tipX + width) b = tipX + width;
-            if (a < b) BlendRow(rows(i) + 3 * (a - tipX), weights + 3 * (size_t(y) * size + a), b - a);
+            const size_t at = 3 * (size_t(y) * size + tipX);
+            if (a < b) BlendRow(rows(i), keep + at, lift + at, a - tipX, b - tipX, width);
         }
     }
 
 private:
-    void BlendRow(BYTE *d, const BYTE *w, int pixels) const;
+    // Pixels [a, b) of a row of the box, d and w at its first pixel; the
+    // box holds `room` pixels. Weights outside the span are 0, and a weight
+    // of 0 leaves a pixel exactly as it is, so whole blocks of 16 pixels may
+    // reach into the box beyond the span.
+    void BlendRow(BYTE *d, const uint16_t *k, const uint16_t *l, int a, int b, int room) const;
 };
 
 #endif

@@ -434,8 +434,11 @@ void VBrush::StampDab(HDC dc, int targetKind, const DabRect &r, HRGN clip)
     // own DC, with no clip region; everything else goes through the DCs.
     const bool direct = targetKind == PNT_TARGET_BITMAP && !clip && dc == owner->dc && fastRows;
     // An untextured round tip on 24-bit surfaces blends its weights (the
-    // image-effects blend's pixels) instead of the plate through the mask.
-    const bool weighed = direct && maskSurface && !texture && alpha > 0 && DabWeights::Fits(maskSurface, plate, work) &&
+    // image-effects blend's pixels) instead of the plate through the mask;
+    // not while fading, where the opacity and so every weight change from
+    // one dab to the next.
+    const bool weighed = direct && maskSurface && !texture && alpha > 0 && fadeDistance == 0 &&
+                         DabWeights::Fits(maskSurface, plate, work) &&
                          dabWeights.Follow(maskSurface, plate, alpha, surfaceGeneration);
     const RECT changed = {r.targetX, r.targetY, r.targetX + r.width, r.targetY + r.height};
     DabRows rows;
