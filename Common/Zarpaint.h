@@ -15,6 +15,12 @@
 #include <windows.h>
 #include "Zarcore.h"
 
+/* Version of this header and of the DLLs built with it (each DLL carries it
+ * in its version resource too). */
+#define ZARPAINT_VERSION_MAJOR 0
+#define ZARPAINT_VERSION_MINOR 9
+#define ZARPAINT_VERSION_PATCH 0
+
 #ifdef __cplusplus
 extern "C" {
 #endif

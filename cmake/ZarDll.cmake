@@ -1,20 +1,27 @@
-# zar_add_dll(<name> DEF <def-file or empty> SOURCES <files...>)
+# zar_add_dll(<name> [DEF <def-file>] HEADER <public header> SOURCES <files...>)
 #
 # A WINAPI DLL whose exports carry undecorated names (--kill-at). The import
 # library is then rebuilt with dlltool -k from the decorated export list, so
 # that hosts compiled against the header (which reference _Name@N) link.
+# The DLL, its header and its import library are recorded for the install
+# rules (cmake/ZarInstall.cmake); the header's folder is the include folder
+# in the build, and the installed include/ afterwards.
+set(ZAR_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
 function(zar_add_dll name)
-  cmake_parse_arguments(Z "" "DEF" "SOURCES" ${ARGN})
+  cmake_parse_arguments(Z "" "DEF;HEADER" "SOURCES" ${ARGN})
   add_library(${name} SHARED ${Z_SOURCES})
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
                         IMPORT_PREFIX "lib" IMPORT_SUFFIX ".dll.a")
+  get_filename_component(header_dir ${Z_HEADER} DIRECTORY)
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${header_dir}> $<INSTALL_INTERFACE:include>)
   set(gen_def ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports.def)
   if(Z_DEF)
     target_sources(${name} PRIVATE ${Z_DEF})
   endif()
   target_link_options(${name} PRIVATE -Wl,--kill-at -Wl,--output-def,${gen_def})
   add_custom_command(TARGET ${name} POST_BUILD
-    COMMAND sh ${CMAKE_SOURCE_DIR}/cmake/implib.sh ${gen_def} ${name}.dll
+    COMMAND sh ${ZAR_CMAKE_DIR}/implib.sh ${gen_def} ${name}.dll
             $<TARGET_LINKER_FILE:${name}>
     VERBATIM)
   if(Z_DEF)
@@ -24,4 +31,6 @@ function(zar_add_dll name)
       COMMAND perl -0777 -pi -e "s/${name}\\.dll\\0/${name}\\0\\0\\0\\0\\0/" $<TARGET_FILE:${name}>
       VERBATIM)
   endif()
+  set_property(GLOBAL APPEND PROPERTY ZAR_DLLS ${name})
+  set_property(GLOBAL APPEND PROPERTY ZAR_PUBLIC_HEADERS ${Z_HEADER})
 endfunction()
