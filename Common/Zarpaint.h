@@ -12,6 +12,10 @@
 #ifndef ZARPAINT_H
 #define ZARPAINT_H
 
+#if defined(_WIN64)
+#error "Zarpaint is a 32-bit (x86) library: build the host for Win32/x86 (there is no 64-bit build of it yet)"
+#endif
+
 #include <windows.h>
 #include "Zarcore.h"
 
@@ -39,6 +43,22 @@ extern "C" {
 #define PNT_ERR_INVALID_PARAMETER (-13)
 #define PNT_ERR_PAINT_FAILED (-600)
 #define PNT_ERR_DC_CREATE (-602)
+
+/* The name of a status code, for messages: "PNT_ERR_INVALID_PARAMETER";
+ * "unknown status" for any other value. */
+static __inline const char *PntStatusName(int status)
+{
+    switch (status) {
+    case PNT_SUCCESS: return "PNT_SUCCESS";
+    case PNT_FAILURE: return "PNT_FAILURE";
+    case PNT_ERR_FAILED: return "PNT_ERR_FAILED";
+    case PNT_ERR_BAD_BITMAP: return "PNT_ERR_BAD_BITMAP";
+    case PNT_ERR_INVALID_PARAMETER: return "PNT_ERR_INVALID_PARAMETER";
+    case PNT_ERR_PAINT_FAILED: return "PNT_ERR_PAINT_FAILED";
+    case PNT_ERR_DC_CREATE: return "PNT_ERR_DC_CREATE";
+    default: return "unknown status";
+    }
+}
 
 /* Callback: target kinds and phases. */
 #define PNT_TARGET_DC 1
@@ -245,6 +265,31 @@ typedef struct PntTextProps {
     int widthScale;              /* 56 */
     int heightScale;             /* 60 */
 } PntTextProps;
+
+/* ---- Record sizes -------------------------------------------------------
+ * The sizes every size field holds, checked at compile time: a host built
+ * with other packing or for another architecture stops here. */
+#define PNT_BRUSH_PROPS_SIZE 60
+#define PNT_SHAPE_PROPS_SIZE 76
+#define PNT_REGION_PROPS_SIZE 24
+#define PNT_FILL_PROPS_SIZE 52
+#define PNT_TEXT_PROPS_SIZE 64
+#define PNT_TRANSFORM_SIZE 12
+
+#if defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSC_VER) && _MSC_VER >= 1600))
+#define PNT_CHECK_SIZE(type, bytes) static_assert(sizeof(type) == (bytes), #type " must be " #bytes " bytes")
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define PNT_CHECK_SIZE(type, bytes) _Static_assert(sizeof(type) == (bytes), #type " must be " #bytes " bytes")
+#else
+#define PNT_CHECK_SIZE(type, bytes) typedef char type##_must_be_##bytes##_bytes[sizeof(type) == (bytes) ? 1 : -1]
+#endif
+PNT_CHECK_SIZE(BitmapRecord, CORE_BITMAP_RECORD_SIZE);
+PNT_CHECK_SIZE(PntTransform, PNT_TRANSFORM_SIZE);
+PNT_CHECK_SIZE(PntBrushProps, PNT_BRUSH_PROPS_SIZE);
+PNT_CHECK_SIZE(PntShapeProps, PNT_SHAPE_PROPS_SIZE);
+PNT_CHECK_SIZE(PntRegionProps, PNT_REGION_PROPS_SIZE);
+PNT_CHECK_SIZE(PntFillProps, PNT_FILL_PROPS_SIZE);
+PNT_CHECK_SIZE(PntTextProps, PNT_TEXT_PROPS_SIZE);
 
 /* ---- Exports (ordinals in Zarpaint.def) -------------------------------- */
 ZARPAINT_API int WINAPI V_PntApplyText(PaintHandle *h, HDC hdc, RECT *rect);
