@@ -2,11 +2,17 @@
 #
 # A WINAPI DLL whose exports carry undecorated names (--kill-at). The import
 # library is then rebuilt with dlltool -k from the decorated export list, so
-# that hosts compiled against the header (which reference _Name@N) link.
+# that hosts compiled against the header (which reference _Name@N) link;
+# llvm-dlltool makes the Visual C++ one, <name>.lib, from the same list.
 # The DLL, its header and its import library are recorded for the install
 # rules (cmake/ZarInstall.cmake); the header's folder is the include folder
 # in the build, and the installed include/ afterwards.
 set(ZAR_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+# Visual C++ import libraries (<name>.lib beside each DLL) need llvm-dlltool.
+find_program(ZAR_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 llvm-dlltool-15 llvm-dlltool-16)
+if(NOT ZAR_LLVM_DLLTOOL)
+  message(WARNING "llvm-dlltool not found (Debian package llvm): no Visual C++ import libraries")
+endif()
 
 function(zar_add_dll name)
   cmake_parse_arguments(Z "" "DEF;HEADER" "SOURCES" ${ARGN})
@@ -20,9 +26,14 @@ function(zar_add_dll name)
     target_sources(${name} PRIVATE ${Z_DEF})
   endif()
   target_link_options(${name} PRIVATE -Wl,--kill-at -Wl,--output-def,${gen_def})
+  set(msvc_implib)
+  if(ZAR_LLVM_DLLTOOL)
+    set(msvc_implib ${ZAR_LLVM_DLLTOOL} $<TARGET_FILE_DIR:${name}>/${name}.lib)
+    set_property(GLOBAL APPEND PROPERTY ZAR_MSVC_IMPLIBS $<TARGET_FILE_DIR:${name}>/${name}.lib)
+  endif()
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND sh ${ZAR_CMAKE_DIR}/implib.sh ${gen_def} ${name}.dll
-            $<TARGET_LINKER_FILE:${name}>
+            $<TARGET_LINKER_FILE:${name}> ${msvc_implib}
     VERBATIM)
   if(Z_DEF)
     # ld always writes "<name>.dll" as the export directory's module name;

@@ -12,11 +12,8 @@ get_property(zar_headers GLOBAL PROPERTY ZAR_PUBLIC_HEADERS)
 install(TARGETS ${zar_dlls} EXPORT ZarpaintTargets
         RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
 install(FILES ${zar_headers} DESTINATION include)
-foreach(dll ${zar_dlls})
-  if(TARGET ${dll}_msvc_implib)
-    install(FILES $<TARGET_FILE_DIR:${dll}>/${dll}.lib DESTINATION lib)
-  endif()
-endforeach()
+get_property(zar_msvc_implibs GLOBAL PROPERTY ZAR_MSVC_IMPLIBS)
+install(FILES ${zar_msvc_implibs} DESTINATION lib)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION share/doc/Zarpaint OPTIONAL)
 
 set(zar_package_dir lib/cmake/Zarpaint)
