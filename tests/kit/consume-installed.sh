@@ -31,12 +31,14 @@ cmake -S "$root/examples" -B "$work/cmake" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$roo
       -DCMAKE_PREFIX_PATH="$prefix" >"$work/cmake.log" 2>&1 || { cat "$work/cmake.log" >&2; exit 1; }
 cmake --build "$work/cmake" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
 
-# The README's mingw line, in a folder of its own with the DLLs copied in.
+# The README's mingw lines as written, in a folder of its own.
 mkdir -p "$work/plain" && cd "$work/plain"
 cp "$work/readme-host.c" host.c
+lines=$(sed -n '/^With mingw-w64, in the folder of `host.c`:$/,/^With Visual C++/p' "$root/README.md" |
+        sed -n 's/^    //p' | grep -v '^P=')
+[ -n "$lines" ] || { echo "no mingw build lines in the README" >&2; exit 1; }
 P=$prefix
-i686-w64-mingw32-gcc -o host.exe host.c -I"$P/include" -L"$P/lib" -lZarpaint -lZarcore -lgdi32
-cp "$P"/bin/*.dll .
+eval "$lines"
 
 status=0
 for exe in "$work/cmake/host_c.exe" "$work/cmake/host_cpp.exe" "$work/plain/host.exe"; do
