@@ -1,4 +1,4 @@
-# zar_add_dll(<name> [DEF <def-file>] HEADER <public header> SOURCES <files...>)
+# zar_add_dll(<name> [DEF <def-file>] HEADER <public header> DESCRIPTION <text> SOURCES <files...>)
 #
 # A WINAPI DLL whose exports carry undecorated names (--kill-at). The import
 # library is then rebuilt with dlltool -k from the decorated export list, so
@@ -6,7 +6,9 @@
 # llvm-dlltool makes the Visual C++ one, <name>.lib, from the same list.
 # The DLL, its header and its import library are recorded for the install
 # rules (cmake/ZarInstall.cmake); the header's folder is the include folder
-# in the build, and the installed include/ afterwards.
+# in the build, and the installed include/ afterwards. Each DLL carries a
+# version resource (cmake/version.rc.in) with the project's version and the
+# description.
 set(ZAR_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 # Visual C++ import libraries (<name>.lib beside each DLL) need llvm-dlltool.
 find_program(ZAR_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 llvm-dlltool-15 llvm-dlltool-16)
@@ -15,8 +17,11 @@ if(NOT ZAR_LLVM_DLLTOOL)
 endif()
 
 function(zar_add_dll name)
-  cmake_parse_arguments(Z "" "DEF;HEADER" "SOURCES" ${ARGN})
-  add_library(${name} SHARED ${Z_SOURCES})
+  cmake_parse_arguments(Z "" "DEF;HEADER;DESCRIPTION" "SOURCES" ${ARGN})
+  set(ZAR_DLL ${name})
+  set(ZAR_DLL_DESCRIPTION ${Z_DESCRIPTION})
+  configure_file(${ZAR_CMAKE_DIR}/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.version.rc @ONLY)
+  add_library(${name} SHARED ${Z_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/${name}.version.rc)
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
                         IMPORT_PREFIX "lib" IMPORT_SUFFIX ".dll.a")
   get_filename_component(header_dir ${Z_HEADER} DIRECTORY)

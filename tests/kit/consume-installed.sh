@@ -20,6 +20,14 @@ for f in bin/Zarpaint.dll bin/Zarcore.dll bin/Zarview.dll bin/Zartone.dll bin/Za
   [ -f "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
 
+# Each DLL's version resource says the header's version.
+version=$(for part in MAJOR MINOR PATCH; do
+            sed -n "s/^#define ZARPAINT_VERSION_$part \([0-9]*\)$/\1/p" "$prefix/include/Zarpaint.h"; done | paste -sd.)
+for dll in "$prefix"/bin/*.dll; do
+  strings -el "$dll" | grep -A1 -x ProductVersion | grep -qx "$version" ||
+    { echo "$dll: no version resource saying $version" >&2; exit 1; }
+done
+
 # The README's host is examples/host.c, word for word.
 sed -n '/^## A host in C$/,/^## /p' "$root/README.md" | sed -n '/^```c$/,/^```$/p' | sed '1d;$d' >"$work/readme-host.c"
 if ! diff -u "$root/examples/host.c" "$work/readme-host.c" >&2; then
