@@ -100,6 +100,10 @@ typedef struct PaintHandle PaintHandle;
  * repainted when the callback runs. The result is not used. */
 typedef int(WINAPI *PntCallback)(int phase, int targetKind, const RECT *changed, void *userData);
 
+/* The zoom V_PntSetTransformation accepts, in percent. */
+#define PNT_ZOOM_MIN 1
+#define PNT_ZOOM_MAX 10000
+
 typedef struct PntTransform {
     int zoom;    /* percent, 1..10000 */
     int offsetX; /* in: display pixels; out: target-bitmap pixels */
@@ -117,6 +121,18 @@ typedef struct PntTransform {
 #define PNT_BRUSH_MASK_TRANSPARENCY 0x20
 #define PNT_BRUSH_MASK_FADE 0x40
 #define PNT_BRUSH_MASK_TEXTURE 0x80
+
+/* Brush values outside these ranges make V_PntSetProperty refuse the record
+ * (PNT_FAILURE). */
+#define PNT_BRUSH_TIP_SIZE_MIN 1
+#define PNT_BRUSH_TIP_SIZE_MAX 200
+#define PNT_BRUSH_SPACING_MIN 1
+#define PNT_BRUSH_SPACING_MAX 1000
+#define PNT_BRUSH_DENSITY_MIN 1
+#define PNT_BRUSH_DENSITY_MAX 100
+#define PNT_BRUSH_FADE_DISTANCE_MAX 10000
+/* Every tool's transparency: 0 opaque .. 255 invisible; above, refused. */
+#define PNT_TRANSPARENCY_MAX 255
 
 typedef struct PntBrushProps {
     DWORD size;                   /*  0  60 */

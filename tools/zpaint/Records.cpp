@@ -2,6 +2,7 @@
 
 #include "Args.h"
 #include "Host.h"
+#include "Image.h"
 #include "Zarpaint.h"
 
 #include <cstddef>
@@ -280,4 +281,53 @@ void StoreFieldValue(Host &host, const FieldDef &field, const Token &value, BYTE
         return;
     }
     }
+}
+
+std::string ScriptFile(const std::string &scriptDir, const std::string &path)
+{
+    bool absolute = (!path.empty() && (path[0] == '/' || path[0] == '\\')) || (path.size() > 1 && path[1] == ':');
+    if (absolute || scriptDir.empty()) return path;
+    return scriptDir + "/" + path;
+}
+
+bool CheckFieldFile(const FieldDef &field, const Token &value, const std::string &scriptDir, std::string &error)
+{
+    if ((field.kind != FieldKind::Bitmap && field.kind != FieldKind::Pattern) || IsNone(value)) return true;
+    Picture picture;
+    if (LoadPng(ScriptFile(scriptDir, value.text), picture, error)) return true;
+    error = std::string(field.name) + ": " + error;
+    return false;
+}
+
+namespace {
+
+// What the tools refuse (Zarpaint.h); every other value is taken.
+struct FieldRangeDef {
+    int group;
+    const char *field;
+    long long minimum, maximum;
+};
+
+const FieldRangeDef kRanges[] = {
+    {PntGroupBrush, "tipSize", PNT_BRUSH_TIP_SIZE_MIN, PNT_BRUSH_TIP_SIZE_MAX},
+    {PntGroupBrush, "spacing", PNT_BRUSH_SPACING_MIN, PNT_BRUSH_SPACING_MAX},
+    {PntGroupBrush, "density", PNT_BRUSH_DENSITY_MIN, PNT_BRUSH_DENSITY_MAX},
+    {PntGroupBrush, "transparency", 0, PNT_TRANSPARENCY_MAX},
+    {PntGroupBrush, "fadeDistance", 0, PNT_BRUSH_FADE_DISTANCE_MAX},
+    {PntGroupShape, "transparency", 0, PNT_TRANSPARENCY_MAX},
+    {PntGroupFill, "transparency", 0, PNT_TRANSPARENCY_MAX},
+    {PntGroupText, "transparency", 0, PNT_TRANSPARENCY_MAX},
+};
+
+} // namespace
+
+bool FieldRange(const RecordDef &record, const FieldDef &field, long long &minimum, long long &maximum)
+{
+    for (const FieldRangeDef &r : kRanges)
+        if (r.group == record.id && std::strcmp(r.field, field.name) == 0) {
+            minimum = r.minimum;
+            maximum = r.maximum;
+            return true;
+        }
+    return false;
 }

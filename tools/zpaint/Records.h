@@ -56,4 +56,12 @@ bool CheckFieldValue(const FieldDef &field, const Token &value, std::string &err
 // objects through the host, which keeps them alive for the whole script.
 void StoreFieldValue(Host &host, const FieldDef &field, const Token &value, BYTE *record);
 
+// A file a script names, relative to the script's folder unless absolute.
+std::string ScriptFile(const std::string &scriptDir, const std::string &path);
+// For a field that names a PNG file: false, saying why, when the file cannot
+// be read as a picture. Other fields and "none" pass.
+bool CheckFieldFile(const FieldDef &field, const Token &value, const std::string &scriptDir, std::string &error);
+// The values the library accepts for the field; false when it checks none.
+bool FieldRange(const RecordDef &record, const FieldDef &field, long long &minimum, long long &maximum);
+
 #endif
