@@ -46,6 +46,9 @@ struct VPaint {
     // Set when the host frees the handle from inside its callback: the
     // running operation stops at its next step and returns PNT_FAILURE.
     bool releasePending = false;
+    // Exports running on this context now (the frame in Zarpnt.cpp counts
+    // them): above 0 the context is busy, and a release waits for 0.
+    int busy = 0;
 
     // Lifecycle and routing.
     bool Init();
@@ -84,6 +87,15 @@ struct VPaint {
 
     // Colour pick.
     int PickColor(HDC hdc, int x, int y, COLORREF *colour);
+
+    // Draw-shape fronts (VShapeDraw.cpp): check the input, choose the target,
+    // map the caller's coordinates, then the shape tool's operation.
+    int DrawShapeLine(HDC hdc, int x1, int y1, int x2, int y2);
+    int DrawShapeRectangle(HDC hdc, RECT *rect);
+    int DrawShapeRoundRect(HDC hdc, RECT *rect);
+    int DrawShapeEllipse(HDC hdc, RECT *rect);
+    int DrawShapePolygon(HDC hdc, const POINT *points, int count);
+    int DrawShapePolyBezier(HDC hdc, const POINT *points, int count);
 
 private:
     void PrepareVorligDC();

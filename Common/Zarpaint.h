@@ -27,7 +27,11 @@
  *
  * Threads: none inside. A handle is used by one thread at a time; handles
  * are independent of each other. The callback runs on the calling thread,
- * inside the export that paints.
+ * inside the export that paints. From inside it, the drawing exports
+ * (brush, shapes, fills, text), V_PntSetMetrics, V_PntSetTransformation and
+ * V_PntUpdateVorligDC on the same handle return PNT_ERR_FAILED and change
+ * nothing; V_PntFree there retires the handle, and the running call stops
+ * and returns PNT_FAILURE.
  */
 #ifndef ZARPAINT_H
 #define ZARPAINT_H
@@ -336,7 +340,7 @@ PNT_CHECK_SIZE(PntTextProps, PNT_TEXT_PROPS_SIZE);
  * Every export below returns PNT_FAILURE (0) for an invalid handle and then
  * changes nothing; the codes listed are those besides it. Coordinates
  * (x, y, seed, rect, points) are display pixels: the library maps them
- * × 100 / zoom and, with a target bitmap, adds the offsets. */
+ * * 100 / zoom and, with a target bitmap, adds the offsets. */
 
 /* Draws the text tool's text into rect (normalised in place: left/right and
  * top/bottom swapped where reversed) with its font, alignment, rotation,
@@ -384,8 +388,11 @@ ZARPAINT_API int WINAPI V_PntDrawShapeRoundRect(PaintHandle *h, HDC hdc, RECT *r
  * a seed outside the target (the bitmap, or the DC extents), or an
  * unreadable target bitmap record; -600 with neither a target bitmap nor
  * an hdc.
- * V_PntFillColorReplace: 1 filled, or nothing to paint into; -600 no pixel
- * of the colour, an unknown fillStyle, or the fill failed. */
+ * V_PntFillColorReplace: 1 filled, or nothing to paint into; -13 an
+ * unreadable target bitmap record; -600 no pixel of the colour, an unknown
+ * fillStyle, or the fill failed.
+ * A fill that cannot get the memory it needs fails before any notification
+ * and leaves the target as it was. */
 ZARPAINT_API int WINAPI V_PntFillBorder(PaintHandle *h, HDC hdc, const POINT *seed, COLORREF borderColor);
 ZARPAINT_API int WINAPI V_PntFillColorReplace(PaintHandle *h, HDC hdc, COLORREF color);
 ZARPAINT_API int WINAPI V_PntFillSurface(PaintHandle *h, HDC hdc, const POINT *seed);
@@ -410,7 +417,7 @@ ZARPAINT_API int WINAPI V_PntGetDCExtents(PaintHandle *h, RECT *extents);
  * a null or unwritable record. */
 ZARPAINT_API int WINAPI V_PntGetProperty(PaintHandle *h, int group, void *record);
 /* Copies out the zoom and the offsets, in target-bitmap pixels (offsets are
- * stored × 100 / zoom). Returns 1; -13 for an unwritable transform. */
+ * stored * 100 / zoom). Returns 1; -13 for an unwritable transform. */
 ZARPAINT_API int WINAPI V_PntGetTransformation(PaintHandle *h, PntTransform *transform);
 /* Creates a paint handle with its five tools at their defaults and writes it
  * to *handle. Returns 1; 0 when handle is null or not writable or memory
@@ -421,7 +428,7 @@ ZARPAINT_API int WINAPI V_PntInit(PaintHandle **handle);
  * a host stops using a handle once it has freed it. */
 ZARPAINT_API int WINAPI V_PntIsValid(PaintHandle *h);
 /* Moves the clip region by (dx, dy): with a target bitmap, or at zoom 100 or
- * less, as given; painting into a DC at a zoom above 100, × zoom / 100.
+ * less, as given; painting into a DC at a zoom above 100, * zoom / 100.
  * Returns 1, also without a clip region; 0 when GDI cannot move it. */
 ZARPAINT_API int WINAPI V_PntOffsetClipRgn(PaintHandle *h, int dx, int dy);
 /* Stores in *color the colour of the target pixel under (x, y) (the nearest
@@ -441,9 +448,10 @@ ZARPAINT_API int WINAPI V_PntPickColor(PaintHandle *h, HDC hdc, int x, int y, CO
  * target bitmap, in the DC's pixels), that belongs to the host (DeleteObject).
  * V_PntRegionBorder, V_PntRegionSurface: 1 made, or nothing to search (no
  * target bitmap and a null hdc: *region untouched); -13 for an unwritable
- * region pointer, a null seed, or a seed outside the target.
+ * region pointer, a null seed, or a seed outside the target; -1 when the
+ * search or the region cannot be built (out of memory).
  * V_PntRegionColor: 1 made, or nothing to search; 0 no pixel matches (*region
- * = null); -13 for an unwritable region pointer. */
+ * = null); -13 for an unwritable region pointer; -1 as above. */
 ZARPAINT_API int WINAPI V_PntRegionBorder(PaintHandle *h, HDC hdc, const POINT *seed, COLORREF borderColor,
                                           HRGN *region);
 ZARPAINT_API int WINAPI V_PntRegionColor(PaintHandle *h, HDC hdc, COLORREF color, HRGN *region);
@@ -454,10 +462,18 @@ ZARPAINT_API int WINAPI V_PntRegionColor(PaintHandle *h, HDC hdc, COLORREF color
  * in target-bitmap pixels. On success *region receives a new region that
  * belongs to the host (DeleteObject).
  * Returns 1 made, or nothing to map to (no target bitmap and a null hdc:
- * *region untouched); 0 for an empty shape after mapping or a region GDI
- * refuses (*region = null); -13 for an unwritable region pointer or a null
- * rect or points; -1 when the polygon's point copy cannot be allocated. */
+ * *region untouched); 0 for an empty shape after mapping, coordinates
+ * beyond GDI's space, or a region GDI refuses (*region = null); -13 for an
+ * unwritable region pointer, a null rect or points, or a polygon beyond
+ * PNT_REGION_POLYGON_MAX_EDGE_ROWS; -1 for a negative count, no memory for
+ * the polygon's work, or (without a target bitmap) a region that cannot be
+ * scaled to the DC's pixels. */
 ZARPAINT_API int WINAPI V_PntRegionEllipse(PaintHandle *h, HDC hdc, const RECT *rect, HRGN *region);
+/* V_PntRegionPolygon bounds its work: a polygon whose edges, mapped to
+ * target pixels, cross more than this many rows in all (the sum of
+ * |y[i+1] - y[i]|, the closing edge included) is refused with -13. 100,000
+ * random points in a 1000-pixel box cross about 33 million. */
+#define PNT_REGION_POLYGON_MAX_EDGE_ROWS (1 << 29)
 ZARPAINT_API int WINAPI V_PntRegionPolygon(PaintHandle *h, HDC hdc, const POINT *points, int count,
                                            HRGN *region);
 ZARPAINT_API int WINAPI V_PntRegionRect(PaintHandle *h, HDC hdc, const RECT *rect, HRGN *region);
@@ -466,16 +482,18 @@ ZARPAINT_API int WINAPI V_PntRegionRoundRect(PaintHandle *h, HDC hdc, const RECT
  * origin, then moves it so that the anchor edges or centres stay put:
  * anchor is one of PNT_SCALE_ANCHOR_LEFT/HCENTER/RIGHT or'ed with one of
  * _TOP/VCENTER/BOTTOM. *region is replaced by a new region (the old one is
- * deleted); the new one is the host's. Returns 1; -13 for a null region
- * pointer; -1 for a null *region, an invalid anchor (the region is then
- * scaled but not moved) or a failed scaling. Uses nothing of the handle but
- * its validity. */
+ * deleted); the new one is the host's. Returns 1; -13 for a null or
+ * unwritable region pointer; -1 for a null *region, an invalid anchor (the
+ * region is then scaled but not moved), or a scaling that fails or would
+ * leave GDI's coordinate space (the host keeps its region). Uses nothing of
+ * the handle but its validity. */
 ZARPAINT_API int WINAPI V_PntRegionScale(PaintHandle *h, int xPercent, int yPercent, int anchor, HRGN *region);
 ZARPAINT_API int WINAPI V_PntRegionSurface(PaintHandle *h, HDC hdc, const POINT *seed, HRGN *region);
 /* Moves the host's region *region by (dx, dy); *region is replaced by a new
  * region (the old one is deleted), which is the host's. Returns 1; -13 for
- * a null region pointer; -1 for a null *region or a failed move. Uses
- * nothing of the handle but its validity. */
+ * a null or unwritable region pointer; -1 for a null *region, or a move that
+ * fails or would leave GDI's coordinate space (the host keeps its region).
+ * Uses nothing of the handle but its validity. */
 ZARPAINT_API int WINAPI V_PntRegionTranslate(PaintHandle *h, int dx, int dy, HRGN *region);
 /* Sets the change callback and the pointer passed back to it (null when
  * userData is not a readable address). A callback can be replaced, not
@@ -483,7 +501,8 @@ ZARPAINT_API int WINAPI V_PntRegionTranslate(PaintHandle *h, int dx, int dy, HRG
 ZARPAINT_API int WINAPI V_PntSetCallback(PaintHandle *h, PntCallback callback, void *userData);
 /* Sets the clip region that limits all painting, in target pixels, as a
  * copy: the host keeps region and may delete it at once. A null region
- * removes the clip. Returns 1. */
+ * removes the clip. Returns 1; -13 for a handle that is no region (the
+ * previous clip stays). */
 ZARPAINT_API int WINAPI V_PntSetClipRgn(PaintHandle *h, HRGN region);
 /* Sets the drawable area of the host's DC, used when there is no target
  * bitmap: fills, colour selections and the pick search only inside it, and
@@ -497,8 +516,9 @@ ZARPAINT_API int WINAPI V_PntSetDCExtents(PaintHandle *h, const RECT *extents);
  * set another target, before freeing the bitmap. reserved is ignored. Every
  * tool then re-applies its stored properties.
  * Returns 1; -13 for an allocated bitmap of an unsupported depth (nothing
- * changed); -2 for a record that holds no image (the palette is already
- * replaced); -602 when the DC on the bitmap cannot be made. */
+ * changed); -2 for a record that holds no image or is not a live kernel
+ * bitmap (the palette is already replaced); -602 when the DC on the bitmap
+ * cannot be made. */
 ZARPAINT_API int WINAPI V_PntSetMetrics(PaintHandle *h, int reserved, BitmapRecord *bitmap, HPALETTE palette);
 /* Applies record (a PntBrushProps, PntShapeProps, PntRegionProps,
  * PntFillProps or PntTextProps as group says) to its tool: the fields whose
@@ -511,8 +531,9 @@ ZARPAINT_API int WINAPI V_PntSetMetrics(PaintHandle *h, int reserved, BitmapReco
  * unreadable record. */
 ZARPAINT_API int WINAPI V_PntSetProperty(PaintHandle *h, int group, const void *record);
 /* Sets the zoom (percent, 1..10000) and the offsets (display pixels, stored
- * × 100 / zoom); a new zoom makes every tool re-apply its properties. A
- * null transform resets to zoom 100 and no offsets. Returns 1; -13 for an
+ * * 100 / zoom); a new zoom makes every tool re-apply its properties. A
+ * null transform resets to zoom 100 and no offsets (re-applying the
+ * properties when the zoom was another). Returns 1; -13 for an
  * unreadable transform or a zoom outside 1..10000 (nothing changed). */
 ZARPAINT_API int WINAPI V_PntSetTransformation(PaintHandle *h, const PntTransform *transform);
 /* Makes the DC on the target bitmap anew, after the host has resized or

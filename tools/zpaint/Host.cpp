@@ -8,20 +8,9 @@
 
 namespace {
 
-struct StatusName {
-    int status;
-    const char *name;
-};
-
-const StatusName kStatusNames[] = {
-    {PNT_SUCCESS, "PNT_SUCCESS"},
-    {PNT_FAILURE, "PNT_FAILURE"},
-    {PNT_ERR_FAILED, "PNT_ERR_FAILED"},
-    {PNT_ERR_BAD_BITMAP, "PNT_ERR_BAD_BITMAP"},
-    {PNT_ERR_INVALID_PARAMETER, "PNT_ERR_INVALID_PARAMETER"},
-    {PNT_ERR_PAINT_FAILED, "PNT_ERR_PAINT_FAILED"},
-    {PNT_ERR_DC_CREATE, "PNT_ERR_DC_CREATE"},
-};
+// Every status an export returns; their names are PntStatusName's.
+const int kStatuses[] = {PNT_SUCCESS,           PNT_FAILURE,          PNT_ERR_FAILED,   PNT_ERR_BAD_BITMAP,
+                         PNT_ERR_INVALID_PARAMETER, PNT_ERR_PAINT_FAILED, PNT_ERR_DC_CREATE};
 
 // The largest view the host keeps for a zoomed target; a bigger window
 // would only cost memory, the library paints what lies inside it.
@@ -54,21 +43,16 @@ std::wstring Widen(const std::string &utf8)
 
 } // namespace
 
-std::string StatusText(int status)
-{
-    for (const StatusName &s : kStatusNames)
-        if (s.status == status) return std::string(s.name) + " (" + std::to_string(status) + ")";
-    return "unknown status (" + std::to_string(status) + ")";
-}
+std::string StatusText(int status) { return std::string(PntStatusName(status)) + " (" + std::to_string(status) + ")"; }
 
 bool StatusFromToken(const Token &token, int &status)
 {
     if (token.kind == Token::Number) return TokenInt(token, status);
     if (token.kind != Token::Word) return false;
-    for (const StatusName &s : kStatusNames) {
-        std::string name = s.name;
+    for (int s : kStatuses) {
+        std::string name = PntStatusName(s);
         if (token.text == name || "PNT_" + token.text == name || "PNT_ERR_" + token.text == name) {
-            status = s.status;
+            status = s;
             return true;
         }
     }
@@ -676,7 +660,7 @@ Picture Host::LoadPicture(const std::string &path)
 {
     Picture picture;
     std::string error;
-    if (!LoadPng(ResolveInput(path), picture, error)) Fail(error);
+    if (!LoadScriptPicture(inputDir_, path, picture, error)) Fail(error);
     return picture;
 }
 

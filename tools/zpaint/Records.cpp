@@ -6,6 +6,7 @@
 #include "Zarpaint.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -290,11 +291,47 @@ std::string ScriptFile(const std::string &scriptDir, const std::string &path)
     return scriptDir + "/" + path;
 }
 
+namespace {
+
+// A checkerboard tile made on the spot, for scripts that carry no files
+// (the built-in demo): "checker:<cell>:#rrggbb:#rrggbb", 2 x 2 cells.
+bool MakeChecker(const std::string &name, Picture &picture)
+{
+    int cell = 0;
+    unsigned a = 0, b = 0;
+    char end = 0;
+    if (std::sscanf(name.c_str(), "checker:%d:#%6x:#%6x%c", &cell, &a, &b, &end) != 3 || cell < 1 || cell > 256)
+        return false;
+    picture.width = picture.height = 2 * cell;
+    picture.rgb.resize(size_t(picture.width) * picture.height * 3);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const unsigned c = ((x / cell) + (y / cell)) % 2 ? b : a;
+            uint8_t *p = picture.Pixel(x, y);
+            p[0] = uint8_t(c >> 16);
+            p[1] = uint8_t(c >> 8);
+            p[2] = uint8_t(c);
+        }
+    return true;
+}
+
+} // namespace
+
+bool LoadScriptPicture(const std::string &scriptDir, const std::string &name, Picture &picture, std::string &error)
+{
+    if (name.compare(0, 8, "checker:") == 0) {
+        if (MakeChecker(name, picture)) return true;
+        error = "bad checker '" + name + "' (checker:<cell>:#rrggbb:#rrggbb)";
+        return false;
+    }
+    return LoadPng(ScriptFile(scriptDir, name), picture, error);
+}
+
 bool CheckFieldFile(const FieldDef &field, const Token &value, const std::string &scriptDir, std::string &error)
 {
     if ((field.kind != FieldKind::Bitmap && field.kind != FieldKind::Pattern) || IsNone(value)) return true;
     Picture picture;
-    if (LoadPng(ScriptFile(scriptDir, value.text), picture, error)) return true;
+    if (LoadScriptPicture(scriptDir, value.text, picture, error)) return true;
     error = std::string(field.name) + ": " + error;
     return false;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 class Host;
+struct Picture;
 
 enum class FieldKind {
     Int,       // number, or one of the field's names ("a|b" for flag fields)
@@ -58,6 +59,10 @@ void StoreFieldValue(Host &host, const FieldDef &field, const Token &value, BYTE
 
 // A file a script names, relative to the script's folder unless absolute.
 std::string ScriptFile(const std::string &scriptDir, const std::string &path);
+// The picture a bitmap field names: a PNG file, or a checkerboard made on
+// the spot ("checker:<cell>:#rrggbb:#rrggbb"). false with error set.
+bool LoadScriptPicture(const std::string &scriptDir, const std::string &name, Picture &picture,
+                       std::string &error);
 // For a field that names a PNG file: false, saying why, when the file cannot
 // be read as a picture. Other fields and "none" pass.
 bool CheckFieldFile(const FieldDef &field, const Token &value, const std::string &scriptDir, std::string &error);

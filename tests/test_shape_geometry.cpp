@@ -1,0 +1,868 @@
+// Shape geometry: the dash patterns, the dash tracer on straight lines and
+// curves (its sub-paths read back from a memory DC's path), the ellipse
+// points, the arc-length walk, and the six shape builders on a work surface
+// (their regions compared with regions composed from GDI's own calls).
+#undef ZARPAINT_BUILD // this program imports Zarpaint; it links the classes directly
+#include "TestSupport.h"
+
+#include <math.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DibShapeParts.h"
+#include "Line.h"
+
+namespace {
+
+// A memory DC whose path the tracer writes; Path() ends the path and lists
+// it as "M(x,y) L(x,y) B(x,y) ..." (MoveTo, LineTo, Bezier points).
+struct PathDC {
+    HDC dc = CreateCompatibleDC(nullptr);
+    PathDC() { BeginPath(dc); }
+    ~PathDC() { DeleteDC(dc); }
+    std::string Path()
+    {
+        EndPath(dc);
+        int n = GetPath(dc, nullptr, nullptr, 0);
+        if (n <= 0) return "";
+        std::vector<POINT> points(n);
+        std::vector<BYTE> types(n);
+        GetPath(dc, points.data(), types.data(), n);
+        std::ostringstream out;
+        for (int i = 0; i < n; ++i) {
+            const BYTE type = types[i] & ~PT_CLOSEFIGURE;
+            out << (i ? " " : "") << (type == PT_MOVETO ? "M" : type == PT_LINETO ? "L" : "B") << "("
+                << points[i].x << "," << points[i].y << ")";
+        }
+        return out.str();
+    }
+};
+
+std::string Pattern(int width, DWORD style)
+{
+    int entries[8] = {};
+    int n = BuildDashPattern(entries, width, style);
+    std::ostringstream out;
+    for (int i = 0; i < n; ++i) out << (i ? "," : "") << entries[i];
+    return out.str();
+}
+
+BezierCurve Curve(double x0, double y0, double x1, double y1, double x2, double y2, double x3, double y3)
+{
+    return {0, x0, y0, x1, y1, x2, y2, x3, y3};
+}
+
+} // namespace
+
+using DashTracer = LeakCheckedTest;
+
+TEST_F(DashTracer, PatternsOfTheBorderStyles)
+{
+    struct Case {
+        int width;
+        DWORD style;
+        const char *entries;
+    } cases[] = {
+        {1, 0, ""},
+        {1, 1, "2,2"},
+        {1, 2, "1,2"},
+        {1, 3, "2,2,1,2"},
+        {1, 4, "2,2,1,2,1,2"},
+        {1, 5, "2,2,1,2,1,2,1,2"},
+        {1, 6, "2,4"},
+        {1, 7, "1,4"},
+        {1, 10, "2,4,1,4,1,4,1,4"},
+        {3, 1, "6,6"},
+        {3, 2, "1,6"},
+        {3, 6, "6,12"},
+        {3, 9, "6,12,1,12,1,12"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(Pattern(c.width, c.style), c.entries) << c.width << " " << c.style;
+}
+
+// Each case traces moves ('M') and lines ('L') through a pattern and reads
+// the path back, with the tracer's state at the end.
+TEST_F(DashTracer, StraightDashesCountMajorAxisPixels)
+{
+    struct Step {
+        char kind;
+        int x, y;
+    };
+    struct Case {
+        const char *what;
+        std::vector<int> pattern;
+        std::vector<Step> steps;
+        const char *path;
+        DWORD index;
+        int remaining;
+    } cases[] = {
+        {"pieces of the line; a gap has just begun at the end", {2, 2}, {{'M', 0, 0}, {'L', 10, 0}},
+         "M(0,0) L(2,0) M(4,0) L(6,0) M(8,0) L(10,0)", 1, 2},
+        {"a diagonal ends exactly on its end point", {100, 100}, {{'M', 0, 0}, {'L', 10, 5}}, "M(0,0) L(10,5)", 0, 90},
+        {"diagonal dashes count x steps", {3, 3}, {{'M', 0, 0}, {'L', 10, 5}}, "M(0,0) L(3,1) M(6,3) L(9,4)", 1, 2},
+        {"two pixels before the corner and one after make the first dash", {3, 3},
+         {{'M', 0, 0}, {'L', 2, 0}, {'L', 2, 4}}, "M(0,0) L(2,0) L(2,1)", 0, 3},
+        {"a move restarts the pattern", {3, 1}, {{'M', 0, 0}, {'L', 5, 0}, {'M', 0, 10}, {'L', 5, 10}},
+         "M(0,0) L(3,0) M(4,0) L(5,0) M(0,10) L(3,10) M(4,10) L(5,10)", 0, 2},
+    };
+    for (const Case &c : cases) {
+        PathDC path;
+        Line line;
+        line.SetPattern(c.pattern.data(), DWORD(c.pattern.size()));
+        for (const Step &step : c.steps) {
+            if (step.kind == 'M') line.MoveTo(step.x, step.y, path.dc);
+            else line.LineTo(step.x, step.y, path.dc);
+        }
+        EXPECT_EQ(path.Path(), c.path) << c.what;
+        EXPECT_EQ(line.index, c.index) << c.what;
+        EXPECT_EQ(line.remaining, c.remaining) << c.what;
+        EXPECT_EQ(line.currentX, c.steps.back().x) << c.what;
+        EXPECT_EQ(line.currentY, c.steps.back().y) << c.what;
+    }
+}
+
+TEST_F(DashTracer, SolidBezierIsOnePolyBezierTo)
+{
+    PathDC path;
+    Line line;
+    line.MoveTo(0, 0, path.dc);
+    line.BezierTo({10, 20}, {30, 20}, {40, 0}, path.dc);
+    EXPECT_EQ(path.Path(), "M(0,0) B(10,20) B(30,20) B(40,0)");
+    EXPECT_EQ(line.currentX, 40);
+}
+
+TEST_F(DashTracer, DashedStraightBezierSplitsAtTheDashEnds)
+{
+    PathDC path;
+    Line line;
+    const int pattern[] = {10, 10};
+    line.SetPattern(pattern, 2);
+    line.MoveTo(0, 0, path.dc);
+    line.BezierTo({30, 0}, {60, 0}, {90, 0}, path.dc);
+    const std::string traced = path.Path();
+    // Dashes over [0,10], [20,30], ... within the walk's tolerance of 0.25,
+    // each a piece of the line; the last one reaches the end.
+    std::vector<int> starts;
+    std::istringstream in(traced);
+    std::string item;
+    while (in >> item)
+        if (item[0] == 'M') starts.push_back(atoi(item.c_str() + 2));
+    ASSERT_EQ(starts.size(), 5u) << traced;
+    for (size_t i = 0; i < starts.size(); ++i) EXPECT_NEAR(starts[i], 20 * int(i), 1) << traced;
+    EXPECT_EQ(traced.substr(traced.size() - 7), "B(90,0)");
+    EXPECT_EQ(line.index, 1u); // the last dash ends on the end point: a gap begins
+    EXPECT_EQ(line.remaining, 10);
+    EXPECT_EQ(line.currentX, 90);
+}
+
+TEST_F(DashTracer, DashEndedIsToldOncePerDash)
+{
+    struct Counter {
+        static void Count(void *context, HDC) { ++*static_cast<int *>(context); }
+    };
+    PathDC path;
+    Line line;
+    int ended = 0;
+    line.dashEnded = Counter::Count;
+    line.dashContext = &ended;
+    const int pattern[] = {2, 2};
+    line.SetPattern(pattern, 2);
+    line.MoveTo(0, 0, path.dc);
+    line.LineTo(10, 0, path.dc);
+    EXPECT_EQ(ended, 3);
+    const int longer[] = {10, 10};
+    line.SetPattern(longer, 2);
+    line.MoveTo(0, 0, path.dc);
+    line.BezierTo({30, 0}, {60, 0}, {90, 0}, path.dc);
+    EXPECT_EQ(ended, 3 + 5);
+}
+
+using CurveGeometry = LeakCheckedTest;
+
+TEST_F(CurveGeometry, EllipsePointsOfABox)
+{
+    struct Case {
+        RECT box;
+        const char *points;
+    } cases[] = {
+        {{0, 0, 100, 50},
+         "(0,25) (0,12) (23,0) (50,0) (77,0) (100,12) (100,25) (100,38) (77,50) (50,50) (23,50) (0,38) (0,25)"},
+        // -3 / 2 truncates to -1; 3 * 0.276 truncates to 0.
+        {{-3, -3, 0, 0},
+         "(-3,-1) (-3,-1) (-1,-3) (-1,-3) (-1,-3) (0,-1) (0,-1) (0,-1) (-1,0) (-1,0) (-1,0) (-3,-1) (-3,-1)"},
+        {{7, 7, 7, 7}, "(7,7) (7,7) (7,7) (7,7) (7,7) (7,7) (7,7) (7,7) (7,7) (7,7) (7,7) (7,7) (7,7)"},
+    };
+    for (const Case &c : cases) {
+        POINT p[13];
+        EllipseBezierPoints(c.box.left, c.box.top, c.box.right, c.box.bottom, p);
+        std::ostringstream out;
+        for (int i = 0; i < 13; ++i) out << (i ? " " : "") << "(" << p[i].x << "," << p[i].y << ")";
+        EXPECT_EQ(out.str(), c.points) << c.box;
+    }
+}
+
+TEST_F(CurveGeometry, HalvesAndSplitsMeetOnTheCurve)
+{
+    BezierCurve c = Curve(0, 0, 10, 40, 50, 40, 60, 0), left, right;
+    BezierHalve(c, &left, &right);
+    EXPECT_DOUBLE_EQ(left.p3x, 30);
+    EXPECT_DOUBLE_EQ(left.p3y, 30);
+    EXPECT_DOUBLE_EQ(right.p0x, 30);
+    EXPECT_DOUBLE_EQ(right.p1x, 42.5); // mid of mid(10, 50) and mid(50, 60)
+    BezierCurve first, rest = c;
+    BezierSplitAt(0.5, &rest, &first);
+    EXPECT_DOUBLE_EQ(first.p3x, left.p3x);
+    EXPECT_DOUBLE_EQ(first.p2y, left.p2y);
+    EXPECT_DOUBLE_EQ(rest.p1x, right.p1x);
+    EXPECT_DOUBLE_EQ(rest.p3x, 60);
+}
+
+TEST_F(CurveGeometry, AdvanceAlongAStraightCurve)
+{
+    struct Case {
+        BezierCurve curve;
+        int remaining;
+        double tLow, tHigh;
+        int left;
+    } cases[] = {
+        {Curve(0, 0, 100.0 / 3, 0, 200.0 / 3, 0, 100, 0), 40, 0.39, 0.41, 0},
+        {Curve(0, 0, 100.0 / 3, 0, 200.0 / 3, 0, 100, 0), 150, 1, 1, 50},
+        {Curve(5, 5, 5, 5, 5, 5, 5, 5), 10, 1, 1, 10}, // degenerate: nothing to walk
+    };
+    for (const Case &c : cases) {
+        BezierCurve curve = c.curve;
+        int remaining = c.remaining;
+        const double t = BezierAdvance(remaining, &curve);
+        EXPECT_GE(t, c.tLow) << c.remaining;
+        EXPECT_LE(t, c.tHigh) << c.remaining;
+        EXPECT_EQ(remaining, c.left) << c.remaining;
+        EXPECT_EQ(curve.depth, 0);
+    }
+}
+
+// Before the depth cap, a dot entry whose start correction put its target
+// below minus the tolerance halved the curve until the stack ran out.
+TEST_F(CurveGeometry, UnreachableTargetEndsAtTheDepthCap)
+{
+    // Start (0.49, 0.49) snaps to (0, 0), 0.69 farther from the end: the
+    // target of an entry of 0 becomes -0.69, which no piece can meet.
+    BezierCurve curve = Curve(0.49, 0.49, 3, 3, 6, 6, 10, 10);
+    int remaining = 0;
+    const double t = BezierAdvance(remaining, &curve);
+    EXPECT_GE(t, 0);
+    EXPECT_LT(t, 1e-6);
+    EXPECT_EQ(curve.depth, 0);
+}
+
+TEST_F(CurveGeometry, HugeCurvesAndCountsFinish)
+{
+    const double g = 1073741824.0; // 2^30
+    struct Case {
+        BezierCurve curve;
+        int remaining;
+        double tLow, tHigh;
+    } cases[] = {
+        {Curve(-g, -g, g, -g, -g, g, g, g), 40, 0, 1e-6},
+        {Curve(-g, -g, g, -g, -g, g, g, g), 0x7FFFFFFF, 0, 1},
+        {Curve(-g, -g, g, -g, -g, g, g, g), -1, 1, 1}, // read as 2^32 - 1: longer than the curve
+        {Curve(-2 * g, 0, 2 * g - 1, 0, -2 * g, 0, 2 * g - 1, 0), -1, 1, 1},
+    };
+    for (const Case &c : cases) {
+        BezierCurve curve = c.curve;
+        int remaining = c.remaining;
+        const double t = BezierAdvance(remaining, &curve);
+        EXPECT_GE(t, c.tLow) << c.remaining;
+        EXPECT_LE(t, c.tHigh) << c.remaining;
+    }
+}
+
+// ---- Shape builders ------------------------------------------------------
+
+namespace {
+
+// The effective record of a fresh shape tool: white interior, solid black
+// border of width 1, square caps.
+PntShapeProps DefaultShape()
+{
+    PntShapeProps p = {};
+    p.size = sizeof(p);
+    p.interiorStyle = 1;
+    p.interiorColor = 0xFFFFFF;
+    p.borderWidth = 1;
+    p.gradientStyle = 3000;
+    p.gradientEndColor = 0xFFFFFF;
+    p.gradientSteps = 255;
+    p.borderPenStyle = 0x100;
+    return p;
+}
+
+// A work surface filled with one colour.
+struct Surface {
+    Dib dib = {};
+    Surface(int w, int h, COLORREF colour = RGB(0, 0, 255))
+    {
+        Dib::Create(&dib, nullptr, w, h, nullptr, nullptr);
+        Dib::FillColor(&dib, GetRValue(colour), GetGValue(colour), GetBValue(colour));
+    }
+    ~Surface() { Dib::Free(&dib); }
+    COLORREF At(int x, int y) const
+    {
+        COLORREF c;
+        Dib::GetPixel(&dib, y, x, &c);
+        return c & 0xFFFFFF;
+    }
+};
+
+// A tracked region handed out by a builder, deleted at the end of scope.
+struct Rgn {
+    HRGN h;
+    Rgn(HRGN region) : h(region) {}
+    ~Rgn()
+    {
+        if (h) CoreDeleteObject(h, ZAR_HERE);
+    }
+    Rgn(const Rgn &) = delete;
+    Rgn &operator=(const Rgn &) = delete;
+    operator HRGN() const { return h; }
+};
+
+// Regions composed with GDI's own calls on a scratch memory DC, as the
+// builders are specified: an outline's region, and a path widened with the
+// geometric border pen.
+struct Composer {
+    HDC dc = CreateCompatibleDC(nullptr);
+    ~Composer() { DeleteDC(dc); }
+    HRGN Polygon(const std::vector<POINT> &points)
+    {
+        BeginPath(dc);
+        MoveToEx(dc, points[0].x, points[0].y, nullptr);
+        for (size_t i = 1; i < points.size(); ++i) LineTo(dc, points[i].x, points[i].y);
+        CloseFigure(dc);
+        EndPath(dc);
+        return PathToRegion(dc);
+    }
+    // trace draws the path; bits are the cap and join bits of the pen.
+    template <typename Trace> HRGN Widened(int width, DWORD bits, int fillMode, Trace trace)
+    {
+        const LOGBRUSH solid = {BS_SOLID, 0, 0};
+        HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_INSIDEFRAME | bits, width, &solid, 0, nullptr);
+        HGDIOBJ old = SelectObject(dc, pen);
+        const int mode = SetPolyFillMode(dc, fillMode);
+        BeginPath(dc);
+        trace(dc);
+        EndPath(dc);
+        WidenPath(dc);
+        HRGN region = PathToRegion(dc);
+        SetPolyFillMode(dc, mode);
+        SelectObject(dc, old);
+        DeleteObject(pen);
+        return region;
+    }
+    HRGN WidenedLine(POINT a, POINT b, int width, DWORD bits)
+    {
+        return Widened(width, bits, ALTERNATE, [&](HDC d) {
+            MoveToEx(d, a.x, a.y, nullptr);
+            LineTo(d, b.x, b.y);
+        });
+    }
+};
+
+// into |= from (plain GDI regions of the composer); from is deleted.
+void Add(HRGN into, HRGN from)
+{
+    CombineRgn(into, into, from, RGN_OR);
+    DeleteObject(from);
+}
+
+bool Same(HRGN a, HRGN b) { return a && b && EqualRgn(a, b); }
+
+} // namespace
+
+using ShapeBuilders = LeakCheckedTest;
+
+TEST_F(ShapeBuilders, DefaultRectangleIsItsInteriorAndFourWidenedEdges)
+{
+    Surface s(100, 80);
+    PntShapeProps p = DefaultShape();
+    Rgn got(Dib::DrawRectShape(&s.dib, &p, 10, 10, 60, 40));
+    ASSERT_TRUE(got.h);
+
+    Composer gdi;
+    const std::vector<POINT> corners = {{10, 10}, {60, 10}, {60, 40}, {10, 40}};
+    HRGN want = gdi.Polygon(corners);
+    for (int i = 0; i < 4; ++i) Add(want, gdi.WidenedLine(corners[i], corners[(i + 1) % 4], 1, PS_ENDCAP_SQUARE));
+    EXPECT_TRUE(Same(got, want)) << RegionRects(got) << "\nwant " << RegionRects(want);
+    DeleteObject(want);
+
+    EXPECT_EQ(s.At(30, 25), 0xFFFFFFu); // interior white
+    EXPECT_EQ(s.At(30, 10), 0x000000u); // border black on top
+    EXPECT_EQ(s.At(80, 60), 0xFF0000u); // outside untouched (blue)
+}
+
+TEST_F(ShapeBuilders, DashedEdgesRestartAtEveryVertex)
+{
+    Surface s(100, 80);
+    PntShapeProps p = DefaultShape();
+    p.interiorStyle = 0;
+    p.borderStyle = 1; // dashes 2, gaps 2
+    p.borderWidth = 1;
+    const std::vector<POINT> triangle = {{10, 10}, {70, 10}, {40, 60}};
+    Rgn got(Dib::DrawPolygonShape(&s.dib, &p, triangle.data(), 3));
+    ASSERT_TRUE(got.h);
+
+    Composer gdi;
+    HRGN want = CreateRectRgn(0, 0, 0, 0);
+    for (int i = 0; i < 3; ++i) {
+        Line line;
+        int pattern[8];
+        line.SetPattern(pattern, DWORD(BuildDashPattern(pattern, 1, 1)));
+        Add(want, gdi.Widened(1, PS_ENDCAP_SQUARE, ALTERNATE, [&](HDC d) {
+            line.MoveTo(triangle[i].x, triangle[i].y, d);
+            line.LineTo(triangle[(i + 1) % 3].x, triangle[(i + 1) % 3].y, d);
+        }));
+    }
+    EXPECT_TRUE(Same(got, want)) << RegionRects(got) << "\nwant " << RegionRects(want);
+    DeleteObject(want);
+}
+
+TEST_F(ShapeBuilders, LineGetsTheCapsOfThePenStyle)
+{
+    struct Case {
+        DWORD penStyle;
+    } cases[] = {{0x100}, {0x200}, {0x000}};
+    for (const Case &c : cases) {
+        Surface s(80, 40);
+        PntShapeProps p = DefaultShape();
+        p.borderWidth = 9;
+        p.borderPenStyle = c.penStyle;
+        Rgn got(Dib::DrawLineShape(&s.dib, &p, 10, 20, 60, 20));
+        Composer gdi;
+        HRGN want = gdi.WidenedLine({10, 20}, {60, 20}, 9, c.penStyle);
+        EXPECT_TRUE(Same(got, want)) << c.penStyle << ": " << RegionRects(got) << "\nwant " << RegionRects(want);
+        DeleteObject(want);
+    }
+}
+
+TEST_F(ShapeBuilders, UnusableBorderLeavesRectangleAndPolygonTheirInterior)
+{
+    struct Case {
+        int interiorStyle, borderStyle, brushKind;
+        bool interiorOnly; // else null
+    } cases[] = {
+        {0, 11, 0, false}, // nothing to draw
+        {1, 11, 0, true},
+        {1, 0, 2, true},
+        {0, 0, 2, false},
+        {4, 0, 0, false},  // interior style out of range
+    };
+    for (const Case &c : cases) {
+        Surface s(100, 80);
+        PntShapeProps p = DefaultShape();
+        p.interiorStyle = c.interiorStyle;
+        p.borderStyle = c.borderStyle;
+        p.borderBrushKind = c.brushKind;
+        Rgn rect(Dib::DrawRectShape(&s.dib, &p, 10, 10, 60, 40));
+        const std::vector<POINT> star = {{50, 5}, {60, 70}, {5, 25}, {95, 25}, {40, 70}};
+        Rgn polygon(Dib::DrawPolygonShape(&s.dib, &p, star.data(), int(star.size())));
+        Composer gdi;
+        HRGN rectInterior = gdi.Polygon({{10, 10}, {60, 10}, {60, 40}, {10, 40}});
+        HRGN starInterior = gdi.Polygon(star);
+        if (c.interiorOnly) {
+            EXPECT_TRUE(Same(rect, rectInterior)) << c.interiorStyle << " " << c.borderStyle << " " << c.brushKind;
+            EXPECT_TRUE(Same(polygon, starInterior)) << c.interiorStyle << " " << c.borderStyle;
+        } else {
+            EXPECT_FALSE(rect.h) << c.interiorStyle << " " << c.borderStyle << " " << c.brushKind;
+            EXPECT_FALSE(polygon.h) << c.interiorStyle << " " << c.borderStyle << " " << c.brushKind;
+        }
+        DeleteObject(rectInterior);
+        DeleteObject(starInterior);
+    }
+}
+
+TEST_F(ShapeBuilders, NothingIsDrawnWithoutAnImage)
+{
+    Dib empty = {};
+    PntShapeProps p = DefaultShape();
+    const POINT points[4] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    EXPECT_FALSE(Dib::DrawLineShape(&empty, &p, 0, 0, 10, 10));
+    EXPECT_FALSE(Dib::DrawRectShape(&empty, &p, 0, 0, 10, 10));
+    EXPECT_FALSE(Dib::DrawPolygonShape(&empty, &p, points, 4));
+    EXPECT_FALSE(Dib::DrawRoundRectShape(&empty, &p, 0, 0, 10, 10));
+    EXPECT_FALSE(Dib::DrawEllipseShape(&empty, &p, 0, 0, 10, 10));
+    EXPECT_FALSE(Dib::DrawBezierShape(&empty, &p, points, 4));
+}
+
+namespace {
+
+// Border of the curved builders composed from GDI's calls and the tracer:
+// winding fill, the given cap and join bits; figures are drawn by trace on
+// a Line with the border style's pattern.
+template <typename Trace> HRGN CurvedBorder(Composer &gdi, const PntShapeProps &p, DWORD bits, Trace trace)
+{
+    Line line;
+    int pattern[8];
+    line.SetPattern(pattern, DWORD(BuildDashPattern(pattern, p.borderWidth, DWORD(p.borderStyle))));
+    return gdi.Widened(p.borderWidth, bits, WINDING, [&](HDC d) { trace(line, d); });
+}
+
+void EllipseQuarters(Line &line, HDC d, const RECT &box)
+{
+    POINT e[13];
+    EllipseBezierPoints(box.left, box.top, box.right, box.bottom, e);
+    for (int q = 0; q < 4; ++q) {
+        line.MoveTo(e[3 * q].x, e[3 * q].y, d);
+        line.BezierTo(e[3 * q + 1], e[3 * q + 2], e[3 * q + 3], d);
+    }
+}
+
+HRGN EllipseInterior(Composer &gdi, const RECT &box)
+{
+    POINT e[13];
+    EllipseBezierPoints(box.left, box.top, box.right, box.bottom, e);
+    BeginPath(gdi.dc);
+    PolyBezier(gdi.dc, e, 13);
+    CloseFigure(gdi.dc);
+    EndPath(gdi.dc);
+    return PathToRegion(gdi.dc);
+}
+
+} // namespace
+
+TEST_F(ShapeBuilders, EllipseIsItsInteriorAndFourWidenedQuarters)
+{
+    struct Case {
+        int borderStyle, width;
+        DWORD penStyle, bits; // bits of the pen the border is widened with
+    } cases[] = {
+        {0, 5, 0x200, 0},       // solid: round caps and joins whatever the pen style says
+        {2, 3, 0x200, 0x200},   // dotted: the pen style's caps; a fresh dot at each extreme point
+        {4, 1, 0x1100, 0x1100},
+    };
+    const RECT box = {5, 8, 85, 58};
+    for (const Case &c : cases) {
+        Surface s(100, 70);
+        PntShapeProps p = DefaultShape();
+        p.borderStyle = c.borderStyle;
+        p.borderWidth = c.width;
+        p.borderPenStyle = c.penStyle;
+        Rgn got(Dib::DrawEllipseShape(&s.dib, &p, box.left, box.top, box.right, box.bottom));
+        Composer gdi;
+        HRGN want = EllipseInterior(gdi, box);
+        Add(want, CurvedBorder(gdi, p, c.bits, [&](Line &line, HDC d) { EllipseQuarters(line, d, box); }));
+        EXPECT_TRUE(Same(got, want)) << c.borderStyle << ": " << RegionRects(got) << "\nwant " << RegionRects(want);
+        DeleteObject(want);
+    }
+}
+
+TEST_F(ShapeBuilders, RoundRectPatternRunsOnAroundTheCorners)
+{
+    // Corners below the border width are square: the outline is the
+    // rectangle, traced as one figure (unlike the rectangle's four edges).
+    Surface s(100, 80);
+    PntShapeProps p = DefaultShape();
+    p.interiorStyle = 0;
+    p.borderStyle = 3;
+    p.borderWidth = 2;
+    p.cornerWidth = 1;
+    p.cornerHeight = 1;
+    Rgn got(Dib::DrawRoundRectShape(&s.dib, &p, 10, 10, 63, 47));
+    Composer gdi;
+    HRGN want = CurvedBorder(gdi, p, p.borderPenStyle, [](Line &line, HDC d) {
+        line.MoveTo(10, 10, d);
+        line.LineTo(63, 10, d);
+        line.LineTo(63, 47, d);
+        line.LineTo(10, 47, d);
+        line.LineTo(10, 10, d);
+    });
+    EXPECT_TRUE(Same(got, want)) << RegionRects(got) << "\nwant " << RegionRects(want);
+    DeleteObject(want);
+    Rgn rectangle(Dib::DrawRectShape(&s.dib, &p, 10, 10, 63, 47));
+    EXPECT_FALSE(Same(got, rectangle)); // there the pattern restarts at every corner
+}
+
+TEST_F(ShapeBuilders, RoundRectCornersAreClamped)
+{
+    // Interiors only (border style 11), so that the corners alone differ.
+    auto interior = [](int cw, int ch, int width) {
+        Surface s(120, 80);
+        PntShapeProps p = DefaultShape();
+        p.borderStyle = 11;
+        p.borderWidth = width;
+        p.cornerWidth = cw;
+        p.cornerHeight = ch;
+        return Dib::DrawRoundRectShape(&s.dib, &p, 10, 10, 110, 70);
+    };
+    Rgn signIgnored(interior(-40, 20, 1)), corner(interior(40, 20, 1));
+    EXPECT_TRUE(Same(signIgnored, corner));
+    RECT top;
+    ASSERT_NE(GetRgnBox(corner, &top), ERROR);
+    // The top side runs between the two corner ellipses, 20 in from each end.
+    DWORD size = GetRegionData(corner, 0, nullptr);
+    std::vector<BYTE> data(size);
+    GetRegionData(corner, size, reinterpret_cast<RGNDATA *>(data.data()));
+    const RECT first = *reinterpret_cast<const RECT *>(reinterpret_cast<RGNDATA *>(data.data())->Buffer);
+    EXPECT_EQ(first.top, 10);
+    EXPECT_NEAR(first.left, 30, 2);
+    EXPECT_NEAR(first.right, 90, 2);
+
+    Rgn square(interior(-40, 20, 25)); // 20 < 25: both corners square
+    Composer gdi;
+    HRGN rectangle = gdi.Polygon({{10, 10}, {110, 10}, {110, 70}, {10, 70}});
+    EXPECT_TRUE(Same(square, rectangle)) << RegionRects(square);
+    DeleteObject(rectangle);
+
+    Rgn wide(interior(500, 20, 1)), full(interior(100, 20, 1)); // limited to the width
+    EXPECT_TRUE(Same(wide, full));
+    EXPECT_FALSE(Same(wide, corner));
+}
+
+TEST_F(ShapeBuilders, SolidBezierGetsRoundCapsWhateverThePenStyle)
+{
+    const POINT points[4] = {{10, 20}, {30, 20}, {50, 20}, {70, 20}};
+    struct Case {
+        int borderStyle;
+        DWORD bits;
+    } cases[] = {{0, 0}, {1, 0x200}};
+    for (const Case &c : cases) {
+        Surface s(80, 40);
+        PntShapeProps p = DefaultShape();
+        p.borderWidth = 9;
+        p.borderPenStyle = 0x200; // flat
+        p.borderStyle = c.borderStyle;
+        Rgn got(Dib::DrawBezierShape(&s.dib, &p, points, 4));
+        Composer gdi;
+        HRGN want = CurvedBorder(gdi, p, c.bits, [&](Line &line, HDC d) {
+            line.MoveTo(points[0].x, points[0].y, d);
+            line.BezierTo(points[1], points[2], points[3], d);
+        });
+        EXPECT_TRUE(Same(got, want)) << c.borderStyle << ": " << RegionRects(got) << "\nwant " << RegionRects(want);
+        DeleteObject(want);
+    }
+    // The solid line keeps the pen style's caps: flat ends at 10 and 70.
+    Surface s(80, 40);
+    PntShapeProps p = DefaultShape();
+    p.borderWidth = 9;
+    p.borderPenStyle = 0x200;
+    Rgn line(Dib::DrawLineShape(&s.dib, &p, 10, 20, 70, 20));
+    Rgn bezier(Dib::DrawBezierShape(&s.dib, &p, points, 4));
+    EXPECT_EQ(RegionBox(line).left, 10);
+    EXPECT_LT(RegionBox(bezier).left, 10);
+}
+
+TEST_F(ShapeBuilders, BezierPointCountsAreThreeNPlusOne)
+{
+    std::vector<POINT> points;
+    for (int i = 0; i < 10; ++i) points.push_back({5 + 7 * i, i % 2 ? 10 : 40});
+    struct Case {
+        int count;
+        bool drawn;
+    } cases[] = {{4, true}, {7, true}, {10, true}, {0, false}, {5, false}, {1, false}, {-2, false}};
+    for (const Case &c : cases) {
+        Surface s(80, 50);
+        PntShapeProps p = DefaultShape();
+        Rgn got(Dib::DrawBezierShape(&s.dib, &p, points.data(), c.count));
+        EXPECT_EQ(got.h != nullptr, c.drawn) << c.count;
+    }
+}
+
+TEST_F(ShapeBuilders, CurvedShapesFailOnAnUnusableBrushAndDropAMissingBorder)
+{
+    const POINT points[4] = {{10, 20}, {30, 5}, {50, 35}, {70, 20}};
+    struct Case {
+        int interiorStyle, borderStyle, brushKind;
+        bool interiorOnly; // else null
+    } cases[] = {
+        {0, 11, 0, false},
+        {1, 11, 0, true},
+        {1, 0, 2, false},
+        {1, 0, 1, false}, // pattern brush without a pattern
+    };
+    const RECT box = {10, 10, 70, 50};
+    for (const Case &c : cases) {
+        Surface s(80, 60);
+        PntShapeProps p = DefaultShape();
+        p.interiorStyle = c.interiorStyle;
+        p.borderStyle = c.borderStyle;
+        p.borderBrushKind = c.brushKind;
+        p.cornerWidth = p.cornerHeight = 16;
+        Rgn ellipse(Dib::DrawEllipseShape(&s.dib, &p, box.left, box.top, box.right, box.bottom));
+        Rgn roundRect(Dib::DrawRoundRectShape(&s.dib, &p, box.left, box.top, box.right, box.bottom));
+        Rgn bezier(Dib::DrawBezierShape(&s.dib, &p, points, 4));
+        Rgn line(Dib::DrawLineShape(&s.dib, &p, 10, 10, 70, 50));
+        EXPECT_FALSE(bezier.h) << c.interiorStyle << " " << c.borderStyle << " " << c.brushKind;
+        EXPECT_FALSE(line.h) << c.interiorStyle << " " << c.borderStyle << " " << c.brushKind;
+        if (c.interiorOnly) {
+            Composer gdi;
+            HRGN want = EllipseInterior(gdi, box);
+            EXPECT_TRUE(Same(ellipse, want));
+            DeleteObject(want);
+            EXPECT_TRUE(roundRect.h);
+        } else {
+            EXPECT_FALSE(ellipse.h) << c.interiorStyle << " " << c.borderStyle << " " << c.brushKind;
+            EXPECT_FALSE(roundRect.h) << c.interiorStyle << " " << c.borderStyle << " " << c.brushKind;
+        }
+    }
+}
+
+TEST_F(ShapeBuilders, TiledAndGradientInteriorsAreAnchoredAtTheirBoxes)
+{
+    ScopedBitmap tile(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) CorePutPixelColor(&tile.bmp, y, x, RGB(60 * x, 60 * y, 7));
+    Surface s(30, 30);
+    PntShapeProps p = DefaultShape();
+    p.borderStyle = 11; // interior alone
+    p.interiorStyle = 2;
+    p.interiorBitmap = &tile.bmp;
+    Rgn tiled(Dib::DrawRectShape(&s.dib, &p, 3, 3, 20, 20));
+    ASSERT_TRUE(tiled.h);
+    // Tiles start at the surface's corner, the corner of the shape's box.
+    for (int y = 3; y < 20; y += 5)
+        for (int x = 3; x < 20; x += 3) EXPECT_EQ(s.At(x, y), RGB(60 * (x % 4), 60 * (y % 4), 7)) << x << "," << y;
+    EXPECT_EQ(s.At(25, 10), RGB(0, 0, 255));
+
+    Surface g(30, 30);
+    p.interiorStyle = 3; // horizontal, black to white
+    Rgn gradient(Dib::DrawRectShape(&g.dib, &p, 3, 3, 20, 20));
+    ASSERT_TRUE(gradient.h);
+    EXPECT_EQ(g.At(3, 10), 0x000000u); // the gradient spans the interior's box
+    EXPECT_EQ(g.At(19, 10), 0xFFFFFFu);
+    EXPECT_EQ(g.At(25, 10), RGB(0, 0, 255));
+
+    // Without a bitmap to tile the shape has no interior part.
+    p.interiorStyle = 2;
+    p.interiorBitmap = nullptr;
+    Surface n(30, 30);
+    EXPECT_FALSE(Dib::DrawRectShape(&n.dib, &p, 3, 3, 20, 20));
+    EXPECT_EQ(n.At(10, 10), RGB(0, 0, 255));
+}
+
+TEST_F(ShapeBuilders, PatternBorderIsAnchoredAtTheSurfaceOrigin)
+{
+    DWORD bits[64];
+    for (int i = 0; i < 64; ++i) bits[i] = (i % 8) < 4 ? 0xFF0000 : 0x00FF00; // red left, green right
+    HBITMAP pattern = CreateBitmap(8, 8, 1, 32, bits);
+    Surface s(70, 30);
+    PntShapeProps p = DefaultShape();
+    p.borderBrushKind = 1;
+    p.borderPattern = pattern;
+    p.borderWidth = 9;
+    Rgn line(Dib::DrawLineShape(&s.dib, &p, 2, 12, 60, 12));
+    ASSERT_TRUE(line.h);
+    for (int x = 8; x < 54; x += 5) EXPECT_EQ(s.At(x, 12), (x % 8) < 4 ? RGB(255, 0, 0) : RGB(0, 255, 0)) << x;
+    DeleteObject(pattern);
+}
+
+namespace {
+
+// A star of n points around (cx, cy), alternating between two radii.
+std::vector<POINT> Star(int n, int cx, int cy, int outer, int inner)
+{
+    std::vector<POINT> points(n);
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * 3.14159265358979 * i / n, r = i % 2 ? inner : outer;
+        points[i] = {LONG(cx + r * cos(a)), LONG(cy + r * sin(a))};
+    }
+    return points;
+}
+
+} // namespace
+
+// A dashed border on a long outline used to be one path holding every dash,
+// and a polygon's border the union of its edges, OR-ed one by one into a
+// growing region (quadratic in wine's CombineRgn). Now no path holds more
+// than a fixed number of sub-paths, and the pieces merge as a tree.
+TEST_F(ShapeBuilders, LongDottedEllipseIsWidenedInBoundedBatchesWithTheSamePixels)
+{
+    PntShapeProps p = DefaultShape();
+    p.interiorStyle = 0;
+    p.borderStyle = 2; // 1-pixel dots, gaps of 2
+    DWORD paths[2] = {};
+    const int sizes[2] = {2000, 4000};
+    for (int i = 0; i < 2; ++i) {
+        // The geometry reaches far beyond the small surface; only the
+        // painting is cut to it.
+        Surface s(64, 64);
+        const RECT box = {0, 0, sizes[i], sizes[i]};
+        Rgn got(Dib::DrawEllipseShape(&s.dib, &p, box.left, box.top, box.right, box.bottom));
+        const BorderWork work = LastBorderWork();
+        paths[i] = work.paths;
+        Composer gdi;
+        HRGN onePath = CurvedBorder(gdi, p, p.borderPenStyle, [&](Line &line, HDC d) { EllipseQuarters(line, d, box); });
+        EXPECT_TRUE(Same(got, onePath)) << sizes[i];
+        DeleteObject(onePath);
+        // About pi * size / 3 dots, so size / 64 paths at least.
+        EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath)) << sizes[i];
+        EXPECT_GE(work.paths, DWORD(sizes[i] / Border::kSubPathsPerPath)) << sizes[i];
+        EXPECT_EQ(work.pieces, work.paths) << sizes[i];
+    }
+    // Twice the outline, twice the paths.
+    EXPECT_NEAR(double(paths[1]) / paths[0], 2.0, 0.1);
+}
+
+TEST_F(ShapeBuilders, TenThousandEdgesMergeAsATree)
+{
+    PntShapeProps p = DefaultShape();
+    p.interiorStyle = 0;
+    p.borderStyle = 1;
+    Surface s(64, 64);
+    // Edges of about 10 pixels: three dashes each, one path per edge.
+    const std::vector<POINT> star = Star(10000, 300, 300, 200, 190);
+    Rgn got(Dib::DrawPolygonShape(&s.dib, &p, star.data(), int(star.size())));
+    ASSERT_TRUE(got.h);
+    const BorderWork work = LastBorderWork();
+    EXPECT_EQ(work.paths, 10000u);
+    EXPECT_EQ(work.pieces, 10000u);
+    EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath));
+    // The pieces unite in the display library's region builder, whose tree
+    // keeps few of them alive (RegionBuilderMergesAddedRegionsAsATree).
+}
+
+TEST_F(ShapeBuilders, MergedEdgesAreTheUnionOfTheEdgeRegions)
+{
+    PntShapeProps p = DefaultShape();
+    p.interiorStyle = 0;
+    p.borderStyle = 3;
+    p.borderWidth = 3;
+    Surface s(64, 64);
+    const std::vector<POINT> star = Star(301, 500, 500, 480, 200);
+    Rgn got(Dib::DrawPolygonShape(&s.dib, &p, star.data(), int(star.size())));
+    Composer gdi;
+    HRGN want = CreateRectRgn(0, 0, 0, 0);
+    for (size_t i = 0; i < star.size(); ++i) {
+        Line line;
+        int pattern[8];
+        line.SetPattern(pattern, DWORD(BuildDashPattern(pattern, p.borderWidth, DWORD(p.borderStyle))));
+        const POINT a = star[i], b = star[(i + 1) % star.size()];
+        Add(want, gdi.Widened(p.borderWidth, p.borderPenStyle, ALTERNATE, [&](HDC d) {
+            line.MoveTo(a.x, a.y, d);
+            line.LineTo(b.x, b.y, d);
+        }));
+    }
+    EXPECT_TRUE(Same(got, want));
+    DeleteObject(want);
+}
+
+TEST_F(ShapeBuilders, LongDottedLineIsWidenedInBoundedBatchesWithTheSamePixels)
+{
+    PntShapeProps p = DefaultShape();
+    p.borderStyle = 7; // dots, gaps of 4w
+    p.borderWidth = 2;
+    Surface s(64, 64);
+    Rgn got(Dib::DrawLineShape(&s.dib, &p, 3, 5, 4003, 1505));
+    const BorderWork work = LastBorderWork();
+    EXPECT_GE(work.paths, 4000u / 9 / Border::kSubPathsPerPath);
+    EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath));
+    Composer gdi;
+    Line line;
+    int pattern[8];
+    line.SetPattern(pattern, DWORD(BuildDashPattern(pattern, p.borderWidth, DWORD(p.borderStyle))));
+    HRGN onePath = gdi.Widened(p.borderWidth, p.borderPenStyle, ALTERNATE, [&](HDC d) {
+        line.MoveTo(3, 5, d);
+        line.LineTo(4003, 1505, d);
+    });
+    EXPECT_TRUE(Same(got, onePath));
+    DeleteObject(onePath);
+}
