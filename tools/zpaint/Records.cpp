@@ -137,9 +137,7 @@ const RecordDef kRecords[] = {
     {"text", PntGroupText, sizeof(PntTextProps), kText},
 };
 
-static_assert(sizeof(PntBrushProps) == 60 && sizeof(PntShapeProps) == 76 && sizeof(PntRegionProps) == 24 &&
-                  sizeof(PntFillProps) == 52 && sizeof(PntTextProps) == 64,
-              "record sizes are part of the interface");
+// The record sizes are checked where they are declared (Zarpaint.h).
 
 bool LookUpName(const NamedValue *names, const std::string &word, int &value)
 {
