@@ -366,7 +366,8 @@ ZARPAINT_API int WINAPI V_PntBrushMoveTo(PaintHandle *h, HDC hdc, int x, int y);
  * only; it stays the host's. hdc may be null with a target bitmap.
  * Returns 1; -13 for a null rect or points, an empty rect, a line of equal
  * ends, a point count that does not fit the shape, a shape that misses the
- * target, or shape properties that make nothing to draw; -600 with neither
+ * target, coordinates beyond GDI's space or a shape too large to paint, or
+ * shape properties that make nothing to draw; -600 with neither
  * a target bitmap nor an hdc; -1 for a negative count or no memory for the
  * point copy. Nothing is drawn or notified on failure. */
 ZARPAINT_API int WINAPI V_PntDrawShapeEllipse(PaintHandle *h, HDC hdc, RECT *rect);
