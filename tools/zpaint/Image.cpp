@@ -65,11 +65,18 @@ bool LoadPng(const std::string &path, Picture &picture, std::string &error)
     return true;
 }
 
-bool EncodePng(const Picture &picture, std::vector<uint8_t> &png)
+bool EncodePng(const Picture &picture, std::vector<uint8_t> &png, bool fast)
 {
     png.clear();
-    return stbi_write_png_to_func(AppendBytes, &png, picture.width, picture.height, 3, picture.rgb.data(),
-                                  picture.width * 3) != 0;
+    // The writer's settings are globals: set for this call only.
+    const int kDefaultLevel = 8, kFastLevel = 5, kAllFilters = -1, kUpFilter = 2;
+    stbi_write_png_compression_level = fast ? kFastLevel : kDefaultLevel;
+    stbi_write_force_png_filter = fast ? kUpFilter : kAllFilters;
+    bool ok = stbi_write_png_to_func(AppendBytes, &png, picture.width, picture.height, 3, picture.rgb.data(),
+                                     picture.width * 3) != 0;
+    stbi_write_png_compression_level = kDefaultLevel;
+    stbi_write_force_png_filter = kAllFilters;
+    return ok;
 }
 
 bool WriteFileWhole(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error)

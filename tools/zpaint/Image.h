@@ -24,8 +24,10 @@ struct Picture {
 
 // Reads a PNG (any colour type; alpha is dropped). false with error set.
 bool LoadPng(const std::string &path, Picture &picture, std::string &error);
-// Encodes a picture as PNG bytes.
-bool EncodePng(const Picture &picture, std::vector<uint8_t> &png);
+// Encodes a picture as PNG bytes. fast: the least compression effort and
+// one row filter ("up") for every row in place of trying all five: about
+// half the time, files about as large for painted pictures.
+bool EncodePng(const Picture &picture, std::vector<uint8_t> &png, bool fast = false);
 // Writes bytes through a temporary file renamed into place, so a failed
 // write never leaves a truncated picture under the final name.
 bool WriteFileWhole(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error);
