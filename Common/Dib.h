@@ -74,6 +74,9 @@ struct Dib {
     // Text renderer (DibText.cpp): the text of props drawn white on black,
     // its face and outline painted; the painted region (the caller's), or null.
     static HRGN RenderText(Dib *surface, const PntTextProps *props);
+    // The renderer's reference path: every character drawn by a TextOutW of
+    // its own (tests compare it with the runs drawn by default).
+    static bool textOneByOne;
 
     bool IsAllocated() const { return (bitmap.flags & CORE_BITMAP_ALLOCATED) != 0; }
     // Maps a colour through the surface palette (unchanged without one).

@@ -27,25 +27,10 @@
 #include "Dib.h"
 #include "Probe.h"
 #include "RegionRects.h"
+#include "ToolProps.h"
 #include "VFill.h"
 
 namespace {
-
-// Tile phase for an origin: tiles are anchored at the target's origin, so the
-// pattern's top-left pixel shows tile pixel (origin mod size). Negative
-// origins (negative view offsets) are reduced into 0..size-1 as well, so the
-// first tile never starts inside the pattern and leaves a gap.
-int Phase(int origin, int size)
-{
-    if (size <= 0) return 0;
-    int p = origin % size;
-    return p < 0 ? p + size : p;
-}
-
-bool HasImage(const BitmapRecord &b)
-{
-    return (b.flags & CORE_BITMAP_ALLOCATED) && CoreDisplayedWidth(&b) > 0 && CoreDisplayedHeight(&b) > 0;
-}
 
 // A style the engine can paint. A bitmap fill without a bitmap (never set,
 // cleared, or its copy failed) has nothing to tile and fails like an unknown
@@ -79,13 +64,13 @@ void PaintPattern(const VFill &f, Dib *pattern, int pw, int ph, int u, int t, co
         break;
     }
     case PNT_FILL_STYLE_BITMAP:
-        Dib::TileBitmap(pattern, &f.fillBitmap, Phase(u, CoreDisplayedWidth(&f.fillBitmap)),
-                        Phase(t, CoreDisplayedHeight(&f.fillBitmap)));
+        Dib::TileBitmap(pattern, &f.fillBitmap, TilePhase(u, CoreDisplayedWidth(&f.fillBitmap)),
+                        TilePhase(t, CoreDisplayedHeight(&f.fillBitmap)));
         break;
     }
     if (HasImage(f.textureBitmap))
-        Dib::TileBitmapMasked(pattern, &f.textureBitmap, Phase(u, CoreDisplayedWidth(&f.textureBitmap)),
-                              Phase(t, CoreDisplayedHeight(&f.textureBitmap)));
+        Dib::TileBitmapMasked(pattern, &f.textureBitmap, TilePhase(u, CoreDisplayedWidth(&f.textureBitmap)),
+                              TilePhase(t, CoreDisplayedHeight(&f.textureBitmap)));
 }
 
 // Brings the pattern to the box's size on the device context (display

@@ -85,6 +85,15 @@ struct VPaint {
     // Colour pick.
     int PickColor(HDC hdc, int x, int y, COLORREF *colour);
 
+    // Draw-shape fronts (VShapeDraw.cpp): check the input, choose the target,
+    // map the caller's coordinates, then the shape tool's operation.
+    int DrawShapeLine(HDC hdc, int x1, int y1, int x2, int y2);
+    int DrawShapeRectangle(HDC hdc, RECT *rect);
+    int DrawShapeRoundRect(HDC hdc, RECT *rect);
+    int DrawShapeEllipse(HDC hdc, RECT *rect);
+    int DrawShapePolygon(HDC hdc, const POINT *points, int count);
+    int DrawShapePolyBezier(HDC hdc, const POINT *points, int count);
+
 private:
     void PrepareVorligDC();
 };

@@ -82,16 +82,7 @@ int VPaint::UpdateAndNotify(const RECT *changed, int phase, int targetKind)
 // Nonzero when the rectangle, normalised in place, overlaps the target.
 int VPaint::ClipRectToTarget(RECT *rect, int targetKind)
 {
-    if (rect->left > rect->right) {
-        LONG t = rect->left;
-        rect->left = rect->right;
-        rect->right = t;
-    }
-    if (rect->top > rect->bottom) {
-        LONG t = rect->top;
-        rect->top = rect->bottom;
-        rect->bottom = t;
-    }
+    NormaliseRect(rect);
     RECT bounds, overlap;
     if (targetKind == PNT_TARGET_DC) {
         bounds = dcExtents;

@@ -7,101 +7,20 @@
 #include "Probe.h"
 #include "Zarview.h"
 
-namespace {
-
-// Feeds rows of runs to the display library in bounded batches and merges the
-// batch regions pairwise (a binary counter), so memory stays small and no
-// GDI call sees a large region built up piece by piece.
-class RunRegion {
-public:
-    ~RunRegion()
-    {
-        if (runs_) CoreFreeMemory(runs_, ZAR_HERE);
-        for (int i = 0; i < depth_; ++i) CoreDeleteObject(stack_[i], ZAR_HERE);
-    }
-    bool Init()
-    {
-        runs_ = static_cast<LONG *>(CoreAllocMemory(kBatch * 3, sizeof(LONG), ZAR_HERE));
-        return runs_ != nullptr;
-    }
-    void Add(LONG y, LONG x0, LONG x1)
-    {
-        LONG *r = runs_ + 3 * count_;
-        r[0] = y;
-        r[1] = x0;
-        r[2] = x1;
-        if (++count_ == kBatch) Flush();
-    }
-    // Batches end on row boundaries where they can, so that the library sees
-    // whole bands.
-    void EndRow()
-    {
-        if (count_ >= kBatch - kBatch / 8) Flush();
-    }
-    HRGN Finish()
-    {
-        Flush();
-        while (depth_ > 1) {
-            HRGN top = stack_[--depth_];
-            if (CombineRgn(stack_[depth_ - 1], stack_[depth_ - 1], top, RGN_OR) == ERROR) failed_ = true;
-            CoreDeleteObject(top, ZAR_HERE);
-        }
-        HRGN result = depth_ ? stack_[0] : nullptr;
-        depth_ = 0;
-        if (failed_ && result) {
-            CoreDeleteObject(result, ZAR_HERE);
-            result = nullptr;
-        }
-        return result;
-    }
-
-private:
-    enum { kBatch = 16384, kMaxDepth = 40 };
-    void Flush()
-    {
-        if (!count_) return;
-        HRGN piece = failed_ ? nullptr : ViewRegionFromRuns(runs_, count_);
-        count_ = 0;
-        if (!piece) {
-            failed_ = true;
-            return;
-        }
-        int level = 0;
-        while (depth_ && levels_[depth_ - 1] == level) {
-            HRGN below = stack_[depth_ - 1];
-            if (CombineRgn(below, below, piece, RGN_OR) == ERROR) failed_ = true;
-            CoreDeleteObject(piece, ZAR_HERE);
-            piece = below;
-            --depth_;
-            ++level;
-        }
-        stack_[depth_] = piece;
-        levels_[depth_] = level;
-        ++depth_;
-    }
-
-    LONG *runs_ = nullptr;
-    int count_ = 0;
-    bool failed_ = false;
-    HRGN stack_[kMaxDepth] = {};
-    int levels_[kMaxDepth] = {};
-    int depth_ = 0;
-};
-
-} // namespace
-
+// The runs of every selected row, fed to the display library's region
+// builder.
 HRGN ColorAreaRegion(const ColorArea &area)
 {
     if (!area.bits || area.Empty()) return nullptr;
-    RunRegion builder;
-    if (!builder.Init()) return nullptr;
+    ViewRegionBuilder *builder = ViewBeginRegion();
+    if (!builder) return nullptr;
     int from = area.box.left - area.left, to = area.box.right - area.left;
     for (int y = area.box.top - area.top; y < area.box.bottom - area.top; ++y) {
         LONG gy = area.top + y;
-        ForEachRun(area.Row(y), from, to, [&](int x0, int x1) { builder.Add(gy, area.left + x0, area.left + x1); });
-        builder.EndRow();
+        ForEachRun(area.Row(y), from, to,
+                   [&](int x0, int x1) { ViewAddRegionRun(builder, gy, area.left + x0, area.left + x1); });
     }
-    return builder.Finish();
+    return ViewFinishRegion(builder);
 }
 
 // ---- Region builders -----------------------------------------------------

@@ -7,7 +7,7 @@
 // which costs the square of the rectangle count. For the transforms this
 // library uses (translations and axis-aligned scales) every rectangle stays
 // a rectangle, so the same corners are computed here and the rectangles are
-// united in small pieces merged as a balanced tree; a whole-pixel
+// united by the display library's region builder; a whole-pixel
 // translation is a plain offset of a copy. Both give exactly the region GDI
 // would build. Other transforms go to GDI as they are.
 #include "VRegion.h"
@@ -15,6 +15,7 @@
 #include <math.h>
 
 #include "Probe.h"
+#include "Zarview.h"
 
 namespace {
 
@@ -60,120 +61,12 @@ bool OffsetCopy(HRGN *region, int dx, int dy)
     return true;
 }
 
-// Union of many regions as a balanced tree: a binary counter whose slot k
-// holds the union of 2^k pieces, so every rectangle takes part in a
-// logarithmic number of merges and only a logarithmic number of handles
-// are alive at once.
-class TreeUnion {
-public:
-    TreeUnion() = default;
-    TreeUnion(const TreeUnion &) = delete;
-    TreeUnion &operator=(const TreeUnion &) = delete;
-    ~TreeUnion()
-    {
-        while (depth_ > 0) CoreDeleteObject(slots_[--depth_].region, ZAR_HERE);
-    }
-
-    // Takes over piece; false when it is null or a merge fails.
-    bool Add(HRGN piece)
-    {
-        if (!piece) return false;
-        unsigned weight = 1;
-        while (depth_ > 0 && slots_[depth_ - 1].weight == weight) {
-            HRGN older = slots_[--depth_].region;
-            if (!Merge(older, piece)) return false;
-            piece = older;
-            weight *= 2;
-        }
-        slots_[depth_++] = {piece, weight};
-        return true;
-    }
-
-    // The union of all pieces (an empty region when there were none), or
-    // null when GDI fails.
-    HRGN Finish()
-    {
-        if (depth_ == 0) return CoreCreateRectRgn(0, 0, 0, 0, ZAR_HERE);
-        HRGN result = slots_[--depth_].region;
-        while (depth_ > 0) {
-            HRGN older = slots_[--depth_].region;
-            if (!Merge(older, result)) return nullptr;
-            result = older;
-        }
-        return result;
-    }
-
-private:
-    // into |= from; from is deleted either way, into too on failure.
-    static bool Merge(HRGN into, HRGN from)
-    {
-        bool ok = CombineRgn(into, into, from, RGN_OR) != ERROR;
-        CoreDeleteObject(from, ZAR_HERE);
-        if (!ok) CoreDeleteObject(into, ZAR_HERE);
-        return ok;
-    }
-
-    struct Slot {
-        HRGN region;
-        unsigned weight;
-    };
-    Slot slots_[40] = {};
-    int depth_ = 0;
-};
-
-// Rectangles per piece: GDI's one-by-one insertion is quadratic within a
-// piece, the tree merge logarithmic across pieces.
-const DWORD kPieceRects = 64;
-
-// Collects mapped rectangles and hands them to the tree a piece at a time.
-class PieceBuilder {
-public:
-    explicit PieceBuilder(TreeUnion &tree) : tree_(tree)
-    {
-        header().dwSize = sizeof(RGNDATAHEADER);
-        header().iType = RDH_RECTANGLES;
-    }
-
-    bool Add(const RECT &r)
-    {
-        if (count_ == 0) bound_ = r;
-        else {
-            if (r.left < bound_.left) bound_.left = r.left;
-            if (r.top < bound_.top) bound_.top = r.top;
-            if (r.right > bound_.right) bound_.right = r.right;
-            if (r.bottom > bound_.bottom) bound_.bottom = r.bottom;
-        }
-        rects()[count_++] = r;
-        return count_ < kPieceRects || Flush();
-    }
-
-    bool Flush()
-    {
-        if (count_ == 0) return true;
-        header().nCount = count_;
-        header().nRgnSize = count_ * sizeof(RECT);
-        header().rcBound = bound_;
-        DWORD size = sizeof(RGNDATAHEADER) + count_ * sizeof(RECT);
-        count_ = 0;
-        return tree_.Add(CoreExtCreateRegion(nullptr, size, reinterpret_cast<const RGNDATA *>(buffer_), ZAR_HERE));
-    }
-
-private:
-    RGNDATAHEADER &header() { return *reinterpret_cast<RGNDATAHEADER *>(buffer_); }
-    RECT *rects() { return reinterpret_cast<RECT *>(buffer_ + sizeof(RGNDATAHEADER)); }
-
-    TreeUnion &tree_;
-    alignas(8) BYTE buffer_[sizeof(RGNDATAHEADER) + kPieceRects * sizeof(RECT)] = {};
-    DWORD count_ = 0;
-    RECT bound_ = {};
-};
-
 // The region GDI builds from data under an axis-aligned transform: each
 // rectangle's corners mapped, normalised, empty ones dropped, all united.
 HRGN MapRectangles(const RGNDATA *data, const XFORM &f)
 {
-    TreeUnion tree;
-    PieceBuilder pieces(tree);
+    ViewRegionBuilder *builder = ViewBeginRegion();
+    if (!builder) return nullptr;
     const RECT *r = reinterpret_cast<const RECT *>(data->Buffer);
     for (DWORD i = 0; i < data->rdh.nCount; ++i, ++r) {
         double l = r->left, t = r->top, rt = r->right, b = r->bottom;
@@ -183,10 +76,9 @@ HRGN MapRectangles(const RGNDATA *data, const XFORM &f)
         LONG y1 = RoundLikeGdi(rt * f.eM12 + b * f.eM22 + f.eDy);
         if (x0 == x1 || y0 == y1) continue;
         RECT mapped = {x0 < x1 ? x0 : x1, y0 < y1 ? y0 : y1, x0 < x1 ? x1 : x0, y0 < y1 ? y1 : y0};
-        if (!pieces.Add(mapped)) return nullptr;
+        if (!ViewAddRegionRect(builder, &mapped)) break; // failed: Finish gives null
     }
-    if (!pieces.Flush()) return nullptr;
-    return tree.Finish();
+    return ViewFinishRegion(builder);
 }
 
 } // namespace

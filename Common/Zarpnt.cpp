@@ -265,35 +265,44 @@ int WINAPI V_PntBrushLineTo(PaintHandle *h, HDC hdc, int x, int y)
 }
 
 // ---- Shapes -------------------------------------------------------------
+// One shape with the shape tool's properties, painted into the target bitmap
+// (hdc, when given, is the display repainted) or, without one, into hdc
+// within the DC extents; coordinates are display pixels. The rectangle
+// forms normalise the caller's RECT in place. Before and after writing, the
+// callback gets the changed rectangle. Returns 1; -13 a null or unreadable
+// RECT or point array, equal line ends, an empty rectangle, fewer than 4
+// polygon points, a Bezier count not 3n + 1, coordinates beyond GDI's space,
+// or nothing visible; -1 a negative or huge point count; -600 no target.
+// Nothing is drawn or told on any failure.
 
 int WINAPI V_PntDrawShapeLine(PaintHandle *h, HDC hdc, int x1, int y1, int x2, int y2)
 {
-    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VShape::DrawLine(ctx, hdc, x1, y1, x2, y2); });
+    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return ctx->DrawShapeLine(hdc, x1, y1, x2, y2); });
 }
 
 int WINAPI V_PntDrawShapeRectangle(PaintHandle *h, HDC hdc, RECT *rect)
 {
-    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VShape::DrawRectangle(ctx, hdc, rect); });
+    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return ctx->DrawShapeRectangle(hdc, rect); });
 }
 
 int WINAPI V_PntDrawShapeRoundRect(PaintHandle *h, HDC hdc, RECT *rect)
 {
-    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VShape::DrawRoundRect(ctx, hdc, rect); });
+    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return ctx->DrawShapeRoundRect(hdc, rect); });
 }
 
 int WINAPI V_PntDrawShapeEllipse(PaintHandle *h, HDC hdc, RECT *rect)
 {
-    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VShape::DrawEllipse(ctx, hdc, rect); });
+    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return ctx->DrawShapeEllipse(hdc, rect); });
 }
 
 int WINAPI V_PntDrawShapePolygon(PaintHandle *h, HDC hdc, const POINT *points, int count)
 {
-    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VShape::DrawPolygon(ctx, hdc, points, count); });
+    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return ctx->DrawShapePolygon(hdc, points, count); });
 }
 
 int WINAPI V_PntDrawShapePolyBezier(PaintHandle *h, HDC hdc, const POINT *points, int count)
 {
-    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VShape::DrawPolyBezier(ctx, hdc, points, count); });
+    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return ctx->DrawShapePolyBezier(hdc, points, count); });
 }
 
 // ---- Regions ------------------------------------------------------------

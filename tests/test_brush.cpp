@@ -11,18 +11,6 @@
 
 namespace {
 
-struct Notice {
-    int phase;
-    int kind;
-    RECT rect;
-};
-
-int WINAPI Record(int phase, int kind, const RECT *changed, void *user)
-{
-    static_cast<std::vector<Notice> *>(user)->push_back({phase, kind, *changed});
-    return 1;
-}
-
 // Top-left corners of the phase-0 rectangles: the dab points of a tip of size 1.
 std::vector<POINT> DabCorners(const std::vector<Notice> &notices)
 {
@@ -39,35 +27,12 @@ std::string Describe(const std::vector<POINT> &points)
     return s;
 }
 
-// A host DC of its own: a memory DC on a white DIB section.
-struct HostDC {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    HostDC(int w, int h)
-    {
-        BITMAPINFO info = {};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-        void *bits = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-        PatBlt(dc, 0, 0, w, h, WHITENESS);
-    }
-    ~HostDC()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-};
-
 class BrushTest : public PaintTest {
 protected:
     void SetUp() override
     {
         PaintTest::SetUp();
-        ASSERT_EQ(V_PntSetCallback(h, Record, &notices), PNT_SUCCESS);
+        ASSERT_EQ(V_PntSetCallback(h, RecordNotice, &notices), PNT_SUCCESS);
     }
     void TearDown() override
     {
@@ -677,7 +642,7 @@ TEST_F(BrushInternals, FadeStepDividedByARoundedQuotientLiftsAnExactOpacity)
 TEST_F(BrushInternals, LongSegmentIsStampedInBatchesWithTheSamePoints)
 {
     std::vector<Notice> notices;
-    ctx.callback = Record;
+    ctx.callback = RecordNotice;
     ctx.userData = &notices;
     ASSERT_EQ(Apply(brush->props, 0), PNT_SUCCESS);
     ASSERT_EQ(VBrush::StrokeMoveTo(&ctx, nullptr, -5000, 3), PNT_SUCCESS);

@@ -9,17 +9,6 @@
 
 namespace {
 
-struct Note {
-    int phase, kind;
-    RECT r;
-};
-
-int WINAPI Record(int phase, int kind, const RECT *changed, void *user)
-{
-    static_cast<std::vector<Note> *>(user)->push_back({phase, kind, *changed});
-    return 1;
-}
-
 void Paint(BitmapRecord *b, const std::function<COLORREF(int, int)> &colour)
 {
     for (int y = 0; y < b->height; ++y)
@@ -40,7 +29,7 @@ protected:
     void SetUp() override
     {
         PaintTest::SetUp();
-        ASSERT_EQ(V_PntSetCallback(h, Record, &notes), PNT_SUCCESS);
+        ASSERT_EQ(V_PntSetCallback(h, RecordNotice, &notes), PNT_SUCCESS);
     }
     void Target(BitmapRecord *b) { ASSERT_EQ(V_PntSetMetrics(h, 0, b, nullptr), PNT_SUCCESS); }
     PntFillProps Props()
@@ -57,17 +46,17 @@ protected:
         POINT p = {x, y};
         return V_PntFillSurface(h, hdc, &p);
     }
-    std::vector<Note> notes;
+    std::vector<Notice> notes;
 };
 
-void ExpectNotes(const std::vector<Note> &notes, int kind, RECT r)
+void ExpectNotes(const std::vector<Notice> &notes, int kind, RECT r)
 {
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0].phase, PNT_NOTIFY_BEFORE);
     EXPECT_EQ(notes[1].phase, PNT_NOTIFY_AFTER);
-    for (const Note &n : notes) {
+    for (const Notice &n : notes) {
         EXPECT_EQ(n.kind, kind);
-        EXPECT_EQ(n.r, r);
+        EXPECT_EQ(n.rect, r);
     }
 }
 

@@ -176,6 +176,25 @@ TEST_F(KernelTest, MemoryIsTrackedAndOverflowIsRefused)
     EXPECT_EQ(CoreTrackedCount(CORE_KIND_ARRAY), before);
 }
 
+// Exports that never raise: with the memory gone, a fill and a resize whose
+// scratch rows cannot be had return 0 (a thrown allocation failure used to
+// end the host's process), and nothing is left tracked.
+TEST_F(KernelTest, ExhaustedMemoryIsAReturnCodeNotACrash)
+{
+    ScopedBitmap wide(300000, 1, 24, RGB(1, 2, 3)); // scratch rows of about 1 MiB
+    int fill, size;
+    {
+        AddressSpaceExhausted exhausted;
+        fill = CoreFillBitmap(&wide, RGB(9, 9, 9));
+        size = CoreSizeBitmap(&wide, 300000, 2, 0);
+    }
+    EXPECT_EQ(fill, 0);
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(CoreGetPixelColor(&wide, 0, 7), RGB(1, 2, 3));
+    EXPECT_EQ(CoreFillBitmap(&wide, RGB(9, 9, 9)), 1);
+    EXPECT_EQ(CoreGetPixelColor(&wide, 0, 7), RGB(9, 9, 9));
+}
+
 // Not leak-checked: the misuses below are the point.
 TEST(KernelTracking, ReportsDoubleTrackAndUnknownUntrack)
 {

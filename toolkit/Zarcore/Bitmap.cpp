@@ -3,9 +3,8 @@
 // Pixels live in a paging-file section mapped into the process; the device
 // contexts of BitmapDC.cpp make DIB sections over the same section, so all
 // of them share one set of bytes. Rows are stored top-down as displayed.
-#include <vector>
-
 #include "CoreInternal.h"
+#include "../ToolkitInternal.h"
 
 namespace core {
 
@@ -143,30 +142,32 @@ int WINAPI CoreFillBitmap(BitmapRecord *record, COLORREF colour)
     GdiFlush();
     int w = record->storedWidth, h = record->storedHeight;
     // One row of the colour, copied into every span.
-    std::vector<BYTE> pattern(size_t(w) * 4 + 4);
+    tk::Buffer<BYTE> pattern(size_t(w) * 4 + 4);
+    if (!pattern.Data()) return 0;
     {
         BitmapRecord probe = *record;
-        probe.pixels = pattern.data();
-        probe.stride = LONG(pattern.size());
+        probe.pixels = pattern.Data();
+        probe.stride = LONG(pattern.Size());
         probe.storedHeight = 1;
         int n = record->bitsPerPixel >= 8 ? w : 1;
         for (int x = 0; x < n; ++x) core::WritePixel(&probe, 0, x, colour);
     }
     if (!record->region) {
-        for (int y = 0; y < h; ++y) FillSpan(record, y, 0, w, colour, pattern.data());
+        for (int y = 0; y < h; ++y) FillSpan(record, y, 0, w, colour, pattern.Data());
         return 1;
     }
     DWORD size = GetRegionData(record->region, 0, nullptr);
     if (!size) return 1;
-    std::vector<BYTE> buffer(size);
-    auto *data = reinterpret_cast<RGNDATA *>(buffer.data());
+    tk::Buffer<BYTE> buffer(size);
+    auto *data = reinterpret_cast<RGNDATA *>(buffer.Data());
+    if (!data) return 0;
     if (!GetRegionData(record->region, size, data)) return 0;
     const RECT *r = reinterpret_cast<const RECT *>(data->Buffer);
     for (DWORD i = 0; i < data->rdh.nCount; ++i) {
         int x0 = r[i].left < 0 ? 0 : r[i].left, x1 = r[i].right > w ? w : r[i].right;
         int y0 = r[i].top < 0 ? 0 : r[i].top, y1 = r[i].bottom > h ? h : r[i].bottom;
         if (x0 >= x1) continue;
-        for (int y = y0; y < y1; ++y) FillSpan(record, y, x0, x1, colour, pattern.data());
+        for (int y = y0; y < y1; ++y) FillSpan(record, y, x0, x1, colour, pattern.Data());
     }
     return 1;
 }

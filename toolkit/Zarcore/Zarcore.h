@@ -109,7 +109,8 @@ ZARCORE_API int WINAPI CoreCopyBitmap(BitmapRecord *dst, const BitmapRecord *src
  * Device contexts still open on it keep their own reference to the pixels. */
 ZARCORE_API int WINAPI CoreFreeBitmap(BitmapRecord *record);
 /* Sets every pixel to colour — only those inside the attached region, when
- * the display library attached one. Returns 1, or 0 with no image. */
+ * the display library attached one. Returns 1, or 0 with no image or no
+ * memory for its scratch row (nothing changed). */
 ZARCORE_API int WINAPI CoreFillBitmap(BitmapRecord *record, COLORREF colour);
 /* Colour of the displayed pixel (row, column); CLR_INVALID outside. */
 ZARCORE_API COLORREF WINAPI CoreGetPixelColor(const BitmapRecord *record, int row, int column);
@@ -119,7 +120,8 @@ ZARCORE_API int WINAPI CorePutPixelColor(BitmapRecord *record, int row, int colu
 /* Resamples to new width and height fields (nearest pixel: every output
  * pixel takes the colour of the source pixel under its centre). An attached
  * region scales with the image. Device contexts on the bitmap must be made
- * anew afterwards. flags: reserved, 0. Returns 1, or 0. */
+ * anew afterwards. flags: reserved, 0. Returns 1, or 0 (no image, a size
+ * of 0 or less, or no memory; the bitmap is then as it was). */
 ZARCORE_API int WINAPI CoreSizeBitmap(BitmapRecord *record, int width, int height, int flags);
 /* Rotates in place about the centre, keeping width and height. angle is in
  * hundredths of a degree; positive turns the displayed image clockwise.
@@ -127,7 +129,9 @@ ZARCORE_API int WINAPI CoreSizeBitmap(BitmapRecord *record, int width, int heigh
 ZARCORE_API int WINAPI CoreRotateBitmap(BitmapRecord *record, int angle, int flags, COLORREF fillColour);
 
 /* A memory DC whose drawing lands in the record's own pixels (a DIB section
- * over the bitmap's section). Several may be open on one bitmap at once. */
+ * over the bitmap's section). Several may be open on one bitmap at once.
+ * Null when it cannot be made. While it lives the kernel keeps one tracked
+ * block for it (kind 5), freed by CoreDeleteBitmapDC. */
 ZARCORE_API HDC WINAPI CoreCreateBitmapDC(const BitmapRecord *record);
 ZARCORE_API int WINAPI CoreDeleteBitmapDC(HDC dc);
 

@@ -3,9 +3,10 @@
 // straight from the bitmap's rows (resampled by the library's own rule when
 // scaled; SetDIBitsToDevice when not; StretchDIBits for other raster
 // operations and DCs), so repainting a small changed rectangle of a large
-// bitmap costs little. The destination DC is left as it was found: a
-// destination clip is applied inside SaveDC / RestoreDC and the stretch mode
-// is put back.
+// bitmap costs little; a resampled part is cut to the DC's clip box first,
+// so at any zoom it costs what the DC can show. The destination DC is left
+// as it was found: a destination clip is applied inside SaveDC / RestoreDC
+// and the stretch mode is put back.
 #include "ViewInternal.h"
 
 using namespace view;
@@ -153,7 +154,20 @@ bool PaintResampled(HDC dc, const BitmapRecord *bitmap, const RECT &to, const RE
     LONG y0 = v.FirstAtOrAfter(part.top), y1 = v.FirstAtOrAfter(part.bottom);
     if (x1 > to.right) x1 = to.right;
     if (y1 > to.bottom) y1 = to.bottom;
-    if (x0 >= x1 || y0 >= y1) return true; // the change falls between destination pixels
+    // Only what the DC can show is sampled: at a high zoom the part's
+    // destination is far larger than the DC (a 200-pixel dab at zoom 3000
+    // is 6000 x 6000 pixels), and resampling it all cost 0.23 s a dab.
+    RECT shown;
+    switch (GetClipBox(dc, &shown)) {
+    case ERROR: return false;
+    case NULLREGION: return true;
+    default:
+        if (x0 < shown.left) x0 = shown.left;
+        if (y0 < shown.top) y0 = shown.top;
+        if (x1 > shown.right) x1 = shown.right;
+        if (y1 > shown.bottom) y1 = shown.bottom;
+    }
+    if (x0 >= x1 || y0 >= y1) return true; // the change falls between destination pixels, or off the DC
     int stride = 0;
     const BYTE *bits = CoreGetBits(bitmap, &stride);
     if (!bits) return false;
