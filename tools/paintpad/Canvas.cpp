@@ -20,7 +20,10 @@ const int kZoomStepCount = sizeof kZoomSteps / sizeof kZoomSteps[0];
 namespace {
 
 const UINT_PTR kAntsTimer = 1;
-HRGN antsRegion = nullptr;  // the selection's outline area in display pixels
+// The selection in display pixels (clipped to the view), and the view
+// around it. The ants are the ring just inside and the ring just outside the
+// selection's edge, so they show on any colour, a border's included.
+HRGN antsRegion = nullptr, antsOutside = nullptr;
 bool antsDirty = true;
 HBRUSH antsBrush = nullptr;
 int antsPhase = 0;
@@ -64,8 +67,10 @@ HBRUSH AntsBrush()
 void BuildAnts()
 {
     antsDirty = false;
-    if (antsRegion) CoreDeleteObject(antsRegion, ZAR_HERE);
-    antsRegion = nullptr;
+    for (HRGN *r : {&antsRegion, &antsOutside}) {
+        if (*r) CoreDeleteObject(*r, ZAR_HERE);
+        *r = nullptr;
+    }
     if (!app.selection) return;
     DWORD size = GetRegionData(app.selection, 0, nullptr);
     std::vector<BYTE> data(size);
@@ -90,6 +95,11 @@ void BuildAnts()
         band = end;
     }
     if (!runs.empty()) antsRegion = ViewRegionFromRuns(runs.data(), static_cast<int>(runs.size() / 3));
+    if (!antsRegion) return;
+    // The area around the selection: its frame is the ring just outside.
+    InflateRect(&client, 4, 4);
+    antsOutside = CoreCreateRectRgn(client.left, client.top, client.right, client.bottom, ZAR_HERE);
+    if (antsOutside) CombineRgn(antsOutside, antsOutside, antsRegion, RGN_DIFF);
 }
 
 void DrawAnts(HDC dc)
@@ -100,6 +110,7 @@ void DrawAnts(HDC dc)
     SetBkColor(dc, RGB(255, 255, 255));
     SetBrushOrgEx(dc, antsPhase, 0, nullptr);
     FrameRgn(dc, antsRegion, AntsBrush(), 1, 1);
+    if (antsOutside) FrameRgn(dc, antsOutside, AntsBrush(), 1, 1);
 }
 
 void Paint(HWND hwnd)
@@ -189,8 +200,10 @@ LRESULT CALLBACK CanvasProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_CREATE: SetTimer(hwnd, kAntsTimer, 150, nullptr); return 0;
     case WM_DESTROY:
         KillTimer(hwnd, kAntsTimer);
-        if (antsRegion) CoreDeleteObject(antsRegion, ZAR_HERE);
-        antsRegion = nullptr;
+        for (HRGN *r : {&antsRegion, &antsOutside}) {
+            if (*r) CoreDeleteObject(*r, ZAR_HERE);
+            *r = nullptr;
+        }
         if (antsBrush) DeleteObject(antsBrush);
         antsBrush = nullptr;
         return 0;

@@ -198,6 +198,7 @@ LRESULT CALLBACK BarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
                 text.resize(static_cast<size_t>(n));
                 app.textString = text;
                 ApplyText();
+                Report("text %ls", text.c_str());
             }
             return 0;
         }
@@ -413,6 +414,7 @@ void ToolChanged()
 void ColorsChanged()
 {
     ApplyColors();
+    Report("colours %06x %06x", static_cast<unsigned>(app.fore), static_cast<unsigned>(app.back));
     InvalidateRect(app.bar, nullptr, FALSE);
 }
 

@@ -93,6 +93,7 @@ void Show(Op op, const wchar_t *what, int status)
     if (status == PNT_SUCCESS) return;
     wchar_t text[400];
     wsprintfW(text, L"%s: %s (status %d)", what, Meaning(op, status), status);
+    Report("refused %ls", text);
     SetMessage(text);
 }
 
@@ -379,6 +380,7 @@ void SelectTool(Tool tool)
     app.dragging = false;
     app.points.clear();
     app.tool = tool;
+    Report("tool %ls", InfoOf(tool).name);
     SetMessage(InfoOf(tool).hint);
     ToolChanged();
 }
@@ -426,6 +428,7 @@ void ToolMouseMove(POINT p, UINT)
 
 void ToolMouseUp(POINT p, UINT keys)
 {
+    Report("up %d %d", p.x, p.y);
     if (!app.dragging) return;
     if (app.tool == Tool::Brush) {
         app.dragging = false;
@@ -447,7 +450,7 @@ void ToolMouseUp(POINT p, UINT keys)
         app.dragEnd = p;
         FinishDrag(keys);
     }
-    Report("undo-bytes %u", static_cast<unsigned>(app.undo.Bytes()));
+    Report("done %ls undo-bytes %u", InfoOf(app.tool).name, static_cast<unsigned>(app.undo.Bytes()));
     UpdateStatusBar();
 }
 

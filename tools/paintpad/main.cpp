@@ -100,7 +100,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
         std::wstring a = argv[i];
         if (a == L"--size" && i + 1 < argc) ParseSize(argv[++i], width, height);
         else if (a == L"--window" && i + 1 < argc) ParseSize(argv[++i], winW, winH);
-        else if (a == L"--report" && i + 1 < argc) app.report = _wfopen(argv[++i], L"a");
+        else if (a == L"--report" && i + 1 < argc) app.report = _wfopen(argv[++i], L"ab");
         else file = a;
     }
     LocalFree(argv);
