@@ -84,9 +84,11 @@ struct App {
     POINT dragStart{}, dragEnd{};
     std::vector<POINT> points;
 
-    // Timing of the last brush gesture: first mouse move to last repaint.
+    // Timing of the last brush gesture: first mouse move to last repaint,
+    // and the time spent inside the LineTo calls of its moves.
     LARGE_INTEGER firstMove{}, lastRepaint{};
-    int dabs = 0;
+    LONGLONG strokeBusy = 0;
+    int dabs = 0, strokeMoves = 0;
 
     std::wstring message;  // status line
     FILE *report = nullptr;  // --report: lines for the window test

@@ -391,6 +391,8 @@ void ToolMouseDown(POINT p, UINT keys)
         app.dragging = true;
         app.dabs = 0;
         app.firstMove.QuadPart = 0;
+        app.strokeBusy = 0;
+        app.strokeMoves = 0;
         app.undo.BeginGesture();
         CanvasDC c;
         Show(Op::Brush, L"Brush", V_PntBrushMoveTo(app.paint, c.dc, p.x, p.y));
@@ -414,9 +416,14 @@ void ToolMouseDown(POINT p, UINT keys)
 void ToolMouseMove(POINT p, UINT)
 {
     if (app.tool == Tool::Brush && app.dragging) {
-        if (!app.firstMove.QuadPart) QueryPerformanceCounter(&app.firstMove);
+        LARGE_INTEGER start, end;
+        QueryPerformanceCounter(&start);
+        if (!app.firstMove.QuadPart) app.firstMove = start;
         CanvasDC c;
         Show(Op::Brush, L"Brush", V_PntBrushLineTo(app.paint, c.dc, p.x, p.y));
+        QueryPerformanceCounter(&end);
+        app.strokeBusy += end.QuadPart - start.QuadPart;
+        ++app.strokeMoves;
     } else if ((IsDragTool(app.tool) && app.dragging) || (IsPointTool(app.tool) && !app.points.empty())) {
         CanvasDC c;
         DrawToolPreview(c.dc);
@@ -439,7 +446,9 @@ void ToolMouseUp(POINT p, UINT keys)
             LARGE_INTEGER f;
             QueryPerformanceFrequency(&f);
             double ms = 1000.0 * static_cast<double>(app.lastRepaint.QuadPart - app.firstMove.QuadPart) / f.QuadPart;
-            Report("stroke zoom %d repaints %d ms %.2f", app.zoom, app.dabs, ms);
+            double busy = 1000.0 * static_cast<double>(app.strokeBusy) / f.QuadPart;
+            Report("stroke zoom %d moves %d repaints %d ms %.2f in-lineto-ms %.2f", app.zoom, app.strokeMoves, app.dabs,
+                   ms, busy);
         }
     } else {
         {
