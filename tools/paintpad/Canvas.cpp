@@ -213,7 +213,7 @@ LRESULT CALLBACK CanvasProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_HSCROLL: OnScroll(SB_HORZ, LOWORD(wp)); return 0;
     case WM_VSCROLL: OnScroll(SB_VERT, LOWORD(wp)); return 0;
     case WM_TIMER:
-        if (wp == kAntsTimer && app.selection && !app.dragging) {
+        if (wp == kAntsTimer && app.selection && !app.dragging && app.points.empty()) {  // not over a band
             antsPhase = (antsPhase + 1) % 8;
             HDC dc = GetDC(hwnd);
             DrawAnts(dc);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -18,6 +19,7 @@ void UndoHistory::BeginGesture()
 {
     if (inGesture_) EndGesture();
     inGesture_ = true;
+    broken_ = false;
     current_.patches.clear();
     if (covered_) SetRectRgn(covered_, 0, 0, 0, 0);
     else covered_ = CreateRectRgn(0, 0, 0, 0);
@@ -26,6 +28,12 @@ void UndoHistory::BeginGesture()
 void UndoHistory::EndGesture()
 {
     inGesture_ = false;
+    if (broken_) {
+        broken_ = false;
+        for (Patch &p : current_.patches) bytes_ -= p.pixels.size() + sizeof(Patch);
+        current_ = Step{};
+        return;
+    }
     if (current_.patches.empty()) return;
     for (Step &s : redo_)
         for (Patch &p : s.patches) bytes_ -= p.pixels.size() + sizeof(Patch);
@@ -57,24 +65,59 @@ void UndoHistory::BeforeChange(const BitmapRecord &target, const RECT &changed)
     if (!IntersectRect(&r, &changed, &bounds)) return;
     bool single = !inGesture_;
     if (single) BeginGesture();
-    // Only what this gesture has not kept yet: the rectangle minus the
-    // covered region, as that difference's own rectangles.
-    HRGN fresh = CreateRectRgnIndirect(&r);
-    if (fresh && covered_) {
-        CombineRgn(fresh, fresh, covered_, RGN_DIFF);
-        DWORD size = GetRegionData(fresh, 0, nullptr);
-        std::vector<BYTE> data(size);
-        auto *region = reinterpret_cast<RGNDATA *>(data.data());
-        if (size && GetRegionData(fresh, size, region) == size) {
-            const RECT *rects = reinterpret_cast<const RECT *>(region->Buffer);
-            for (DWORD i = 0; i < region->rdh.nCount; ++i) KeepRect(target, rects[i]);
+    // The limit is memory: when a copy does not fit, the oldest steps go
+    // first. A gesture that cannot be kept whole breaks the chain of steps,
+    // so then the whole history goes.
+    for (;;) {
+        try {
+            Keep(target, r);
+            break;
+        } catch (const std::bad_alloc &) {
+            if (!DropOldest()) {
+                Clear();
+                inGesture_ = !single;
+                broken_ = true;
+                break;
+            }
         }
-        HRGN add = CreateRectRgnIndirect(&r);
-        CombineRgn(covered_, covered_, add, RGN_OR);
-        DeleteObject(add);
     }
-    if (fresh) DeleteObject(fresh);
     if (single) EndGesture();
+}
+
+bool UndoHistory::DropOldest()
+{
+    std::vector<Step> &from = !redo_.empty() ? redo_ : undo_;
+    if (from.empty()) return false;
+    // Redo steps first, the one furthest from the picture shown (the
+    // front), then the oldest undo step.
+    Step &gone = from.front();
+    for (Patch &p : gone.patches) bytes_ -= p.pixels.size() + sizeof(Patch);
+    from.erase(from.begin());
+    return true;
+}
+
+void UndoHistory::Keep(const BitmapRecord &target, const RECT &r)
+{
+    // Only what this gesture has not kept yet: the rectangle minus the
+    // covered region, as that difference's own rectangles. Each one is
+    // covered as soon as it is kept, so a retry after a failed copy keeps
+    // nothing twice.
+    struct Region {
+        HRGN h;
+        ~Region() { if (h) DeleteObject(h); }
+    } fresh{CreateRectRgnIndirect(&r)};
+    if (!fresh.h || !covered_) return;
+    CombineRgn(fresh.h, fresh.h, covered_, RGN_DIFF);
+    DWORD size = GetRegionData(fresh.h, 0, nullptr);
+    std::vector<BYTE> data(size);
+    auto *region = reinterpret_cast<RGNDATA *>(data.data());
+    if (!size || GetRegionData(fresh.h, size, region) != size) return;
+    const RECT *rects = reinterpret_cast<const RECT *>(region->Buffer);
+    for (DWORD i = 0; i < region->rdh.nCount; ++i) {
+        KeepRect(target, rects[i]);
+        Region kept{CreateRectRgnIndirect(&rects[i])};
+        if (kept.h) CombineRgn(covered_, covered_, kept.h, RGN_OR);
+    }
 }
 
 bool UndoHistory::Swap(Step &step, BitmapRecord &target, RECT &changed)

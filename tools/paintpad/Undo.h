@@ -52,12 +52,15 @@ private:
         std::vector<Patch> patches;
     };
     static bool Swap(Step &step, BitmapRecord &target, RECT &changed);
+    void Keep(const BitmapRecord &target, const RECT &r);  // throws std::bad_alloc
     void KeepRect(const BitmapRecord &target, const RECT &rect);
+    bool DropOldest();
 
     std::vector<Step> undo_, redo_;
     Step current_;
     HRGN covered_ = nullptr;  // what current_ already holds
     bool inGesture_ = false;
+    bool broken_ = false;  // a copy of this gesture did not fit: it is not kept
     size_t bytes_ = 0;
 };
 

@@ -144,7 +144,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     HACCEL accel = BuildAccelerators();
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (TranslateAcceleratorW(app.main, accel, &msg)) continue;
+        // In the text field the keys edit the text (Ctrl+Z there is the
+        // field's own undo).
+        if (msg.hwnd != app.textEdit && TranslateAcceleratorW(app.main, accel, &msg)) continue;
         // Enter or Escape in the text field returns to the canvas.
         if (msg.message == WM_KEYDOWN && msg.hwnd == app.textEdit && (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE)) {
             SetFocus(app.canvasWnd);
