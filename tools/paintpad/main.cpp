@@ -157,7 +157,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     }
     DestroyAcceleratorTable(accel);
 
-    Report("exit undo-bytes %u", static_cast<unsigned>(app.undo.Bytes()));
+    size_t undoBytes = app.undo.Bytes();
     if (app.selection) DeleteObject(app.selection);
     V_PntFree(app.paint);
     for (OwnedBitmap *b : {&app.brushTip, &app.brushTexture, &app.shapeInterior, &app.shapeTexture, &app.fillBitmap,
@@ -165,6 +165,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
         CoreFreeBitmap(&b->record);
     CoreFreeBitmap(&app.canvas);
     if (app.fontHandle) DeleteObject(app.fontHandle);
+    // What the library and the kernel track must all be gone now.
+    Report("exit undo-bytes %u tracked %d tracking-errors %d", static_cast<unsigned>(undoBytes),
+           CoreTrackedCount(CORE_KIND_ALL), CoreTrackingErrors());
     if (app.report) std::fclose(app.report);
     return 0;
 }
