@@ -106,6 +106,14 @@ struct CanvasDC {
 
 RECT DragRect() { return RECT{app.dragStart.x, app.dragStart.y, app.dragEnd.x, app.dragEnd.y}; }
 
+// Every gesture ends here: its changes become one undo step.
+void EndGesture()
+{
+    app.undo.EndGesture();
+    Report("done %ls undo-bytes %u", InfoOf(app.tool).name, static_cast<unsigned>(app.undo.Bytes()));
+    UpdateStatusBar();
+}
+
 // A new region for the selection is made with no clip, so the old
 // selection does not limit the search; the clip is set again after.
 void Select(Op op, const wchar_t *what, int status, HRGN region, UINT keys)
@@ -146,7 +154,7 @@ void FinishDrag(UINT keys)
     default:
         break;
     }
-    app.undo.EndGesture();
+    EndGesture();
 }
 
 void FinishPoints(UINT keys)
@@ -161,14 +169,14 @@ void FinishPoints(UINT keys)
         Show(Op::Shape, L"Polygon", V_PntDrawShapePolygon(app.paint, c.dc, pts.data(), n));
     } else if (app.tool == Tool::Bezier) {
         // A poly-Bezier takes 3k + 1 points: the extra clicks are dropped.
-        int usable = n >= 4 ? n - (n - 1) % 3 : n;
-        Show(Op::Shape, L"Bezier", V_PntDrawShapePolyBezier(app.paint, c.dc, pts.data(), usable));
+        if (n < 4) SetMessage(L"Bezier: a curve needs four points (start, two control points, end)");
+        else Show(Op::Shape, L"Bezier", V_PntDrawShapePolyBezier(app.paint, c.dc, pts.data(), n - (n - 1) % 3));
     } else {
         V_PntSetClipRgn(app.paint, nullptr);
         int s = V_PntRegionPolygon(app.paint, c.dc, pts.data(), n, &region);
         Select(Op::GeoSelect, L"Polygon selection", s, region, keys);
     }
-    app.undo.EndGesture();
+    EndGesture();
 }
 
 void Click(POINT p, UINT keys)
@@ -215,7 +223,7 @@ void Click(POINT p, UINT keys)
     default:
         break;
     }
-    app.undo.EndGesture();
+    EndGesture();
 }
 
 void SetProperty(int group, const void *record, const wchar_t *what)
@@ -441,7 +449,7 @@ void ToolMouseUp(POINT p, UINT keys)
         app.dragging = false;
         CanvasDC c;
         V_PntBrushLineTo(app.paint, c.dc, p.x, p.y);
-        app.undo.EndGesture();
+        EndGesture();
         if (app.firstMove.QuadPart) {
             LARGE_INTEGER f;
             QueryPerformanceFrequency(&f);
@@ -459,8 +467,6 @@ void ToolMouseUp(POINT p, UINT keys)
         app.dragEnd = p;
         FinishDrag(keys);
     }
-    Report("done %ls undo-bytes %u", InfoOf(app.tool).name, static_cast<unsigned>(app.undo.Bytes()));
-    UpdateStatusBar();
 }
 
 void ToolDoubleClick(POINT)
@@ -474,8 +480,6 @@ void ToolDoubleClick(POINT)
     }
     app.points.pop_back();
     FinishPoints(0);
-    Report("undo-bytes %u", static_cast<unsigned>(app.undo.Bytes()));
-    UpdateStatusBar();
 }
 
 bool ToolKey(UINT vk)
@@ -491,7 +495,6 @@ bool ToolKey(UINT vk)
         app.points.pop_back();  // the point that follows the mouse
         FinishPoints(GetKeyState(VK_SHIFT) < 0 ? MK_SHIFT : 0);
     }
-    UpdateStatusBar();
     return true;
 }
 
