@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -38,10 +37,8 @@ int Same(const char *a, const char *b)
         std::printf("%s is %d x %d, %s is %d x %d\n", a, pa.width, pa.height, b, pb.width, pb.height);
         return 1;
     }
-    size_t differ = 0;
-    for (size_t i = 0; i < pa.rgb.size(); i += 3)
-        if (std::memcmp(&pa.rgb[i], &pb.rgb[i], 3) != 0) ++differ;
-    if (differ) std::printf("%u pixels of %s differ from %s\n", static_cast<unsigned>(differ), b, a);
+    int differ = ComparePictures(pa, pb, 0).beyond;
+    if (differ) std::printf("%d pixels of %s differ from %s\n", differ, b, a);
     return differ ? 1 : 0;
 }
 
@@ -53,27 +50,13 @@ int Near(const char *reference, const char *actual, int tolerance, const char *d
         std::printf("%s is %d x %d, the reference %d x %d\n", actual, a.width, a.height, e.width, e.height);
         return 1;
     }
-    Picture diff = e;
-    int beyond = 0, worst = 0;
-    for (int y = 0; y < e.height; ++y)
-        for (int x = 0; x < e.width; ++x) {
-            int d = 0;
-            for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(e.Pixel(x, y)[c] - a.Pixel(x, y)[c]));
-            worst = std::max(worst, d);
-            uint8_t *px = diff.Pixel(x, y);
-            if (d > tolerance) {
-                ++beyond;
-                px[0] = 255, px[1] = 0, px[2] = 0;
-            } else {
-                for (int c = 0; c < 3; ++c) px[c] = static_cast<uint8_t>(px[c] / 3);
-            }
-        }
-    if (!beyond) return 0;
-    std::printf("%d pixels differ from %s by more than %d (largest difference %d)\n", beyond, reference, tolerance,
-                worst);
+    PictureDifference difference = ComparePictures(e, a, tolerance);
+    if (!difference.beyond) return 0;
+    std::printf("%d pixels differ from %s by more than %d (largest difference %d)\n", difference.beyond, reference,
+                tolerance, difference.worst);
     std::vector<uint8_t> png;
     std::string error;
-    if (diffPath && EncodePng(diff, png) && WriteFileWhole(diffPath, png, error))
+    if (diffPath && EncodePng(difference.picture, png) && WriteFileWhole(diffPath, png, error))
         std::printf("difference picture (differing pixels red): %s\n", diffPath);
     return 1;
 }
