@@ -504,10 +504,10 @@ int FindColorArea(const ColorSearch &q, ColorArea *out)
     if (height < 0) height = -height;
     if (width <= 0 || height <= 0 || width > 0x7FFFFFE0 || height > 0x7FFFFFFF) return 0;
     LONGLONG words = (width + 31) / 32;
-    if (words * height > 0x1FFFFFFF) return 0; // more bits than a 32-bit process can hold
+    if (words * height > 0x1FFFFFFF) return PNT_ERR_FAILED; // more bits than a 32-bit process can hold
 
     SourceRows src;
-    if (!OpenSource(q.ctx, q.dc, left, top, int(width), int(height), &src)) return 0;
+    if (!OpenSource(q.ctx, q.dc, left, top, int(width), int(height), &src)) return PNT_ERR_FAILED;
     PaletteMap own;
     PaletteMap *map = q.palette;
     if (!map) {
@@ -521,7 +521,7 @@ int FindColorArea(const ColorSearch &q, ColorArea *out)
     out->height = int(height);
     out->rowWords = int(words);
     out->bits = static_cast<uint32_t *>(CoreAllocMemory(DWORD(words * height), 4, ZAR_HERE));
-    if (!out->bits) return 0;
+    if (!out->bits) return PNT_ERR_FAILED;
 
     Search search(out, src.px, map);
     seed.x -= left;
@@ -532,7 +532,7 @@ int FindColorArea(const ColorSearch &q, ColorArea *out)
     } else {
         if (!search.AllocFlood()) {
             out->Release();
-            return 0;
+            return PNT_ERR_FAILED;
         }
         if (kind == COLOR_AREA_SURFACE)
             FloodSurface(search, q, seed);

@@ -52,12 +52,14 @@ struct ColorSearch {
                                    // shared with its writer; null: a search's own
 };
 
-// Runs the search. Returns 1 with at least one pixel selected, or 0 (seed
-// outside the area, nothing found, no memory).
+// Runs the search. Returns 1 with at least one pixel selected, 0 when none
+// is (seed outside the area, nothing found), or PNT_ERR_FAILED when the
+// search cannot be made (no memory, an area larger than a 32-bit process
+// can mark).
 int FindColorArea(const ColorSearch &search, ColorArea *out);
 
 // The selected pixels as a new tracked GDI region, or null when none is
-// selected or GDI refuses.
+// selected or the region cannot be built (memory, GDI).
 HRGN ColorAreaRegion(const ColorArea &area);
 
 // Calls run(x0, x1) for every maximal run [x0, x1) of set bits of row that

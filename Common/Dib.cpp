@@ -122,11 +122,9 @@ int Dib::DrawToDC(Dib *surface, HDC destination, int sx, int sy, int sw, int sh,
     int mode = SetStretchBltMode(destination, COLORONCOLOR);
     StretchBlt(destination, dx, dy, dw, dh, surface->dc, sx, sy, sw, sh, SRCCOPY);
     SetStretchBltMode(destination, mode);
-    if (clip) {
-        RestoreDC(destination, -1);
-        // The host's DC is left without any clip region, whatever it had.
-        SelectClipRgn(destination, nullptr);
-    }
+    // The destination leaves as it came, its own clip region included (a
+    // host's DC keeps the clip its host gave it; the Vorlig DC has none).
+    if (clip) RestoreDC(destination, -1);
     return 1;
 }
 

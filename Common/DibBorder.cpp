@@ -6,29 +6,23 @@
 
 namespace {
 
-BorderWork lastWork;
+// Per thread: handles on different threads draw independently.
+thread_local BorderWork lastWork;
 
 // 0x10006 = PS_GEOMETRIC | PS_INSIDEFRAME; only the end-cap and join bits of
 // borderPenStyle take part.
 const DWORD kBorderPenStyle = PS_GEOMETRIC | PS_INSIDEFRAME;
 const DWORD kCapJoinBits = PS_ENDCAP_MASK | PS_JOIN_MASK;
 
-HBRUSH MakeBorderBrush(const PntShapeProps *props)
-{
-    switch (props->borderBrushKind) {
-    case 0: return CoreCreateSolidBrush(props->borderColor, ZAR_HERE);
-    case 1: return props->borderPattern ? CoreCreatePatternBrush(props->borderPattern, ZAR_HERE) : nullptr;
-    default: return nullptr;
-    }
-}
-
 } // namespace
 
 const BorderWork &LastBorderWork() { return lastWork; }
 
-Border::Border(Dib *surface, const PntShapeProps *props, bool curved) : dc_(surface->dc)
+Border::Border(Dib *surface, const PntShapeProps *props, bool curved)
+    : surface_(surface), dc_(surface->dc), colour_(props->borderColor), union_(ViewBeginRegion())
 {
     lastWork = {};
+    if (!union_) failed_ = true;
     if (DWORD(props->borderStyle) > 10) {
         state_ = None;
         return;
@@ -36,8 +30,15 @@ Border::Border(Dib *surface, const PntShapeProps *props, bool curved) : dc_(surf
     // A pen wider than GDI's coordinate space would widen into coordinates
     // that GDI refuses; such a border cannot be drawn.
     if (props->borderWidth > kGdiCoordinateLimit) return;
-    brush_ = MakeBorderBrush(props);
-    if (!brush_) return;
+    // Kind 0 paints borderColor as a solid brush would (Dib::FillRegion);
+    // kind 1 needs its pattern brush.
+    if (props->borderBrushKind == 1) {
+        if (!props->borderPattern) return;
+        brush_ = CoreCreatePatternBrush(props->borderPattern, ZAR_HERE);
+        if (!brush_) return;
+    } else if (props->borderBrushKind != 0) {
+        return;
+    }
     savedDC_ = SaveDC(dc_);
     if (curved) SetPolyFillMode(dc_, WINDING);
     const DWORD bits = curved && props->borderStyle == 0 ? 0 : props->borderPenStyle & kCapJoinBits;
@@ -58,6 +59,10 @@ Border::~Border()
     if (savedDC_) RestoreDC(dc_, savedDC_); // deselects the pen
     if (pen_) CoreDeleteObject(pen_, ZAR_HERE);
     if (brush_) CoreDeleteObject(brush_, ZAR_HERE);
+    if (union_) {
+        HRGN unused = ViewFinishRegion(union_);
+        if (unused) CoreDeleteObject(unused, ZAR_HERE);
+    }
 }
 
 void Border::BeginPath()
@@ -104,17 +109,21 @@ void Border::CloseBatch()
     if (!piece) return;
     ++lastWork.pieces;
     produced_ = true;
-    if (!tree_.Add(piece)) failed_ = true;
-    if (DWORD(tree_.Live()) > lastWork.peakRegions) lastWork.peakRegions = DWORD(tree_.Live());
+    if (!union_ || ViewAddRegion(union_, piece) != 1) failed_ = true;
+    CoreDeleteObject(piece, ZAR_HERE);
 }
 
 HRGN Border::Finish()
 {
-    HRGN border = tree_.Finish();
+    HRGN border = union_ ? ViewFinishRegion(union_) : nullptr;
+    union_ = nullptr;
     if (border && (failed_ || !produced_)) {
         CoreDeleteObject(border, ZAR_HERE);
         border = nullptr;
     }
-    if (border) FillRgn(dc_, border, brush_);
+    if (border) {
+        if (brush_) FillRgn(dc_, border, brush_);
+        else Dib::FillRegion(surface_, border, colour_);
+    }
     return border;
 }

@@ -7,7 +7,7 @@
 
 #include "Dib.h"
 #include "Line.h"
-#include "RegionTree.h"
+#include "Zarview.h"
 
 // Turns the closed path just ended in the surface's DC into the interior
 // region R (the DC's fill mode) and paints it: 0 nothing (R dropped),
@@ -23,7 +23,6 @@ struct BorderWork {
     DWORD paths;       // paths widened and turned into regions
     DWORD maxSubPaths; // most sub-paths (figures and dashes) one path held
     DWORD pieces;      // regions those paths gave
-    DWORD peakRegions; // most of them alive at once while they were merged
 };
 const BorderWork &LastBorderWork();
 
@@ -31,10 +30,13 @@ const BorderWork &LastBorderWork();
 // every path traced so far. A long dashed outline is not kept as one path:
 // at the end of a dash (and before a figure) the path is closed once it
 // holds kSubPathsPerPath sub-paths, widened and turned into a region, and a
-// new path begun; the regions are merged as a balanced tree. Widening works
-// on each sub-path alone, and the widened outlines of open strokes all turn
-// the same way, so the union of the batches is the region of the one long
-// path.
+// new path begun; the regions are merged as a balanced tree. The union is
+// the region of the one long path because widening works on each sub-path
+// alone and the batches only meet where their sub-paths do: in winding fill
+// (curved borders) widened open strokes all wind the same way round what
+// they cover, so overlaps stay covered; in alternate fill (straight lines)
+// the dashes of a line never overlap, their gaps being at least twice the
+// pen width.
 class Border {
 public:
     enum State {
@@ -66,13 +68,15 @@ private:
     void CountSubPath();
     void CloseBatch();
 
+    Dib *surface_;
     HDC dc_;
+    COLORREF colour_;       // borderColor, for brush kind 0
     State state_ = Unusable;
     int savedDC_ = 0;
-    HBRUSH brush_ = nullptr;
+    HBRUSH brush_ = nullptr; // the pattern brush of kind 1
     HPEN pen_ = nullptr;
     Line line_;
-    TreeUnion tree_;
+    ViewRegionBuilder *union_; // the union of the paths' regions
     DWORD subPaths_ = 0;
     bool produced_ = false;
     bool failed_ = false;

@@ -9,9 +9,11 @@
 #include "VShape.h"
 #include "VText.h"
 
+// An allocated record is taken only when it is a live bitmap of the kernel:
+// a stale copy of a freed one, or a forged one, has no rows to paint into.
 static bool IsAllocatedRecord(const BitmapRecord *b)
 {
-    return IsReadable(b, sizeof(BitmapRecord)) && (b->flags & CORE_BITMAP_ALLOCATED);
+    return IsReadable(b, sizeof(BitmapRecord)) && (b->flags & CORE_BITMAP_ALLOCATED) && CoreIsLiveBitmap(b);
 }
 
 static bool IsSupportedDepth(int bits)
@@ -85,7 +87,7 @@ int VPaint::SetMetrics(BitmapRecord *target, HPALETTE hostPalette)
         dc = nullptr;
         bitmap = nullptr;
     } else {
-        if (!(target->flags & CORE_BITMAP_ALLOCATED)) return PNT_ERR_BAD_BITMAP;
+        if (!IsAllocatedRecord(target)) return PNT_ERR_BAD_BITMAP;
         bitmap = target;
         if (dc) CoreDeleteBitmapDC(dc);
         dc = CoreCreateBitmapDC(target);
@@ -99,9 +101,13 @@ int VPaint::SetMetrics(BitmapRecord *target, HPALETTE hostPalette)
 int VPaint::SetTransformation(const PntTransform *transform)
 {
     if (!transform) {
+        // A reset that changes the zoom is a zoom change: what depends on
+        // the zoom follows (the brush's zoomed tips among it).
+        const bool zoomChanges = zoom != 100;
         zoom = 100;
         offsetX = offsetY = 0;
         scaleDen = scaleNum = 100;
+        if (zoomChanges) ApplyAllProperties();
         return PNT_SUCCESS;
     }
     if (!IsReadable(transform, sizeof(PntTransform))) return PNT_ERR_INVALID_PARAMETER;

@@ -46,6 +46,9 @@ struct VPaint {
     // Set when the host frees the handle from inside its callback: the
     // running operation stops at its next step and returns PNT_FAILURE.
     bool releasePending = false;
+    // Exports running on this context now (the frame in Zarpnt.cpp counts
+    // them): above 0 the context is busy, and a release waits for 0.
+    int busy = 0;
 
     // Lifecycle and routing.
     bool Init();

@@ -25,6 +25,8 @@ HRGN ColorAreaRegion(const ColorArea &area)
 
 // ---- Region builders -----------------------------------------------------
 
+// 1 with the region, 0 when nothing was found, PNT_ERR_FAILED when the
+// search or the region could not be built: running out is not absence.
 static int BuildRegion(int kind, const RECT *area, const VRegion *tolerances, HDC dc, POINT seed,
                        COLORREF colour, HRGN *result)
 {
@@ -39,9 +41,10 @@ static int BuildRegion(int kind, const RECT *area, const VRegion *tolerances, HD
     search.upperTolerance = tolerances->upperTolerance;
     search.lowerTolerance = tolerances->lowerTolerance;
     ColorArea found;
-    if (!FindColorArea(search, &found)) return 0;
+    int searched = FindColorArea(search, &found);
+    if (searched != 1) return searched;
     *result = ColorAreaRegion(found);
-    return *result ? 1 : 0;
+    return *result ? 1 : PNT_ERR_FAILED;
 }
 
 int RegionFromSurface(const RECT *area, const VRegion *tolerances, HDC dc, POINT seed, HRGN *result)
@@ -65,6 +68,14 @@ int RegionFromColor(const RECT *area, const VRegion *tolerances, HDC dc, COLORRE
 
 namespace {
 
+// An export's result from a builder's: 1 stays, "nothing found" is the
+// export's own code, and a region that could not be built PNT_ERR_FAILED.
+int Result(int built, int none)
+{
+    if (built == 1) return PNT_SUCCESS;
+    return built == 0 ? none : PNT_ERR_FAILED;
+}
+
 // The host's region variable: it is written, so it must be writable as well
 // as readable.
 bool UsableRegionPointer(HRGN *region)
@@ -78,16 +89,16 @@ bool UsableRegionPointer(HRGN *region)
 // colours match the colour under it, within the region tool's tolerances.
 // 1 with a new region in *region (the caller deletes it), or 1 and nothing
 // done without a target; -13 for an unusable region or seed pointer, or a
-// seed outside the target.
+// seed outside the target; -1 (*region null) when the search or the region
+// cannot be built (memory or GDI ran out).
 int VRegion::RegionSurface(VPaint *ctx, HDC hdc, const POINT *seed, HRGN *region)
 {
     if (!UsableRegionPointer(region)) return PNT_ERR_INVALID_PARAMETER;
     if (!IsReadable(seed, sizeof(POINT))) return PNT_ERR_INVALID_PARAMETER;
     const PaintTarget t = ctx->Target(hdc);
     if (!t.Exists()) return PNT_SUCCESS;
-    return RegionFromSurface(&t.area, ctx->region, t.dc, t.SnapToDC(seed->x, seed->y), region)
-               ? PNT_SUCCESS
-               : PNT_ERR_INVALID_PARAMETER;
+    return Result(RegionFromSurface(&t.area, ctx->region, t.dc, t.SnapToDC(seed->x, seed->y), region),
+                  PNT_ERR_INVALID_PARAMETER);
 }
 
 // V_PntRegionBorder: the region around seed bounded by pixels of the border
@@ -99,20 +110,20 @@ int VRegion::RegionBorder(VPaint *ctx, HDC hdc, const POINT *seed, COLORREF bord
     if (ctx->palette) border = NearestPaletteColor(ctx->palette, border);
     const PaintTarget t = ctx->Target(hdc);
     if (!t.Exists()) return PNT_SUCCESS;
-    return RegionFromBorder(&t.area, t.SnapToDC(seed->x, seed->y), ctx->region, t.dc, border, region)
-               ? PNT_SUCCESS
-               : PNT_ERR_INVALID_PARAMETER;
+    return Result(RegionFromBorder(&t.area, t.SnapToDC(seed->x, seed->y), ctx->region, t.dc, border, region),
+                  PNT_ERR_INVALID_PARAMETER);
 }
 
 // V_PntRegionColor: every pixel of the target within the tolerances of the
 // colour (palette-mapped), connected or not. 1 with a new region, or 1 and
 // nothing done without a target; 0 with *region null when no pixel matches;
-// -13 for an unusable region pointer.
+// -1 with *region null when the region cannot be built; -13 for an unusable
+// region pointer.
 int VRegion::RegionColor(VPaint *ctx, HDC hdc, COLORREF colour, HRGN *region)
 {
     if (!UsableRegionPointer(region)) return PNT_ERR_INVALID_PARAMETER;
     if (ctx->palette) colour = NearestPaletteColor(ctx->palette, colour);
     const PaintTarget t = ctx->Target(hdc);
     if (!t.Exists()) return PNT_SUCCESS;
-    return RegionFromColor(&t.area, ctx->region, t.dc, colour, region) ? PNT_SUCCESS : PNT_FAILURE;
+    return Result(RegionFromColor(&t.area, ctx->region, t.dc, colour, region), PNT_FAILURE);
 }

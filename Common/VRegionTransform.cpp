@@ -14,6 +14,8 @@
 
 #include <math.h>
 
+#include <initializer_list>
+
 #include "Probe.h"
 #include "Zarview.h"
 
@@ -30,8 +32,11 @@ LONG RoundLikeGdi(double value)
 
 bool IsAxisAligned(const XFORM &f) { return f.eM12 == 0.0f && f.eM21 == 0.0f; }
 
-// A translation by whole pixels that keeps every coordinate inside the int
-// range: GDI's corner mapping then adds exactly (eDx, eDy).
+bool InGdiSpace(LONGLONG c) { return c >= -kGdiCoordinateLimit && c <= kGdiCoordinateLimit; }
+
+// A translation by whole pixels that keeps every coordinate inside GDI's
+// space: GDI's corner mapping then adds exactly (eDx, eDy). (Beyond it the
+// rectangle path refuses the region.)
 bool WholeOffset(HRGN region, const XFORM &f, int *dx, int *dy)
 {
     if (f.eM11 != 1.0f || f.eM22 != 1.0f || !IsAxisAligned(f)) return false;
@@ -40,8 +45,9 @@ bool WholeOffset(HRGN region, const XFORM &f, int *dx, int *dy)
     RECT box;
     if (GetRgnBox(region, &box) == ERROR) return false;
     long long ox = (long long)f.eDx, oy = (long long)f.eDy;
-    const long long lo = -2147483647LL - 1, hi = 2147483647LL;
-    if (box.left + ox < lo || box.right + ox > hi || box.top + oy < lo || box.bottom + oy > hi) return false;
+    if (!InGdiSpace(box.left + ox) || !InGdiSpace(box.right + ox) || !InGdiSpace(box.top + oy) ||
+        !InGdiSpace(box.bottom + oy))
+        return false;
     *dx = int(ox), *dy = int(oy);
     return true;
 }
@@ -62,9 +68,18 @@ bool OffsetCopy(HRGN *region, int dx, int dy)
 }
 
 // The region GDI builds from data under an axis-aligned transform: each
-// rectangle's corners mapped, normalised, empty ones dropped, all united.
+// rectangle's corners mapped, normalised, empty ones dropped, all united;
+// null when a corner lands beyond GDI's coordinate space (GDI's region code
+// is not given such values) or the region cannot be built.
 HRGN MapRectangles(const RGNDATA *data, const XFORM &f)
 {
+    // Each axis maps monotonically, so the bounding box's corners are the
+    // extremes of every mapped corner.
+    const RECT &b = data->rdh.rcBound;
+    for (double x : {double(b.left), double(b.right)})
+        for (double y : {double(b.top), double(b.bottom)})
+            if (!InGdiSpace(RoundLikeGdi(x * f.eM11 + f.eDx)) || !InGdiSpace(RoundLikeGdi(y * f.eM22 + f.eDy)))
+                return nullptr;
     ViewRegionBuilder *builder = ViewBeginRegion();
     if (!builder) return nullptr;
     const RECT *r = reinterpret_cast<const RECT *>(data->Buffer);
@@ -85,8 +100,8 @@ HRGN MapRectangles(const RGNDATA *data, const XFORM &f)
 
 // Rebuilds *region from its data under xform; the old region is deleted and
 // the new one stored in its place. 1; 0 with the region unchanged when its
-// data cannot be read or buffered. When GDI cannot build the new region,
-// *region becomes null and the result is still 1.
+// data cannot be read or buffered or the new region cannot be built (memory
+// or GDI ran out): a failure is never a success with a lost region.
 int TransformRegion(HRGN *region, const XFORM *xform)
 {
     if (!region || !*region || !xform) return 0;
@@ -101,16 +116,19 @@ int TransformRegion(HRGN *region, const XFORM *xform)
         CoreFreeMemory(data, ZAR_HERE);
         return 0;
     }
-    CoreDeleteObject(*region, ZAR_HERE);
-    *region = IsAxisAligned(*xform) ? MapRectangles(data, *xform)
-                                    : CoreExtCreateRegion(xform, size, data, ZAR_HERE);
+    HRGN made = IsAxisAligned(*xform) ? MapRectangles(data, *xform)
+                                      : CoreExtCreateRegion(xform, size, data, ZAR_HERE);
     CoreFreeMemory(data, ZAR_HERE);
+    if (!made) return 0; // could not be built: the caller keeps the old region
+    CoreDeleteObject(*region, ZAR_HERE);
+    *region = made;
     return 1;
 }
 
 // V_PntRegionTranslate: moves the caller's region by (dx, dy), replacing
 // its handle (the old region is deleted). 1; -13 for an unusable region
-// pointer; -1 for a null region or a failed move.
+// pointer; -1 for a null region or a move that could not be built (the
+// caller's region then stays as it was).
 int VRegion::Translate(int dx, int dy, HRGN *region)
 {
     if (!IsWritable(region, sizeof(HRGN))) return PNT_ERR_INVALID_PARAMETER;
@@ -136,9 +154,9 @@ static bool AnchorShift(int group, int low, int high, LONG lo0, LONG hi0, LONG l
 // V_PntRegionScale: scales the caller's region by xPercent / yPercent about
 // the origin, then moves it so that the anchored edges or centres of its
 // bounding box stay in place. 1; -13 for an unusable region pointer; -1 for
-// a null region, a region whose data cannot be buffered, or an invalid
-// anchor — checked after scaling, so the caller then holds the region
-// scaled about the origin.
+// a null region, a scaled region that cannot be built (the caller's region
+// stays as it was), or an invalid anchor — checked after scaling, so the
+// caller then holds the region scaled about the origin.
 int VRegion::Scale(int xPercent, int yPercent, int anchor, HRGN *region)
 {
     if (!IsWritable(region, sizeof(HRGN))) return PNT_ERR_INVALID_PARAMETER;

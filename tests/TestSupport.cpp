@@ -131,9 +131,10 @@ std::ostream &operator<<(std::ostream &out, const RECT &r)
     return out << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
 }
 
-AddressSpaceExhausted::AddressSpaceExhausted()
+AddressSpaceExhausted::AddressSpaceExhausted(SIZE_T spare)
 {
     blocks_ = new void *[kMaxBlocks];
+    void *kept = spare ? VirtualAlloc(nullptr, spare, MEM_RESERVE, PAGE_NOACCESS) : nullptr;
     for (SIZE_T size = SIZE_T(1) << 30; size >= 0x10000; size /= 2) {
         while (count_ < kMaxBlocks) {
             void *block = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS);
@@ -141,6 +142,7 @@ AddressSpaceExhausted::AddressSpaceExhausted()
             blocks_[count_++] = block;
         }
     }
+    if (kept) VirtualFree(kept, 0, MEM_RELEASE);
 }
 
 AddressSpaceExhausted::~AddressSpaceExhausted()
@@ -154,4 +156,21 @@ size_t PeakWorkingSet()
     PROCESS_MEMORY_COUNTERS counters = {};
     counters.cb = sizeof(counters);
     return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)) ? counters.PeakWorkingSetSize : 0;
+}
+
+AddressSpaceSqueeze::AddressSpaceSqueeze(size_t bytes)
+{
+    // Pieces of exactly that size, as the allocator hands them out, until it
+    // has none left: what remains free are stretches shorter than bytes.
+    reserved_.reserve(4096);
+    while (reserved_.size() < reserved_.capacity()) {
+        void *block = VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS);
+        if (!block) break;
+        reserved_.push_back(block);
+    }
+}
+
+AddressSpaceSqueeze::~AddressSpaceSqueeze()
+{
+    for (void *block : reserved_) VirtualFree(block, 0, MEM_RELEASE);
 }

@@ -82,6 +82,20 @@ struct HostDC {
     HostDC &operator=(const HostDC &) = delete;
 };
 
+// While it lives, every free stretch of the address space of at least
+// bytes is reserved, so that any allocation needing that much in one piece
+// fails (a surface that cannot be made) while small ones still work.
+class AddressSpaceSqueeze {
+public:
+    explicit AddressSpaceSqueeze(size_t bytes);
+    ~AddressSpaceSqueeze();
+    AddressSpaceSqueeze(const AddressSpaceSqueeze &) = delete;
+    AddressSpaceSqueeze &operator=(const AddressSpaceSqueeze &) = delete;
+
+private:
+    std::vector<void *> reserved_;
+};
+
 // Rectangles of a region, in GDI's banded order.
 std::string RegionRects(HRGN region);
 RECT RegionBox(HRGN region);
@@ -96,11 +110,12 @@ std::ostream &operator<<(std::ostream &out, const RECT &r);
 // Reserves every free range of the process's address space while it lives,
 // so that an allocation that needs new memory fails, as it does for a host
 // that has run out of it (blocks already in the heap's free lists may still
-// be handed out). Assert only after it is gone: the test framework needs
-// memory too.
+// be handed out). spare bytes are left free in one piece, for a step that
+// should get its memory before a later one runs out. Assert only after it
+// is gone: the test framework needs memory too.
 class AddressSpaceExhausted {
 public:
-    AddressSpaceExhausted();
+    explicit AddressSpaceExhausted(SIZE_T spare = 0);
     ~AddressSpaceExhausted();
     AddressSpaceExhausted(const AddressSpaceExhausted &) = delete;
     AddressSpaceExhausted &operator=(const AddressSpaceExhausted &) = delete;

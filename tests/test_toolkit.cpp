@@ -8,6 +8,7 @@
 #include "Zartone.h"
 #include "Zarview.h"
 
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -40,6 +41,20 @@ HRGN BitmapRegion(const BitmapRecord *bmp, const int *transform = nullptr)
 ::testing::AssertionResult RegionIs(HRGN made, HRGN expected)
 {
     bool same = (!made && !expected) || (made && expected && EqualRgn(made, expected));
+    auto result = same ? ::testing::AssertionSuccess() : ::testing::AssertionFailure();
+    if (!same) result << "made " << RegionRects(made) << "\nwant " << RegionRects(expected);
+    if (made) CoreDeleteObject(made, ZAR_HERE);
+    if (expected) DeleteObject(expected);
+    return result;
+}
+
+// As RegionIs, for a reference that GDI may store with touching rectangles
+// (its polygon regions): the same pixels, however they are cut.
+::testing::AssertionResult SamePixels(HRGN made, HRGN expected)
+{
+    HRGN difference = CreateRectRgn(0, 0, 0, 0);
+    bool same = made && expected && CombineRgn(difference, made, expected, RGN_XOR) == NULLREGION;
+    DeleteObject(difference);
     auto result = same ? ::testing::AssertionSuccess() : ::testing::AssertionFailure();
     if (!same) result << "made " << RegionRects(made) << "\nwant " << RegionRects(expected);
     if (made) CoreDeleteObject(made, ZAR_HERE);
@@ -290,6 +305,102 @@ TEST_F(ToolkitTest, StreamingBuilderGivesTheUnionOfRunsAndRectangles)
     EXPECT_EQ(GetRgnBox(made, &box), NULLREGION);
     CoreDeleteObject(made, ZAR_HERE);
     EXPECT_EQ(ViewAddRegionRun(builder, 0, 0, 4), 0) << "a finished builder is dead";
+}
+
+// Regions added to the builder are copied (the caller keeps its own) and
+// merged pairwise: 4,096 one-pixel regions leave at most log2(4096) + 1 of
+// the builder's regions alive at any time, where OR-ing into one growing
+// region would be quadratic.
+TEST_F(ToolkitTest, RegionBuilderMergesAddedRegionsAsATree)
+{
+    ViewRegionBuilder *builder = ViewBeginRegion();
+    ASSERT_NE(builder, nullptr);
+    const int base = CoreTrackedCount(CORE_KIND_GDI);
+    int peak = 0;
+    HRGN expected = CreateRectRgn(0, 0, 0, 0);
+    for (int i = 0; i < 4096; ++i) {
+        const int x = (i * 7) % 512, y = i / 64;
+        HRGN one = CoreCreateRectRgn(x, y, x + 1, y + 1, ZAR_HERE);
+        ASSERT_EQ(ViewAddRegion(builder, one), 1);
+        CoreDeleteObject(one, ZAR_HERE);
+        HRGN mine = CreateRectRgn(x, y, x + 1, y + 1);
+        CombineRgn(expected, expected, mine, RGN_OR);
+        DeleteObject(mine);
+        const int alive = CoreTrackedCount(CORE_KIND_GDI) - base;
+        if (alive > peak) peak = alive;
+    }
+    EXPECT_LE(peak, 13);
+    EXPECT_TRUE(RegionIs(ViewFinishRegion(builder), expected));
+
+    // Anything that is not a region is refused and adds nothing.
+    builder = ViewBeginRegion();
+    HBRUSH notARegion = CoreCreateSolidBrush(0, ZAR_HERE);
+    EXPECT_EQ(ViewAddRegion(builder, reinterpret_cast<HRGN>(notARegion)), 0);
+    EXPECT_EQ(ViewAddRegion(builder, nullptr), 0);
+    CoreDeleteObject(notARegion, ZAR_HERE);
+    HRGN none = ViewFinishRegion(builder);
+    RECT box;
+    EXPECT_EQ(GetRgnBox(none, &box), NULLREGION);
+    CoreDeleteObject(none, ZAR_HERE);
+}
+
+// ---- Polygon regions ----------------------------------------------------
+
+// The polygon converter against GDI's own CreatePolygonRgn, pixel for pixel,
+// in both fill modes, on random polygons: small and large boxes, negative
+// coordinates, repeated points, horizontal and vertical edges, crossings.
+// Replay one case with ZAR_POLYGON_CASE=n.
+TEST_F(ToolkitTest, PolygonRegionIsGdisPixelForPixel)
+{
+    const char *only = getenv("ZAR_POLYGON_CASE");
+    for (int trial = 0; trial < 1500; ++trial) {
+        if (only && atoi(only) != trial) continue;
+        std::mt19937 random(7000 + trial);
+        int count = int(random() % (trial % 10 == 0 ? 200 : 14));
+        int span = trial % 3 == 0 ? 8 : trial % 3 == 1 ? 60 : 3000;
+        int grid = trial % 7 == 0 ? 5 : 1; // points on a coarse grid: many ties and straight edges
+        std::vector<POINT> points;
+        for (int i = 0; i < count; ++i) {
+            if (i && random() % 9 == 0) {
+                points.push_back(points.back()); // repeated point
+                continue;
+            }
+            POINT p = {LONG(random() % span) - span / 3, LONG(random() % span) - span / 4};
+            p.x -= p.x % grid, p.y -= p.y % grid;
+            if (i && random() % 6 == 0) p.y = points.back().y; // horizontal edge
+            if (i && random() % 6 == 0) p.x = points.back().x; // vertical edge
+            points.push_back(p);
+        }
+        for (int mode : {ALTERNATE, WINDING}) {
+            SCOPED_TRACE(testing::Message() << "case " << trial << " mode " << mode << " points " << count);
+            HRGN made = reinterpret_cast<HRGN>(1);
+            ASSERT_EQ(ViewRegionFromPolygon(points.data(), count, mode, &made), 1);
+            HRGN gdi = CreatePolygonRgn(points.data(), count, mode);
+            ASSERT_TRUE(SamePixels(made, gdi));
+        }
+    }
+}
+
+TEST_F(ToolkitTest, PolygonRegionRefusesWhatItCannotBoundOrRead)
+{
+    POINT tri[] = {{0, 0}, {10, 0}, {0, 10}};
+    POINT distant[] = {{0, 0}, {VIEW_COORDINATE_LIMIT + 1, 0}, {0, 10}};
+    // 2^29 edge rows and one more: a triangle 2^27 high, crossed four times.
+    POINT tall[] = {{0, 0}, {1, 1 << 27}, {2, 0}, {3, 1 << 27}, {4, 0}, {5, 1}};
+    HRGN out = reinterpret_cast<HRGN>(1);
+    EXPECT_EQ(ViewRegionFromPolygon(tri, 3, WINDING, nullptr), 0);
+    EXPECT_EQ(ViewRegionFromPolygon(nullptr, 3, WINDING, &out), 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(ViewRegionFromPolygon(tri, -1, WINDING, &out), 0);
+    EXPECT_EQ(ViewRegionFromPolygon(tri, 3, 0, &out), 0);
+    EXPECT_EQ(ViewRegionFromPolygon(distant, 3, WINDING, &out), 0);
+    EXPECT_EQ(ViewRegionFromPolygon(tall, 6, WINDING, &out), 0);
+    EXPECT_EQ(out, nullptr);
+    // No points at all: an empty region, as GDI gives.
+    ASSERT_EQ(ViewRegionFromPolygon(nullptr, 0, ALTERNATE, &out), 1);
+    RECT box;
+    EXPECT_EQ(GetRgnBox(out, &box), NULLREGION);
+    CoreDeleteObject(out, ZAR_HERE);
 }
 
 // ---- Combining through a region and painting into a DC -----------------

@@ -21,6 +21,11 @@ int AllocateStorage(BitmapRecord *b, int storedWidth, int storedHeight, int line
         CloseHandle(section);
         return 0;
     }
+    if (!TrackView(view, section, size_t(bytes))) {
+        UnmapViewOfFile(view);
+        CloseHandle(section);
+        return 0;
+    }
     CoreTrackObject(CORE_KIND_ARRAY, view, line, file);
     b->section = section;
     b->pixels = static_cast<BYTE *>(view);
@@ -34,6 +39,7 @@ void ReleaseStorage(BitmapRecord *b)
 {
     if (b->pixels) {
         CoreUntrackObject(CORE_KIND_ARRAY, b->pixels, ZAR_HERE);
+        UntrackView(b->pixels);
         UnmapViewOfFile(b->pixels);
     }
     if (b->section) CloseHandle(b->section);
@@ -41,7 +47,26 @@ void ReleaseStorage(BitmapRecord *b)
     b->section = nullptr;
 }
 
+// Readable, allocated, its geometry the one its storage was made with (rows
+// of the stride the format needs, the displayed size the stored one), and
+// its view, section and colour table ones the kernel holds alive.
+bool HasImage(const BitmapRecord *b)
+{
+    if (!b || IsBadReadPtr(b, sizeof(BitmapRecord)) || !(b->flags & CORE_BITMAP_ALLOCATED) || !b->pixels)
+        return false;
+    const int bits = b->bitsPerPixel;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+    if (b->storedWidth <= 0 || b->storedHeight <= 0) return false;
+    if (CoreDisplayedWidth(b) != b->storedWidth || CoreDisplayedHeight(b) != b->storedHeight) return false;
+    const unsigned long long stride = ((unsigned long long)b->storedWidth * bits + 31) / 32 * 4;
+    if (static_cast<unsigned long long>(b->stride) != stride) return false;
+    if (bits <= 8 && (b->colorCount != (1 << bits) || !b->colorTable)) return false;
+    return IsLiveStorage(b->pixels, b->section, size_t(stride * b->storedHeight), bits <= 8 ? b->colorTable : nullptr);
+}
+
 } // namespace core
+
+int WINAPI CoreIsLiveBitmap(const BitmapRecord *record) { return core::HasImage(record) ? 1 : 0; }
 
 int WINAPI CoreCreateBitmap(BitmapRecord *record, int recordSize, int memoryKind, int width, int height, int bits,
                             int order, const RGBQUAD *colorTable, int viewPerspective, const void *pixels, int)
@@ -105,7 +130,9 @@ int WINAPI CoreCopyBitmap(BitmapRecord *dst, const BitmapRecord *src, int record
 int WINAPI CoreFreeBitmap(BitmapRecord *record)
 {
     if (!record) return 0;
-    if (record->flags & CORE_BITMAP_ALLOCATED) {
+    // A stale copy of a freed record names a view that is gone (or mapped
+    // anew for another bitmap): only the record is cleared.
+    if ((record->flags & CORE_BITMAP_ALLOCATED) && core::IsLiveStorage(record->pixels, record->section, 0, nullptr)) {
         core::ReleaseStorage(record);
         if (record->colorTable) CoreFreeMemory(record->colorTable, ZAR_HERE);
         if (record->region) CoreDeleteObject(record->region, ZAR_HERE);
@@ -139,8 +166,14 @@ static void FillSpan(BitmapRecord *b, int row, int x0, int x1, COLORREF colour, 
 int WINAPI CoreFillBitmap(BitmapRecord *record, COLORREF colour)
 {
     if (!core::HasImage(record)) return 0;
-    GdiFlush();
     int w = record->storedWidth, h = record->storedHeight;
+    // The attached region's rectangles are read before any pixel changes: a
+    // region that cannot be read (or whose rectangles find no memory) fails
+    // the fill and leaves the bitmap as it was.
+    tk::Buffer<BYTE> rectStorage;
+    const RECT *r = nullptr;
+    DWORD count = 0;
+    if (record->region && !tk::ReadRegionRects(record->region, rectStorage, &r, &count)) return 0;
     // One row of the colour, copied into every span.
     tk::Buffer<BYTE> pattern(size_t(w) * 4 + 4);
     if (!pattern.Data()) return 0;
@@ -152,18 +185,12 @@ int WINAPI CoreFillBitmap(BitmapRecord *record, COLORREF colour)
         int n = record->bitsPerPixel >= 8 ? w : 1;
         for (int x = 0; x < n; ++x) core::WritePixel(&probe, 0, x, colour);
     }
+    GdiFlush();
     if (!record->region) {
         for (int y = 0; y < h; ++y) FillSpan(record, y, 0, w, colour, pattern.Data());
         return 1;
     }
-    DWORD size = GetRegionData(record->region, 0, nullptr);
-    if (!size) return 1;
-    tk::Buffer<BYTE> buffer(size);
-    auto *data = reinterpret_cast<RGNDATA *>(buffer.Data());
-    if (!data) return 0;
-    if (!GetRegionData(record->region, size, data)) return 0;
-    const RECT *r = reinterpret_cast<const RECT *>(data->Buffer);
-    for (DWORD i = 0; i < data->rdh.nCount; ++i) {
+    for (DWORD i = 0; i < count; ++i) {
         int x0 = r[i].left < 0 ? 0 : r[i].left, x1 = r[i].right > w ? w : r[i].right;
         int y0 = r[i].top < 0 ? 0 : r[i].top, y1 = r[i].bottom > h ? h : r[i].bottom;
         if (x0 >= x1) continue;

@@ -109,8 +109,9 @@ ZARCORE_API int WINAPI CoreCopyBitmap(BitmapRecord *dst, const BitmapRecord *src
  * Device contexts still open on it keep their own reference to the pixels. */
 ZARCORE_API int WINAPI CoreFreeBitmap(BitmapRecord *record);
 /* Sets every pixel to colour — only those inside the attached region, when
- * the display library attached one. Returns 1, or 0 with no image or no
- * memory for its scratch row (nothing changed). */
+ * the display library attached one. Returns 1, or 0 with no image, no
+ * memory for its scratch row or when the attached region cannot be read
+ * (the bitmap is then unchanged). */
 ZARCORE_API int WINAPI CoreFillBitmap(BitmapRecord *record, COLORREF colour);
 /* Colour of the displayed pixel (row, column); CLR_INVALID outside. */
 ZARCORE_API COLORREF WINAPI CoreGetPixelColor(const BitmapRecord *record, int row, int column);
@@ -127,6 +128,15 @@ ZARCORE_API int WINAPI CoreSizeBitmap(BitmapRecord *record, int width, int heigh
  * hundredths of a degree; positive turns the displayed image clockwise.
  * Pixels that no source pixel covers take fillColour. flags: reserved, 0. */
 ZARCORE_API int WINAPI CoreRotateBitmap(BitmapRecord *record, int angle, int flags, COLORREF fillColour);
+
+/* 1 when record describes a live image the kernel made: readable, allocated,
+ * its pixels one of the views the kernel mapped for a bitmap and has not
+ * released (with the section, size and colour table made with it); 0 for a
+ * stale copy of a freed bitmap's record, a record whose fields were changed
+ * or forged, or anything unreadable. Every kernel call that reads a
+ * record's pixels (row access, copy, fill, resize, rotate, device context,
+ * pixel access) refuses a record this refuses. */
+ZARCORE_API int WINAPI CoreIsLiveBitmap(const BitmapRecord *record);
 
 /* A memory DC whose drawing lands in the record's own pixels (a DIB section
  * over the bitmap's section). Several may be open on one bitmap at once.

@@ -83,8 +83,9 @@ ZARVIEW_API int WINAPI ViewPaintBitmapToDC(HDC dc, const BitmapRecord *bitmap, c
 
 /* ---- Building regions -------------------------------------------------
  *
- * A streaming region builder: ViewBeginRegion, then any number of runs and
- * rectangles in any order, then ViewFinishRegion, which gives their union.
+ * A streaming region builder: ViewBeginRegion, then any number of runs,
+ * rectangles and regions in any order, then ViewFinishRegion, which gives
+ * their union.
  * Runs of one row in a row (same y, rising x0) and rows in rising y are the
  * fast case: rows that repeat the row above on the next line become one
  * band. Costs about n log n in the number of runs and rectangles with small
@@ -104,6 +105,12 @@ ZARVIEW_API int WINAPI ViewAddRegionRun(ViewRegionBuilder *builder, LONG y, LONG
 /* Adds a rectangle (left < right and top < bottom; others add nothing).
  * Returns as ViewAddRegionRun, and 0 for an unreadable rect. */
 ZARVIEW_API int WINAPI ViewAddRegionRect(ViewRegionBuilder *builder, const RECT *rect);
+/* Adds the pixels of region, a copy of which the builder merges into its
+ * tree as one more piece (the caller keeps its region): many regions, such
+ * as the widened pieces of a long dashed outline, unite in n log n with
+ * about log2(n) of them alive. Returns as ViewAddRegionRun, and 0 for a
+ * handle that is not a region (nothing added). */
+ZARVIEW_API int WINAPI ViewAddRegion(ViewRegionBuilder *builder, HRGN region);
 /* Ends the builder (freed in every case; the pointer is dead afterwards)
  * and returns a new tracked region, the union of everything added: an empty
  * region when nothing was, null when builder is not a live builder or
@@ -116,6 +123,28 @@ ZARVIEW_API HRGN WINAPI ViewFinishRegion(ViewRegionBuilder *builder);
  * union. Returns a new tracked region, or null when there are no
  * non-empty runs, runs is unreadable or GDI fails. */
 ZARVIEW_API HRGN WINAPI ViewRegionFromRuns(const LONG *runs, int count);
+
+/* GDI's coordinate space: the polygon converter takes coordinates within
+ * +-VIEW_COORDINATE_LIMIT, where its arithmetic is exact. */
+#define VIEW_COORDINATE_LIMIT (1 << 27)
+/* The polygon converter's work bound: the rows its edges cross, summed
+ * (sum of |y[i+1] - y[i]|, closing edge included). */
+#define VIEW_POLYGON_MAX_EDGE_ROWS (1 << 29)
+
+/* *out = a new tracked region of the polygon through count points (closed
+ * from the last point to the first), pixel for pixel the region
+ * CreatePolygonRgn makes, for fillMode ALTERNATE or WINDING: pixel (x, y)
+ * is in when the point (x, y) is inside, a point on a left or top edge
+ * being inside and one on a right or bottom edge outside. Fewer than three
+ * points, or points enclosing nothing, give an empty region. Costs about
+ * the rows the edges cross plus n log n in the points and in the region's
+ * rectangles, however often the edges cross (wine's CreatePolygonRgn grows
+ * with a power of the point count between 2 and 3 for self-crossing ones).
+ * Returns 1; 0 with *out null for a bad argument: count < 0, points not
+ * readable, another fill mode, a coordinate beyond VIEW_COORDINATE_LIMIT or
+ * more than VIEW_POLYGON_MAX_EDGE_ROWS edge rows; -1 with *out null when
+ * memory or GDI ran out. */
+ZARVIEW_API int WINAPI ViewRegionFromPolygon(const POINT *points, int count, int fillMode, HRGN *out);
 
 #ifdef __cplusplus
 }
