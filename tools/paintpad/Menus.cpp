@@ -456,8 +456,15 @@ void OnCommand(int id)
     if (In(id, kToolBase, static_cast<int>(Tool::Count))) return SelectTool(static_cast<Tool>(id - kToolBase));
     if (In(id, kZoomPreset, kZoomStepCount)) return SetZoom(kZoomSteps[id - kZoomPreset], centre);
     switch (id) {
-    case kFileNew: NewCanvas(CoreDisplayedWidth(&app.canvas), CoreDisplayedHeight(&app.canvas)); app.fileName.clear(); UpdateTitle(); return;
-    case kFileOpen: return CommandOpen();
+    case kFileNew:
+        if (!AskToKeep()) return;
+        NewCanvas(CoreDisplayedWidth(&app.canvas), CoreDisplayedHeight(&app.canvas));
+        app.fileName.clear();
+        UpdateTitle();
+        return;
+    case kFileOpen:
+        if (AskToKeep()) CommandOpen();
+        return;
     case kFileSave: return CommandSave(false);
     case kFileSaveAs: return CommandSave(true);
     case kFileExit: PostMessageW(app.main, WM_CLOSE, 0, 0); return;

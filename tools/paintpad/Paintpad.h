@@ -155,6 +155,7 @@ void CommandSave(bool ask);
 
 // main.cpp
 void UpdateTitle();
+bool AskToKeep();  // before the picture goes: false when the user cancels
 void ResetCanvasState();  // after a new canvas: target, undo, selection, view
 
 #endif

@@ -529,6 +529,11 @@ void DrawToolPreview(HDC dc)
 
 void SetSelection(HRGN region, int combine)
 {
+    if (combine == RGN_DIFF && !app.selection) {  // nothing to take from
+        DeleteObject(region);
+        V_PntSetClipRgn(app.paint, nullptr);
+        return;
+    }
     if (combine != RGN_COPY && app.selection) {
         CombineRgn(app.selection, app.selection, region, combine);
         DeleteObject(region);

@@ -32,10 +32,12 @@ void Layout()
     Report("canvas %d %d", origin.x, origin.y);
 }
 
+} // namespace
+
 bool AskToKeep()
 {
     if (!app.modified) return true;
-    int answer = MessageBoxW(app.main, L"Save the picture before closing?", kTitle, MB_YESNOCANCEL | MB_ICONQUESTION);
+    int answer = MessageBoxW(app.main, L"The picture has changes. Save them first?", kTitle, MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL) return false;
     if (answer == IDYES) {
         CommandSave(false);
@@ -43,6 +45,8 @@ bool AskToKeep()
     }
     return true;
 }
+
+namespace {
 
 LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
