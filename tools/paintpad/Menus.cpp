@@ -491,7 +491,11 @@ void OnCommand(int id)
     case kBrushSolid: app.brush.solid = 1; return ApplyBrush();
     case kBrushTipRound: app.brush.tipKind = PNT_BRUSH_TIP_ROUND; return ApplyBrush();
     case kBrushTipBitmap:
-        if (LoadPropertyBitmap(app.brushTip)) app.brush.tipKind = PNT_BRUSH_TIP_BITMAP;
+        if (LoadPropertyBitmap(app.brushTip)) {
+            app.brush.tipKind = PNT_BRUSH_TIP_BITMAP;
+            // The tip's background is its corner's colour: that does not paint.
+            app.brush.tipTransparentColor = CoreGetPixelColor(&app.brushTip.record, 0, 0);
+        }
         return ApplyBrush();
     case kBrushTextureNone: CoreFreeBitmap(&app.brushTexture.record); return ApplyBrush();
     case kBrushTextureLoad: LoadPropertyBitmap(app.brushTexture); return ApplyBrush();
