@@ -1,5 +1,6 @@
-// Open and save PNG: the canvas is a 24-bit kernel bitmap; the picture code
-// (PNG through stb, rows to RGB) is zpaint's (Image.h).
+// Open and save PNG, for the canvas and for the bitmaps the tools' records
+// name (tips, textures, interiors): each a 24-bit kernel bitmap; the picture
+// code (PNG through stb, rows to RGB) is zpaint's (Image.h).
 #include "Paintpad.h"
 
 #include "Image.h"
@@ -62,6 +63,27 @@ bool NewCanvas(int width, int height)
     blank.height = height;
     blank.rgb.assign(static_cast<size_t>(width) * height * 3, 255);
     return TakePicture(blank);
+}
+
+bool LoadPropertyBitmap(OwnedBitmap &bitmap)
+{
+    std::wstring path;
+    if (!AskFileName(false, path)) return false;
+    Picture picture;
+    std::string error;
+    if (!LoadPng(Narrow(path), picture, error)) {
+        SetMessage(L"Cannot read that picture: " + Widen(error));
+        return false;
+    }
+    // The record that names the bitmap is set again right after, so the old
+    // image may go now.
+    CoreFreeBitmap(&bitmap.record);
+    if (!BitmapFromPicture(picture, bitmap.record)) {
+        SetMessage(L"Not enough memory for that picture");
+        return false;
+    }
+    bitmap.file = path;
+    return true;
 }
 
 bool OpenPicture(const std::wstring &path)

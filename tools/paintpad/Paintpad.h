@@ -7,7 +7,7 @@
 //                what a refusal means
 //   Menus.cpp    menu bar, tool bar, commands and their check marks
 //   Undo.cpp     the undo history from the exact changed rectangles
-//   FileIO.cpp   open and save PNG
+//   FileIO.cpp   open and save PNG (the canvas, the tools' bitmaps)
 //
 // Invariants: `canvas` always holds a 24-bit image and is the paint handle's
 // target bitmap; `selection` (target pixels) is the handle's clip region, or
@@ -119,7 +119,6 @@ void Report(const char *format, ...);
 void ShowStatus(const wchar_t *what, int status);
 void SetMessage(const std::wstring &text);
 void UpdateStatusBar();
-bool LoadPropertyBitmap(OwnedBitmap &bitmap);
 
 // Canvas.cpp
 bool RegisterCanvasClass(HINSTANCE instance);
@@ -147,6 +146,7 @@ void ColorsChanged();
 bool ChooseColour(COLORREF &colour);
 
 // FileIO.cpp
+bool LoadPropertyBitmap(OwnedBitmap &bitmap);  // asks for a PNG
 bool NewCanvas(int width, int height);
 bool OpenPicture(const std::wstring &path);
 bool SavePicture(const std::wstring &path);

@@ -4,10 +4,6 @@
 // changed rectangle onto the canvas DC; the callback keeps the undo copy.
 #include "Paintpad.h"
 
-#include "Image.h"
-
-#include <commdlg.h>
-
 #include <cstdarg>
 
 namespace {
@@ -346,36 +342,6 @@ void ApplyColors()
     ApplyRegion();
     ApplyFill();
     ApplyText();
-}
-
-bool LoadPropertyBitmap(OwnedBitmap &bitmap)
-{
-    wchar_t buffer[MAX_PATH] = {};
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = app.main;
-    ofn.lpstrFilter = L"PNG pictures (*.png)\0*.png\0";
-    ofn.lpstrFile = buffer;
-    ofn.nMaxFile = MAX_PATH;
-    ofn.Flags = OFN_FILEMUSTEXIST;
-    if (!GetOpenFileNameW(&ofn)) return false;
-    char narrow[MAX_PATH * 2];
-    WideCharToMultiByte(CP_ACP, 0, buffer, -1, narrow, sizeof narrow, nullptr, nullptr);
-    Picture picture;
-    std::string error;
-    if (!LoadPng(narrow, picture, error)) {
-        SetMessage(L"Cannot read that picture");
-        return false;
-    }
-    // The record that names the bitmap is set again right after, so the old
-    // image may go now.
-    CoreFreeBitmap(&bitmap.record);
-    if (!BitmapFromPicture(picture, bitmap.record)) {
-        SetMessage(L"Not enough memory for that picture");
-        return false;
-    }
-    bitmap.file = buffer;
-    return true;
 }
 
 void SelectTool(Tool tool)
