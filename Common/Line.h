@@ -22,10 +22,11 @@ struct Line {
     int *pattern = nullptr; // own copy, tracked memory block
     int currentX = 0;
     int currentY = 0;
-    // Optional: called right after a dash has ended and a gap begins, the
-    // one moment inside a trace when the path holds only whole sub-paths (a
+    // Optional: called when a dash is about to begin after a whole gap, the
+    // moment inside a trace when the path holds only whole sub-paths and the
+    // next one starts at the current point, a gap away from the last (a
     // border closes its path there in bounded batches).
-    void (*dashEnded)(void *context, HDC dc) = nullptr;
+    void (*dashBegins)(void *context, HDC dc) = nullptr;
     void *dashContext = nullptr;
 
     Line();

@@ -157,26 +157,26 @@ TEST_F(DashTracer, DashedStraightBezierSplitsAtTheDashEnds)
     EXPECT_EQ(line.currentX, 90);
 }
 
-TEST_F(DashTracer, DashEndedIsToldOncePerDash)
+TEST_F(DashTracer, DashBeginsIsToldBeforeEveryDashAfterAGap)
 {
     struct Counter {
         static void Count(void *context, HDC) { ++*static_cast<int *>(context); }
     };
     PathDC path;
     Line line;
-    int ended = 0;
-    line.dashEnded = Counter::Count;
-    line.dashContext = &ended;
+    int told = 0;
+    line.dashBegins = Counter::Count;
+    line.dashContext = &told;
     const int pattern[] = {2, 2};
     line.SetPattern(pattern, 2);
     line.MoveTo(0, 0, path.dc);
-    line.LineTo(10, 0, path.dc);
-    EXPECT_EQ(ended, 3);
+    line.LineTo(10, 0, path.dc); // dashes begin at 0 (the move), 4 and 8
+    EXPECT_EQ(told, 2);
     const int longer[] = {10, 10};
     line.SetPattern(longer, 2);
     line.MoveTo(0, 0, path.dc);
-    line.BezierTo({30, 0}, {60, 0}, {90, 0}, path.dc);
-    EXPECT_EQ(ended, 3 + 5);
+    line.BezierTo({30, 0}, {60, 0}, {90, 0}, path.dc); // at 20, 40, 60 and 80
+    EXPECT_EQ(told, 2 + 4);
 }
 
 using CurveGeometry = LeakCheckedTest;
@@ -376,7 +376,17 @@ void Add(HRGN into, HRGN from)
     DeleteObject(from);
 }
 
-bool Same(HRGN a, HRGN b) { return a && b && EqualRgn(a, b); }
+// Both regions exist and cover the same pixels. (EqualRgn also compares how
+// the rectangles are banded, which differs between one PathToRegion and a
+// union of pieces covering the same pixels.)
+bool Same(HRGN a, HRGN b)
+{
+    if (!a || !b) return false;
+    HRGN difference = CreateRectRgn(0, 0, 0, 0);
+    const int kind = CombineRgn(difference, a, b, RGN_XOR);
+    DeleteObject(difference);
+    return kind == NULLREGION;
+}
 
 } // namespace
 
@@ -768,6 +778,14 @@ std::vector<POINT> Star(int n, int cx, int cy, int outer, int inner)
     return points;
 }
 
+// log2(n) rounded up.
+DWORD Log2Ceil(DWORD n)
+{
+    DWORD k = 0;
+    while ((1u << k) < n) ++k;
+    return k;
+}
+
 } // namespace
 
 // A dashed border on a long outline used to be one path holding every dash,
@@ -797,6 +815,8 @@ TEST_F(ShapeBuilders, LongDottedEllipseIsWidenedInBoundedBatchesWithTheSamePixel
         EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath)) << sizes[i];
         EXPECT_GE(work.paths, DWORD(sizes[i] / Border::kSubPathsPerPath)) << sizes[i];
         EXPECT_EQ(work.pieces, work.paths) << sizes[i];
+        EXPECT_EQ(work.retraces, 0u) << sizes[i]; // the batches never met
+        EXPECT_LE(work.peakRegions, Log2Ceil(work.pieces) + 1) << sizes[i];
     }
     // Twice the outline, twice the paths.
     EXPECT_NEAR(double(paths[1]) / paths[0], 2.0, 0.1);
@@ -816,8 +836,7 @@ TEST_F(ShapeBuilders, TenThousandEdgesMergeAsATree)
     EXPECT_EQ(work.paths, 10000u);
     EXPECT_EQ(work.pieces, 10000u);
     EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath));
-    // The pieces unite in the display library's region builder, whose tree
-    // keeps few of them alive (RegionBuilderMergesAddedRegionsAsATree).
+    EXPECT_LE(work.peakRegions, Log2Ceil(work.pieces) + 1);
 }
 
 TEST_F(ShapeBuilders, MergedEdgesAreTheUnionOfTheEdgeRegions)
@@ -865,4 +884,79 @@ TEST_F(ShapeBuilders, LongDottedLineIsWidenedInBoundedBatchesWithTheSamePixels)
     });
     EXPECT_TRUE(Same(got, onePath));
     DeleteObject(onePath);
+}
+
+// Seeded outlines, dashed, the batched border against the one long path:
+// large ellipses and rounded rectangles (their batches keep clear of each
+// other) and wiggly poly-Beziers with wide pens (batches meet on tight turns
+// and crossings, and the outline is traced again as one path). ZAR_CASE=n
+// replays case n alone.
+TEST_F(ShapeBuilders, BatchedBordersMatchTheOnePathOnSeededCases)
+{
+    const char *only = getenv("ZAR_CASE");
+    int batchedClear = 0, retraced = 0;
+    for (int n = 0; n < 36; ++n) {
+        if (only && atoi(only) != n) continue;
+        unsigned seed = 2654435761u * unsigned(n + 1);
+        auto next = [&seed](int range) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 8) % unsigned(range));
+        };
+        PntShapeProps p = DefaultShape();
+        p.interiorStyle = 0;
+        p.borderStyle = 1 + next(10);
+        const DWORD caps[] = {0x000, 0x100, 0x200}, joins[] = {0x0000, 0x1000, 0x2000};
+        p.borderPenStyle = caps[next(3)] | joins[next(3)];
+        Surface s(200, 200);
+        Composer gdi;
+        HRGN got = nullptr, onePath = nullptr;
+        const int kind = n % 3;
+        if (kind == 2) { // wiggly poly-Bezier
+            p.borderWidth = 1 + next(14);
+            std::vector<POINT> points;
+            for (int i = 0; i < 3 * 40 + 1; ++i) points.push_back({10 + next(180), 10 + next(180)});
+            got = Dib::DrawBezierShape(&s.dib, &p, points.data(), int(points.size()));
+            onePath = CurvedBorder(gdi, p, p.borderPenStyle, [&](Line &line, HDC d) {
+                for (size_t k = 0; k + 3 < points.size(); k += 3) {
+                    line.MoveTo(points[k].x, points[k].y, d);
+                    line.BezierTo(points[k + 1], points[k + 2], points[k + 3], d);
+                }
+            });
+        } else {
+            p.borderWidth = 1 + next(6);
+            const RECT box = {next(50), next(50), 600 + next(2400), 600 + next(2400)};
+            if (kind == 0) {
+                got = Dib::DrawEllipseShape(&s.dib, &p, box.left, box.top, box.right, box.bottom);
+                onePath = CurvedBorder(gdi, p, p.borderPenStyle, [&](Line &line, HDC d) { EllipseQuarters(line, d, box); });
+            } else {
+                p.cornerWidth = p.cornerHeight = 40 + next(400);
+                got = Dib::DrawRoundRectShape(&s.dib, &p, box.left, box.top, box.right, box.bottom);
+                POINT e[13];
+                EllipseBezierPoints(box.left, box.top, box.left + p.cornerWidth, box.top + p.cornerHeight, e);
+                const int dx = box.right - box.left - p.cornerWidth, dy = box.bottom - box.top - p.cornerHeight;
+                auto at = [&](int i, int mx, int my) { return POINT{e[i].x + mx, e[i].y + my}; };
+                const int moveX[4] = {0, dx, dx, 0}, moveY[4] = {0, 0, dy, dy};
+                onePath = CurvedBorder(gdi, p, p.borderPenStyle, [&](Line &line, HDC d) {
+                    line.MoveTo(e[0].x, e[0].y, d);
+                    for (int q = 0; q < 4; ++q) {
+                        line.BezierTo(at(3 * q + 1, moveX[q], moveY[q]), at(3 * q + 2, moveX[q], moveY[q]),
+                                      at(3 * q + 3, moveX[q], moveY[q]), d);
+                        const POINT nextStart = at(3 * ((q + 1) % 4), moveX[(q + 1) % 4], moveY[(q + 1) % 4]);
+                        line.LineTo(nextStart.x, nextStart.y, d);
+                    }
+                });
+            }
+        }
+        const BorderWork work = LastBorderWork();
+        if (work.retraces) ++retraced;
+        else if (work.paths > 1) ++batchedClear;
+        EXPECT_TRUE(Same(got, onePath)) << "case " << n << ": style " << p.borderStyle << ", width "
+                                        << p.borderWidth << ", paths " << work.paths;
+        if (got) CoreDeleteObject(got, ZAR_HERE);
+        DeleteObject(onePath);
+    }
+    if (!only) {
+        EXPECT_GE(batchedClear, 20); // most ellipses and rounded rectangles
+        EXPECT_GE(retraced, 10);     // the wiggles
+    }
 }

@@ -61,7 +61,8 @@ typedef struct BitmapRecord {
     HRGN region;            /*  52  region attached by the display library, owned */
     LONG storedWidth;       /*  56  displayed width = stored width */
     LONG storedHeight;      /*  60  displayed height = stored height */
-    BYTE reserved[168 - 64];
+    DWORD storageSerial;    /*  64  which mapping of the view holds the pixels */
+    BYTE reserved[168 - 68];
 } BitmapRecord;
 
 /* ViewPerspective 5..8 display the bitmap with its axes swapped: the
