@@ -159,21 +159,6 @@ std::vector<std::string> ReferenceCases()
     return names;
 }
 
-// The reference darkened to a third, with the pixels beyond the tolerance red.
-Picture DifferencePicture(const Picture &expected, const Picture &actual)
-{
-    Picture diff = expected;
-    for (int y = 0; y < diff.height; ++y)
-        for (int x = 0; x < diff.width; ++x) {
-            const uint8_t *e = expected.Pixel(x, y), *a = actual.Pixel(x, y);
-            uint8_t *d = diff.Pixel(x, y);
-            bool beyond = false;
-            for (int c = 0; c < 3; ++c) beyond = beyond || std::abs(e[c] - a[c]) > kTolerance;
-            for (int c = 0; c < 3; ++c) d[c] = beyond ? (c == 0 ? 255 : 0) : static_cast<uint8_t>(e[c] / 3);
-        }
-    return diff;
-}
-
 class ReferencePicture : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ReferencePicture, MatchesWithinTolerance)
@@ -192,21 +177,15 @@ TEST_P(ReferencePicture, MatchesWithinTolerance)
     ASSERT_EQ(actual.width, expected.width);
     ASSERT_EQ(actual.height, expected.height);
 
-    int beyond = 0, worst = 0;
-    for (size_t i = 0; i < expected.rgb.size(); i += 3) {
-        int d = 0;
-        for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(expected.rgb[i + c] - actual.rgb[i + c]));
-        worst = std::max(worst, d);
-        if (d > kTolerance) ++beyond;
-    }
-    if (beyond) {
+    PictureDifference difference = ComparePictures(expected, actual, kTolerance);
+    if (difference.beyond) {
         std::vector<uint8_t> png;
         std::string diffPath = output + ".diff.png";
-        ASSERT_TRUE(EncodePng(DifferencePicture(expected, actual), png));
+        ASSERT_TRUE(EncodePng(difference.picture, png));
         ASSERT_TRUE(WriteFileWhole(diffPath, png, error)) << error;
-        FAIL() << beyond << " pixels differ from " << reference << " by more than " << kTolerance
-               << " (largest difference " << worst << "); rendered " << output << ", difference picture "
-               << diffPath;
+        FAIL() << difference.beyond << " pixels differ from " << reference << " by more than " << kTolerance
+               << " (largest difference " << difference.worst << "); rendered " << output
+               << ", difference picture " << diffPath;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Image.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 
 // The stb implementations live in this one file. They are a third party's
@@ -196,6 +197,23 @@ HBITMAP DibFromPicture(const Picture &picture)
         }
     }
     return dib;
+}
+
+PictureDifference ComparePictures(const Picture &expected, const Picture &actual, int tolerance)
+{
+    PictureDifference result;
+    result.picture = expected;
+    for (int y = 0; y < expected.height; ++y)
+        for (int x = 0; x < expected.width; ++x) {
+            const uint8_t *e = expected.Pixel(x, y), *a = actual.Pixel(x, y);
+            int d = 0;
+            for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(e[c] - a[c]));
+            result.worst = std::max(result.worst, d);
+            uint8_t *out = result.picture.Pixel(x, y);
+            if (d > tolerance) ++result.beyond;
+            for (int c = 0; c < 3; ++c) out[c] = d > tolerance ? (c == 0 ? 255 : 0) : static_cast<uint8_t>(e[c] / 3);
+        }
+    return result;
 }
 
 void DrawOutline(Picture &picture, HRGN region, bool solid, COLORREF colour)

@@ -43,6 +43,17 @@ bool BitmapFromPicture(const Picture &picture, BitmapRecord &bitmap);
 // A 24-bit top-down DIB section holding the picture (for GDI pattern fields).
 HBITMAP DibFromPicture(const Picture &picture);
 
+// How an actual picture differs from the expected one of the same size:
+// the pixels where some channel differs by more than tolerance, the largest
+// channel difference, and a difference picture (the expected picture
+// darkened to a third, with the pixels beyond the tolerance red).
+struct PictureDifference {
+    int beyond = 0;
+    int worst = 0;
+    Picture picture;
+};
+PictureDifference ComparePictures(const Picture &expected, const Picture &actual, int tolerance);
+
 // Outlines a region over the picture: every pixel of the region with a
 // 4-neighbour outside it (or on the picture's edge). solid = false draws
 // "marching ants", alternating black and white every four pixels.
