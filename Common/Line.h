@@ -20,6 +20,11 @@ struct Line {
     int *pattern = nullptr; // own copy, tracked memory block
     int currentX = 0;
     int currentY = 0;
+    // Optional: called right after a dash has ended and a gap begins, the
+    // one moment inside a trace when the path holds only whole sub-paths (a
+    // border closes its path there in bounded batches).
+    void (*dashEnded)(void *context, HDC dc) = nullptr;
+    void *dashContext = nullptr;
 
     Line();
     ~Line();

@@ -23,42 +23,20 @@
 // Points of a segment generated at once; the rest follow as these are used.
 static const int kPointBatch = 4096;
 
-namespace {
-struct StrokeTarget {
-    int kind;    // PNT_TARGET_BITMAP or PNT_TARGET_DC, 0 = nothing to paint into
-    HDC dc;      // the DC painted into
-    POINT point; // the call's point in the target's coordinates
-    POINT *state;
-};
-}
-
-// Bitmap when the context has a DC on its target (offsets added), else the
-// host's DC (no offsets), else nothing.
-static StrokeTarget ChooseTarget(VPaint *ctx, HDC hdc, int x, int y)
+// The stroke state of each target kind: where its last dab was placed.
+static POINT *StrokeState(VPaint *ctx, const PaintTarget &t)
 {
-    StrokeTarget t = {0, nullptr, {ctx->ToTarget(x), ctx->ToTarget(y)}, nullptr};
-    if (ctx->dc) {
-        t.kind = PNT_TARGET_BITMAP;
-        t.dc = ctx->dc;
-        t.point.x += ctx->offsetX;
-        t.point.y += ctx->offsetY;
-        t.state = &ctx->brushPointBitmap;
-    } else if (hdc) {
-        t.kind = PNT_TARGET_DC;
-        t.dc = hdc;
-        t.state = &ctx->brushPointDC;
-    }
-    return t;
+    return t.OnBitmap() ? &ctx->brushPointBitmap : &ctx->brushPointDC;
 }
 
 // Export V_PntBrushMoveTo: 1, or -600 when the engine fails.
 int VBrush::StrokeMoveTo(VPaint *ctx, HDC hdc, int x, int y)
 {
-    if (!ctx->brush) return PNT_ERR_PAINT_FAILED;
-    StrokeTarget t = ChooseTarget(ctx, hdc, x, y);
-    if (!t.kind) return PNT_SUCCESS;
-    *t.state = t.point;
-    return ctx->brush->MoveTo(t.dc, t.kind, t.point.x, t.point.y) == 1 ? PNT_SUCCESS : PNT_ERR_PAINT_FAILED;
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_SUCCESS;
+    const POINT p = t.Map(x, y);
+    *StrokeState(ctx, t) = p;
+    return ctx->brush->MoveTo(t.dc, t.kind, p.x, p.y) == 1 ? PNT_SUCCESS : PNT_ERR_PAINT_FAILED;
 }
 
 // Export V_PntBrushLineTo: 1, or -600 when the engine fails. The stroke
@@ -67,14 +45,14 @@ int VBrush::StrokeMoveTo(VPaint *ctx, HDC hdc, int x, int y)
 int VBrush::StrokeLineTo(VPaint *ctx, HDC hdc, int x, int y)
 {
     VBrush *brush = ctx->brush;
-    if (!brush) return PNT_ERR_PAINT_FAILED;
-    StrokeTarget t = ChooseTarget(ctx, hdc, x, y);
-    if (!t.kind) return PNT_SUCCESS;
-    brush->previousPoint = *t.state;
-    brush->currentPoint = t.point;
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_SUCCESS;
+    POINT *state = StrokeState(ctx, t);
+    brush->previousPoint = *state;
+    brush->currentPoint = t.Map(x, y);
     brush->GeneratePoints();
     if (brush->LineTo(t.dc, t.kind) != 1) return PNT_ERR_PAINT_FAILED;
-    *t.state = brush->previousPoint;
+    *state = brush->previousPoint;
     return PNT_SUCCESS;
 }
 
@@ -199,8 +177,7 @@ struct DabRows {
     {
         if (!bitmap || !(bitmap->flags & CORE_BITMAP_ALLOCATED) || bitmap->bitsPerPixel != 24) return false;
         if (!surface->IsAllocated() || surface->bitmap.bitsPerPixel != 24) return false;
-        const bool swapped = bitmap->viewPerspective >= 5 && bitmap->viewPerspective <= 8;
-        const int w = swapped ? bitmap->height : bitmap->width, h = swapped ? bitmap->width : bitmap->height;
+        const int w = CoreDisplayedWidth(bitmap), h = CoreDisplayedHeight(bitmap);
         // The part of the dab inside both the target and the work surface.
         int x0 = r.targetX, y0 = r.targetY, x1 = r.targetX + r.width, y1 = r.targetY + r.height;
         if (x1 > w) x1 = w;
@@ -265,6 +242,7 @@ void VBrush::StampDab(HDC dc, int targetKind, const DabRect &r, HRGN clip)
     }
     const RECT changed = {r.targetX, r.targetY, r.targetX + r.width, r.targetY + r.height};
     owner->UpdateAndNotify(&changed, PNT_NOTIFY_BEFORE, targetKind);
+    if (owner->Stopped()) return;
     // Opened again: the callback may have changed the target.
     if (direct && dc == owner->dc && rows.Open(owner->bitmap, work, r, &workRows, surfaceGeneration)) rows.CopyOut();
     else Dib::DrawToDC(work, dc, r.tipX, r.tipY, r.width, r.height, r.targetX, r.targetY, r.width, r.height, clip);
@@ -310,6 +288,10 @@ int VBrush::LineTo(HDC dc, int targetKind)
         FadeStep(targetKind);
         StampDab(dc, targetKind, r, clip);
         points.Remove(p);
+        if (owner->Stopped()) {
+            points.Clear();
+            break;
+        }
     }
     EndWalk();
     if (clip) CoreDeleteObject(clip, ZAR_HERE);

@@ -36,23 +36,13 @@ double NoiseGenerator::Next()
     return z * 4.656613e-10;
 }
 
-static int ShownWidth(const BitmapRecord *b)
-{
-    return (b->viewPerspective >= 5 && b->viewPerspective <= 8) ? b->height : b->width;
-}
-
-static int ShownHeight(const BitmapRecord *b)
-{
-    return (b->viewPerspective >= 5 && b->viewPerspective <= 8) ? b->width : b->height;
-}
-
 // Draws one value per pixel, row by row, and whitens the pixels whose value
 // is at most 1 - density / 100. Values are drawn even where nothing can be
 // knocked out, so the generator always advances by the pixel count.
 static void KnockOut(BitmapRecord *bitmap, int density)
 {
     const double f = 1.0 - density / 100.0;
-    const int rows = ShownHeight(bitmap), columns = ShownWidth(bitmap);
+    const int rows = CoreDisplayedHeight(bitmap), columns = CoreDisplayedWidth(bitmap);
     int stride = 0;
     BYTE *bits = (f > 0 && bitmap->bitsPerPixel == 24) ? CoreGetBits(bitmap, &stride) : nullptr;
     for (int i = 0; i < rows; ++i) {
@@ -143,7 +133,7 @@ void VBrush::BuildImageMask()
 {
     if (!tipImage || !(tipImage->flags & CORE_BITMAP_ALLOCATED)) return;
     if (imageMask.flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(&imageMask);
-    const int w = ShownWidth(tipImage), h = ShownHeight(tipImage);
+    const int w = CoreDisplayedWidth(tipImage), h = CoreDisplayedHeight(tipImage);
     if (CoreCreateBitmap(&imageMask, CORE_BITMAP_RECORD_SIZE, 1, w, h, 24, 1, nullptr, 1, nullptr, 0) != 1) return;
     CoreFillBitmap(&imageMask, 0xFFFFFF);
 

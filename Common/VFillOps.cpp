@@ -1,8 +1,8 @@
 // Fill operations: V_PntFillSurface, V_PntFillBorder and
 // V_PntFillColorReplace, all through the engine VFill::Fill.
 //
-// The engine finds the area with the colour searches of the region tool (run
-// with a temporary region tool that carries the fill's tolerances), paints
+// The engine finds the area with the colour searches of the region tool (with
+// the fill's tolerances, and one palette cache for search and write), paints
 // the pattern for the area's bounding box only — solid colour, gradient or
 // tiled bitmap anchored at the target's origin, optionally the tiled texture
 // over it — blends it over the target's pixels with the fill's opacity and
@@ -26,25 +26,11 @@
 #include "ColorArea.h"
 #include "Dib.h"
 #include "Probe.h"
+#include "RegionRects.h"
+#include "ToolProps.h"
 #include "VFill.h"
 
 namespace {
-
-// Tile phase for an origin: tiles are anchored at the target's origin, so the
-// pattern's top-left pixel shows tile pixel (origin mod size). Negative
-// origins (negative view offsets) are reduced into 0..size-1 as well, so the
-// first tile never starts inside the pattern and leaves a gap.
-int Phase(int origin, int size)
-{
-    if (size <= 0) return 0;
-    int p = origin % size;
-    return p < 0 ? p + size : p;
-}
-
-bool HasImage(const BitmapRecord &b)
-{
-    return (b.flags & CORE_BITMAP_ALLOCATED) && DisplayedWidth(&b) > 0 && DisplayedHeight(&b) > 0;
-}
 
 // A style the engine can paint. A bitmap fill without a bitmap (never set,
 // cleared, or its copy failed) has nothing to tile and fails like an unknown
@@ -78,13 +64,13 @@ void PaintPattern(const VFill &f, Dib *pattern, int pw, int ph, int u, int t, co
         break;
     }
     case PNT_FILL_STYLE_BITMAP:
-        Dib::TileBitmap(pattern, &f.fillBitmap, Phase(u, DisplayedWidth(&f.fillBitmap)),
-                        Phase(t, DisplayedHeight(&f.fillBitmap)));
+        Dib::TileBitmap(pattern, &f.fillBitmap, TilePhase(u, CoreDisplayedWidth(&f.fillBitmap)),
+                        TilePhase(t, CoreDisplayedHeight(&f.fillBitmap)));
         break;
     }
     if (HasImage(f.textureBitmap))
-        Dib::TileBitmapMasked(pattern, &f.textureBitmap, Phase(u, DisplayedWidth(&f.textureBitmap)),
-                              Phase(t, DisplayedHeight(&f.textureBitmap)));
+        Dib::TileBitmapMasked(pattern, &f.textureBitmap, TilePhase(u, CoreDisplayedWidth(&f.textureBitmap)),
+                              TilePhase(t, CoreDisplayedHeight(&f.textureBitmap)));
 }
 
 // Brings the pattern to the box's size on the device context (display
@@ -105,27 +91,6 @@ bool WritesTargetRows(const VPaint *ctx, HDC dc, int targetKind)
         return false;
     if (!(b->flags & CORE_BITMAP_ALLOCATED) || b->bitsPerPixel != 24) return false;
     return !ctx->palette || PaletteEntryCount(ctx->palette) > 2;
-}
-
-// The blend of one pixel, as the work surface's blend does it: d is the
-// target pixel and s the pattern pixel, both as a surface reads them (mapped
-// through the palette). Equal RGB leaves the pixel alone; opacity 255 takes
-// s; otherwise per channel n = ((s - d) * a + d * 256) >> 8 (low 8 bits),
-// that is (d * (256 - a) + s * a) / 256. False when the pixel stays.
-inline bool Blend(COLORREF d, COLORREF s, int a, COLORREF *n)
-{
-    if (((d ^ s) & 0xFFFFFF) == 0 || a == 0) return false;
-    if (a == 255) {
-        *n = s;
-        return true;
-    }
-    COLORREF c = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        int dc = int((d >> shift) & 0xFF), sc = int((s >> shift) & 0xFF);
-        c |= COLORREF((((sc - dc) * a + dc * 256) >> 8) & 0xFF) << shift;
-    }
-    *n = c;
-    return true;
 }
 
 // Writes blended pixels into 24-bit target rows. The pattern is one colour
@@ -168,7 +133,7 @@ public:
                 q += pbytes_;
             }
             COLORREF n;
-            if (!Blend(d, s, a_, &n)) continue;
+            if (!BlendColor(d, s, a_, &n)) continue;
             n = map_->Map(n);
             p[0] = GetBValue(n);
             p[1] = GetGValue(n);
@@ -204,15 +169,7 @@ void WriteSelected(const ColorArea &found, HRGN clip, RowWriter &writer)
         rows(found.box.left, found.box.top, found.box.right, found.box.bottom);
         return;
     }
-    DWORD size = GetRegionData(clip, 0, nullptr);
-    if (size < sizeof(RGNDATAHEADER)) return;
-    auto *data = static_cast<RGNDATA *>(CoreAllocMemory(1, size, ZAR_HERE));
-    if (!data) return;
-    if (GetRegionData(clip, size, data) == size) {
-        const RECT *r = reinterpret_cast<const RECT *>(data->Buffer);
-        for (DWORD i = 0; i < data->rdh.nCount; ++i) rows(r[i].left, r[i].top, r[i].right, r[i].bottom);
-    }
-    CoreFreeMemory(data, ZAR_HERE);
+    ForEachRegionRect(clip, [&](const RECT &r) { rows(r.left, r.top, r.right, r.bottom); });
 }
 
 struct FillPlan {
@@ -226,14 +183,14 @@ struct FillPlan {
     int W, H;       // box size on the device context
     int pw, ph;     // pattern size at target resolution
     int u, t;       // the box's corner in target coordinates
+    PaletteMap *palette; // the call's one cache of the context palette
 };
 
 // The result written straight into the target's rows.
 int FillRows(const FillPlan &p, const ColorArea &found)
 {
     const VFill &f = *p.fill;
-    PaletteMap map;
-    map.Init(p.ctx->palette);
+    PaletteMap &map = *p.palette;
     Dib pattern = {};
     bool oneColour = f.fillStyle == PNT_FILL_STYLE_COLOR && !HasImage(f.textureBitmap);
     if (!oneColour) PaintPattern(f, &pattern, p.pw, p.ph, p.u, p.t, p.clipBox);
@@ -260,17 +217,18 @@ int FillRows(const FillPlan &p, const ColorArea &found)
 
     RECT update = {p.box.left, p.box.top, p.box.left + p.W, p.box.top + p.H};
     p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_BEFORE, p.targetKind);
+    const bool stopped = p.ctx->Stopped();
     // Written only while the context still paints through the DC and into the
     // rows the result was made for (a DC made anew since leaves the old one,
     // as the surfaces would, with nothing to draw through). CoreGetBits also
     // flushes what the host drew meanwhile.
     int strideNow = 0;
-    if (blends && p.ctx->dc == p.dc && p.ctx->bitmap == target && CoreGetBits(target, &strideNow) == rows &&
-        strideNow == stride && DisplayedWidth(target) >= p.box.right && DisplayedHeight(target) >= p.box.bottom)
+    if (!stopped && blends && p.ctx->dc == p.dc && p.ctx->bitmap == target && CoreGetBits(target, &strideNow) == rows &&
+        strideNow == stride && CoreDisplayedWidth(target) >= p.box.right && CoreDisplayedHeight(target) >= p.box.bottom)
         WriteSelected(found, p.clip, writer);
-    p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
+    if (!stopped) p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
     Dib::Free(&pattern);
-    return PNT_SUCCESS;
+    return stopped ? PNT_FAILURE : PNT_SUCCESS;
 }
 
 // The result through work surfaces and a GDI region.
@@ -291,25 +249,29 @@ int FillSurfaces(const FillPlan &p, const ColorArea &found)
 
     RECT update = {p.box.left, p.box.top, p.box.left + p.W, p.box.top + p.H};
     p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_BEFORE, p.targetKind);
-    Dib::DrawToDC(&result, p.dc, 0, 0, p.W, p.H, p.box.left, p.box.top, p.W, p.H, region);
-    p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
+    const bool stopped = p.ctx->Stopped(); // the host freed the handle
+    if (!stopped) {
+        Dib::DrawToDC(&result, p.dc, 0, 0, p.W, p.H, p.box.left, p.box.top, p.W, p.H, region);
+        p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
+    }
 
     CoreDeleteObject(region, ZAR_HERE);
     Dib::Free(&pattern);
     Dib::Free(&result);
-    return PNT_SUCCESS;
+    return stopped ? PNT_FAILURE : PNT_SUCCESS;
 }
 
-int FillSteps(const VFill &f, POINT point, HDC dc, const RECT *area, int ox, int oy, int targetKind, int areaKind,
-              COLORREF colour, HRGN clip)
+int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, COLORREF colour, HRGN clip)
 {
+    HDC dc = t.dc;
+    const RECT *area = &t.area;
+    const int targetKind = t.kind;
     VPaint *ctx = f.owner;
-    VRegion tolerances(ctx);
-    PntRegionProps props = {sizeof(PntRegionProps), PNT_REGION_MASK_UPPER_TOLERANCE | PNT_REGION_MASK_LOWER_TOLERANCE,
-                            f.upperTolerance, f.lowerTolerance, 0, 0};
-    tolerances.SetProps(ctx, &props);
+    PaletteMap palette;
+    palette.Init(ctx->palette);
 
     FillPlan p = {};
+    p.palette = &palette;
     p.fill = &f;
     p.ctx = ctx;
     p.dc = dc;
@@ -325,16 +287,26 @@ int FillSteps(const VFill &f, POINT point, HDC dc, const RECT *area, int ox, int
     // first gives the same result without the search's cost.
     if (!StyleUsable(f) || (targetKind != PNT_TARGET_DC && targetKind != PNT_TARGET_BITMAP)) return PNT_FAILURE;
 
+    ColorSearch search;
+    search.kind = areaKind;
+    search.ctx = ctx;
+    search.dc = dc;
+    search.area = effective;
+    search.seed = point;
+    search.colour = colour;
+    search.upperTolerance = f.upperTolerance;
+    search.lowerTolerance = f.lowerTolerance;
+    search.palette = &palette;
     ColorArea found;
-    if (FindColorArea(areaKind, &effective, &tolerances, dc, point, colour, &found) != 1) return PNT_FAILURE;
+    if (FindColorArea(search, &found) != 1) return PNT_FAILURE;
     p.box = found.box;
     p.W = p.box.right - p.box.left;
     p.H = p.box.bottom - p.box.top;
-    if (targetKind == PNT_TARGET_DC) {
-        p.pw = ctx->ToTarget(p.W);
-        p.ph = ctx->ToTarget(p.H);
-        p.u = ox + ctx->ToTarget(p.box.left);
-        p.t = oy + ctx->ToTarget(p.box.top);
+    if (t.OnDC()) {
+        p.pw = t.ToTarget(p.W);
+        p.ph = t.ToTarget(p.H);
+        p.u = t.anchor.x + t.ToTarget(p.box.left);
+        p.t = t.anchor.y + t.ToTarget(p.box.top);
     } else {
         p.pw = p.W;
         p.ph = p.H;
@@ -344,44 +316,33 @@ int FillSteps(const VFill &f, POINT point, HDC dc, const RECT *area, int ox, int
     return WritesTargetRows(ctx, dc, targetKind) ? FillRows(p, found) : FillSurfaces(p, found);
 }
 
-// The fill of a seeded export: the point mapped and checked against the
-// target, then the engine.
+// The fill of a seeded export: the point mapped (snapped to the zoom grid on
+// a DC) and checked against the target, then the engine.
 int FillSeeded(VPaint *ctx, HDC hdc, POINT seed, int areaKind, COLORREF colour)
 {
-    VFill *fill = ctx->fill;
-    POINT p = {ctx->ToTarget(seed.x), ctx->ToTarget(seed.y)};
-    if (ctx->dc) {
-        if (!IsReadable(ctx->bitmap, sizeof(BitmapRecord))) return PNT_ERR_INVALID_PARAMETER;
-        RECT area = {0, 0, DisplayedWidth(ctx->bitmap), DisplayedHeight(ctx->bitmap)};
-        p.x += ctx->offsetX;
-        p.y += ctx->offsetY;
-        if (!PtInRect(&area, p)) return PNT_ERR_INVALID_PARAMETER;
-        return fill ? fill->Fill(p, ctx->dc, &area, 0, 0, PNT_TARGET_BITMAP, areaKind, colour) : PNT_FAILURE;
-    }
-    if (hdc) {
-        RECT area = ctx->dcExtents;
-        p = {ctx->ToDisplay(p.x), ctx->ToDisplay(p.y)};
-        if (!PtInRect(&area, p)) return PNT_ERR_INVALID_PARAMETER;
-        return fill ? fill->Fill(p, hdc, &area, ctx->offsetX, ctx->offsetY, PNT_TARGET_DC, areaKind, colour)
-                    : PNT_FAILURE;
-    }
-    return PNT_ERR_PAINT_FAILED;
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_ERR_PAINT_FAILED;
+    if (t.OnBitmap() && !IsReadable(ctx->bitmap, sizeof(BitmapRecord))) return PNT_ERR_INVALID_PARAMETER;
+    const POINT p = t.SnapToDC(seed.x, seed.y);
+    if (!t.Contains(p)) return PNT_ERR_INVALID_PARAMETER;
+    return ctx->fill->Fill(t, p, areaKind, colour);
 }
 
 } // namespace
 
-// The engine (see the file's head). point: the seed in device-context
-// coordinates (unused for areaKind 2); area: the target's area on dc; (ox,
-// oy): origin offset of a DC target; colour: border colour (kind 1) or the
-// colour to replace (kind 2). Returns 1, or 0 with nothing drawn and no
-// notification. The DC's state is restored on every path.
-int VFill::Fill(POINT point, HDC dc, const RECT *area, int ox, int oy, int targetKind, int areaKind, COLORREF colour)
+// The engine (see the file's head). target: where the call paints (its
+// area bounds the search); point: the seed in the target DC's coordinates
+// (unused for areaKind 2); colour: border colour (kind 1) or the colour to
+// replace (kind 2). Returns 1, or 0 with nothing drawn and no notification.
+// The DC's state is restored on every path.
+int VFill::Fill(const PaintTarget &target, POINT point, int areaKind, COLORREF colour)
 {
-    if (!dc || !area || !owner) return PNT_FAILURE;
+    HDC dc = target.dc;
+    if (!dc) return PNT_FAILURE;
     int saved = SaveDC(dc);
     HRGN clip = nullptr;
     owner->CopyClipRegion(&clip);
-    int result = FillSteps(*this, point, dc, area, ox, oy, targetKind, areaKind, colour, clip);
+    int result = FillSteps(*this, target, point, areaKind, colour, clip);
     if (clip) CoreDeleteObject(clip, ZAR_HERE);
     if (saved) RestoreDC(dc, -1);
     return result;
@@ -413,19 +374,8 @@ int VFill::FillBorder(VPaint *ctx, HDC hdc, const POINT *seed, COLORREF border)
 int VFill::FillColorReplace(VPaint *ctx, HDC hdc, COLORREF colour)
 {
     if (ctx->palette) colour = NearestPaletteColor(ctx->palette, colour);
-    VFill *fill = ctx->fill;
-    POINT none = {-1, -1};
-    int result;
-    if (ctx->dc) {
-        RECT area = {0, 0, DisplayedWidth(ctx->bitmap), DisplayedHeight(ctx->bitmap)};
-        result = fill ? fill->Fill(none, ctx->dc, &area, 0, 0, PNT_TARGET_BITMAP, COLOR_AREA_COLOR, colour) : 0;
-    } else if (hdc) {
-        RECT area = ctx->dcExtents;
-        result = fill ? fill->Fill(none, hdc, &area, ctx->offsetX, ctx->offsetY, PNT_TARGET_DC, COLOR_AREA_COLOR,
-                                   colour)
-                      : 0;
-    } else {
-        return PNT_SUCCESS;
-    }
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_SUCCESS;
+    int result = ctx->fill->Fill(t, {-1, -1}, COLOR_AREA_COLOR, colour);
     return result == PNT_SUCCESS ? PNT_SUCCESS : PNT_ERR_PAINT_FAILED;
 }

@@ -1,19 +1,16 @@
 // VRegion properties and the geometric regions.
 //
-// Every caller coordinate c becomes MulDiv(c, scaleNum, scaleDen) (c x 100 /
-// zoom, rounded). Then one of three paths:
-//   bitmap target (the context has its DC on the bitmap): add the offsets,
-//     create the region in bitmap pixels;
-//   DC only (a host DC, no bitmap DC): create the region in target pixels,
-//     then scale it by zoom / 100 into the DC's pixels, so its edges fall on
-//     whole target pixels;
-//   neither: nothing is created, and that is a success.
+// The target and the mapping of the caller's coordinates come from
+// VPaint::Target (PaintTarget.h). On a bitmap the region is made in bitmap
+// pixels; on a DC it is made in target pixels, then scaled by zoom / 100
+// into the DC's pixels, so its edges fall on whole target pixels; with no
+// target nothing is created, and that is a success.
 // A returned region belongs to the caller; the caller's previous handle is
 // overwritten, never read or deleted.
 #include "VRegion.h"
 
 #include "Probe.h"
-#include "ToolCopies.h"
+#include "ToolProps.h"
 #include "Zarview.h"
 
 // The polygon bound the header promises is the display library's, and GDI's
@@ -37,14 +34,6 @@ int VRegion::SetProps(VPaint *context, const PntRegionProps *record)
 
 namespace {
 
-enum RegionPath { kPathBitmap, kPathDC, kPathNone };
-
-RegionPath PathOf(const VPaint *ctx, HDC hdc)
-{
-    if (ctx->dc) return kPathBitmap;
-    return hdc ? kPathDC : kPathNone;
-}
-
 // From target pixels to the DC's zoomed pixels; false (region unscaled)
 // when the scaled region cannot be built.
 bool ScaleRegionByZoom(const VPaint *ctx, HRGN *region)
@@ -58,13 +47,13 @@ bool ScaleRegionByZoom(const VPaint *ctx, HRGN *region)
 // failure; on the DC path it is scaled first, and a scaled copy that cannot
 // be built is -1 with a null handle (an unscaled region would lie in the
 // wrong coordinates).
-int Deliver(const VPaint *ctx, HRGN made, RegionPath path, HRGN *region)
+int Deliver(const VPaint *ctx, HRGN made, const PaintTarget &t, HRGN *region)
 {
     if (!made) {
         *region = nullptr;
         return PNT_FAILURE;
     }
-    if (path == kPathDC && !ScaleRegionByZoom(ctx, &made)) {
+    if (t.OnDC() && !ScaleRegionByZoom(ctx, &made)) {
         CoreDeleteObject(made, ZAR_HERE);
         *region = nullptr;
         return PNT_ERR_FAILED;
@@ -73,21 +62,21 @@ int Deliver(const VPaint *ctx, HRGN made, RegionPath path, HRGN *region)
     return PNT_SUCCESS;
 }
 
-// Caller coordinate c in target pixels (moved by offset on the bitmap path),
-// or false when it lies beyond GDI's coordinate space there or, on the DC
-// path, once scaled by the zoom: the platform's region code hangs or
-// corrupts memory on such values, so they are refused as GDI would.
-bool MapCoordinate(const VPaint *ctx, RegionPath path, int c, int offset, int *out)
+// Caller coordinate c through the target's mapping (offset on a bitmap),
+// or false when it lies beyond GDI's coordinate space there or, on a DC,
+// once scaled by the zoom: the platform's region code hangs or corrupts
+// memory on such values, so they are refused as GDI would.
+bool MapCoordinate(const VPaint *ctx, const PaintTarget &t, int c, int offset, int *out)
 {
     // MulDiv gives -1 for a product beyond the int range, so the range is
-    // judged on the exact product; the value is ToTarget's.
-    LONGLONG scaled = LONGLONG(c) * ctx->scaleNum / ctx->scaleDen;
+    // judged on the exact product; the value is the target's mapping.
+    LONGLONG scaled = LONGLONG(c) * t.scaleNum / t.scaleDen;
     if (scaled < -kGdiCoordinateLimit - 1 || scaled > kGdiCoordinateLimit + 1) return false;
-    LONGLONG t = LONGLONG(ctx->ToTarget(c)) + (path == kPathBitmap ? offset : 0);
-    LONGLONG shown = path == kPathDC ? t * ctx->zoom / 100 : t;
-    if (t < -kGdiCoordinateLimit || t > kGdiCoordinateLimit) return false;
+    LONGLONG mapped = LONGLONG(t.ToTarget(c)) + offset;
+    LONGLONG shown = t.OnDC() ? mapped * ctx->zoom / 100 : mapped;
+    if (mapped < -kGdiCoordinateLimit || mapped > kGdiCoordinateLimit) return false;
     if (shown < -kGdiCoordinateLimit || shown > kGdiCoordinateLimit) return false;
-    *out = int(t);
+    *out = int(mapped);
     return true;
 }
 
@@ -99,14 +88,14 @@ int BoxRegion(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region, BoxShape sha
 {
     if (!IsWritable(region, sizeof(HRGN))) return PNT_ERR_INVALID_PARAMETER;
     if (!IsReadable(rect, sizeof(RECT))) return PNT_ERR_INVALID_PARAMETER;
-    RegionPath path = PathOf(ctx, hdc);
-    if (path == kPathNone) return PNT_SUCCESS;
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_SUCCESS;
 
     int left, top, right, bottom;
-    bool inSpace = MapCoordinate(ctx, path, rect->left, ctx->offsetX, &left) &&
-                   MapCoordinate(ctx, path, rect->top, ctx->offsetY, &top) &&
-                   MapCoordinate(ctx, path, rect->right, ctx->offsetX, &right) &&
-                   MapCoordinate(ctx, path, rect->bottom, ctx->offsetY, &bottom);
+    bool inSpace = MapCoordinate(ctx, t, rect->left, t.offset.x, &left) &&
+                   MapCoordinate(ctx, t, rect->top, t.offset.y, &top) &&
+                   MapCoordinate(ctx, t, rect->right, t.offset.x, &right) &&
+                   MapCoordinate(ctx, t, rect->bottom, t.offset.y, &bottom);
     if (!inSpace || left == right || top == bottom) {
         *region = nullptr;
         return PNT_FAILURE;
@@ -116,14 +105,13 @@ int BoxRegion(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region, BoxShape sha
     switch (shape) {
     case kBoxRect: made = CoreCreateRectRgn(left, top, right, bottom, ZAR_HERE); break;
     case kBoxRoundRect: {
-        const VRegion *tool = ctx->region;
-        made = CoreCreateRoundRectRgn(left, top, right, bottom, tool ? tool->cornerWidth : 0,
-                                      tool ? tool->cornerHeight : 0, ZAR_HERE);
+        made = CoreCreateRoundRectRgn(left, top, right, bottom, ctx->region->cornerWidth,
+                                      ctx->region->cornerHeight, ZAR_HERE);
         break;
     }
     case kBoxEllipse: made = CoreCreateEllipticRgn(left, top, right, bottom, ZAR_HERE); break;
     }
-    return Deliver(ctx, made, path, region);
+    return Deliver(ctx, made, t, region);
 }
 
 } // namespace
@@ -132,6 +120,7 @@ int BoxRegion(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region, BoxShape sha
 // region (the caller's to delete). 1; 0 for a zero-width or zero-height box
 // after mapping, or one reaching beyond GDI's coordinate space (+-2^27,
 // after mapping and, on the DC path, after zooming) (region set to null);
+// -1 when the zoomed copy on a DC cannot be built (region set to null);
 // -13 for an unusable region or rect.
 int VRegion::RegionRect(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region)
 {
@@ -156,18 +145,17 @@ int VRegion::RegionEllipse(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region)
 // would, in time that follows the rows its edges cross, not a power of the
 // point count. 1, an empty region when the points enclose nothing; 0 when
 // a point lies beyond GDI's coordinate space as RegionRect says (region
-// set to null);
-// -1 for a negative count, one whose buffer would not fit 32 bits, or no
-// memory (handle untouched); -13 for an unusable region or points pointer,
-// or a polygon whose edges cross more than PNT_REGION_POLYGON_MAX_EDGE_ROWS
-// rows in all (handle untouched).
+// set to null); -1 for a negative count, one whose buffer would not fit 32
+// bits, or no memory (handle untouched); -13 for an unusable region or
+// points pointer, or a polygon whose edges cross more than
+// PNT_REGION_POLYGON_MAX_EDGE_ROWS rows in all (handle untouched).
 int VRegion::RegionPolygon(VPaint *ctx, HDC hdc, const POINT *points, int count, HRGN *region)
 {
     if (!IsWritable(region, sizeof(HRGN))) return PNT_ERR_INVALID_PARAMETER;
     if (count < 0 || unsigned(count) > 0xFFFFFFFFu / sizeof(POINT)) return PNT_ERR_FAILED;
     if (!IsReadable(points, UINT_PTR(count) * sizeof(POINT))) return PNT_ERR_INVALID_PARAMETER;
-    RegionPath path = PathOf(ctx, hdc);
-    if (path == kPathNone) return PNT_SUCCESS;
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_SUCCESS;
 
     // At least one element, so that an empty polygon is an empty region
     // rather than a failed zero-byte allocation.
@@ -176,8 +164,8 @@ int VRegion::RegionPolygon(VPaint *ctx, HDC hdc, const POINT *points, int count,
     bool inSpace = true;
     for (int i = 0; i < count && inSpace; ++i) {
         int x = 0, y = 0;
-        inSpace = MapCoordinate(ctx, path, points[i].x, ctx->offsetX, &x) &&
-                  MapCoordinate(ctx, path, points[i].y, ctx->offsetY, &y);
+        inSpace = MapCoordinate(ctx, t, points[i].x, t.offset.x, &x) &&
+                  MapCoordinate(ctx, t, points[i].y, t.offset.y, &y);
         mapped[i] = {x, y};
     }
     HRGN made = nullptr;
@@ -189,5 +177,5 @@ int VRegion::RegionPolygon(VPaint *ctx, HDC hdc, const POINT *points, int count,
     }
     if (built == 0) return PNT_ERR_INVALID_PARAMETER; // beyond the work bound
     if (built < 0) return PNT_ERR_FAILED;
-    return Deliver(ctx, made, path, region);
+    return Deliver(ctx, made, t, region);
 }

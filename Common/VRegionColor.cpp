@@ -31,8 +31,17 @@ static int BuildRegion(int kind, const RECT *area, const VRegion *tolerances, HD
                        COLORREF colour, HRGN *result)
 {
     *result = nullptr;
+    ColorSearch search;
+    search.kind = kind;
+    search.ctx = tolerances->owner;
+    search.dc = dc;
+    search.area = *area;
+    search.seed = seed;
+    search.colour = colour;
+    search.upperTolerance = tolerances->upperTolerance;
+    search.lowerTolerance = tolerances->lowerTolerance;
     ColorArea found;
-    int searched = FindColorArea(kind, area, tolerances, dc, seed, colour, &found);
+    int searched = FindColorArea(search, &found);
     if (searched != 1) return searched;
     *result = ColorAreaRegion(found);
     return *result ? 1 : PNT_ERR_FAILED;
@@ -58,33 +67,6 @@ int RegionFromColor(const RECT *area, const VRegion *tolerances, HDC dc, COLORRE
 // ---- Exports -------------------------------------------------------------
 
 namespace {
-
-// Where a region export reads: the target bitmap through the context's DC
-// (seed moved by the offsets), or the host's DC within the DC extents (seed
-// snapped to the zoom grid). False when there is neither.
-struct RegionTarget {
-    RECT area;
-    POINT seed;
-    HDC dc;
-};
-
-bool ChooseTarget(VPaint *ctx, HDC hdc, POINT seed, RegionTarget *t)
-{
-    POINT mapped = {ctx->ToTarget(seed.x), ctx->ToTarget(seed.y)};
-    if (ctx->dc) {
-        t->area = {0, 0, DisplayedWidth(ctx->bitmap), DisplayedHeight(ctx->bitmap)};
-        t->seed = {mapped.x + ctx->offsetX, mapped.y + ctx->offsetY};
-        t->dc = ctx->dc;
-        return true;
-    }
-    if (hdc) {
-        t->area = ctx->dcExtents;
-        t->seed = {ctx->ToDisplay(mapped.x), ctx->ToDisplay(mapped.y)};
-        t->dc = hdc;
-        return true;
-    }
-    return false;
-}
 
 // An export's result from a builder's: 1 stays, "nothing found" is the
 // export's own code, and a region that could not be built PNT_ERR_FAILED.
@@ -113,10 +95,10 @@ int VRegion::RegionSurface(VPaint *ctx, HDC hdc, const POINT *seed, HRGN *region
 {
     if (!UsableRegionPointer(region)) return PNT_ERR_INVALID_PARAMETER;
     if (!IsReadable(seed, sizeof(POINT))) return PNT_ERR_INVALID_PARAMETER;
-    RegionTarget t;
-    if (!ChooseTarget(ctx, hdc, *seed, &t)) return PNT_SUCCESS;
-    if (!ctx->region) return PNT_ERR_INVALID_PARAMETER;
-    return Result(RegionFromSurface(&t.area, ctx->region, t.dc, t.seed, region), PNT_ERR_INVALID_PARAMETER);
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_SUCCESS;
+    return Result(RegionFromSurface(&t.area, ctx->region, t.dc, t.SnapToDC(seed->x, seed->y), region),
+                  PNT_ERR_INVALID_PARAMETER);
 }
 
 // V_PntRegionBorder: the region around seed bounded by pixels of the border
@@ -126,10 +108,10 @@ int VRegion::RegionBorder(VPaint *ctx, HDC hdc, const POINT *seed, COLORREF bord
     if (!UsableRegionPointer(region)) return PNT_ERR_INVALID_PARAMETER;
     if (!IsReadable(seed, sizeof(POINT))) return PNT_ERR_INVALID_PARAMETER;
     if (ctx->palette) border = NearestPaletteColor(ctx->palette, border);
-    RegionTarget t;
-    if (!ChooseTarget(ctx, hdc, *seed, &t)) return PNT_SUCCESS;
-    if (!ctx->region) return PNT_ERR_INVALID_PARAMETER;
-    return Result(RegionFromBorder(&t.area, t.seed, ctx->region, t.dc, border, region), PNT_ERR_INVALID_PARAMETER);
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_SUCCESS;
+    return Result(RegionFromBorder(&t.area, t.SnapToDC(seed->x, seed->y), ctx->region, t.dc, border, region),
+                  PNT_ERR_INVALID_PARAMETER);
 }
 
 // V_PntRegionColor: every pixel of the target within the tolerances of the
@@ -141,8 +123,7 @@ int VRegion::RegionColor(VPaint *ctx, HDC hdc, COLORREF colour, HRGN *region)
 {
     if (!UsableRegionPointer(region)) return PNT_ERR_INVALID_PARAMETER;
     if (ctx->palette) colour = NearestPaletteColor(ctx->palette, colour);
-    RegionTarget t;
-    if (!ChooseTarget(ctx, hdc, {0, 0}, &t)) return PNT_SUCCESS;
-    if (!ctx->region) return PNT_FAILURE;
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_SUCCESS;
     return Result(RegionFromColor(&t.area, ctx->region, t.dc, colour, region), PNT_FAILURE);
 }

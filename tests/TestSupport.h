@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "Zarcore.h"
 #include "Zarpaint.h"
@@ -49,6 +50,36 @@ struct ScopedBitmap {
     BitmapRecord *operator&() { return &bmp; }
     ScopedBitmap(const ScopedBitmap &) = delete;
     ScopedBitmap &operator=(const ScopedBitmap &) = delete;
+};
+
+// Peak working set of the process, in bytes: a call that touches more memory
+// than it should shows as a rise across it (a bound on work without a clock).
+size_t PeakWorkingSet();
+// One call of the host callback: phase, target kind, changed rectangle.
+struct Notice {
+    int phase;
+    int kind;
+    RECT rect;
+};
+
+// A PntCallback that appends every call to the std::vector<Notice> given as
+// the user data.
+int WINAPI RecordNotice(int phase, int kind, const RECT *changed, void *user);
+
+// A DC of the host's own: a memory DC on a 24-bit top-down DIB section
+// filled with one colour.
+struct HostDC {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    BYTE *bits = nullptr;
+    int width, height;
+    HostDC(int w, int h, COLORREF colour = RGB(255, 255, 255));
+    ~HostDC();
+    // The pixel at (x, y), after pending GDI drawing is done.
+    COLORREF At(int x, int y) const;
+    HostDC(const HostDC &) = delete;
+    HostDC &operator=(const HostDC &) = delete;
 };
 
 // Rectangles of a region, in GDI's banded order.

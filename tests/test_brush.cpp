@@ -11,18 +11,6 @@
 
 namespace {
 
-struct Notice {
-    int phase;
-    int kind;
-    RECT rect;
-};
-
-int WINAPI Record(int phase, int kind, const RECT *changed, void *user)
-{
-    static_cast<std::vector<Notice> *>(user)->push_back({phase, kind, *changed});
-    return 1;
-}
-
 // Top-left corners of the phase-0 rectangles: the dab points of a tip of size 1.
 std::vector<POINT> DabCorners(const std::vector<Notice> &notices)
 {
@@ -39,35 +27,12 @@ std::string Describe(const std::vector<POINT> &points)
     return s;
 }
 
-// A host DC of its own: a memory DC on a white DIB section.
-struct HostDC {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    HostDC(int w, int h)
-    {
-        BITMAPINFO info = {};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-        void *bits = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-        PatBlt(dc, 0, 0, w, h, WHITENESS);
-    }
-    ~HostDC()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-};
-
 class BrushTest : public PaintTest {
 protected:
     void SetUp() override
     {
         PaintTest::SetUp();
-        ASSERT_EQ(V_PntSetCallback(h, Record, &notices), PNT_SUCCESS);
+        ASSERT_EQ(V_PntSetCallback(h, RecordNotice, &notices), PNT_SUCCESS);
     }
     void TearDown() override
     {
@@ -212,8 +177,8 @@ TEST_F(BrushTest, TipBitmapThatHoldsNoImageFailsAndKeepsThePreviousPointer)
 
 TEST_F(BrushTest, UnreadableRecordIsRefused)
 {
-    EXPECT_NE(V_PntSetProperty(h, PntGroupBrush, nullptr), PNT_SUCCESS);
-    EXPECT_NE(V_PntSetProperty(h, PntGroupBrush, reinterpret_cast<void *>(16)), PNT_SUCCESS);
+    EXPECT_EQ(V_PntSetProperty(h, PntGroupBrush, nullptr), PNT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(V_PntSetProperty(h, PntGroupBrush, reinterpret_cast<void *>(16)), PNT_ERR_INVALID_PARAMETER);
 }
 
 // ---- Dab placement ----------------------------------------------------------
@@ -246,6 +211,36 @@ TEST_F(BrushTest, DabRectangleIsTheTipBoxAroundThePointCutAtTheTopLeftEdge)
             EXPECT_EQ(n.kind, PNT_TARGET_BITMAP);
             EXPECT_EQ(n.rect, c.expected);
         }
+    }
+}
+
+// A rectangle reaching the host is never inverted: a dab past the right or
+// bottom edge, or wholly left of or above the target, comes out empty at
+// that edge (it came out as (97, 7, 64, 14) or (0, 7, -16, 14)).
+TEST_F(BrushTest, CallbackRectanglesAreNeverInvertedAtTheTargetEdges)
+{
+    HostDC host(64, 64);
+    struct Case {
+        bool onBitmap;
+        int x, y;
+        RECT expected;
+    };
+    const Case cases[] = {
+        {true, 100, 10, {64, 7, 64, 14}},  {true, 10, 100, {7, 64, 14, 64}}, {true, -20, 10, {0, 7, 0, 14}},
+        {true, 10, -20, {7, 0, 14, 0}},    {true, 66, 10, {63, 7, 64, 14}},  {false, -20, 10, {0, 7, 0, 14}},
+        {false, 10, -20, {7, 0, 14, 0}},   {false, 100, 10, {97, 7, 104, 14}},
+    };
+    PntBrushProps p = Props();
+    p.tipSize = 7;
+    ASSERT_EQ(Set(p, PNT_BRUSH_MASK_SIZE), PNT_SUCCESS);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.onBitmap ? "bitmap " : "DC ") << c.x << "," << c.y);
+        if (c.onBitmap) AttachTarget();
+        else ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), PNT_SUCCESS);
+        notices.clear();
+        ASSERT_EQ(V_PntBrushMoveTo(h, host.dc, c.x, c.y), PNT_SUCCESS);
+        ASSERT_EQ(notices.size(), 2u);
+        for (const Notice &n : notices) EXPECT_EQ(n.rect, c.expected);
     }
 }
 
@@ -305,6 +300,28 @@ TEST_F(BrushTest, ZoomedHostDCPlacesTheZoomedTipAroundTheHostPoint)
     EXPECT_EQ(notices[2].rect, (RECT{108, 100, 110, 102}));
 }
 
+// A null transform from 200 % is a zoom change too: DC dabs are 7 pixels
+// again (they stayed 14, and setting 100 % after it did not repair them).
+TEST_F(BrushTest, NullTransformFromAnotherZoomRebuildsTheZoomedTip)
+{
+    HostDC host(64, 64);
+    PntBrushProps p = Props();
+    p.tipSize = 7;
+    ASSERT_EQ(Set(p, PNT_BRUSH_MASK_SIZE), PNT_SUCCESS);
+    PntTransform zoom = {200, 0, 0}, full = {100, 0, 0};
+    ASSERT_EQ(V_PntSetTransformation(h, &zoom), PNT_SUCCESS);
+    ASSERT_EQ(V_PntSetTransformation(h, nullptr), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushMoveTo(h, host.dc, 20, 20), PNT_SUCCESS);
+    ASSERT_EQ(V_PntSetTransformation(h, &full), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushMoveTo(h, host.dc, 40, 40), PNT_SUCCESS);
+    ASSERT_EQ(notices.size(), 4u);
+    EXPECT_EQ(notices[0].rect, (RECT{17, 17, 24, 24}));
+    EXPECT_EQ(notices[2].rect, (RECT{37, 37, 44, 44}));
+    EXPECT_NE(GetPixel(host.dc, 20, 20), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(host.dc, 24, 20), RGB(255, 255, 255)); // 14-pixel dabs reached 26
+    EXPECT_EQ(GetPixel(host.dc, 16, 20), RGB(255, 255, 255));
+}
+
 TEST_F(BrushTest, ZoomChangeRebuildsTheZoomedTip)
 {
     HostDC host(256, 256);
@@ -337,6 +354,31 @@ TEST_F(BrushTest, OtherTipKindsPaintNothingButTheStrokeGoesOn)
     ASSERT_EQ(Set(p, PNT_BRUSH_MASK_TIP), PNT_SUCCESS);
     EXPECT_EQ(V_PntBrushLineTo(h, nullptr, 6, 0), PNT_SUCCESS);
     EXPECT_EQ(Describe(DabCorners(notices)), "(5,0)(6,0)");
+}
+
+// On a host DC with a library clip region, each dab writes through that
+// region and then leaves the host's own clip region on its DC as it found it
+// (the DC was left with no clip region at all).
+TEST_F(BrushTest, HostsOwnClipOnItsDCIsKeptThroughAClippedDCStroke)
+{
+    HostDC host(64, 64);
+    HRGN own = CreateRectRgn(5, 5, 50, 50);
+    SelectClipRgn(host.dc, own);
+    HRGN clip = CreateRectRgn(0, 0, 30, 64);
+    ASSERT_EQ(V_PntSetClipRgn(h, clip), PNT_SUCCESS);
+    PntBrushProps p = Props();
+    p.tipSize = 5;
+    ASSERT_EQ(Set(p, PNT_BRUSH_MASK_SIZE), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushMoveTo(h, host.dc, 20, 20), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushLineTo(h, host.dc, 40, 20), PNT_SUCCESS);
+    EXPECT_NE(GetPixel(host.dc, 20, 20), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(host.dc, 35, 20), RGB(255, 255, 255)); // outside the library's clip
+    HRGN after = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_EQ(GetClipRgn(host.dc, after), 1) << "the host's clip region was removed";
+    EXPECT_TRUE(SameRegion(after, own)) << RegionRects(after);
+    DeleteObject(after);
+    DeleteObject(clip);
+    DeleteObject(own);
 }
 
 TEST_F(BrushTest, StrokeWithoutTargetReturnsOneAndKeepsTheStrokeState)
@@ -677,7 +719,7 @@ TEST_F(BrushInternals, FadeStepDividedByARoundedQuotientLiftsAnExactOpacity)
 TEST_F(BrushInternals, LongSegmentIsStampedInBatchesWithTheSamePoints)
 {
     std::vector<Notice> notices;
-    ctx.callback = Record;
+    ctx.callback = RecordNotice;
     ctx.userData = &notices;
     ASSERT_EQ(Apply(brush->props, 0), PNT_SUCCESS);
     ASSERT_EQ(VBrush::StrokeMoveTo(&ctx, nullptr, -5000, 3), PNT_SUCCESS);
@@ -686,8 +728,9 @@ TEST_F(BrushInternals, LongSegmentIsStampedInBatchesWithTheSamePoints)
     ASSERT_EQ(dabs.size(), 10001u);
     EXPECT_TRUE(brush->points.Empty());
     EXPECT_EQ(ctx.brushPointBitmap.x, 5000);
-    // Clamped to the bitmap, the last dabs report its right edge.
-    EXPECT_EQ(notices.back().rect, (RECT{5000, 3, 64, 4}));
+    // Clamped to the bitmap, the last dabs report an empty box at its right
+    // edge (they used to report an inverted one, from 5000 to 64).
+    EXPECT_EQ(notices.back().rect, (RECT{64, 3, 64, 4}));
     EXPECT_EQ(notices[2 * 5000].rect, (RECT{0, 3, 1, 4}));
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "VRegion.h"
 
 namespace {
 
@@ -314,14 +315,29 @@ TEST_F(ColorRegionTest, PaletteMapsColoursBeforeTheyAreCompared)
 
 // ---- Reference model -------------------------------------------------------
 
-bool InTolerance(COLORREF p, COLORREF ref, DWORD up, DWORD lo)
+// The searches judge colours with byte tables 16 at a time; the library's
+// plain per-channel test is the reference they must agree with.
+bool InTolerance(COLORREF p, COLORREF ref, DWORD up, DWORD lo) { return ColorInTolerance(p, ref, up, lo); }
+
+TEST(ColorInToleranceTest, ClampsEachChannelsBoundsTo0And255)
 {
-    for (int s = 0; s < 24; s += 8) {
-        int v = (p >> s) & 255, r = (ref >> s) & 255;
-        int a = std::max(r - int((lo >> s) & 255), 0), b = std::min(r + int((up >> s) & 255), 255);
-        if (v < a || v > b) return false;
-    }
-    return true;
+    struct Case {
+        COLORREF pixel, reference;
+        DWORD upper, lower;
+        bool in;
+    } cases[] = {
+        {RGB(10, 20, 30), RGB(10, 20, 30), 0, 0, true},
+        {RGB(11, 20, 30), RGB(10, 20, 30), 0, 0, false},
+        {RGB(0, 0, 0), RGB(5, 5, 5), 0, 0x00FFFFFF, true},         // lower bound clamps at 0
+        {RGB(255, 255, 255), RGB(250, 250, 250), 0x00FFFFFF, 0, true}, // upper bound clamps at 255
+        {RGB(20, 20, 20), RGB(10, 20, 20), 0x0000000A, 0, true},   // red may rise by 10
+        {RGB(21, 20, 20), RGB(10, 20, 20), 0x0000000A, 0, false},
+        {RGB(10, 9, 20), RGB(10, 20, 20), 0, 0x00000B00, true},    // green may fall by 11
+        {RGB(10, 20, 8), RGB(10, 20, 20), 0, 0x000B0000, false},   // blue may fall by 11 only
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ColorInTolerance(c.pixel, c.reference, c.upper, c.lower), c.in)
+            << std::hex << c.pixel << " against " << c.reference;
 }
 
 // The area as the pixel-by-pixel search defines it: the seed, then every

@@ -9,17 +9,6 @@
 
 namespace {
 
-struct Note {
-    int phase, kind;
-    RECT r;
-};
-
-int WINAPI Record(int phase, int kind, const RECT *changed, void *user)
-{
-    static_cast<std::vector<Note> *>(user)->push_back({phase, kind, *changed});
-    return 1;
-}
-
 void Paint(BitmapRecord *b, const std::function<COLORREF(int, int)> &colour)
 {
     for (int y = 0; y < b->height; ++y)
@@ -40,7 +29,7 @@ protected:
     void SetUp() override
     {
         PaintTest::SetUp();
-        ASSERT_EQ(V_PntSetCallback(h, Record, &notes), PNT_SUCCESS);
+        ASSERT_EQ(V_PntSetCallback(h, RecordNotice, &notes), PNT_SUCCESS);
     }
     void Target(BitmapRecord *b) { ASSERT_EQ(V_PntSetMetrics(h, 0, b, nullptr), PNT_SUCCESS); }
     PntFillProps Props()
@@ -57,17 +46,17 @@ protected:
         POINT p = {x, y};
         return V_PntFillSurface(h, hdc, &p);
     }
-    std::vector<Note> notes;
+    std::vector<Notice> notes;
 };
 
-void ExpectNotes(const std::vector<Note> &notes, int kind, RECT r)
+void ExpectNotes(const std::vector<Notice> &notes, int kind, RECT r)
 {
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0].phase, PNT_NOTIFY_BEFORE);
     EXPECT_EQ(notes[1].phase, PNT_NOTIFY_AFTER);
-    for (const Note &n : notes) {
+    for (const Notice &n : notes) {
         EXPECT_EQ(n.kind, kind);
-        EXPECT_EQ(n.r, r);
+        EXPECT_EQ(n.rect, r);
     }
 }
 
@@ -325,6 +314,7 @@ struct Reentry {
     int what; // 0: make the fill invisible, 1: switch the target
     BitmapRecord *other;
     int calls = 0;
+    int switched = 1; // what the target switch gave
 };
 
 int WINAPI ChangeThingsBeforeTheWrite(int phase, int, const RECT *, void *user)
@@ -340,7 +330,7 @@ int WINAPI ChangeThingsBeforeTheWrite(int phase, int, const RECT *, void *user)
         p.fillColor = RGB(0, 0, 255);
         V_PntSetProperty(r->h, PntGroupFill, &p);
     } else {
-        V_PntSetMetrics(r->h, 0, r->other, nullptr);
+        r->switched = V_PntSetMetrics(r->h, 0, r->other, nullptr);
     }
     return 1;
 }
@@ -361,11 +351,10 @@ TEST_F(FillTest, HostCallbackBeforeTheWriteDoesNotChangeTheResult)
         ASSERT_EQ(V_PntSetCallback(h, ChangeThingsBeforeTheWrite, &r), PNT_SUCCESS);
         EXPECT_EQ(Surface(3, 3), PNT_SUCCESS);
         EXPECT_EQ(r.calls, 2);
-        // The result was complete before the host changed the fill; a
-        // switched target gets nothing, and the old one has no DC left to
-        // draw through.
-        COLORREF painted = what ? RGB(0, 0, 0) : RGB(255, 255, 255);
-        EXPECT_EQ(Pixels(&bmp), std::vector<COLORREF>(144, painted));
+        // The result was complete before the host changed the fill; the
+        // target cannot be switched while the fill runs on it.
+        EXPECT_EQ(r.switched, what ? PNT_ERR_FAILED : 1);
+        EXPECT_EQ(Pixels(&bmp), std::vector<COLORREF>(144, RGB(255, 255, 255)));
         EXPECT_EQ(Pixels(&other), std::vector<COLORREF>(100, RGB(0, 0, 0)));
         ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), PNT_SUCCESS);
     }

@@ -274,3 +274,33 @@ TEST_F(KernelTest, StringsConvertBothWays)
     CoreFreeString(w);
     CoreFreeString(a);
 }
+
+// The kernel knows the pixel views it mapped: a record is live while its
+// view is, and row access, copies and device contexts refuse any other.
+TEST_F(KernelTest, StaleOrForgedRecordsAreNotLiveBitmaps)
+{
+    BitmapRecord live = {}, doomed = {};
+    ASSERT_EQ(CoreCreateBitmap(&live, 168, 1, 6, 4, 8, 1, nullptr, 6, nullptr, 0), 1);
+    ASSERT_EQ(CoreCreateBitmap(&doomed, 168, 1, 6, 4, 24, 1, nullptr, 1, nullptr, 0), 1);
+    BitmapRecord freed = doomed, moved = live, wider = live, copy = live;
+    CoreFreeBitmap(&doomed);
+    moved.pixels += 4;
+    wider.width = 60;
+    EXPECT_EQ(CoreIsLiveBitmap(&live), 1);
+    EXPECT_EQ(CoreIsLiveBitmap(&copy), 1); // the same bitmap, its record copied
+    EXPECT_EQ(CoreIsLiveBitmap(nullptr), 0);
+    EXPECT_EQ(CoreIsLiveBitmap(reinterpret_cast<BitmapRecord *>(16)), 0);
+    for (BitmapRecord *b : {&freed, &moved, &wider}) {
+        EXPECT_EQ(CoreIsLiveBitmap(b), 0);
+        int stride = -1;
+        EXPECT_EQ(CoreGetBits(b, &stride), nullptr);
+        EXPECT_EQ(stride, -1);
+        BitmapRecord out = {};
+        EXPECT_EQ(CoreCopyBitmap(&out, b, 168), 0);
+        EXPECT_EQ(CoreCreateBitmapDC(b), nullptr);
+    }
+    EXPECT_EQ(CoreFreeBitmap(&freed), 1); // only the stale record is cleared
+    EXPECT_EQ(CoreIsLiveBitmap(&live), 1);
+    CoreFreeBitmap(&live);
+    EXPECT_EQ(CoreIsLiveBitmap(&copy), 0);
+}

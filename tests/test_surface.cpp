@@ -346,7 +346,9 @@ TEST_F(SurfaceTest, MaskedTileLandsOnlyInsideSurfaceRegion)
     CoreFreeBitmap(&tile);
 }
 
-TEST_F(SurfaceTest, DrawToDCLeavesDestinationWithoutClipRegion)
+// The destination keeps its own clip region: the host's DC is left as it was
+// found (it used to be left with no clip region at all).
+TEST_F(SurfaceTest, DrawToDCLeavesTheDestinationsOwnClipRegion)
 {
     ScopedDib d;
     ASSERT_EQ(Dib::Create(d.get(), nullptr, 10, 10, nullptr, nullptr), 1);
@@ -358,7 +360,8 @@ TEST_F(SurfaceTest, DrawToDCLeavesDestinationWithoutClipRegion)
     HRGN clip = CoreCreateRectRgn(0, 0, 5, 5, ZAR_HERE);
     EXPECT_EQ(Dib::DrawToDC(d.get(), dc, 0, 0, 10, 10, 0, 0, 10, 10, clip), 1);
     HRGN probe = CoreCreateRectRgn(0, 0, 1, 1, ZAR_HERE);
-    EXPECT_EQ(GetClipRgn(dc, probe), 0);
+    EXPECT_EQ(GetClipRgn(dc, probe), 1);
+    EXPECT_TRUE(SameRegion(probe, hostClip)) << RegionRects(probe);
     EXPECT_EQ(GetStretchBltMode(dc), BLACKONWHITE);
     EXPECT_EQ(CoreGetPixelColor(&target, 4, 4), RGB(255, 0, 0));
     EXPECT_EQ(CoreGetPixelColor(&target, 5, 5), RGB(0, 0, 255));

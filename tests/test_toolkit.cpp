@@ -427,6 +427,32 @@ TEST_F(ToolkitTest, PaintToDCDrawsTheClippedPartScaled)
     CoreDeleteBitmapDC(dc);
 }
 
+// At zoom 5000 a 100-pixel changed part is 5000 x 5000 display pixels, of
+// which a 64 x 48 DC shows a corner: the repaint samples only those (it used
+// to resample the whole part into a 100 MB buffer first), by the same rule.
+TEST_F(ToolkitTest, RepaintAtHighZoomCostsWhatTheDCShows)
+{
+    ScopedBitmap src(300, 300);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x) CorePutPixelColor(&src, y, x, RGB(x % 251, y % 241, (x * 7 + y) % 256));
+    ScopedBitmap display(64, 48, 24, RGB(9, 9, 9));
+    HDC dc = CoreCreateBitmapDC(&display.bmp);
+    // Source x = 120.5 + i / 50 for display column i: the DC shows source
+    // columns 120.. and rows 150.. of the part (100, 100, 200, 200).
+    RECT part = {100, 100, 200, 200}, to = {-6025, -7525, 300 * 50 - 6025, 300 * 50 - 7525};
+    const size_t before = PeakWorkingSet();
+    ASSERT_EQ(ViewPaintBitmapToDC(dc, &src.bmp, nullptr, &part, &to, nullptr, SRCCOPY), 1);
+    const size_t rise = PeakWorkingSet() - before;
+    CoreDeleteBitmapDC(dc);
+    EXPECT_LT(rise, size_t(16) << 20) << "bytes touched beyond the peak";
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int sx = int((2LL * (x + 6025) + 1) * 300 / (2 * 15000));
+            const int sy = int((2LL * (y + 7525) + 1) * 300 / (2 * 15000));
+            ASSERT_EQ(CoreGetPixelColor(&display.bmp, y, x), CoreGetPixelColor(&src.bmp, sy, sx)) << x << "," << y;
+        }
+}
+
 // Rows of a partial source rectangle come from the top of the bitmap as
 // displayed, in every format (the colour table included).
 TEST_F(ToolkitTest, PaintToDCTakesTheRightRowsInEveryFormat)
@@ -716,6 +742,60 @@ TEST_F(ToolkitTest, GradientStylesPutStartAndEndWhereDocumented)
         CoreDeleteBitmapDC(dc);
         EXPECT_EQ(CoreGetPixelColor(&b.bmp, c.start.y, c.start.x), start);
         EXPECT_EQ(CoreGetPixelColor(&b.bmp, c.end.y, c.end.x), end);
+    }
+}
+
+// A gradient renders only what reaches the DC: a window onto the rectangle
+// shows exactly the pixels of the whole rectangle there (t measured over the
+// whole), a clip region keeps the rest of the DC as it was, and a rectangle
+// of 2^30 pixels a side costs the DC's 8 x 8 pixels (it used to need a row
+// strip of the rectangle's width, which could not be allocated, so the
+// shaped styles painted nothing and reported failure).
+TEST_F(ToolkitTest, ShapedGradientCostsTheClipBoxNotTheArea)
+{
+    const COLORREF start = RGB(10, 20, 30), end = RGB(200, 150, 100), paper = RGB(1, 2, 3);
+    for (DWORD style = GLOW_GRADIENT_HORIZONTAL; style <= GLOW_GRADIENT_RECTANGULAR_REVERSED; ++style) {
+        SCOPED_TRACE(style);
+        ScopedBitmap whole(61, 41, 24, paper), window(16, 12, 24, paper), clipped(16, 12, 24, paper);
+        RECT all = {0, 0, 61, 41}, shifted = {-23, -17, 38, 24};
+        HDC dc = CoreCreateBitmapDC(&whole.bmp);
+        ASSERT_EQ(GlowGradientFill(dc, &all, style, start, end, 37), 1);
+        CoreDeleteBitmapDC(dc);
+        dc = CoreCreateBitmapDC(&window.bmp);
+        ASSERT_EQ(GlowGradientFill(dc, &shifted, style, start, end, 37), 1);
+        CoreDeleteBitmapDC(dc);
+        dc = CoreCreateBitmapDC(&clipped.bmp);
+        HRGN clip = CreateRectRgn(3, 2, 9, 7);
+        SelectClipRgn(dc, clip);
+        DeleteObject(clip);
+        ASSERT_EQ(GlowGradientFill(dc, &shifted, style, start, end, 37), 1);
+        CoreDeleteBitmapDC(dc);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const COLORREF want = CoreGetPixelColor(&whole.bmp, y + 17, x + 23);
+                ASSERT_EQ(CoreGetPixelColor(&window.bmp, y, x), want) << x << "," << y;
+                const bool inClip = x >= 3 && x < 9 && y >= 2 && y < 7;
+                ASSERT_EQ(CoreGetPixelColor(&clipped.bmp, y, x), inClip ? want : paper) << x << "," << y;
+            }
+
+        // The DC at the top-left corner of a 2^30-pixel square: each style
+        // shows the band of that corner there (t changes by less than
+        // 1 / 255 over these pixels); the rising diagonal is half-way.
+        ScopedBitmap corner(8, 8, 24, paper);
+        RECT huge = {0, 0, 1 << 30, 1 << 30};
+        dc = CoreCreateBitmapDC(&corner.bmp);
+        ASSERT_EQ(GlowGradientFill(dc, &huge, style, start, end, 255), 1);
+        CoreDeleteBitmapDC(dc);
+        const bool atEnd = style == 3001 || style == 3003 || style == 3005 || style == 3007 || style == 3008 ||
+                           style == 3010;
+        const bool middle = style == 3006 || style == 3007;
+        const COLORREF half = CoreGetPixelColor(&corner.bmp, 0, 0);
+        if (middle) {
+            EXPECT_TRUE(half != start && half != end && half != paper);
+        }
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                ASSERT_EQ(CoreGetPixelColor(&corner.bmp, y, x), middle ? half : atEnd ? end : start) << x << "," << y;
     }
 }
 

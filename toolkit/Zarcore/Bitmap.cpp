@@ -8,8 +8,6 @@
 
 namespace core {
 
-static bool DisplaySwapped(int perspective) { return perspective >= 5 && perspective <= 8; }
-
 int AllocateStorage(BitmapRecord *b, int storedWidth, int storedHeight, int line, const wchar_t *file)
 {
     if (storedWidth <= 0 || storedHeight <= 0) return 0;
@@ -20,6 +18,11 @@ int AllocateStorage(BitmapRecord *b, int storedWidth, int storedHeight, int line
     if (!section) return 0;
     void *view = MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, 0);
     if (!view) {
+        CloseHandle(section);
+        return 0;
+    }
+    if (!TrackView(view, section, size_t(bytes))) {
+        UnmapViewOfFile(view);
         CloseHandle(section);
         return 0;
     }
@@ -36,6 +39,7 @@ void ReleaseStorage(BitmapRecord *b)
 {
     if (b->pixels) {
         CoreUntrackObject(CORE_KIND_ARRAY, b->pixels, ZAR_HERE);
+        UntrackView(b->pixels);
         UnmapViewOfFile(b->pixels);
     }
     if (b->section) CloseHandle(b->section);
@@ -43,7 +47,26 @@ void ReleaseStorage(BitmapRecord *b)
     b->section = nullptr;
 }
 
+// Readable, allocated, its geometry the one its storage was made with (rows
+// of the stride the format needs, the displayed size the stored one), and
+// its view, section and colour table ones the kernel holds alive.
+bool HasImage(const BitmapRecord *b)
+{
+    if (!b || IsBadReadPtr(b, sizeof(BitmapRecord)) || !(b->flags & CORE_BITMAP_ALLOCATED) || !b->pixels)
+        return false;
+    const int bits = b->bitsPerPixel;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+    if (b->storedWidth <= 0 || b->storedHeight <= 0) return false;
+    if (CoreDisplayedWidth(b) != b->storedWidth || CoreDisplayedHeight(b) != b->storedHeight) return false;
+    const unsigned long long stride = ((unsigned long long)b->storedWidth * bits + 31) / 32 * 4;
+    if (static_cast<unsigned long long>(b->stride) != stride) return false;
+    if (bits <= 8 && (b->colorCount != (1 << bits) || !b->colorTable)) return false;
+    return IsLiveStorage(b->pixels, b->section, size_t(stride * b->storedHeight), bits <= 8 ? b->colorTable : nullptr);
+}
+
 } // namespace core
+
+int WINAPI CoreIsLiveBitmap(const BitmapRecord *record) { return core::HasImage(record) ? 1 : 0; }
 
 int WINAPI CoreCreateBitmap(BitmapRecord *record, int recordSize, int memoryKind, int width, int height, int bits,
                             int order, const RGBQUAD *colorTable, int viewPerspective, const void *pixels, int)
@@ -62,7 +85,7 @@ int WINAPI CoreCreateBitmap(BitmapRecord *record, int recordSize, int memoryKind
     b.height = height;
     b.bitsPerPixel = bits;
     b.viewPerspective = viewPerspective;
-    bool swapped = core::DisplaySwapped(viewPerspective);
+    bool swapped = CORE_SWAPS_AXES(viewPerspective);
     if (!core::AllocateStorage(&b, swapped ? height : width, swapped ? width : height, ZAR_HERE)) return 0;
     if (bits <= 8) {
         int n = 1 << bits;
@@ -107,7 +130,9 @@ int WINAPI CoreCopyBitmap(BitmapRecord *dst, const BitmapRecord *src, int record
 int WINAPI CoreFreeBitmap(BitmapRecord *record)
 {
     if (!record) return 0;
-    if (record->flags & CORE_BITMAP_ALLOCATED) {
+    // A stale copy of a freed record names a view that is gone (or mapped
+    // anew for another bitmap): only the record is cleared.
+    if ((record->flags & CORE_BITMAP_ALLOCATED) && core::IsLiveStorage(record->pixels, record->section, 0, nullptr)) {
         core::ReleaseStorage(record);
         if (record->colorTable) CoreFreeMemory(record->colorTable, ZAR_HERE);
         if (record->region) CoreDeleteObject(record->region, ZAR_HERE);

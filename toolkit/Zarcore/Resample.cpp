@@ -10,7 +10,7 @@ int WINAPI CoreSizeBitmap(BitmapRecord *record, int width, int height, int)
 {
     if (!core::HasImage(record) || width <= 0 || height <= 0) return 0;
     GdiFlush();
-    bool swapped = record->viewPerspective >= 5 && record->viewPerspective <= 8;
+    bool swapped = CORE_SWAPS_AXES(record->viewPerspective);
     int dw = swapped ? height : width, dh = swapped ? width : height;
     int sw = record->storedWidth, sh = record->storedHeight;
     BitmapRecord resized = *record;

@@ -64,6 +64,20 @@ typedef struct BitmapRecord {
     BYTE reserved[168 - 64];
 } BitmapRecord;
 
+/* ViewPerspective 5..8 display the bitmap with its axes swapped: the
+ * displayed width is the height field and the displayed height the width
+ * field. Every width and height "as displayed" in the toolkit and the
+ * library is these two. */
+#define CORE_SWAPS_AXES(perspective) ((perspective) >= 5 && (perspective) <= 8)
+static __inline LONG CoreDisplayedWidth(const BitmapRecord *b)
+{
+    return CORE_SWAPS_AXES(b->viewPerspective) ? b->height : b->width;
+}
+static __inline LONG CoreDisplayedHeight(const BitmapRecord *b)
+{
+    return CORE_SWAPS_AXES(b->viewPerspective) ? b->width : b->height;
+}
+
 /* Tracking kinds. 3, 4 and 5 are the library's; GDI and USER objects made
  * through the wrappers are counted under their own kinds. */
 enum {
@@ -113,6 +127,15 @@ ZARCORE_API int WINAPI CoreSizeBitmap(BitmapRecord *record, int width, int heigh
  * hundredths of a degree; positive turns the displayed image clockwise.
  * Pixels that no source pixel covers take fillColour. flags: reserved, 0. */
 ZARCORE_API int WINAPI CoreRotateBitmap(BitmapRecord *record, int angle, int flags, COLORREF fillColour);
+
+/* 1 when record describes a live image the kernel made: readable, allocated,
+ * its pixels one of the views the kernel mapped for a bitmap and has not
+ * released (with the section, size and colour table made with it); 0 for a
+ * stale copy of a freed bitmap's record, a record whose fields were changed
+ * or forged, or anything unreadable. Every kernel call that reads a
+ * record's pixels (row access, copy, fill, resize, rotate, device context,
+ * pixel access) refuses a record this refuses. */
+ZARCORE_API int WINAPI CoreIsLiveBitmap(const BitmapRecord *record);
 
 /* A memory DC whose drawing lands in the record's own pixels (a DIB section
  * over the bitmap's section). Several may be open on one bitmap at once.

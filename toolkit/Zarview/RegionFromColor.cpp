@@ -84,7 +84,7 @@ int WINAPI ViewSetBitmapRegionColor(BitmapRecord *bitmap, COLORREF colour, int m
     int stride = 0;
     const BYTE *bits = CoreGetBits(bitmap, &stride);
     if (!bits) return 0;
-    int width = DisplayedWidth(bitmap), height = DisplayedHeight(bitmap);
+    int width = CoreDisplayedWidth(bitmap), height = CoreDisplayedHeight(bitmap);
     colour &= 0xFFFFFF;
     Buffer<LONG> runs(size_t(width) + 2);
     if (!runs.Data()) return 0;

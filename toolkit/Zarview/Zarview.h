@@ -73,7 +73,9 @@ ZARVIEW_API int WINAPI ViewCombineThroughRegion(BitmapRecord *dst, const BitmapR
  * alone gives exactly the pixels of the whole copy there. Unscaled copies,
  * other raster operations and other DCs are those of a StretchBlt from a DC
  * on the bitmap in COLORONCOLOR mode (done from the bitmap's rows, so no DC
- * is made per call); the dc keeps its clip region and stretch mode.
+ * is made per call); the dc keeps its clip region and stretch mode. The
+ * resampled copy samples only the pixels inside the dc's clip box, so its
+ * cost follows what the dc can show, not the zoom.
  * Returns 1, or 0 when nothing could be painted. */
 ZARVIEW_API int WINAPI ViewPaintBitmapToDC(HDC dc, const BitmapRecord *bitmap, const RECT *src,
                                            const RECT *srcClip, const RECT *dst, const RECT *dstClip,
