@@ -55,6 +55,10 @@ Border::Border(Dib *surface, const PntShapeProps *props, bool curved) : dc_(surf
 
 Border::~Border()
 {
+    if (pieces_) { // not finished: the union is not wanted
+        HRGN unused = ViewFinishRegion(pieces_);
+        if (unused) CoreDeleteObject(unused, ZAR_HERE);
+    }
     if (savedDC_) RestoreDC(dc_, savedDC_); // deselects the pen
     if (pen_) CoreDeleteObject(pen_, ZAR_HERE);
     if (brush_) CoreDeleteObject(brush_, ZAR_HERE);
@@ -104,13 +108,21 @@ void Border::CloseBatch()
     if (!piece) return;
     ++lastWork.pieces;
     produced_ = true;
-    if (!tree_.Add(piece)) failed_ = true;
-    if (DWORD(tree_.Live()) > lastWork.peakRegions) lastWork.peakRegions = DWORD(tree_.Live());
+    if (!pieces_) pieces_ = ViewBeginRegion();
+    if (!pieces_) {
+        CoreDeleteObject(piece, ZAR_HERE);
+        failed_ = true;
+        return;
+    }
+    if (!ViewAddRegion(pieces_, piece)) failed_ = true;
+    const DWORD live = DWORD(__builtin_popcount(lastWork.pieces));
+    if (live > lastWork.peakRegions) lastWork.peakRegions = live;
 }
 
 HRGN Border::Finish()
 {
-    HRGN border = tree_.Finish();
+    HRGN border = pieces_ ? ViewFinishRegion(pieces_) : nullptr;
+    pieces_ = nullptr;
     if (border && (failed_ || !produced_)) {
         CoreDeleteObject(border, ZAR_HERE);
         border = nullptr;

@@ -7,7 +7,7 @@
 
 #include "Dib.h"
 #include "Line.h"
-#include "RegionTree.h"
+#include "Zarview.h"
 
 // Turns the closed path just ended in the surface's DC into the interior
 // region R (the DC's fill mode) and paints it: 0 nothing (R dropped),
@@ -24,6 +24,7 @@ struct BorderWork {
     DWORD maxSubPaths; // most sub-paths (figures and dashes) one path held
     DWORD pieces;      // regions those paths gave
     DWORD peakRegions; // most of them alive at once while they were merged
+                       // (the builder's binary counter: the 1 bits of pieces)
 };
 const BorderWork &LastBorderWork();
 
@@ -31,7 +32,8 @@ const BorderWork &LastBorderWork();
 // every path traced so far. A long dashed outline is not kept as one path:
 // at the end of a dash (and before a figure) the path is closed once it
 // holds kSubPathsPerPath sub-paths, widened and turned into a region, and a
-// new path begun; the regions are merged as a balanced tree. Widening works
+// new path begun; the regions are merged as a balanced tree (the display
+// library's region builder). Widening works
 // on each sub-path alone, and the widened outlines of open strokes all turn
 // the same way, so the union of the batches is the region of the one long
 // path.
@@ -72,7 +74,7 @@ private:
     HBRUSH brush_ = nullptr;
     HPEN pen_ = nullptr;
     Line line_;
-    TreeUnion tree_;
+    ViewRegionBuilder *pieces_ = nullptr; // made with the first piece
     DWORD subPaths_ = 0;
     bool produced_ = false;
     bool failed_ = false;
