@@ -53,6 +53,9 @@ struct Dib {
     static int CopyFromDC(Dib *surface, HDC source, int dx, int dy, int dw, int dh, int sx, int sy, int sw,
                           int sh);
     static int FillColor(Dib *surface, int red, int green, int blue);
+    // Paints region with colour as FillRgn with a solid brush of it does
+    // (by rows where that is exact); 0 when not allocated, else 1.
+    static int FillRegion(Dib *surface, HRGN region, COLORREF colour);
     static int GradientFill(Dib *surface, const RECT *rect, DWORD style, COLORREF start, COLORREF end,
                             DWORD steps);
     static int TileBitmap(Dib *surface, const BitmapRecord *tile, int ox, int oy);

@@ -124,10 +124,12 @@ int Dib::BlendFromInRegion(Dib *destination, const Dib *source, int opacity, HRG
     if (!region) return 1;
     const int w = Width(destination), h = Height(destination);
     Blender blend(destination, source, opacity);
-    ForEachRegionRect(region, [&](const RECT &r) {
+    // A region whose rectangles cannot be read (or find no memory) fails the
+    // blend with nothing changed.
+    const bool read = ForEachRegionRect(region, [&](const RECT &r) {
         const int left = r.left > 0 ? r.left : 0, right = r.right < w ? r.right : w;
         const int top = r.top > 0 ? r.top : 0, bottom = r.bottom < h ? r.bottom : h;
         for (int y = top; y < bottom; ++y) blend.Span(y, left, right);
     });
-    return 1;
+    return read ? 1 : 0;
 }

@@ -6,27 +6,20 @@
 
 namespace {
 
-BorderWork lastWork;
+// Per thread: handles on different threads draw independently.
+thread_local BorderWork lastWork;
 
 // 0x10006 = PS_GEOMETRIC | PS_INSIDEFRAME; only the end-cap and join bits of
 // borderPenStyle take part.
 const DWORD kBorderPenStyle = PS_GEOMETRIC | PS_INSIDEFRAME;
 const DWORD kCapJoinBits = PS_ENDCAP_MASK | PS_JOIN_MASK;
 
-HBRUSH MakeBorderBrush(const PntShapeProps *props)
-{
-    switch (props->borderBrushKind) {
-    case 0: return CoreCreateSolidBrush(props->borderColor, ZAR_HERE);
-    case 1: return props->borderPattern ? CoreCreatePatternBrush(props->borderPattern, ZAR_HERE) : nullptr;
-    default: return nullptr;
-    }
-}
-
 } // namespace
 
 const BorderWork &LastBorderWork() { return lastWork; }
 
-Border::Border(Dib *surface, const PntShapeProps *props, bool curved) : dc_(surface->dc)
+Border::Border(Dib *surface, const PntShapeProps *props, bool curved)
+    : surface_(surface), dc_(surface->dc), colour_(props->borderColor), curved_(curved)
 {
     lastWork = {};
     if (DWORD(props->borderStyle) > 10) {
@@ -36,8 +29,15 @@ Border::Border(Dib *surface, const PntShapeProps *props, bool curved) : dc_(surf
     // A pen wider than GDI's coordinate space would widen into coordinates
     // that GDI refuses; such a border cannot be drawn.
     if (props->borderWidth > kGdiCoordinateLimit) return;
-    brush_ = MakeBorderBrush(props);
-    if (!brush_) return;
+    // Kind 0 paints borderColor as a solid brush would (Dib::FillRegion);
+    // kind 1 needs its pattern brush.
+    if (props->borderBrushKind == 1) {
+        if (!props->borderPattern) return;
+        brush_ = CoreCreatePatternBrush(props->borderPattern, ZAR_HERE);
+        if (!brush_) return;
+    } else if (props->borderBrushKind != 0) {
+        return;
+    }
     savedDC_ = SaveDC(dc_);
     if (curved) SetPolyFillMode(dc_, WINDING);
     const DWORD bits = curved && props->borderStyle == 0 ? 0 : props->borderPenStyle & kCapJoinBits;
@@ -48,31 +48,51 @@ Border::Border(Dib *surface, const PntShapeProps *props, bool curved) : dc_(surf
     int pattern[8];
     const int entries = BuildDashPattern(pattern, props->borderWidth, DWORD(props->borderStyle));
     line_.SetPattern(pattern, DWORD(entries));
-    line_.dashEnded = DashEnded;
+    line_.dashBegins = DashBegins;
     line_.dashContext = this;
     state_ = Ready;
 }
 
 Border::~Border()
 {
-    if (pieces_) { // not finished: the union is not wanted
-        HRGN unused = ViewFinishRegion(pieces_);
-        if (unused) CoreDeleteObject(unused, ZAR_HERE);
-    }
     if (savedDC_) RestoreDC(dc_, savedDC_); // deselects the pen
     if (pen_) CoreDeleteObject(pen_, ZAR_HERE);
     if (brush_) CoreDeleteObject(brush_, ZAR_HERE);
+    if (previous_) CoreDeleteObject(previous_, ZAR_HERE);
+    if (boxes_) CoreFreeMemory(boxes_, ZAR_HERE);
 }
 
-void Border::BeginPath()
+// Only dashed outlines have dashes to cut batches at; a solid one is one
+// path, as are its figures.
+void Border::StartOutline(bool batches)
 {
-    ::BeginPath(dc_);
+    batching_ = batches && line_.count > 0;
+    met_ = false;
     subPaths_ = 0;
+    batches_ = 0;
+    boxCount_ = 0;
+    if (previous_) CoreDeleteObject(previous_, ZAR_HERE);
+    previous_ = nullptr;
+    BeginPath(dc_);
+}
+
+void Border::EndOutline() { CloseBatch(true); }
+
+// Only curved outlines are traced again, and they are their builder's only
+// outline: the union holds nothing else.
+void Border::DropOutline()
+{
+    tree_.Clear();
+    produced_ = false;
+    failed_ = false;
+    ++lastWork.retraces;
 }
 
 void Border::MoveTo(POINT p)
 {
-    CountSubPath();
+    // Figures meet at their ends, so a path is cut between figures only
+    // when their dashes never end (entries longer than the figures).
+    CountSubPath(4 * kSubPathsPerPath);
     line_.MoveTo(p.x, p.y, dc_);
 }
 
@@ -80,24 +100,22 @@ void Border::LineTo(POINT p) { line_.LineTo(p.x, p.y, dc_); }
 
 void Border::BezierTo(const POINT *three) { line_.BezierTo(three[0], three[1], three[2], dc_); }
 
-// Called between sub-paths only: the path holds whole dashes and figures,
-// and the tracer's next call is a MoveToEx.
-void Border::DashEnded(void *context, HDC) { static_cast<Border *>(context)->CountSubPath(); }
+// The path holds whole sub-paths, the last a gap away, and the tracer's next
+// call draws from the current point.
+void Border::DashBegins(void *context, HDC) { static_cast<Border *>(context)->CountSubPath(kSubPathsPerPath); }
 
-void Border::CountSubPath()
+void Border::CountSubPath(DWORD limit)
 {
-    if (subPaths_ >= kSubPathsPerPath) {
-        CloseBatch();
-        BeginPath();
+    if (batching_ && subPaths_ >= limit) {
+        CloseBatch(false);
+        BeginPath(dc_);
     }
     ++subPaths_;
 }
 
-void Border::EndPath() { CloseBatch(); }
-
 // The path's widened outline as a region, into the tree. WidenPath's result
 // is not consulted: a path it cannot widen is taken as it stands.
-void Border::CloseBatch()
+void Border::CloseBatch(bool last)
 {
     ::EndPath(dc_);
     WidenPath(dc_);
@@ -107,26 +125,72 @@ void Border::CloseBatch()
     subPaths_ = 0;
     if (!piece) return;
     ++lastWork.pieces;
+    // A curved outline cut into batches: each batch must keep clear of the
+    // earlier ones.
+    if (curved_ && batching_ && (batches_ > 0 || !last)) CheckMeeting(piece);
+    ++batches_;
     produced_ = true;
-    if (!pieces_) pieces_ = ViewBeginRegion();
-    if (!pieces_) {
-        CoreDeleteObject(piece, ZAR_HERE);
-        failed_ = true;
+    if (!tree_.Add(piece)) failed_ = true;
+    if (DWORD(tree_.Live()) > lastWork.peakRegions) lastWork.peakRegions = DWORD(tree_.Live());
+}
+
+// The last batch is compared pixel by pixel; earlier ones only where their
+// boxes meet this one's, and then through the union so far (rare on an
+// outline that does not cross itself).
+void Border::CheckMeeting(HRGN piece)
+{
+    RECT box, both, last;
+    GetRgnBox(piece, &box);
+    if (previous_ && GetRgnBox(previous_, &last) != NULLREGION && IntersectRect(&both, &box, &last)) {
+        HRGN common = CoreCreateRectRgn(0, 0, 0, 0, ZAR_HERE);
+        met_ = !common || CombineRgn(common, previous_, piece, RGN_AND) != NULLREGION;
+        if (common) CoreDeleteObject(common, ZAR_HERE);
+    }
+    for (DWORD i = 0; i < boxCount_ && !met_; ++i)
+        if (IntersectRect(&both, &box, &boxes_[i])) met_ = tree_.Meets(piece, box);
+    if (met_) {
+        batching_ = false; // the rest goes into one path; it is traced again anyway
         return;
     }
-    if (!ViewAddRegion(pieces_, piece)) failed_ = true;
-    const DWORD live = DWORD(__builtin_popcount(lastWork.pieces));
-    if (live > lastWork.peakRegions) lastWork.peakRegions = live;
+    // The previous batch's box joins the list; this batch becomes the previous.
+    if (previous_) {
+        if (boxCount_ == boxCapacity_) {
+            const DWORD capacity = boxCapacity_ ? 2 * boxCapacity_ : 64;
+            auto *grown = static_cast<RECT *>(CoreAllocMemory(capacity, sizeof(RECT), ZAR_HERE));
+            if (!grown) {
+                met_ = true; // cannot keep watch: trace as one path
+                batching_ = false;
+                return;
+            }
+            if (boxes_) {
+                CoreCopyMemory(grown, boxes_, boxCount_ * sizeof(RECT));
+                CoreFreeMemory(boxes_, ZAR_HERE);
+            }
+            boxes_ = grown;
+            boxCapacity_ = capacity;
+        }
+        GetRgnBox(previous_, &boxes_[boxCount_++]);
+    } else {
+        previous_ = CoreCreateRectRgn(0, 0, 0, 0, ZAR_HERE);
+        if (!previous_) {
+            met_ = true;
+            batching_ = false;
+            return;
+        }
+    }
+    CombineRgn(previous_, piece, nullptr, RGN_COPY);
 }
 
 HRGN Border::Finish()
 {
-    HRGN border = pieces_ ? ViewFinishRegion(pieces_) : nullptr;
-    pieces_ = nullptr;
+    HRGN border = tree_.Finish();
     if (border && (failed_ || !produced_)) {
         CoreDeleteObject(border, ZAR_HERE);
         border = nullptr;
     }
-    if (border) FillRgn(dc_, border, brush_);
+    if (border) {
+        if (brush_) FillRgn(dc_, border, brush_);
+        else Dib::FillRegion(surface_, border, colour_);
+    }
     return border;
 }

@@ -6,6 +6,7 @@
 #include "Dib.h"
 #include "Palette.h"
 #include "PixelRows.h"
+#include "RegionRects.h"
 #include "Zarglow.h"
 
 namespace {
@@ -57,5 +58,36 @@ int Dib::GradientFill(Dib *surface, const RECT *rect, DWORD style, COLORREF star
     if (!surface->IsAllocated()) return 0;
     if (surface->palette) RealizePaletteIn(surface->dc, surface->palette);
     GlowGradientFill(surface->dc, rect, style, start, end, steps);
+    return 1;
+}
+
+// On a 24-bit surface without a palette GDI's solid brush is the colour's
+// own three bytes, so the region's rectangles (cut to the surface) are
+// filled by rows; any other surface, a colour that is not plain RGB (a
+// palette index) or a DC with a clip region goes to FillRgn itself.
+int Dib::FillRegion(Dib *surface, HRGN region, COLORREF colour)
+{
+    if (!surface->IsAllocated() || !region || !surface->dc) return 0;
+    PixelRows rows;
+    HRGN clip = CoreCreateRectRgn(0, 0, 0, 0, ZAR_HERE);
+    const bool clipped = !clip || GetClipRgn(surface->dc, clip) != 0;
+    if (clip) CoreDeleteObject(clip, ZAR_HERE);
+    const bool byRows = !clipped && !surface->palette && (colour >> 24) == 0 && rows.Open(&surface->bitmap) &&
+                        rows.bits == 24;
+    if (byRows) {
+        const int w = Width(surface), h = Height(surface);
+        const BYTE pixel[3] = {GetBValue(colour), GetGValue(colour), GetRValue(colour)};
+        if (ForEachRegionRect(region, [&](const RECT &r) {
+                const int left = r.left > 0 ? r.left : 0, right = r.right < w ? r.right : w;
+                const int top = r.top > 0 ? r.top : 0, bottom = r.bottom < h ? r.bottom : h;
+                for (int y = top; left < right && y < bottom; ++y)
+                    RepeatPixel(rows.Row(y) + 3 * left, pixel, 3, right - left);
+            }))
+            return 1;
+    }
+    HBRUSH brush = CoreCreateSolidBrush(colour, ZAR_HERE);
+    if (!brush) return 0;
+    FillRgn(surface->dc, region, brush);
+    CoreDeleteObject(brush, ZAR_HERE);
     return 1;
 }

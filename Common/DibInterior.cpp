@@ -4,14 +4,6 @@
 
 namespace {
 
-void FillWithColor(Dib *surface, HRGN interior, COLORREF colour)
-{
-    HBRUSH brush = CoreCreateSolidBrush(colour, ZAR_HERE);
-    if (!brush) return;
-    FillRgn(surface->dc, interior, brush);
-    CoreDeleteObject(brush, ZAR_HERE);
-}
-
 // Styles 2 and 3: the pattern is painted on a scratch surface of the
 // surface's size and copied in 1:1 through the interior as the clip, so the
 // pattern is anchored at the corner of the shape's box.
@@ -50,7 +42,7 @@ bool PaintInterior(Dib *surface, const PntShapeProps *props, HRGN *region)
     bool kept = true, ok = true;
     switch (props->interiorStyle) {
     case 0: kept = false; break;
-    case 1: FillWithColor(surface, interior, props->interiorColor); break;
+    case 1: Dib::FillRegion(surface, interior, props->interiorColor); break;
     case 2:
         // Nothing to tile: the shape has no interior part.
         if (!HasImage(props->interiorBitmap)) kept = false;

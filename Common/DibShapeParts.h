@@ -7,7 +7,7 @@
 
 #include "Dib.h"
 #include "Line.h"
-#include "Zarview.h"
+#include "RegionTree.h"
 
 // Turns the closed path just ended in the surface's DC into the interior
 // region R (the DC's fill mode) and paints it: 0 nothing (R dropped),
@@ -24,19 +24,24 @@ struct BorderWork {
     DWORD maxSubPaths; // most sub-paths (figures and dashes) one path held
     DWORD pieces;      // regions those paths gave
     DWORD peakRegions; // most of them alive at once while they were merged
-                       // (the builder's binary counter: the 1 bits of pieces)
+    DWORD retraces;    // outlines traced again as one path (their batches met)
 };
 const BorderWork &LastBorderWork();
 
 // One border: brush, pen and DC state for a builder call, and the union of
-// every path traced so far. A long dashed outline is not kept as one path:
-// at the end of a dash (and before a figure) the path is closed once it
-// holds kSubPathsPerPath sub-paths, widened and turned into a region, and a
-// new path begun; the regions are merged as a balanced tree (the display
-// library's region builder). Widening works
-// on each sub-path alone, and the widened outlines of open strokes all turn
-// the same way, so the union of the batches is the region of the one long
-// path.
+// every path traced so far.
+//
+// A long dashed outline is not kept as one path. When a dash is about to
+// begin and the path holds kSubPathsPerPath sub-paths, the path is closed,
+// widened and turned into a region, and a new path begun; the regions are
+// merged as a balanced tree. The union equals the region of the one long
+// path wherever no two batches share a pixel, because widening works on
+// each sub-path alone and the fill rule then decides every pixel from one
+// batch. On a straight line batches never meet (the gaps are at least twice
+// the pen width); on curves they can (a turn tighter than the pen, a
+// self-crossing curve), and there the fill rule would add the windings of
+// both, which regions cannot tell: so a curved batch that meets an earlier
+// one makes the whole outline be traced again as one path.
 class Border {
 public:
     enum State {
@@ -52,32 +57,58 @@ public:
     Border &operator=(const Border &) = delete;
 
     State Status() const { return state_; }
-    void BeginPath();
+    // Traces one outline (what is one path of the border): trace(*this)
+    // draws its figures with MoveTo, LineTo and BezierTo; the widened
+    // outline joins the union.
+    template <typename Trace> void Outline(Trace trace)
+    {
+        StartOutline(true);
+        trace(*this);
+        EndOutline();
+        if (!met_) return;
+        DropOutline();
+        StartOutline(false);
+        trace(*this);
+        EndOutline();
+    }
     void MoveTo(POINT p);                    // starts a figure, restarts the pattern
     void LineTo(POINT p);                    // "line to"
     void BezierTo(const POINT *threePoints); // "Bezier to"
-    void EndPath();                          // widened, into the union
-    // The union of all paths, filled with the border brush (the caller's),
-    // or null when no path gave a region or GDI failed.
+    // The union of all outlines, filled with the border brush (the
+    // caller's), or null when no path gave a region or GDI failed.
     HRGN Finish();
 
     enum { kSubPathsPerPath = 64 };
 
 private:
-    static void DashEnded(void *context, HDC dc);
-    void CountSubPath();
-    void CloseBatch();
+    static void DashBegins(void *context, HDC dc);
+    void StartOutline(bool batches);
+    void EndOutline();
+    void DropOutline();
+    void CountSubPath(DWORD limit);
+    void CloseBatch(bool last);
+    void CheckMeeting(HRGN piece);
 
+    Dib *surface_;
     HDC dc_;
+    COLORREF colour_;        // borderColor, for brush kind 0
+    bool curved_;
     State state_ = Unusable;
     int savedDC_ = 0;
-    HBRUSH brush_ = nullptr;
+    HBRUSH brush_ = nullptr; // the pattern brush of kind 1
     HPEN pen_ = nullptr;
     Line line_;
-    ViewRegionBuilder *pieces_ = nullptr; // made with the first piece
-    DWORD subPaths_ = 0;
+    TreeUnion tree_;
     bool produced_ = false;
     bool failed_ = false;
+    // The outline being traced.
+    bool batching_ = false;
+    bool met_ = false;        // a curved batch met an earlier one
+    DWORD subPaths_ = 0;      // in the open path
+    DWORD batches_ = 0;       // closed so far
+    HRGN previous_ = nullptr; // copy of the last batch's region (curved)
+    RECT *boxes_ = nullptr;   // boxes of the batches before it (curved)
+    DWORD boxCount_ = 0, boxCapacity_ = 0;
 };
 
 #endif

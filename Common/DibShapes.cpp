@@ -54,10 +54,10 @@ HRGN TraceEdges(Dib *surface, const PntShapeProps *props, const POINT *points, i
     Border border(surface, props, false);
     if (border.Status() != Border::Ready) return nullptr;
     for (int i = 0; i < count; ++i) {
-        border.BeginPath();
-        border.MoveTo(points[i]);
-        border.LineTo(points[i + 1 < count ? i + 1 : 0]);
-        border.EndPath();
+        border.Outline([&](Border &edge) {
+            edge.MoveTo(points[i]);
+            edge.LineTo(points[i + 1 < count ? i + 1 : 0]);
+        });
     }
     return border.Finish();
 }
@@ -74,9 +74,7 @@ template <typename Trace> HRGN AddCurvedBorder(Dib *surface, const PntShapeProps
     }
     HRGN outline = nullptr;
     if (border.Status() == Border::Ready) {
-        border.BeginPath();
-        trace(border);
-        border.EndPath();
+        border.Outline(trace);
         outline = border.Finish();
     }
     return Unite(interior, outline);
@@ -93,10 +91,10 @@ HRGN Dib::DrawLineShape(Dib *surface, const PntShapeProps *props, int x1, int y1
     if (!InSpace(ends, 2)) return nullptr;
     Border border(surface, props, false);
     if (border.Status() != Border::Ready) return nullptr;
-    border.BeginPath();
-    border.MoveTo(ends[0]);
-    border.LineTo(ends[1]);
-    border.EndPath();
+    border.Outline([&](Border &line) {
+        line.MoveTo(ends[0]);
+        line.LineTo(ends[1]);
+    });
     return border.Finish();
 }
 
@@ -208,11 +206,11 @@ HRGN Dib::DrawBezierShape(Dib *surface, const PntShapeProps *props, const POINT 
     if (!InSpace(points, count)) return nullptr;
     Border border(surface, props, true);
     if (border.Status() != Border::Ready) return nullptr;
-    border.BeginPath();
-    for (int k = 0; k < (count - 1) / 3; ++k) {
-        border.MoveTo(points[3 * k]);
-        border.BezierTo(points + 3 * k + 1);
-    }
-    border.EndPath();
+    border.Outline([&](Border &curve) {
+        for (int k = 0; k < (count - 1) / 3; ++k) {
+            curve.MoveTo(points[3 * k]);
+            curve.BezierTo(points + 3 * k + 1);
+        }
+    });
     return border.Finish();
 }

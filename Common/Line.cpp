@@ -98,8 +98,8 @@ void Line::LineTo(int x, int y, HDC dc)
         remaining = pattern[index];
         if (index & 1) {
             ::LineTo(dc, currentX, currentY); // a gap begins: the dash ends here
-            if (dashEnded) dashEnded(dashContext, dc);
         } else {
+            if (dashBegins) dashBegins(dashContext, dc);
             MoveToEx(dc, currentX, currentY, nullptr); // a dash begins
         }
         if (i == n - 1) return;
@@ -147,6 +147,7 @@ void Line::BezierTo(POINT c1, POINT c2, POINT end, HDC dc)
         if (remaining != 0) return;
         index = (index + 1) % count;
         remaining = pattern[index];
-        if ((index & 1) && dashEnded) dashEnded(dashContext, dc);
+        // A dash begins at the current point (where the gap's move left it).
+        if (!(index & 1) && dashBegins) dashBegins(dashContext, dc);
     }
 }

@@ -2,11 +2,13 @@
 // cubic Bezier segments through a dash pattern and records each dash as a
 // sub-path of the device context it is given (MoveToEx / LineTo /
 // PolyBezierTo inside an open path), so that the border can be widened and
-// turned into a region afterwards.
+// turned into a region afterwards. Line.cpp holds the tracer and the dash
+// patterns, DibCurve.cpp the curve routines below.
 //
 // Invariant: pattern holds count entries (null when count is 0, a solid
-// line); entries at even indices are drawn, odd ones are gaps; remaining is
-// what is left of entry index. The pattern state carries over from one
+// line); entries at even indices are drawn, odd ones are gaps, each at
+// least 1 pixel (SetPattern raises smaller ones); remaining is what is left
+// of entry index. The pattern state carries over from one
 // LineTo or BezierTo to the next until MoveTo restarts it.
 #ifndef ZAR_LINE_H
 #define ZAR_LINE_H
@@ -20,10 +22,11 @@ struct Line {
     int *pattern = nullptr; // own copy, tracked memory block
     int currentX = 0;
     int currentY = 0;
-    // Optional: called right after a dash has ended and a gap begins, the
-    // one moment inside a trace when the path holds only whole sub-paths (a
+    // Optional: called when a dash is about to begin after a whole gap, the
+    // moment inside a trace when the path holds only whole sub-paths and the
+    // next one starts at the current point, a gap away from the last (a
     // border closes its path there in bounded batches).
-    void (*dashEnded)(void *context, HDC dc) = nullptr;
+    void (*dashBegins)(void *context, HDC dc) = nullptr;
     void *dashContext = nullptr;
 
     Line();

@@ -4,7 +4,9 @@
 // caller's own bitmap pointers, size 60 and mask 0. The working fields hold
 // what painting uses: colours mapped through the context palette, the odd
 // tip size, private copies of the tip image and the texture, and every work
-// surface the dabs need, all built here so that a dab never builds anything.
+// surface the dabs need, all built here so that a dab never builds anything;
+// the one exception is the round tip's host-DC surfaces, built by the first
+// DC dab after a rebuild (BuildZoomedTip), since only DC strokes use them.
 #include "VBrush.h"
 
 #include "Probe.h"
@@ -125,8 +127,8 @@ void VBrush::SetColor(COLORREF colour)
 
 // Diameter 1..200, raised to the next odd value; zoomedTipSize is the size
 // the tip has on the host's DC, size × zoom / 100 rounded by MulDiv. The
-// round-tip surfaces are made at their sizes (a size of 0 leaves a surface
-// empty, and dabs needing it paint nothing), then the tip is drawn.
+// round-tip surfaces of the target bitmap are made at their size, then the
+// tip is drawn (which leaves the host-DC surfaces to the next DC dab).
 int VBrush::SetTipSize(int size)
 {
     if (size < 1 || size > 200) return 0;
@@ -136,14 +138,10 @@ int VBrush::SetTipSize(int size)
     const int num = owner ? owner->scaleNum : 100;
     zoomedTipSize = MulDiv(size, den, num);
     HPALETTE palette = owner ? owner->palette : nullptr;
-    const int z = zoomedTipSize;
-    Dib::Create(&colorPlateZoomed, owner, z, z, palette, nullptr);
-    Dib::Create(&roundWorkZoomed, owner, z, z, palette, nullptr);
     Dib::Create(&colorPlate, owner, size, size, palette, nullptr);
     Dib::Create(&roundWork, owner, size, size, palette, nullptr);
     color = MapColor(color);
     if (colorPlate.IsAllocated()) CoreFillBitmap(&colorPlate.bitmap, color);
-    if (colorPlateZoomed.IsAllocated()) CoreFillBitmap(&colorPlateZoomed.bitmap, color);
     Dib::Create(&roundTip, owner, size, size, nullptr, nullptr);
     BuildRoundTip();
     return 1;

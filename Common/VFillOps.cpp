@@ -22,9 +22,11 @@
 //    the host itself changes from its phase-0 callback are blended over here,
 //    where the surfaces would put back the copy taken before it.
 #include <stdlib.h>
+#include <string.h>
 
 #include "ColorArea.h"
 #include "Dib.h"
+#include "PixelRows.h"
 #include "Probe.h"
 #include "RegionRects.h"
 #include "ToolProps.h"
@@ -45,12 +47,12 @@ bool StyleUsable(const VFill &f)
     }
 }
 
-// The pattern for the box at target resolution (pw x ph), its top-left
-// corner at target position (u, t).
-void PaintPattern(const VFill &f, Dib *pattern, int pw, int ph, int u, int t, const RECT &clipBox)
+// The pattern for a box of pw x ph target pixels, its top-left corner at
+// target position (u, t). False when the surface cannot be made or painted.
+bool PaintPattern(const VFill &f, Dib *pattern, int pw, int ph, int u, int t, const RECT &clipBox)
 {
     VPaint *ctx = f.owner;
-    Dib::Create(pattern, ctx, pw, ph, ctx->palette, nullptr);
+    if (!Dib::Create(pattern, ctx, pw, ph, ctx->palette, nullptr)) return false;
     switch (f.fillStyle) {
     case PNT_FILL_STYLE_COLOR:
         Dib::FillColor(pattern, GetRValue(f.fillColor), GetGValue(f.fillColor), GetBValue(f.fillColor));
@@ -68,18 +70,103 @@ void PaintPattern(const VFill &f, Dib *pattern, int pw, int ph, int u, int t, co
                         TilePhase(t, CoreDisplayedHeight(&f.fillBitmap)));
         break;
     }
-    if (HasImage(f.textureBitmap))
-        Dib::TileBitmapMasked(pattern, &f.textureBitmap, TilePhase(u, CoreDisplayedWidth(&f.textureBitmap)),
-                              TilePhase(t, CoreDisplayedHeight(&f.textureBitmap)));
+    if (HasImage(f.textureBitmap) &&
+        !Dib::TileBitmapMasked(pattern, &f.textureBitmap, TilePhase(u, CoreDisplayedWidth(&f.textureBitmap)),
+                               TilePhase(t, CoreDisplayedHeight(&f.textureBitmap))))
+        return false;
+    return true;
 }
 
-// Brings the pattern to the box's size on the device context (display
-// resolution for a DC target). Resampling to the same size changes nothing,
-// so that case is skipped.
-void SizePattern(Dib *pattern, int w, int h)
+// On a DC target the pattern is made at display resolution, W x H, though
+// its tiles and gradient are laid out in target pixels: display column i of
+// the box shows target column (2i + 1) * pw / (2W) of its pw target columns
+// (rows alike), the rule by which the kernel resamples a bitmap. So a
+// display pixel shows exactly what it showed when the pattern was painted
+// at target resolution and then resampled to the display, without that
+// pattern, which at zoom 5 % was 400 times the display's size.
+//
+// The display pixels read a small source painted at target resolution:
+//  - tiles (the texture, when set, replaces the whole pattern) repeat, so
+//    the source is one period at the pattern's phase, read at column mod
+//    its width;
+//  - the gradient spans the clip box's size from the box's corner, so the
+//    source is that part, read where the column falls inside it (beyond it
+//    the pattern keeps its zeroed pixels, as the target-resolution one did);
+//  - a colour is the same everywhere: the pattern is filled with it.
+struct DisplayGrid {
+    int W, H, pw, ph;
+    int Column(int i) const { return int((2LL * i + 1) * pw / (2LL * W)); }
+    int Row(int j) const { return int((2LL * j + 1) * ph / (2LL * H)); }
+};
+
+// dst pixel (i, j) = src pixel (columns[i], rows[j]); a column or row of -1
+// leaves the pixel as it is. Both surfaces hold the same pixel format.
+bool SampleInto(Dib *dst, const Dib &src, const int *columns, const int *rows)
 {
-    if (!pattern->IsAllocated() || (Dib::Width(pattern) == w && Dib::Height(pattern) == h)) return;
-    if (CoreSizeBitmap(&pattern->bitmap, w, h, 0) == 1) Dib::RecreateDC(pattern);
+    PixelRows d, s;
+    if (!d.Open(&dst->bitmap) || !s.Open(&src.bitmap) || d.bits != s.bits) return false;
+    const int w = Dib::Width(dst), h = Dib::Height(dst), bytes = d.bits / 8;
+    for (int j = 0; j < h; ++j) {
+        if (rows[j] < 0) continue;
+        BYTE *out = d.Row(j);
+        const BYTE *in = s.Row(rows[j]);
+        for (int i = 0; i < w; ++i) {
+            const int c = columns[i];
+            if (c < 0) continue;
+            if (bytes) {
+                memcpy(out + i * bytes, in + c * bytes, bytes);
+            } else { // 1 bit per pixel
+                const BYTE bit = BYTE(0x80 >> (i & 7));
+                if (s.Index(in, c)) out[i >> 3] |= bit;
+                else out[i >> 3] &= BYTE(~bit);
+            }
+        }
+    }
+    return true;
+}
+
+bool PaintDisplayPattern(const VFill &f, Dib *pattern, const DisplayGrid &g, int u, int t, const RECT &clipBox)
+{
+    VPaint *ctx = f.owner;
+    if (!Dib::Create(pattern, ctx, g.W, g.H, ctx->palette, nullptr)) return false;
+    const bool textured = HasImage(f.textureBitmap);
+    if (f.fillStyle == PNT_FILL_STYLE_COLOR && !textured) {
+        Dib::FillColor(pattern, GetRValue(f.fillColor), GetGValue(f.fillColor), GetBValue(f.fillColor));
+        return true;
+    }
+    // The source: one period of the tiles, or the gradient's part; never
+    // more than the box needs.
+    int period = 0, periodRows = 0;
+    bool repeats = true;
+    if (textured) {
+        period = CoreDisplayedWidth(&f.textureBitmap), periodRows = CoreDisplayedHeight(&f.textureBitmap);
+    } else if (f.fillStyle == PNT_FILL_STYLE_BITMAP) {
+        period = CoreDisplayedWidth(&f.fillBitmap), periodRows = CoreDisplayedHeight(&f.fillBitmap);
+    } else {
+        period = abs(clipBox.right - clipBox.left), periodRows = abs(clipBox.bottom - clipBox.top);
+        repeats = false;
+        if (period == 0 || periodRows == 0) return true; // no ramp: the pattern stays as made
+    }
+    const int sw = period < g.pw ? period : g.pw, sh = periodRows < g.ph ? periodRows : g.ph;
+    Dib source = {};
+    bool painted = PaintPattern(f, &source, sw, sh, u, t, clipBox);
+    int *map = painted ? static_cast<int *>(CoreAllocMemory(DWORD(g.W) + DWORD(g.H), sizeof(int), ZAR_HERE))
+                       : nullptr;
+    if (map) {
+        int *columns = map, *rows = map + g.W;
+        for (int i = 0; i < g.W; ++i) {
+            const int c = g.Column(i);
+            columns[i] = repeats ? c % period : c < sw ? c : -1;
+        }
+        for (int j = 0; j < g.H; ++j) {
+            const int r = g.Row(j);
+            rows[j] = repeats ? r % periodRows : r < sh ? r : -1;
+        }
+        painted = SampleInto(pattern, source, columns, rows);
+        CoreFreeMemory(map, ZAR_HERE);
+    }
+    Dib::Free(&source);
+    return map && painted;
 }
 
 // Whether the result may be written straight into the target's rows (see
@@ -151,9 +238,9 @@ private:
     int pstride_ = 0, pbytes_ = 3, pleft_ = 0, ptop_ = 0;
 };
 
-// Calls writer.Span for every selected pixel run inside the clip region
-// (everywhere without one).
-void WriteSelected(const ColorArea &found, HRGN clip, RowWriter &writer)
+// Calls writer.Span for every selected pixel run inside the clip region's
+// rectangles (everywhere without a clip region).
+void WriteSelected(const ColorArea &found, const RegionRectList *clip, RowWriter &writer)
 {
     auto rows = [&](LONG l, LONG t, LONG r, LONG b) {
         const RECT &box = found.box;
@@ -169,7 +256,10 @@ void WriteSelected(const ColorArea &found, HRGN clip, RowWriter &writer)
         rows(found.box.left, found.box.top, found.box.right, found.box.bottom);
         return;
     }
-    ForEachRegionRect(clip, [&](const RECT &r) { rows(r.left, r.top, r.right, r.bottom); });
+    for (DWORD i = 0; i < clip->Count(); ++i) {
+        const RECT &r = clip->Rects()[i];
+        rows(r.left, r.top, r.right, r.bottom);
+    }
 }
 
 struct FillPlan {
@@ -181,7 +271,7 @@ struct FillPlan {
     RECT clipBox;   // its box, or the whole area
     RECT box;       // bounding box of the found area
     int W, H;       // box size on the device context
-    int pw, ph;     // pattern size at target resolution
+    int pw, ph;     // the box's size at target resolution (at least 1)
     int u, t;       // the box's corner in target coordinates
     PaletteMap *palette; // the call's one cache of the context palette
 };
@@ -193,19 +283,24 @@ int FillRows(const FillPlan &p, const ColorArea &found)
     PaletteMap &map = *p.palette;
     Dib pattern = {};
     bool oneColour = f.fillStyle == PNT_FILL_STYLE_COLOR && !HasImage(f.textureBitmap);
-    if (!oneColour) PaintPattern(f, &pattern, p.pw, p.ph, p.u, p.t, p.clipBox);
 
     // Everything the write depends on is settled before the host is told, as
     // the result surface would be: the host's phase-0 callback may change the
     // fill or give the context another target, and neither may reach this
     // result (a result for this target written into another one's rows would
-    // run past them).
+    // run past them). A pattern that cannot be made, target rows or clip
+    // rectangles that cannot be read fail the fill here, untold.
     BitmapRecord *target = p.ctx->bitmap;
     int stride = 0, pstride = 0;
     BYTE *rows = CoreGetBits(target, &stride);
-    const BYTE *prow = oneColour ? nullptr : CoreGetBits(&pattern.bitmap, &pstride);
-    // A pattern that could not be made blends nothing, as on the surfaces.
-    bool blends = rows && f.opacity != 0 && (oneColour || prow);
+    const bool patterned = oneColour || PaintPattern(f, &pattern, p.pw, p.ph, p.u, p.t, p.clipBox);
+    const BYTE *prow = oneColour || !patterned ? nullptr : CoreGetBits(&pattern.bitmap, &pstride);
+    RegionRectList clipRects;
+    if (!rows || !patterned || (!oneColour && !prow) || (p.clip && !clipRects.Read(p.clip))) {
+        Dib::Free(&pattern);
+        return PNT_FAILURE;
+    }
+    bool blends = f.opacity != 0;
     RowWriter writer(rows, stride, &map, f.opacity);
     if (oneColour) {
         // The colour as the pattern surface would hold it and read it back.
@@ -225,7 +320,7 @@ int FillRows(const FillPlan &p, const ColorArea &found)
     int strideNow = 0;
     if (!stopped && blends && p.ctx->dc == p.dc && p.ctx->bitmap == target && CoreGetBits(target, &strideNow) == rows &&
         strideNow == stride && CoreDisplayedWidth(target) >= p.box.right && CoreDisplayedHeight(target) >= p.box.bottom)
-        WriteSelected(found, p.clip, writer);
+        WriteSelected(found, p.clip ? &clipRects : nullptr, writer);
     if (!stopped) p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
     Dib::Free(&pattern);
     return stopped ? PNT_FAILURE : PNT_SUCCESS;
@@ -237,12 +332,22 @@ int FillSurfaces(const FillPlan &p, const ColorArea &found)
     const VFill &f = *p.fill;
     HRGN region = ColorAreaRegion(found);
     if (!region) return PNT_FAILURE;
-    SelectClipRgn(p.dc, region);
 
+    // The pattern at the box's size on the DC: the target's own pixels on a
+    // bitmap, display pixels on a DC. A surface that cannot be made fails
+    // the fill before the host is told.
     Dib pattern = {}, result = {};
-    PaintPattern(f, &pattern, p.pw, p.ph, p.u, p.t, p.clipBox);
-    SizePattern(&pattern, p.W, p.H);
-    Dib::Create(&result, p.ctx, p.W, p.H, p.ctx->palette, nullptr);
+    const bool made = (p.targetKind == PNT_TARGET_DC
+                           ? PaintDisplayPattern(f, &pattern, DisplayGrid{p.W, p.H, p.pw, p.ph}, p.u, p.t, p.clipBox)
+                           : PaintPattern(f, &pattern, p.W, p.H, p.u, p.t, p.clipBox)) &&
+                      Dib::Create(&result, p.ctx, p.W, p.H, p.ctx->palette, nullptr);
+    if (!made) {
+        CoreDeleteObject(region, ZAR_HERE);
+        Dib::Free(&pattern);
+        Dib::Free(&result);
+        return PNT_FAILURE;
+    }
+    SelectClipRgn(p.dc, region);
     Dib::CopyFromDC(&result, p.dc, 0, 0, p.W, p.H, p.box.left, p.box.top, p.W, p.H);
     Dib::BlendFrom(&result, &pattern, f.opacity);
     if (p.clip) CombineRgn(region, region, p.clip, RGN_AND);
@@ -303,8 +408,9 @@ int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, C
     p.W = p.box.right - p.box.left;
     p.H = p.box.bottom - p.box.top;
     if (t.OnDC()) {
-        p.pw = t.ToTarget(p.W);
-        p.ph = t.ToTarget(p.H);
+        // A box narrower than a target pixel still shows one.
+        p.pw = t.ToTarget(p.W) > 0 ? t.ToTarget(p.W) : 1;
+        p.ph = t.ToTarget(p.H) > 0 ? t.ToTarget(p.H) : 1;
         p.u = t.anchor.x + t.ToTarget(p.box.left);
         p.t = t.anchor.y + t.ToTarget(p.box.top);
     } else {
@@ -369,13 +475,14 @@ int VFill::FillBorder(VPaint *ctx, HDC hdc, const POINT *seed, COLORREF border)
 }
 
 // V_PntFillColorReplace: fills every pixel within the tolerances of colour
-// (palette-mapped). 1 filled, or no target; -600 when nothing matches or the
-// fill fails.
+// (palette-mapped). 1 filled, or no target; -13 unreadable target record;
+// -600 when nothing matches or the fill fails.
 int VFill::FillColorReplace(VPaint *ctx, HDC hdc, COLORREF colour)
 {
     if (ctx->palette) colour = NearestPaletteColor(ctx->palette, colour);
     const PaintTarget t = ctx->Target(hdc);
     if (!t.Exists()) return PNT_SUCCESS;
+    if (t.OnBitmap() && !IsReadable(ctx->bitmap, sizeof(BitmapRecord))) return PNT_ERR_INVALID_PARAMETER;
     int result = ctx->fill->Fill(t, {-1, -1}, COLOR_AREA_COLOR, colour);
     return result == PNT_SUCCESS ? PNT_SUCCESS : PNT_ERR_PAINT_FAILED;
 }

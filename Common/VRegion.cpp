@@ -62,21 +62,21 @@ int Deliver(const VPaint *ctx, HRGN made, const PaintTarget &t, HRGN *region)
     return PNT_SUCCESS;
 }
 
-// Caller coordinate c through the target's mapping (offset on a bitmap),
-// or false when it lies beyond GDI's coordinate space there or, on a DC,
-// once scaled by the zoom: the platform's region code hangs or corrupts
-// memory on such values, so they are refused as GDI would.
-bool MapCoordinate(const VPaint *ctx, const PaintTarget &t, int c, int offset, int *out)
+// Caller coordinate c in target pixels (moved by offset, the target's own),
+// or false when it lies beyond GDI's coordinate space there or, on the DC
+// path, once scaled by the zoom: the platform's region code hangs or
+// corrupts memory on such values, so they are refused as GDI would.
+bool MapCoordinate(const PaintTarget &target, int c, int offset, int *out)
 {
     // MulDiv gives -1 for a product beyond the int range, so the range is
-    // judged on the exact product; the value is the target's mapping.
-    LONGLONG scaled = LONGLONG(c) * t.scaleNum / t.scaleDen;
+    // judged on the exact product; the value is ToTarget's.
+    LONGLONG scaled = LONGLONG(c) * target.scaleNum / target.scaleDen;
     if (scaled < -kGdiCoordinateLimit - 1 || scaled > kGdiCoordinateLimit + 1) return false;
-    LONGLONG mapped = LONGLONG(t.ToTarget(c)) + offset;
-    LONGLONG shown = t.OnDC() ? mapped * ctx->zoom / 100 : mapped;
-    if (mapped < -kGdiCoordinateLimit || mapped > kGdiCoordinateLimit) return false;
+    LONGLONG t = LONGLONG(target.ToTarget(c)) + offset;
+    LONGLONG shown = target.OnDC() ? t * target.scaleDen / target.scaleNum : t;
+    if (t < -kGdiCoordinateLimit || t > kGdiCoordinateLimit) return false;
     if (shown < -kGdiCoordinateLimit || shown > kGdiCoordinateLimit) return false;
-    *out = int(mapped);
+    *out = int(t);
     return true;
 }
 
@@ -92,10 +92,9 @@ int BoxRegion(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region, BoxShape sha
     if (!t.Exists()) return PNT_SUCCESS;
 
     int left, top, right, bottom;
-    bool inSpace = MapCoordinate(ctx, t, rect->left, t.offset.x, &left) &&
-                   MapCoordinate(ctx, t, rect->top, t.offset.y, &top) &&
-                   MapCoordinate(ctx, t, rect->right, t.offset.x, &right) &&
-                   MapCoordinate(ctx, t, rect->bottom, t.offset.y, &bottom);
+    bool inSpace = MapCoordinate(t, rect->left, t.offset.x, &left) && MapCoordinate(t, rect->top, t.offset.y, &top) &&
+                   MapCoordinate(t, rect->right, t.offset.x, &right) &&
+                   MapCoordinate(t, rect->bottom, t.offset.y, &bottom);
     if (!inSpace || left == right || top == bottom) {
         *region = nullptr;
         return PNT_FAILURE;
@@ -120,7 +119,6 @@ int BoxRegion(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region, BoxShape sha
 // region (the caller's to delete). 1; 0 for a zero-width or zero-height box
 // after mapping, or one reaching beyond GDI's coordinate space (+-2^27,
 // after mapping and, on the DC path, after zooming) (region set to null);
-// -1 when the zoomed copy on a DC cannot be built (region set to null);
 // -13 for an unusable region or rect.
 int VRegion::RegionRect(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region)
 {
@@ -145,10 +143,11 @@ int VRegion::RegionEllipse(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region)
 // would, in time that follows the rows its edges cross, not a power of the
 // point count. 1, an empty region when the points enclose nothing; 0 when
 // a point lies beyond GDI's coordinate space as RegionRect says (region
-// set to null); -1 for a negative count, one whose buffer would not fit 32
-// bits, or no memory (handle untouched); -13 for an unusable region or
-// points pointer, or a polygon whose edges cross more than
-// PNT_REGION_POLYGON_MAX_EDGE_ROWS rows in all (handle untouched).
+// set to null);
+// -1 for a negative count, one whose buffer would not fit 32 bits, or no
+// memory (handle untouched); -13 for an unusable region or points pointer,
+// or a polygon whose edges cross more than PNT_REGION_POLYGON_MAX_EDGE_ROWS
+// rows in all (handle untouched).
 int VRegion::RegionPolygon(VPaint *ctx, HDC hdc, const POINT *points, int count, HRGN *region)
 {
     if (!IsWritable(region, sizeof(HRGN))) return PNT_ERR_INVALID_PARAMETER;
@@ -164,8 +163,7 @@ int VRegion::RegionPolygon(VPaint *ctx, HDC hdc, const POINT *points, int count,
     bool inSpace = true;
     for (int i = 0; i < count && inSpace; ++i) {
         int x = 0, y = 0;
-        inSpace = MapCoordinate(ctx, t, points[i].x, t.offset.x, &x) &&
-                  MapCoordinate(ctx, t, points[i].y, t.offset.y, &y);
+        inSpace = MapCoordinate(t, points[i].x, t.offset.x, &x) && MapCoordinate(t, points[i].y, t.offset.y, &y);
         mapped[i] = {x, y};
     }
     HRGN made = nullptr;

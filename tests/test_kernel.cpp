@@ -114,6 +114,21 @@ TEST_F(KernelTest, FillHonoursAnAttachedRegion)
     EXPECT_EQ(CoreGetPixelColor(&b, 3, 4), RGB(10, 20, 30));
 }
 
+// A region whose rectangles cannot be read (here a handle deleted behind the
+// record's back) used to fill nothing and report 1; the fill fails and the
+// bitmap keeps its pixels.
+TEST_F(KernelTest, FillThroughAnUnreadableRegionReportsFailure)
+{
+    ScopedBitmap b(10, 10, 24, RGB(0, 0, 0));
+    HRGN gone = CreateRectRgn(2, 3, 5, 4);
+    DeleteObject(gone);
+    b.bmp.region = gone;
+    EXPECT_EQ(CoreFillBitmap(&b, RGB(10, 20, 30)), 0);
+    b.bmp.region = nullptr;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) ASSERT_EQ(CoreGetPixelColor(&b, y, x), RGB(0, 0, 0)) << x << "," << y;
+}
+
 TEST_F(KernelTest, TwoDCsOnOneBitmapShareItsPixels)
 {
     ScopedBitmap b(32, 16, 24, RGB(0, 0, 0));

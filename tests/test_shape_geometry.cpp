@@ -82,70 +82,45 @@ TEST_F(DashTracer, PatternsOfTheBorderStyles)
     for (const Case &c : cases) EXPECT_EQ(Pattern(c.width, c.style), c.entries) << c.width << " " << c.style;
 }
 
-TEST_F(DashTracer, StraightDashesArePiecesOfTheLine)
+// Each case traces moves ('M') and lines ('L') through a pattern and reads
+// the path back, with the tracer's state at the end.
+TEST_F(DashTracer, StraightDashesCountMajorAxisPixels)
 {
-    PathDC path;
-    Line line;
-    const int pattern[] = {2, 2};
-    line.SetPattern(pattern, 2);
-    line.MoveTo(0, 0, path.dc);
-    line.LineTo(10, 0, path.dc);
-    EXPECT_EQ(path.Path(), "M(0,0) L(2,0) M(4,0) L(6,0) M(8,0) L(10,0)");
-    EXPECT_EQ(line.index, 1u); // a gap has just begun
-    EXPECT_EQ(line.remaining, 2);
-    EXPECT_EQ(line.currentX, 10);
-}
-
-TEST_F(DashTracer, DiagonalDashesCountMajorAxisPixelsAndEndExactly)
-{
+    struct Step {
+        char kind;
+        int x, y;
+    };
     struct Case {
-        int entry;
+        const char *what;
+        std::vector<int> pattern;
+        std::vector<Step> steps;
         const char *path;
+        DWORD index;
+        int remaining;
     } cases[] = {
-        {100, "M(0,0) L(10,5)"},
-        {3, "M(0,0) L(3,1) M(6,3) L(9,4)"},
+        {"pieces of the line; a gap has just begun at the end", {2, 2}, {{'M', 0, 0}, {'L', 10, 0}},
+         "M(0,0) L(2,0) M(4,0) L(6,0) M(8,0) L(10,0)", 1, 2},
+        {"a diagonal ends exactly on its end point", {100, 100}, {{'M', 0, 0}, {'L', 10, 5}}, "M(0,0) L(10,5)", 0, 90},
+        {"diagonal dashes count x steps", {3, 3}, {{'M', 0, 0}, {'L', 10, 5}}, "M(0,0) L(3,1) M(6,3) L(9,4)", 1, 2},
+        {"two pixels before the corner and one after make the first dash", {3, 3},
+         {{'M', 0, 0}, {'L', 2, 0}, {'L', 2, 4}}, "M(0,0) L(2,0) L(2,1)", 0, 3},
+        {"a move restarts the pattern", {3, 1}, {{'M', 0, 0}, {'L', 5, 0}, {'M', 0, 10}, {'L', 5, 10}},
+         "M(0,0) L(3,0) M(4,0) L(5,0) M(0,10) L(3,10) M(4,10) L(5,10)", 0, 2},
     };
     for (const Case &c : cases) {
         PathDC path;
         Line line;
-        const int pattern[] = {c.entry, c.entry};
-        line.SetPattern(pattern, 2);
-        line.MoveTo(0, 0, path.dc);
-        line.LineTo(10, 5, path.dc);
-        EXPECT_EQ(path.Path(), c.path) << c.entry;
-        EXPECT_EQ(line.currentX, 10);
-        EXPECT_EQ(line.currentY, 5);
+        line.SetPattern(c.pattern.data(), DWORD(c.pattern.size()));
+        for (const Step &step : c.steps) {
+            if (step.kind == 'M') line.MoveTo(step.x, step.y, path.dc);
+            else line.LineTo(step.x, step.y, path.dc);
+        }
+        EXPECT_EQ(path.Path(), c.path) << c.what;
+        EXPECT_EQ(line.index, c.index) << c.what;
+        EXPECT_EQ(line.remaining, c.remaining) << c.what;
+        EXPECT_EQ(line.currentX, c.steps.back().x) << c.what;
+        EXPECT_EQ(line.currentY, c.steps.back().y) << c.what;
     }
-}
-
-TEST_F(DashTracer, PatternRunsOnAcrossACorner)
-{
-    PathDC path;
-    Line line;
-    const int pattern[] = {3, 3};
-    line.SetPattern(pattern, 2);
-    line.MoveTo(0, 0, path.dc);
-    line.LineTo(2, 0, path.dc);
-    line.LineTo(2, 4, path.dc);
-    // Two pixels before the corner and one after make the first dash.
-    EXPECT_EQ(path.Path(), "M(0,0) L(2,0) L(2,1)");
-    EXPECT_EQ(line.index, 0u);
-    EXPECT_EQ(line.remaining, 3);
-}
-
-TEST_F(DashTracer, MoveToRestartsThePattern)
-{
-    PathDC path;
-    Line line;
-    const int pattern[] = {3, 1};
-    line.SetPattern(pattern, 2);
-    line.MoveTo(0, 0, path.dc);
-    line.LineTo(5, 0, path.dc);
-    line.MoveTo(0, 10, path.dc);
-    EXPECT_EQ(line.index, 0u);
-    EXPECT_EQ(line.remaining, 3);
-    line.LineTo(5, 10, path.dc);
-    EXPECT_EQ(path.Path(), "M(0,0) L(3,0) M(4,0) L(5,0) M(0,10) L(3,10) M(4,10) L(5,10)");
 }
 
 TEST_F(DashTracer, SolidBezierIsOnePolyBezierTo)
@@ -182,26 +157,26 @@ TEST_F(DashTracer, DashedStraightBezierSplitsAtTheDashEnds)
     EXPECT_EQ(line.currentX, 90);
 }
 
-TEST_F(DashTracer, DashEndedIsToldOncePerDash)
+TEST_F(DashTracer, DashBeginsIsToldBeforeEveryDashAfterAGap)
 {
     struct Counter {
         static void Count(void *context, HDC) { ++*static_cast<int *>(context); }
     };
     PathDC path;
     Line line;
-    int ended = 0;
-    line.dashEnded = Counter::Count;
-    line.dashContext = &ended;
+    int told = 0;
+    line.dashBegins = Counter::Count;
+    line.dashContext = &told;
     const int pattern[] = {2, 2};
     line.SetPattern(pattern, 2);
     line.MoveTo(0, 0, path.dc);
-    line.LineTo(10, 0, path.dc);
-    EXPECT_EQ(ended, 3);
+    line.LineTo(10, 0, path.dc); // dashes begin at 0 (the move), 4 and 8
+    EXPECT_EQ(told, 2);
     const int longer[] = {10, 10};
     line.SetPattern(longer, 2);
     line.MoveTo(0, 0, path.dc);
-    line.BezierTo({30, 0}, {60, 0}, {90, 0}, path.dc);
-    EXPECT_EQ(ended, 3 + 5);
+    line.BezierTo({30, 0}, {60, 0}, {90, 0}, path.dc); // at 20, 40, 60 and 80
+    EXPECT_EQ(told, 2 + 4);
 }
 
 using CurveGeometry = LeakCheckedTest;
@@ -401,7 +376,17 @@ void Add(HRGN into, HRGN from)
     DeleteObject(from);
 }
 
-bool Same(HRGN a, HRGN b) { return a && b && EqualRgn(a, b); }
+// Both regions exist and cover the same pixels. (EqualRgn also compares how
+// the rectangles are banded, which differs between one PathToRegion and a
+// union of pieces covering the same pixels.)
+bool Same(HRGN a, HRGN b)
+{
+    if (!a || !b) return false;
+    HRGN difference = CreateRectRgn(0, 0, 0, 0);
+    const int kind = CombineRgn(difference, a, b, RGN_XOR);
+    DeleteObject(difference);
+    return kind == NULLREGION;
+}
 
 } // namespace
 
@@ -517,4 +502,461 @@ TEST_F(ShapeBuilders, NothingIsDrawnWithoutAnImage)
     EXPECT_FALSE(Dib::DrawRoundRectShape(&empty, &p, 0, 0, 10, 10));
     EXPECT_FALSE(Dib::DrawEllipseShape(&empty, &p, 0, 0, 10, 10));
     EXPECT_FALSE(Dib::DrawBezierShape(&empty, &p, points, 4));
+}
+
+namespace {
+
+// Border of the curved builders composed from GDI's calls and the tracer:
+// winding fill, the given cap and join bits; figures are drawn by trace on
+// a Line with the border style's pattern.
+template <typename Trace> HRGN CurvedBorder(Composer &gdi, const PntShapeProps &p, DWORD bits, Trace trace)
+{
+    Line line;
+    int pattern[8];
+    line.SetPattern(pattern, DWORD(BuildDashPattern(pattern, p.borderWidth, DWORD(p.borderStyle))));
+    return gdi.Widened(p.borderWidth, bits, WINDING, [&](HDC d) { trace(line, d); });
+}
+
+void EllipseQuarters(Line &line, HDC d, const RECT &box)
+{
+    POINT e[13];
+    EllipseBezierPoints(box.left, box.top, box.right, box.bottom, e);
+    for (int q = 0; q < 4; ++q) {
+        line.MoveTo(e[3 * q].x, e[3 * q].y, d);
+        line.BezierTo(e[3 * q + 1], e[3 * q + 2], e[3 * q + 3], d);
+    }
+}
+
+HRGN EllipseInterior(Composer &gdi, const RECT &box)
+{
+    POINT e[13];
+    EllipseBezierPoints(box.left, box.top, box.right, box.bottom, e);
+    BeginPath(gdi.dc);
+    PolyBezier(gdi.dc, e, 13);
+    CloseFigure(gdi.dc);
+    EndPath(gdi.dc);
+    return PathToRegion(gdi.dc);
+}
+
+} // namespace
+
+TEST_F(ShapeBuilders, EllipseIsItsInteriorAndFourWidenedQuarters)
+{
+    struct Case {
+        int borderStyle, width;
+        DWORD penStyle, bits; // bits of the pen the border is widened with
+    } cases[] = {
+        {0, 5, 0x200, 0},       // solid: round caps and joins whatever the pen style says
+        {2, 3, 0x200, 0x200},   // dotted: the pen style's caps; a fresh dot at each extreme point
+        {4, 1, 0x1100, 0x1100},
+    };
+    const RECT box = {5, 8, 85, 58};
+    for (const Case &c : cases) {
+        Surface s(100, 70);
+        PntShapeProps p = DefaultShape();
+        p.borderStyle = c.borderStyle;
+        p.borderWidth = c.width;
+        p.borderPenStyle = c.penStyle;
+        Rgn got(Dib::DrawEllipseShape(&s.dib, &p, box.left, box.top, box.right, box.bottom));
+        Composer gdi;
+        HRGN want = EllipseInterior(gdi, box);
+        Add(want, CurvedBorder(gdi, p, c.bits, [&](Line &line, HDC d) { EllipseQuarters(line, d, box); }));
+        EXPECT_TRUE(Same(got, want)) << c.borderStyle << ": " << RegionRects(got) << "\nwant " << RegionRects(want);
+        DeleteObject(want);
+    }
+}
+
+TEST_F(ShapeBuilders, RoundRectPatternRunsOnAroundTheCorners)
+{
+    // Corners below the border width are square: the outline is the
+    // rectangle, traced as one figure (unlike the rectangle's four edges).
+    Surface s(100, 80);
+    PntShapeProps p = DefaultShape();
+    p.interiorStyle = 0;
+    p.borderStyle = 3;
+    p.borderWidth = 2;
+    p.cornerWidth = 1;
+    p.cornerHeight = 1;
+    Rgn got(Dib::DrawRoundRectShape(&s.dib, &p, 10, 10, 63, 47));
+    Composer gdi;
+    HRGN want = CurvedBorder(gdi, p, p.borderPenStyle, [](Line &line, HDC d) {
+        line.MoveTo(10, 10, d);
+        line.LineTo(63, 10, d);
+        line.LineTo(63, 47, d);
+        line.LineTo(10, 47, d);
+        line.LineTo(10, 10, d);
+    });
+    EXPECT_TRUE(Same(got, want)) << RegionRects(got) << "\nwant " << RegionRects(want);
+    DeleteObject(want);
+    Rgn rectangle(Dib::DrawRectShape(&s.dib, &p, 10, 10, 63, 47));
+    EXPECT_FALSE(Same(got, rectangle)); // there the pattern restarts at every corner
+}
+
+TEST_F(ShapeBuilders, RoundRectCornersAreClamped)
+{
+    // Interiors only (border style 11), so that the corners alone differ.
+    auto interior = [](int cw, int ch, int width) {
+        Surface s(120, 80);
+        PntShapeProps p = DefaultShape();
+        p.borderStyle = 11;
+        p.borderWidth = width;
+        p.cornerWidth = cw;
+        p.cornerHeight = ch;
+        return Dib::DrawRoundRectShape(&s.dib, &p, 10, 10, 110, 70);
+    };
+    Rgn signIgnored(interior(-40, 20, 1)), corner(interior(40, 20, 1));
+    EXPECT_TRUE(Same(signIgnored, corner));
+    RECT top;
+    ASSERT_NE(GetRgnBox(corner, &top), ERROR);
+    // The top side runs between the two corner ellipses, 20 in from each end.
+    DWORD size = GetRegionData(corner, 0, nullptr);
+    std::vector<BYTE> data(size);
+    GetRegionData(corner, size, reinterpret_cast<RGNDATA *>(data.data()));
+    const RECT first = *reinterpret_cast<const RECT *>(reinterpret_cast<RGNDATA *>(data.data())->Buffer);
+    EXPECT_EQ(first.top, 10);
+    EXPECT_NEAR(first.left, 30, 2);
+    EXPECT_NEAR(first.right, 90, 2);
+
+    Rgn square(interior(-40, 20, 25)); // 20 < 25: both corners square
+    Composer gdi;
+    HRGN rectangle = gdi.Polygon({{10, 10}, {110, 10}, {110, 70}, {10, 70}});
+    EXPECT_TRUE(Same(square, rectangle)) << RegionRects(square);
+    DeleteObject(rectangle);
+
+    Rgn wide(interior(500, 20, 1)), full(interior(100, 20, 1)); // limited to the width
+    EXPECT_TRUE(Same(wide, full));
+    EXPECT_FALSE(Same(wide, corner));
+}
+
+TEST_F(ShapeBuilders, SolidBezierGetsRoundCapsWhateverThePenStyle)
+{
+    const POINT points[4] = {{10, 20}, {30, 20}, {50, 20}, {70, 20}};
+    struct Case {
+        int borderStyle;
+        DWORD bits;
+    } cases[] = {{0, 0}, {1, 0x200}};
+    for (const Case &c : cases) {
+        Surface s(80, 40);
+        PntShapeProps p = DefaultShape();
+        p.borderWidth = 9;
+        p.borderPenStyle = 0x200; // flat
+        p.borderStyle = c.borderStyle;
+        Rgn got(Dib::DrawBezierShape(&s.dib, &p, points, 4));
+        Composer gdi;
+        HRGN want = CurvedBorder(gdi, p, c.bits, [&](Line &line, HDC d) {
+            line.MoveTo(points[0].x, points[0].y, d);
+            line.BezierTo(points[1], points[2], points[3], d);
+        });
+        EXPECT_TRUE(Same(got, want)) << c.borderStyle << ": " << RegionRects(got) << "\nwant " << RegionRects(want);
+        DeleteObject(want);
+    }
+    // The solid line keeps the pen style's caps: flat ends at 10 and 70.
+    Surface s(80, 40);
+    PntShapeProps p = DefaultShape();
+    p.borderWidth = 9;
+    p.borderPenStyle = 0x200;
+    Rgn line(Dib::DrawLineShape(&s.dib, &p, 10, 20, 70, 20));
+    Rgn bezier(Dib::DrawBezierShape(&s.dib, &p, points, 4));
+    EXPECT_EQ(RegionBox(line).left, 10);
+    EXPECT_LT(RegionBox(bezier).left, 10);
+}
+
+TEST_F(ShapeBuilders, BezierPointCountsAreThreeNPlusOne)
+{
+    std::vector<POINT> points;
+    for (int i = 0; i < 10; ++i) points.push_back({5 + 7 * i, i % 2 ? 10 : 40});
+    struct Case {
+        int count;
+        bool drawn;
+    } cases[] = {{4, true}, {7, true}, {10, true}, {0, false}, {5, false}, {1, false}, {-2, false}};
+    for (const Case &c : cases) {
+        Surface s(80, 50);
+        PntShapeProps p = DefaultShape();
+        Rgn got(Dib::DrawBezierShape(&s.dib, &p, points.data(), c.count));
+        EXPECT_EQ(got.h != nullptr, c.drawn) << c.count;
+    }
+}
+
+TEST_F(ShapeBuilders, CurvedShapesFailOnAnUnusableBrushAndDropAMissingBorder)
+{
+    const POINT points[4] = {{10, 20}, {30, 5}, {50, 35}, {70, 20}};
+    struct Case {
+        int interiorStyle, borderStyle, brushKind;
+        bool interiorOnly; // else null
+    } cases[] = {
+        {0, 11, 0, false},
+        {1, 11, 0, true},
+        {1, 0, 2, false},
+        {1, 0, 1, false}, // pattern brush without a pattern
+    };
+    const RECT box = {10, 10, 70, 50};
+    for (const Case &c : cases) {
+        Surface s(80, 60);
+        PntShapeProps p = DefaultShape();
+        p.interiorStyle = c.interiorStyle;
+        p.borderStyle = c.borderStyle;
+        p.borderBrushKind = c.brushKind;
+        p.cornerWidth = p.cornerHeight = 16;
+        Rgn ellipse(Dib::DrawEllipseShape(&s.dib, &p, box.left, box.top, box.right, box.bottom));
+        Rgn roundRect(Dib::DrawRoundRectShape(&s.dib, &p, box.left, box.top, box.right, box.bottom));
+        Rgn bezier(Dib::DrawBezierShape(&s.dib, &p, points, 4));
+        Rgn line(Dib::DrawLineShape(&s.dib, &p, 10, 10, 70, 50));
+        EXPECT_FALSE(bezier.h) << c.interiorStyle << " " << c.borderStyle << " " << c.brushKind;
+        EXPECT_FALSE(line.h) << c.interiorStyle << " " << c.borderStyle << " " << c.brushKind;
+        if (c.interiorOnly) {
+            Composer gdi;
+            HRGN want = EllipseInterior(gdi, box);
+            EXPECT_TRUE(Same(ellipse, want));
+            DeleteObject(want);
+            EXPECT_TRUE(roundRect.h);
+        } else {
+            EXPECT_FALSE(ellipse.h) << c.interiorStyle << " " << c.borderStyle << " " << c.brushKind;
+            EXPECT_FALSE(roundRect.h) << c.interiorStyle << " " << c.borderStyle << " " << c.brushKind;
+        }
+    }
+}
+
+TEST_F(ShapeBuilders, TiledAndGradientInteriorsAreAnchoredAtTheirBoxes)
+{
+    ScopedBitmap tile(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) CorePutPixelColor(&tile.bmp, y, x, RGB(60 * x, 60 * y, 7));
+    Surface s(30, 30);
+    PntShapeProps p = DefaultShape();
+    p.borderStyle = 11; // interior alone
+    p.interiorStyle = 2;
+    p.interiorBitmap = &tile.bmp;
+    Rgn tiled(Dib::DrawRectShape(&s.dib, &p, 3, 3, 20, 20));
+    ASSERT_TRUE(tiled.h);
+    // Tiles start at the surface's corner, the corner of the shape's box.
+    for (int y = 3; y < 20; y += 5)
+        for (int x = 3; x < 20; x += 3) EXPECT_EQ(s.At(x, y), RGB(60 * (x % 4), 60 * (y % 4), 7)) << x << "," << y;
+    EXPECT_EQ(s.At(25, 10), RGB(0, 0, 255));
+
+    Surface g(30, 30);
+    p.interiorStyle = 3; // horizontal, black to white
+    Rgn gradient(Dib::DrawRectShape(&g.dib, &p, 3, 3, 20, 20));
+    ASSERT_TRUE(gradient.h);
+    EXPECT_EQ(g.At(3, 10), 0x000000u); // the gradient spans the interior's box
+    EXPECT_EQ(g.At(19, 10), 0xFFFFFFu);
+    EXPECT_EQ(g.At(25, 10), RGB(0, 0, 255));
+
+    // Without a bitmap to tile the shape has no interior part.
+    p.interiorStyle = 2;
+    p.interiorBitmap = nullptr;
+    Surface n(30, 30);
+    EXPECT_FALSE(Dib::DrawRectShape(&n.dib, &p, 3, 3, 20, 20));
+    EXPECT_EQ(n.At(10, 10), RGB(0, 0, 255));
+}
+
+TEST_F(ShapeBuilders, PatternBorderIsAnchoredAtTheSurfaceOrigin)
+{
+    DWORD bits[64];
+    for (int i = 0; i < 64; ++i) bits[i] = (i % 8) < 4 ? 0xFF0000 : 0x00FF00; // red left, green right
+    HBITMAP pattern = CreateBitmap(8, 8, 1, 32, bits);
+    Surface s(70, 30);
+    PntShapeProps p = DefaultShape();
+    p.borderBrushKind = 1;
+    p.borderPattern = pattern;
+    p.borderWidth = 9;
+    Rgn line(Dib::DrawLineShape(&s.dib, &p, 2, 12, 60, 12));
+    ASSERT_TRUE(line.h);
+    for (int x = 8; x < 54; x += 5) EXPECT_EQ(s.At(x, 12), (x % 8) < 4 ? RGB(255, 0, 0) : RGB(0, 255, 0)) << x;
+    DeleteObject(pattern);
+}
+
+namespace {
+
+// A star of n points around (cx, cy), alternating between two radii.
+std::vector<POINT> Star(int n, int cx, int cy, int outer, int inner)
+{
+    std::vector<POINT> points(n);
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * 3.14159265358979 * i / n, r = i % 2 ? inner : outer;
+        points[i] = {LONG(cx + r * cos(a)), LONG(cy + r * sin(a))};
+    }
+    return points;
+}
+
+// log2(n) rounded up.
+DWORD Log2Ceil(DWORD n)
+{
+    DWORD k = 0;
+    while ((1u << k) < n) ++k;
+    return k;
+}
+
+} // namespace
+
+// A dashed border on a long outline used to be one path holding every dash,
+// and a polygon's border the union of its edges, OR-ed one by one into a
+// growing region (quadratic in wine's CombineRgn). Now no path holds more
+// than a fixed number of sub-paths, and the pieces merge as a tree.
+TEST_F(ShapeBuilders, LongDottedEllipseIsWidenedInBoundedBatchesWithTheSamePixels)
+{
+    PntShapeProps p = DefaultShape();
+    p.interiorStyle = 0;
+    p.borderStyle = 2; // 1-pixel dots, gaps of 2
+    DWORD paths[2] = {};
+    const int sizes[2] = {2000, 4000};
+    for (int i = 0; i < 2; ++i) {
+        // The geometry reaches far beyond the small surface; only the
+        // painting is cut to it.
+        Surface s(64, 64);
+        const RECT box = {0, 0, sizes[i], sizes[i]};
+        Rgn got(Dib::DrawEllipseShape(&s.dib, &p, box.left, box.top, box.right, box.bottom));
+        const BorderWork work = LastBorderWork();
+        paths[i] = work.paths;
+        Composer gdi;
+        HRGN onePath = CurvedBorder(gdi, p, p.borderPenStyle, [&](Line &line, HDC d) { EllipseQuarters(line, d, box); });
+        EXPECT_TRUE(Same(got, onePath)) << sizes[i];
+        DeleteObject(onePath);
+        // About pi * size / 3 dots, so size / 64 paths at least.
+        EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath)) << sizes[i];
+        EXPECT_GE(work.paths, DWORD(sizes[i] / Border::kSubPathsPerPath)) << sizes[i];
+        EXPECT_EQ(work.pieces, work.paths) << sizes[i];
+        EXPECT_EQ(work.retraces, 0u) << sizes[i]; // the batches never met
+        EXPECT_LE(work.peakRegions, Log2Ceil(work.pieces) + 1) << sizes[i];
+    }
+    // Twice the outline, twice the paths.
+    EXPECT_NEAR(double(paths[1]) / paths[0], 2.0, 0.1);
+}
+
+TEST_F(ShapeBuilders, TenThousandEdgesMergeAsATree)
+{
+    PntShapeProps p = DefaultShape();
+    p.interiorStyle = 0;
+    p.borderStyle = 1;
+    Surface s(64, 64);
+    // Edges of about 10 pixels: three dashes each, one path per edge.
+    const std::vector<POINT> star = Star(10000, 300, 300, 200, 190);
+    Rgn got(Dib::DrawPolygonShape(&s.dib, &p, star.data(), int(star.size())));
+    ASSERT_TRUE(got.h);
+    const BorderWork work = LastBorderWork();
+    EXPECT_EQ(work.paths, 10000u);
+    EXPECT_EQ(work.pieces, 10000u);
+    EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath));
+    EXPECT_LE(work.peakRegions, Log2Ceil(work.pieces) + 1);
+}
+
+TEST_F(ShapeBuilders, MergedEdgesAreTheUnionOfTheEdgeRegions)
+{
+    PntShapeProps p = DefaultShape();
+    p.interiorStyle = 0;
+    p.borderStyle = 3;
+    p.borderWidth = 3;
+    Surface s(64, 64);
+    const std::vector<POINT> star = Star(301, 500, 500, 480, 200);
+    Rgn got(Dib::DrawPolygonShape(&s.dib, &p, star.data(), int(star.size())));
+    Composer gdi;
+    HRGN want = CreateRectRgn(0, 0, 0, 0);
+    for (size_t i = 0; i < star.size(); ++i) {
+        Line line;
+        int pattern[8];
+        line.SetPattern(pattern, DWORD(BuildDashPattern(pattern, p.borderWidth, DWORD(p.borderStyle))));
+        const POINT a = star[i], b = star[(i + 1) % star.size()];
+        Add(want, gdi.Widened(p.borderWidth, p.borderPenStyle, ALTERNATE, [&](HDC d) {
+            line.MoveTo(a.x, a.y, d);
+            line.LineTo(b.x, b.y, d);
+        }));
+    }
+    EXPECT_TRUE(Same(got, want));
+    DeleteObject(want);
+}
+
+TEST_F(ShapeBuilders, LongDottedLineIsWidenedInBoundedBatchesWithTheSamePixels)
+{
+    PntShapeProps p = DefaultShape();
+    p.borderStyle = 7; // dots, gaps of 4w
+    p.borderWidth = 2;
+    Surface s(64, 64);
+    Rgn got(Dib::DrawLineShape(&s.dib, &p, 3, 5, 4003, 1505));
+    const BorderWork work = LastBorderWork();
+    EXPECT_GE(work.paths, 4000u / 9 / Border::kSubPathsPerPath);
+    EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath));
+    Composer gdi;
+    Line line;
+    int pattern[8];
+    line.SetPattern(pattern, DWORD(BuildDashPattern(pattern, p.borderWidth, DWORD(p.borderStyle))));
+    HRGN onePath = gdi.Widened(p.borderWidth, p.borderPenStyle, ALTERNATE, [&](HDC d) {
+        line.MoveTo(3, 5, d);
+        line.LineTo(4003, 1505, d);
+    });
+    EXPECT_TRUE(Same(got, onePath));
+    DeleteObject(onePath);
+}
+
+// Seeded outlines, dashed, the batched border against the one long path:
+// large ellipses and rounded rectangles (their batches keep clear of each
+// other) and wiggly poly-Beziers with wide pens (batches meet on tight turns
+// and crossings, and the outline is traced again as one path). ZAR_CASE=n
+// replays case n alone.
+TEST_F(ShapeBuilders, BatchedBordersMatchTheOnePathOnSeededCases)
+{
+    const char *only = getenv("ZAR_CASE");
+    int batchedClear = 0, retraced = 0;
+    for (int n = 0; n < 36; ++n) {
+        if (only && atoi(only) != n) continue;
+        unsigned seed = 2654435761u * unsigned(n + 1);
+        auto next = [&seed](int range) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 8) % unsigned(range));
+        };
+        PntShapeProps p = DefaultShape();
+        p.interiorStyle = 0;
+        p.borderStyle = 1 + next(10);
+        const DWORD caps[] = {0x000, 0x100, 0x200}, joins[] = {0x0000, 0x1000, 0x2000};
+        p.borderPenStyle = caps[next(3)] | joins[next(3)];
+        Surface s(200, 200);
+        Composer gdi;
+        HRGN got = nullptr, onePath = nullptr;
+        const int kind = n % 3;
+        if (kind == 2) { // wiggly poly-Bezier
+            p.borderWidth = 1 + next(14);
+            std::vector<POINT> points;
+            for (int i = 0; i < 3 * 40 + 1; ++i) points.push_back({10 + next(180), 10 + next(180)});
+            got = Dib::DrawBezierShape(&s.dib, &p, points.data(), int(points.size()));
+            onePath = CurvedBorder(gdi, p, p.borderPenStyle, [&](Line &line, HDC d) {
+                for (size_t k = 0; k + 3 < points.size(); k += 3) {
+                    line.MoveTo(points[k].x, points[k].y, d);
+                    line.BezierTo(points[k + 1], points[k + 2], points[k + 3], d);
+                }
+            });
+        } else {
+            p.borderWidth = 1 + next(6);
+            const RECT box = {next(50), next(50), 600 + next(2400), 600 + next(2400)};
+            if (kind == 0) {
+                got = Dib::DrawEllipseShape(&s.dib, &p, box.left, box.top, box.right, box.bottom);
+                onePath = CurvedBorder(gdi, p, p.borderPenStyle, [&](Line &line, HDC d) { EllipseQuarters(line, d, box); });
+            } else {
+                p.cornerWidth = p.cornerHeight = 40 + next(400);
+                got = Dib::DrawRoundRectShape(&s.dib, &p, box.left, box.top, box.right, box.bottom);
+                POINT e[13];
+                EllipseBezierPoints(box.left, box.top, box.left + p.cornerWidth, box.top + p.cornerHeight, e);
+                const int dx = box.right - box.left - p.cornerWidth, dy = box.bottom - box.top - p.cornerHeight;
+                auto at = [&](int i, int mx, int my) { return POINT{e[i].x + mx, e[i].y + my}; };
+                const int moveX[4] = {0, dx, dx, 0}, moveY[4] = {0, 0, dy, dy};
+                onePath = CurvedBorder(gdi, p, p.borderPenStyle, [&](Line &line, HDC d) {
+                    line.MoveTo(e[0].x, e[0].y, d);
+                    for (int q = 0; q < 4; ++q) {
+                        line.BezierTo(at(3 * q + 1, moveX[q], moveY[q]), at(3 * q + 2, moveX[q], moveY[q]),
+                                      at(3 * q + 3, moveX[q], moveY[q]), d);
+                        const POINT nextStart = at(3 * ((q + 1) % 4), moveX[(q + 1) % 4], moveY[(q + 1) % 4]);
+                        line.LineTo(nextStart.x, nextStart.y, d);
+                    }
+                });
+            }
+        }
+        const BorderWork work = LastBorderWork();
+        if (work.retraces) ++retraced;
+        else if (work.paths > 1) ++batchedClear;
+        EXPECT_TRUE(Same(got, onePath)) << "case " << n << ": style " << p.borderStyle << ", width "
+                                        << p.borderWidth << ", paths " << work.paths;
+        if (got) CoreDeleteObject(got, ZAR_HERE);
+        DeleteObject(onePath);
+    }
+    if (!only) {
+        EXPECT_GE(batchedClear, 20); // most ellipses and rounded rectangles
+        EXPECT_GE(retraced, 10);     // the wiggles
+    }
 }

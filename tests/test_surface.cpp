@@ -226,6 +226,21 @@ TEST_F(SurfaceTest, BlendRowPathsMatchPerPixelDefinition)
     CoreDeleteObject(ellipse, ZAR_HERE);
 }
 
+// A region whose rectangles cannot be read used to blend nothing and report
+// 1; the blend fails and the destination keeps its pixels.
+TEST_F(SurfaceTest, BlendThroughAnUnreadableRegionReportsFailure)
+{
+    ScopedDib d, s;
+    ASSERT_EQ(Dib::Create(d.get(), nullptr, 20, 20, nullptr, nullptr), 1);
+    ASSERT_EQ(Dib::Create(s.get(), nullptr, 20, 20, nullptr, nullptr), 1);
+    Dib::FillColor(s.get(), 255, 255, 255);
+    std::vector<BYTE> before = Bytes(&d->bitmap);
+    HRGN gone = CreateRectRgn(5, 5, 10, 10);
+    DeleteObject(gone);
+    EXPECT_EQ(Dib::BlendFromInRegion(d.get(), s.get(), 255, gone), 0);
+    EXPECT_EQ(Bytes(&d->bitmap), before);
+}
+
 TEST_F(SurfaceTest, BlendInRegionTouchesOnlyRegionPixels)
 {
     ScopedDib d, s;
@@ -399,3 +414,43 @@ TEST_F(SurfaceTest, OperationsOnEmptySurfaceReportFailure)
 }
 
 } // namespace
+
+// Filling a region by rows stands in for FillRgn with a solid brush; on
+// every surface and colour it must give GDI's own pixels.
+TEST_F(SurfaceTest, FillRegionGivesFillRgnPixels)
+{
+    ScopedPalette palette({RGB(0, 0, 0), RGB(200, 30, 40), RGB(255, 255, 255)});
+    struct Case {
+        int bits;
+        HPALETTE palette;
+        COLORREF colour;
+        bool clip; // a clip region on the surface's DC
+    } cases[] = {
+        {24, nullptr, RGB(250, 20, 30), false}, {24, nullptr, RGB(1, 2, 3), true},
+        {24, palette.palette, RGB(250, 20, 30), false}, {24, nullptr, PALETTEINDEX(1), false},
+        {32, nullptr, RGB(9, 200, 77), false}, {16, nullptr, RGB(250, 20, 30), false},
+        {8, nullptr, RGB(128, 128, 128), false},
+    };
+    const POINT star[5] = {{20, -5}, {31, 40}, {-6, 12}, {46, 12}, {9, 40}};
+    for (const Case &c : cases) {
+        HRGN region = CoreCreateEllipticRgn(-10, 5, 25, 30, ZAR_HERE);
+        HRGN part = CoreCreatePolygonRgn(star, 5, ALTERNATE, ZAR_HERE);
+        CombineRgn(region, region, part, RGN_OR);
+        CoreDeleteObject(part, ZAR_HERE);
+        ScopedDib d, expect;
+        MakeSurface(d.get(), 37, 29, c.bits, c.palette, 11);
+        ASSERT_EQ(Dib::CopySurface(expect.get(), d.get()), 1);
+        HRGN clip = CoreCreateRectRgn(3, 3, 30, 20, ZAR_HERE);
+        if (c.clip) {
+            SelectClipRgn(d->dc, clip);
+            SelectClipRgn(expect->dc, clip);
+        }
+        HBRUSH brush = CoreCreateSolidBrush(c.colour, ZAR_HERE);
+        FillRgn(expect->dc, region, brush);
+        ASSERT_EQ(Dib::FillRegion(d.get(), region, c.colour), 1);
+        EXPECT_EQ(Bytes(&d->bitmap), Bytes(&expect->bitmap)) << c.bits << " bits, colour " << std::hex << c.colour;
+        CoreDeleteObject(brush, ZAR_HERE);
+        CoreDeleteObject(clip, ZAR_HERE);
+        CoreDeleteObject(region, ZAR_HERE);
+    }
+}

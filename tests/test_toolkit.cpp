@@ -256,11 +256,10 @@ TEST_F(ToolkitTest, RegionFromManyRunsEqualsRowByRowUnion)
     EXPECT_TRUE(RegionIs(ViewRegionFromRuns(runs.data(), int(runs.size() / 3)), expected));
 }
 
-// The streaming builder: runs, rectangles and whole regions mixed, rows out
-// of order, overlapping pieces; the result is their union, and an empty
-// builder gives an empty region (null is kept for a region that could not
-// be built).
-TEST_F(ToolkitTest, StreamingBuilderGivesTheUnionOfRunsRectanglesAndRegions)
+// The streaming builder: runs and rectangles mixed, rows out of order,
+// overlapping pieces; the result is their union, and an empty builder gives
+// an empty region (null is kept for a region that could not be built).
+TEST_F(ToolkitTest, StreamingBuilderGivesTheUnionOfRunsAndRectangles)
 {
     std::mt19937 random(20261224);
     for (int trial = 0; trial < 30; ++trial) {
@@ -277,15 +276,7 @@ TEST_F(ToolkitTest, StreamingBuilderGivesTheUnionOfRunsRectanglesAndRegions)
         for (int i = 0; i < pieces; ++i) {
             LONG x = LONG(random() % 300) - 50, y = LONG(random() % 200) - 20;
             LONG w = LONG(random() % 40), hgt = 1 + LONG(random() % 30);
-            if (random() % 23 == 0) { // a whole region, taken over
-                // (A triangle: wine's narrow elliptic regions hold empty rectangles.)
-                POINT tri[] = {{x, y}, {x + w + 2, y}, {x, y + hgt + 2}};
-                HRGN piece = CoreCreatePolygonRgn(tri, 3, WINDING, ZAR_HERE);
-                HRGN mine = CreatePolygonRgn(tri, 3, WINDING);
-                CombineRgn(expected, expected, mine, RGN_OR);
-                DeleteObject(mine);
-                EXPECT_EQ(ViewAddRegion(builder, piece), 1);
-            } else if (random() % 3) {
+            if (random() % 3) {
                 EXPECT_EQ(ViewAddRegionRun(builder, y, x, x + w), 1);
                 if (w) add({x, y, x + w, y + 1});
                 // Sometimes the rest of the row, as a scanner would give it.
@@ -299,7 +290,7 @@ TEST_F(ToolkitTest, StreamingBuilderGivesTheUnionOfRunsRectanglesAndRegions)
                 if (w) add(r);
             }
         }
-        EXPECT_TRUE(SamePixels(ViewFinishRegion(builder), expected));
+        EXPECT_TRUE(RegionIs(ViewFinishRegion(builder), expected));
     }
 
     RECT r = {0, 0, 4, 4};
@@ -308,10 +299,6 @@ TEST_F(ToolkitTest, StreamingBuilderGivesTheUnionOfRunsRectanglesAndRegions)
     EXPECT_EQ(ViewFinishRegion(nullptr), nullptr);
     ViewRegionBuilder *builder = ViewBeginRegion();
     EXPECT_EQ(ViewAddRegionRect(builder, nullptr), 0);
-    HBRUSH notRegion = CreateSolidBrush(0);
-    EXPECT_EQ(ViewAddRegion(builder, reinterpret_cast<HRGN>(notRegion)), 0);
-    EXPECT_EQ(GetObjectType(notRegion), DWORD(OBJ_BRUSH)) << "left to the caller";
-    DeleteObject(notRegion);
     HRGN made = ViewFinishRegion(builder);
     ASSERT_NE(made, nullptr);
     RECT box;

@@ -166,8 +166,14 @@ static void FillSpan(BitmapRecord *b, int row, int x0, int x1, COLORREF colour, 
 int WINAPI CoreFillBitmap(BitmapRecord *record, COLORREF colour)
 {
     if (!core::HasImage(record)) return 0;
-    GdiFlush();
     int w = record->storedWidth, h = record->storedHeight;
+    // The attached region's rectangles are read before any pixel changes: a
+    // region that cannot be read (or whose rectangles find no memory) fails
+    // the fill and leaves the bitmap as it was.
+    tk::Buffer<BYTE> rectStorage;
+    const RECT *r = nullptr;
+    DWORD count = 0;
+    if (record->region && !tk::ReadRegionRects(record->region, rectStorage, &r, &count)) return 0;
     // One row of the colour, copied into every span.
     tk::Buffer<BYTE> pattern(size_t(w) * 4 + 4);
     if (!pattern.Data()) return 0;
@@ -179,18 +185,12 @@ int WINAPI CoreFillBitmap(BitmapRecord *record, COLORREF colour)
         int n = record->bitsPerPixel >= 8 ? w : 1;
         for (int x = 0; x < n; ++x) core::WritePixel(&probe, 0, x, colour);
     }
+    GdiFlush();
     if (!record->region) {
         for (int y = 0; y < h; ++y) FillSpan(record, y, 0, w, colour, pattern.Data());
         return 1;
     }
-    DWORD size = GetRegionData(record->region, 0, nullptr);
-    if (!size) return 1;
-    tk::Buffer<BYTE> buffer(size);
-    auto *data = reinterpret_cast<RGNDATA *>(buffer.Data());
-    if (!data) return 0;
-    if (!GetRegionData(record->region, size, data)) return 0;
-    const RECT *r = reinterpret_cast<const RECT *>(data->Buffer);
-    for (DWORD i = 0; i < data->rdh.nCount; ++i) {
+    for (DWORD i = 0; i < count; ++i) {
         int x0 = r[i].left < 0 ? 0 : r[i].left, x1 = r[i].right > w ? w : r[i].right;
         int y0 = r[i].top < 0 ? 0 : r[i].top, y1 = r[i].bottom > h ? h : r[i].bottom;
         if (x0 >= x1) continue;

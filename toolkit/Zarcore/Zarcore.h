@@ -109,8 +109,9 @@ ZARCORE_API int WINAPI CoreCopyBitmap(BitmapRecord *dst, const BitmapRecord *src
  * Device contexts still open on it keep their own reference to the pixels. */
 ZARCORE_API int WINAPI CoreFreeBitmap(BitmapRecord *record);
 /* Sets every pixel to colour — only those inside the attached region, when
- * the display library attached one. Returns 1, or 0 with no image or no
- * memory for its scratch row (nothing changed). */
+ * the display library attached one. Returns 1, or 0 with no image, no
+ * memory for its scratch row or when the attached region cannot be read
+ * (the bitmap is then unchanged). */
 ZARCORE_API int WINAPI CoreFillBitmap(BitmapRecord *record, COLORREF colour);
 /* Colour of the displayed pixel (row, column); CLR_INVALID outside. */
 ZARCORE_API COLORREF WINAPI CoreGetPixelColor(const BitmapRecord *record, int row, int column);

@@ -1,7 +1,6 @@
-// Regions from horizontal runs, rectangles and whole regions, in time about
-// n log n in their number: the streaming builder (ViewBeginRegion,
-// ViewAddRegionRun, ViewAddRegionRect, ViewAddRegion, ViewFinishRegion) and
-// the one-shot ViewRegionFromRuns.
+// Regions from horizontal runs and rectangles, in time about n log n in their
+// number: the streaming builder (ViewBeginRegion, ViewAddRegionRun,
+// ViewAddRegionRect, ViewFinishRegion) and the one-shot ViewRegionFromRuns.
 // Wine's ExtCreateRegion inserts rectangles one at a time and OR-ing into
 // one growing region copies it each time, both quadratic; so rectangles are
 // cut into small leaves and the leaves merged pairwise as a balanced tree.
@@ -86,16 +85,6 @@ void RegionBuilder::AddRect(const RECT &r)
     FlushBand();
     added_ = true;
     PutRect(r);
-}
-
-void RegionBuilder::AddRegion(HRGN region)
-{
-    if (failed_) {
-        CoreDeleteObject(region, ZAR_HERE);
-        return;
-    }
-    added_ = true;
-    Push(region, 0);
 }
 
 void RegionBuilder::FlushBand()
@@ -239,14 +228,6 @@ int WINAPI ViewAddRegionRect(ViewRegionBuilder *builder, const RECT *rect)
     ViewRegionBuilder *b = Live(builder);
     if (!b || !view::Readable(rect, sizeof(RECT))) return 0;
     b->builder.AddRect(*rect);
-    return b->builder.Ready() ? 1 : 0;
-}
-
-int WINAPI ViewAddRegion(ViewRegionBuilder *builder, HRGN region)
-{
-    ViewRegionBuilder *b = Live(builder);
-    if (!b || !region || GetObjectType(region) != OBJ_REGION) return 0;
-    b->builder.AddRegion(region);
     return b->builder.Ready() ? 1 : 0;
 }
 

@@ -47,9 +47,6 @@ public:
     void AddRun(LONG y, LONG x0, LONG x1);
     // One rectangle (left < right and top < bottom, else skipped).
     void AddRect(const RECT &r);
-    // A whole tracked region, which the builder takes over (merged into the
-    // tree as one piece, deleted on failure).
-    void AddRegion(HRGN region);
     // Nothing non-empty was added since the last Finish.
     bool Empty() const { return !added_; }
     // The region of everything added (an empty region when nothing was),
