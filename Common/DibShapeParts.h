@@ -38,10 +38,12 @@ const BorderWork &LastBorderWork();
 // path wherever no two batches share a pixel, because widening works on
 // each sub-path alone and the fill rule then decides every pixel from one
 // batch. On a straight line batches never meet (the gaps are at least twice
-// the pen width); on curves they can (a turn tighter than the pen, a
-// self-crossing curve), and there the fill rule would add the windings of
-// both, which regions cannot tell: so a curved batch that meets an earlier
-// one makes the whole outline be traced again as one path.
+// the pen width). On a curve they can: a closed outline ends where it
+// began, so its first batch is kept as a path and widened again together
+// with the last one; and where other batches meet (a turn tighter than the
+// pen, a self-crossing curve) the fill rule would add the windings of both,
+// which regions cannot tell, so the whole outline is traced again as one
+// path.
 class Border {
 public:
     enum State {
@@ -87,7 +89,10 @@ private:
     void DropOutline();
     void CountSubPath(DWORD limit);
     void CloseBatch(bool last);
-    void CheckMeeting(HRGN piece);
+    bool KeepFirstPath();
+    bool Meets(HRGN piece, bool withFirst) const;
+    void Remember(HRGN piece);
+    void ForgetBatches();
 
     Dib *surface_;
     HDC dc_;
@@ -106,8 +111,16 @@ private:
     bool met_ = false;        // a curved batch met an earlier one
     DWORD subPaths_ = 0;      // in the open path
     DWORD batches_ = 0;       // closed so far
-    HRGN previous_ = nullptr; // copy of the last batch's region (curved)
-    RECT *boxes_ = nullptr;   // boxes of the batches before it (curved)
+    // Curved outlines cut into batches: the first batch, as its path (to be
+    // widened again with the last) and as its region (held apart from the
+    // union); the last closed batch's region; the boxes of batch 0 up to
+    // the one before the last.
+    POINT *firstPoints_ = nullptr;
+    BYTE *firstTypes_ = nullptr;
+    int firstCount_ = 0;
+    HRGN first_ = nullptr;
+    HRGN previous_ = nullptr;
+    RECT *boxes_ = nullptr;
     DWORD boxCount_ = 0, boxCapacity_ = 0;
 };
 

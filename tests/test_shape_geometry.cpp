@@ -887,15 +887,15 @@ TEST_F(ShapeBuilders, LongDottedLineIsWidenedInBoundedBatchesWithTheSamePixels)
 }
 
 // Seeded outlines, dashed, the batched border against the one long path:
-// large ellipses and rounded rectangles (their batches keep clear of each
-// other) and wiggly poly-Beziers with wide pens (batches meet on tight turns
+// large ellipses, rounded rectangles and long lines (their batches keep
+// clear of each other) and wiggly poly-Beziers with wide pens (batches meet on tight turns
 // and crossings, and the outline is traced again as one path). ZAR_CASE=n
 // replays case n alone.
 TEST_F(ShapeBuilders, BatchedBordersMatchTheOnePathOnSeededCases)
 {
     const char *only = getenv("ZAR_CASE");
     int batchedClear = 0, retraced = 0;
-    for (int n = 0; n < 36; ++n) {
+    for (int n = 0; n < 48; ++n) {
         if (only && atoi(only) != n) continue;
         unsigned seed = 2654435761u * unsigned(n + 1);
         auto next = [&seed](int range) {
@@ -910,8 +910,19 @@ TEST_F(ShapeBuilders, BatchedBordersMatchTheOnePathOnSeededCases)
         Surface s(200, 200);
         Composer gdi;
         HRGN got = nullptr, onePath = nullptr;
-        const int kind = n % 3;
-        if (kind == 2) { // wiggly poly-Bezier
+        const int kind = n % 4;
+        if (kind == 3) { // a long straight line: batches never meet
+            p.borderWidth = 1 + next(14);
+            const POINT a = {next(100), next(100)}, b = {1000 + next(3000), next(3000)};
+            got = Dib::DrawLineShape(&s.dib, &p, a.x, a.y, b.x, b.y);
+            Line line;
+            int pattern[8];
+            line.SetPattern(pattern, DWORD(BuildDashPattern(pattern, p.borderWidth, DWORD(p.borderStyle))));
+            onePath = gdi.Widened(p.borderWidth, p.borderPenStyle, ALTERNATE, [&](HDC d) {
+                line.MoveTo(a.x, a.y, d);
+                line.LineTo(b.x, b.y, d);
+            });
+        } else if (kind == 2) { // wiggly poly-Bezier
             p.borderWidth = 1 + next(14);
             std::vector<POINT> points;
             for (int i = 0; i < 3 * 40 + 1; ++i) points.push_back({10 + next(180), 10 + next(180)});
@@ -956,7 +967,7 @@ TEST_F(ShapeBuilders, BatchedBordersMatchTheOnePathOnSeededCases)
         DeleteObject(onePath);
     }
     if (!only) {
-        EXPECT_GE(batchedClear, 20); // most ellipses and rounded rectangles
+        EXPECT_GE(batchedClear, 30); // most ellipses, rounded rectangles and lines
         EXPECT_GE(retraced, 10);     // the wiggles
     }
 }
