@@ -24,6 +24,7 @@
 
 #include "ColorArea.h"
 #include "Dib.h"
+#include "PixelRows.h"
 #include "Probe.h"
 #include "Stack.h"
 #include "Zarview.h"
@@ -76,40 +77,14 @@ struct Matcher {
 };
 
 // Row access to the pixels a search reads: area pixel (x, y) lives at
-// column x0 + x of row y0 + y.
+// column x0 + x of row y0 + y of rows.
 struct PixelSource {
-    const BYTE *row0 = nullptr;
-    int stride = 0;
-    int bpp = 0;
+    PixelRows rows;
     int x0 = 0, y0 = 0;
-    const RGBQUAD *table = nullptr;
-    int tableCount = 0;
 
-    const BYTE *Row(int y) const { return row0 + ptrdiff_t(y0 + y) * stride; }
-    int Index(const BYTE *row, int column) const
-    {
-        switch (bpp) {
-        case 8: return row[column];
-        case 4: return (row[column >> 1] >> ((column & 1) ? 0 : 4)) & 15;
-        default: return (row[column >> 3] >> (7 - (column & 7))) & 1;
-        }
-    }
-    COLORREF TableColour(int index) const
-    {
-        if (!table || index >= tableCount) return 0;
-        return RGB(table[index].rgbRed, table[index].rgbGreen, table[index].rgbBlue);
-    }
+    const BYTE *Row(int y) const { return rows.Row(y0 + y); }
     // The colour as the kernel reads it (before any palette mapping).
-    COLORREF At(int x, int y) const
-    {
-        const BYTE *row = Row(y);
-        int column = x0 + x;
-        if (bpp == 24 || bpp == 32) {
-            const BYTE *p = row + column * (bpp / 8);
-            return RGB(p[2], p[1], p[0]);
-        }
-        return TableColour(Index(row, column));
-    }
+    COLORREF At(int x, int y) const { return rows.Read(Row(y), x0 + x); }
 };
 
 bool IndexedDepth(int bpp) { return bpp == 1 || bpp == 4 || bpp == 8; }
@@ -138,18 +113,15 @@ bool ReadsTargetDirectly(const VPaint *ctx, HDC dc, int left, int top, int width
     int bpp = b->bitsPerPixel;
     if (bpp != 24 && bpp != 32 && !(IndexedDepth(bpp) && b->colorTable)) return false;
     if (ctx->palette && PaletteEntryCount(ctx->palette) <= 2) return false;
-    return left >= 0 && top >= 0 && left + width <= DisplayedWidth(b) && top + height <= DisplayedHeight(b);
+    return left >= 0 && top >= 0 && left + width <= CoreDisplayedWidth(b) && top + height <= CoreDisplayedHeight(b);
 }
 
-bool OpenSource(const VRegion *tolerances, HDC dc, int left, int top, int width, int height, SourceRows *src)
+bool OpenSource(VPaint *ctx, HDC dc, int left, int top, int width, int height, SourceRows *src)
 {
-    VPaint *ctx = tolerances ? tolerances->owner : nullptr;
-    int stride = 0;
     if (ReadsTargetDirectly(ctx, dc, left, top, width, height)) {
-        BYTE *bits = CoreGetBits(ctx->bitmap, &stride);
-        if (bits) {
-            const BitmapRecord *b = ctx->bitmap;
-            src->px = {bits, stride, int(b->bitsPerPixel), left, top, b->colorTable, int(b->colorCount)};
+        if (src->px.rows.Open(ctx->bitmap)) {
+            src->px.x0 = left;
+            src->px.y0 = top;
             return true;
         }
     }
@@ -165,11 +137,7 @@ bool OpenSource(const VRegion *tolerances, HDC dc, int left, int top, int width,
         StretchBlt(src->copy.dc, 0, 0, width, height, dc, left, top, width, height, SRCCOPY);
         SetStretchBltMode(dc, mode);
     }
-    BYTE *bits = CoreGetBits(&src->copy.bitmap, &stride);
-    if (!bits) return false;
-    const BitmapRecord &b = src->copy.bitmap;
-    src->px = {bits, stride, int(b.bitsPerPixel), 0, 0, b.colorTable, int(b.colorCount)};
-    return true;
+    return src->px.rows.Open(&src->copy.bitmap);
 }
 
 // Per-byte matches of 12 bytes (4 pixels of 3 bytes) -> which of the 4
@@ -284,8 +252,8 @@ public:
     {
         test_.Set(reference, upper, lower, negate);
         words_.Set(test_);
-        if (IndexedDepth(px_.bpp))
-            for (int i = 0; i < 256; ++i) indexVerdict_[i] = test_.Test(map_->Map(px_.TableColour(i)));
+        if (IndexedDepth(px_.rows.bits))
+            for (int i = 0; i < 256; ++i) indexVerdict_[i] = test_.Test(map_->Map(px_.rows.TableColor(i)));
     }
 
     // The colour the work surface would report for area pixel (x, y).
@@ -296,21 +264,21 @@ public:
     {
         int x = i << 5, end = x + 32 < W ? x + 32 : W;
         const BYTE *row = px_.Row(y);
-        bool direct = (px_.bpp == 24 || px_.bpp == 32) && !map_->Active();
+        bool direct = (px_.rows.bits == 24 || px_.rows.bits == 32) && !map_->Active();
         if (direct && end - x == 32)
-            return px_.bpp == 24 ? words_.Word24(row + (px_.x0 + x) * 3) : words_.Word32(row + (px_.x0 + x) * 4);
+            return px_.rows.bits == 24 ? words_.Word24(row + (px_.x0 + x) * 3) : words_.Word32(row + (px_.x0 + x) * 4);
         uint32_t bits = 0;
         if (direct) {
-            int step = px_.bpp / 8;
+            int step = px_.rows.bits / 8;
             const BYTE *p = row + (px_.x0 + x) * step;
             for (int k = 0; x < end; ++x, ++k, p += step) bits |= uint32_t(test_.Channels(p[2], p[1], p[0])) << k;
-        } else if (px_.bpp == 24 || px_.bpp == 32) {
-            int step = px_.bpp / 8;
+        } else if (px_.rows.bits == 24 || px_.rows.bits == 32) {
+            int step = px_.rows.bits / 8;
             const BYTE *p = row + (px_.x0 + x) * step;
             for (int k = 0; x < end; ++x, ++k, p += step)
                 bits |= uint32_t(test_.Test(map_->Map(RGB(p[2], p[1], p[0])))) << k;
         } else {
-            for (int k = 0; x < end; ++x, ++k) bits |= uint32_t(indexVerdict_[px_.Index(row, px_.x0 + x)]) << k;
+            for (int k = 0; x < end; ++x, ++k) bits |= uint32_t(indexVerdict_[px_.rows.Index(row, px_.x0 + x)]) << k;
         }
         return bits;
     }
@@ -495,46 +463,24 @@ void SpanFlood(Search &s, int sx, int sy)
 
 // The 4-connected area around the seed whose colours lie within the
 // tolerances of the seed's own colour (so the seed always belongs to it).
-void FloodSurface(Search &s, const VRegion *t, POINT seed)
+void FloodSurface(Search &s, const ColorSearch &q, POINT seed)
 {
     COLORREF reference = s.MappedAt(seed.x, seed.y);
-    s.SetTest(reference, t->upperTolerance, t->lowerTolerance, false);
+    s.SetTest(reference, q.upperTolerance, q.lowerTolerance, false);
     SpanFlood(s, seed.x, seed.y);
 }
 
 // The 4-connected area around the seed up to the pixels within the
 // tolerances of the border colour; the seed itself always belongs to it.
-void FloodBorder(Search &s, const VRegion *t, POINT seed, COLORREF border)
+void FloodBorder(Search &s, const ColorSearch &q, POINT seed)
 {
-    s.SetTest(border, t->upperTolerance, t->lowerTolerance, true);
+    s.SetTest(q.colour, q.upperTolerance, q.lowerTolerance, true);
     SpanFlood(s, seed.x, seed.y);
 }
 
 } // namespace
 
-// ---- Palette map and selection -------------------------------------------
-
-int PaletteEntryCount(HPALETTE palette)
-{
-    WORD count = 0;
-    if (!palette || !GetObjectW(palette, sizeof(count), &count)) return 0;
-    return count;
-}
-
-PaletteMap::~PaletteMap()
-{
-    if (entries_) CoreFreeMemory(entries_, ZAR_HERE);
-}
-
-bool PaletteMap::Init(HPALETTE palette)
-{
-    palette_ = palette;
-    if (!palette) return true;
-    entries_ = static_cast<Entry *>(CoreAllocMemory(kEntries, sizeof(Entry), ZAR_HERE));
-    return entries_ != nullptr;
-}
-
-COLORREF PaletteMap::Lookup(COLORREF colour) const { return NearestPaletteColor(palette_, colour); }
+// ---- Selection -----------------------------------------------------------
 
 void ColorArea::Release()
 {
@@ -543,11 +489,13 @@ void ColorArea::Release()
     box = {0, 0, 0, 0};
 }
 
-int FindColorArea(int kind, const RECT *area, const VRegion *tolerances, HDC dc, POINT seed, COLORREF colour,
-                  ColorArea *out)
+int FindColorArea(const ColorSearch &q, ColorArea *out)
 {
     out->Release();
-    if (!area || !tolerances || kind < COLOR_AREA_SURFACE || kind > COLOR_AREA_COLOR) return 0;
+    const int kind = q.kind;
+    const RECT *area = &q.area;
+    POINT seed = q.seed;
+    if (kind < COLOR_AREA_SURFACE || kind > COLOR_AREA_COLOR) return 0;
     if (kind != COLOR_AREA_COLOR && !PtInRect(area, seed)) return 0;
     int left = area->left < area->right ? area->left : area->right;
     int top = area->top < area->bottom ? area->top : area->bottom;
@@ -556,13 +504,16 @@ int FindColorArea(int kind, const RECT *area, const VRegion *tolerances, HDC dc,
     if (height < 0) height = -height;
     if (width <= 0 || height <= 0 || width > 0x7FFFFFE0 || height > 0x7FFFFFFF) return 0;
     LONGLONG words = (width + 31) / 32;
-    if (words * height > 0x1FFFFFFF) return 0; // more bits than a 32-bit process can hold
+    if (words * height > 0x1FFFFFFF) return PNT_ERR_FAILED; // more bits than a 32-bit process can hold
 
     SourceRows src;
-    if (!OpenSource(tolerances, dc, left, top, int(width), int(height), &src)) return 0;
-    PaletteMap map;
-    VPaint *ctx = tolerances->owner;
-    map.Init(ctx ? ctx->palette : nullptr);
+    if (!OpenSource(q.ctx, q.dc, left, top, int(width), int(height), &src)) return PNT_ERR_FAILED;
+    PaletteMap own;
+    PaletteMap *map = q.palette;
+    if (!map) {
+        own.Init(q.ctx ? q.ctx->palette : nullptr);
+        map = &own;
+    }
 
     out->left = left;
     out->top = top;
@@ -570,23 +521,23 @@ int FindColorArea(int kind, const RECT *area, const VRegion *tolerances, HDC dc,
     out->height = int(height);
     out->rowWords = int(words);
     out->bits = static_cast<uint32_t *>(CoreAllocMemory(DWORD(words * height), 4, ZAR_HERE));
-    if (!out->bits) return 0;
+    if (!out->bits) return PNT_ERR_FAILED;
 
-    Search search(out, src.px, &map);
+    Search search(out, src.px, map);
     seed.x -= left;
     seed.y -= top;
     if (kind == COLOR_AREA_COLOR) {
-        search.SetTest(colour, tolerances->upperTolerance, tolerances->lowerTolerance, false);
+        search.SetTest(q.colour, q.upperTolerance, q.lowerTolerance, false);
         search.SelectAll();
     } else {
         if (!search.AllocFlood()) {
             out->Release();
-            return 0;
+            return PNT_ERR_FAILED;
         }
         if (kind == COLOR_AREA_SURFACE)
-            FloodSurface(search, tolerances, seed);
+            FloodSurface(search, q, seed);
         else
-            FloodBorder(search, tolerances, seed, colour);
+            FloodBorder(search, q, seed);
         search.CopySelection();
     }
     search.Finish();

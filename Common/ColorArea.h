@@ -13,6 +13,7 @@
 
 #include <stdint.h>
 
+#include "Palette.h"
 #include "VRegion.h"
 
 enum { COLOR_AREA_SURFACE = 0, COLOR_AREA_BORDER = 1, COLOR_AREA_COLOR = 2 };
@@ -36,15 +37,29 @@ struct ColorArea {
     const uint32_t *Row(int y) const { return bits + size_t(y) * rowWords; }
 };
 
-// Runs the search of kind COLOR_AREA_* over area of dc (seed for the two
-// seeded kinds, colour for border and colour kinds), with the tolerances and
-// the palette of tolerances->owner. Returns 1 with at least one pixel
-// selected, or 0 (seed outside the area, nothing found, no memory).
-int FindColorArea(int kind, const RECT *area, const VRegion *tolerances, HDC dc, POINT seed, COLORREF colour,
-                  ColorArea *out);
+// One colour search: what it reads and how it judges colours.
+struct ColorSearch {
+    int kind = COLOR_AREA_SURFACE;
+    VPaint *ctx = nullptr;       // the context: its palette maps every colour, and
+                                 // its own DC's target bitmap is read by rows
+    HDC dc = nullptr;            // where the pixels are read
+    RECT area = {0, 0, 0, 0};    // the searched area of dc
+    POINT seed = {0, 0};         // seeded kinds, in dc coordinates
+    COLORREF colour = 0;         // border colour, or the colour of COLOR_AREA_COLOR
+    DWORD upperTolerance = 0;
+    DWORD lowerTolerance = 0;
+    PaletteMap *palette = nullptr; // the call's cache of the context palette,
+                                   // shared with its writer; null: a search's own
+};
+
+// Runs the search. Returns 1 with at least one pixel selected, 0 when none
+// is (seed outside the area, nothing found), or PNT_ERR_FAILED when the
+// search cannot be made (no memory, an area larger than a 32-bit process
+// can mark).
+int FindColorArea(const ColorSearch &search, ColorArea *out);
 
 // The selected pixels as a new tracked GDI region, or null when none is
-// selected or GDI refuses.
+// selected or the region cannot be built (memory, GDI).
 HRGN ColorAreaRegion(const ColorArea &area);
 
 // Calls run(x0, x1) for every maximal run [x0, x1) of set bits of row that
@@ -72,50 +87,5 @@ template <typename F> inline void ForEachRun(const uint32_t *row, int from, int 
         x = b;
     }
 }
-
-// The colour mapping of a palette (nearest entry, its four bytes taken as the
-// colour), remembered per distinct colour: images hold far fewer colours than
-// pixels, and each lookup is two GDI calls. Without a palette Map is the
-// identity.
-class PaletteMap {
-public:
-    PaletteMap() = default;
-    ~PaletteMap();
-    PaletteMap(const PaletteMap &) = delete;
-    PaletteMap &operator=(const PaletteMap &) = delete;
-
-    // False when the cache cannot be allocated (the map then still works,
-    // uncached).
-    bool Init(HPALETTE palette);
-    bool Active() const { return palette_ != nullptr; }
-    COLORREF Map(COLORREF colour)
-    {
-        if (!palette_) return colour;
-        DWORD key = (colour & 0xFFFFFF) | 0x80000000u;
-        if (entries_) {
-            Entry &e = entries_[Hash(colour)];
-            if (e.key == key) return e.value;
-            e.key = key;
-            e.value = Lookup(colour & 0xFFFFFF);
-            return e.value;
-        }
-        return Lookup(colour & 0xFFFFFF);
-    }
-
-private:
-    struct Entry {
-        DWORD key; // colour | 0x80000000 once filled
-        COLORREF value;
-    };
-    enum { kEntries = 1 << 16 };
-    static unsigned Hash(COLORREF c) { return ((c & 0xFFFFFF) * 2654435761u) >> 16; }
-    COLORREF Lookup(COLORREF colour) const;
-
-    HPALETTE palette_ = nullptr;
-    Entry *entries_ = nullptr;
-};
-
-// Entry count of a palette (0 for none).
-int PaletteEntryCount(HPALETTE palette);
 
 #endif

@@ -14,6 +14,24 @@
 
 struct VPaint;
 
+// The blend rule of every surface blend and of the fill's row writer, on
+// two colours as the surfaces read them: equal RGB stays; opacity 0 keeps
+// d; 255 takes s; otherwise per channel n = ((s - d) * a + d * 256) >> 8,
+// that is (d * (256 - a) + s * a) / 256, low 8 bits kept. False when the
+// pixel stays. (d 0, s 255, a 128: n = 128.)
+inline int BlendChannel(int d, int s, int a) { return (((s - d) * a + d * 256) >> 8) & 0xFF; }
+inline bool BlendColor(COLORREF d, COLORREF s, int a, COLORREF *out)
+{
+    if (((d ^ s) & 0x00FFFFFF) == 0 || a == 0) return false;
+    if (a == 255) {
+        *out = s;
+        return true;
+    }
+    *out = RGB(BlendChannel(GetRValue(d), GetRValue(s), a), BlendChannel(GetGValue(d), GetGValue(s), a),
+               BlendChannel(GetBValue(d), GetBValue(s), a));
+    return true;
+}
+
 struct Dib {
     VPaint *owner;
     HPALETTE palette;    // referenced, never deleted here
@@ -59,6 +77,9 @@ struct Dib {
     // Text renderer (DibText.cpp): the text of props drawn white on black,
     // its face and outline painted; the painted region (the caller's), or null.
     static HRGN RenderText(Dib *surface, const PntTextProps *props);
+    // The renderer's reference path: every character drawn by a TextOutW of
+    // its own (tests compare it with the runs drawn by default).
+    static bool textOneByOne;
 
     bool IsAllocated() const { return (bitmap.flags & CORE_BITMAP_ALLOCATED) != 0; }
     // Maps a colour through the surface palette (unchanged without one).

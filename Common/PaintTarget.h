@@ -41,6 +41,22 @@ inline bool InGdiSpace(const RECT &r)
     return InGdiSpace(r.left) && InGdiSpace(r.top) && InGdiSpace(r.right) && InGdiSpace(r.bottom);
 }
 
+// Swaps left/right and top/bottom where reversed (the callers' rectangles
+// are normalised in place).
+inline void NormaliseRect(RECT *r)
+{
+    if (r->left > r->right) {
+        LONG t = r->left;
+        r->left = r->right;
+        r->right = t;
+    }
+    if (r->top > r->bottom) {
+        LONG t = r->top;
+        r->top = r->bottom;
+        r->bottom = t;
+    }
+}
+
 struct PaintTarget {
     int kind = PNT_TARGET_NONE;
     HDC dc = nullptr;      // the DC painted into or read from
@@ -82,6 +98,27 @@ struct PaintTarget {
         return {left, top, left + ToDisplay(r.right - r.left), top + ToDisplay(r.bottom - r.top)};
     }
     bool Contains(POINT p) const { return PtInRect(&area, p) != 0; }
+    // Whether caller point (x, y) maps into GDI's space. Worked out in 64
+    // bits: MulDiv reports an overflow as -1, which looks like a coordinate.
+    bool MapsIntoGdiSpace(int x, int y) const
+    {
+        const long long mx = (long long)x * scaleNum / scaleDen + offset.x;
+        const long long my = (long long)y * scaleNum / scaleDen + offset.y;
+        return mx >= -kGdiCoordinateLimit && mx <= kGdiCoordinateLimit && my >= -kGdiCoordinateLimit &&
+               my <= kGdiCoordinateLimit;
+    }
 };
+
+// Tile phase of a pattern anchored at the target's origin: a surface whose
+// top-left pixel lies at target position origin shows tile pixel (origin mod
+// size) there, so tiling starts at -phase. Negative origins are reduced into
+// 0..size-1 as well, so the first tile never starts inside the surface and
+// leaves a gap. Worked values: origin 130, size 64 -> 2; origin -10 -> 54.
+inline int TilePhase(long long origin, int size)
+{
+    if (size <= 0) return 0;
+    long long p = origin % size;
+    return int(p < 0 ? p + size : p);
+}
 
 #endif

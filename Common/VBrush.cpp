@@ -4,10 +4,13 @@
 // caller's own bitmap pointers, size 60 and mask 0. The working fields hold
 // what painting uses: colours mapped through the context palette, the odd
 // tip size, private copies of the tip image and the texture, and every work
-// surface the dabs need, all built here so that a dab never builds anything.
+// surface the dabs need, all built here so that a dab never builds anything;
+// the one exception is the round tip's host-DC surfaces, built by the first
+// DC dab after a rebuild (BuildZoomedTip), since only DC strokes use them.
 #include "VBrush.h"
 
 #include "Probe.h"
+#include "ToolProps.h"
 
 VBrush::VBrush(VPaint *context) : owner(context)
 {
@@ -40,16 +43,12 @@ int VBrush::SetProps(VPaint *context, const PntBrushProps *record)
     if (!IsReadable(record, sizeof(PntBrushProps))) return PNT_ERR_INVALID_PARAMETER;
     ++surfaceGeneration; // row pointers into the old surfaces are stale
     const PntBrushProps in = *record;
-    // Only the low eight bits select fields; 0 alone means every field.
-    auto applies = [&](DWORD bit) { return in.mask == 0 || (in.mask & bit & 0xFF) != 0; };
     props.size = sizeof(PntBrushProps);
     props.mask = 0;
 
-    if (applies(PNT_BRUSH_MASK_TIP)) {
-        reserved = in.reserved;
-        props.reserved = in.reserved;
-        tipKind = in.tipKind;
-        props.tipKind = in.tipKind;
+    if (Applies(in.mask, PNT_BRUSH_MASK_TIP)) {
+        props.reserved = reserved = in.reserved;
+        props.tipKind = tipKind = in.tipKind;
         SetColor(in.color);
         props.color = in.color;
         // Used by the image mask, which the tip bitmap step just below rebuilds.
@@ -58,41 +57,39 @@ int VBrush::SetProps(VPaint *context, const PntBrushProps *record)
         if (!SetTipImage(in.tipBitmap)) return PNT_FAILURE;
         props.tipBitmap = in.tipBitmap;
     }
-    if (applies(PNT_BRUSH_MASK_SIZE)) {
+    if (Applies(in.mask, PNT_BRUSH_MASK_SIZE)) {
         if (!SetTipSize(in.tipSize)) return PNT_FAILURE;
         props.tipSize = in.tipSize;
     }
-    if (applies(PNT_BRUSH_MASK_HARDNESS)) {
-        solid = in.solid;
-        props.solid = in.solid;
+    if (Applies(in.mask, PNT_BRUSH_MASK_HARDNESS)) {
+        // The tip is built after each of the two fields: every build draws
+        // its density holes from the shared noise generator, so the number
+        // of builds decides the tips a host sees, and only the last counts.
+        props.solid = solid = in.solid;
         BuildRoundTip();
-        hardness = in.hardness;
-        props.hardness = in.hardness;
+        props.hardness = hardness = in.hardness;
         BuildRoundTip();
     }
-    if (applies(PNT_BRUSH_MASK_SPACING)) {
+    if (Applies(in.mask, PNT_BRUSH_MASK_SPACING)) {
         if (in.spacing < 1 || in.spacing > 1000) return PNT_FAILURE;
-        spacing = in.spacing;
-        props.spacing = in.spacing;
+        props.spacing = spacing = in.spacing;
     }
-    if (applies(PNT_BRUSH_MASK_DENSITY)) {
+    if (Applies(in.mask, PNT_BRUSH_MASK_DENSITY)) {
         if (in.density < 1 || in.density > 100) return PNT_FAILURE;
-        density = in.density;
-        props.density = in.density;
+        props.density = density = in.density;
         BuildRoundTip();
         BuildImageMask();
     }
-    if (applies(PNT_BRUSH_MASK_TRANSPARENCY)) {
-        if (in.transparency > 255) return PNT_FAILURE;
-        opacity = 255 - int(in.transparency); // reaches the dabs at the next MoveTo
-        props.transparency = in.transparency;
-    }
-    if (applies(PNT_BRUSH_MASK_FADE)) {
+    // The new opacity reaches the dabs at the next MoveTo.
+    if (Applies(in.mask, PNT_BRUSH_MASK_TRANSPARENCY) &&
+        !ApplyTransparency(opacity, props.transparency, in.transparency))
+        return PNT_FAILURE;
+    if (Applies(in.mask, PNT_BRUSH_MASK_FADE)) {
         if (in.fadeDistance > 10000) return PNT_FAILURE;
         fadeDistance = int(in.fadeDistance);
         props.fadeDistance = in.fadeDistance;
     }
-    if (applies(PNT_BRUSH_MASK_TEXTURE)) {
+    if (Applies(in.mask, PNT_BRUSH_MASK_TEXTURE)) {
         if (!SetTexture(in.textureBitmap)) return PNT_FAILURE;
         props.textureBitmap = in.textureBitmap;
     }
@@ -118,18 +115,7 @@ PntBrushProps VBrush::EffectiveProps() const
     return p;
 }
 
-// The context palette's nearest entry, its four bytes (red, green, blue,
-// flags) taken as the colour; unchanged without a palette.
-COLORREF VBrush::MapColor(COLORREF colour) const
-{
-    HPALETTE palette = owner ? owner->palette : nullptr;
-    if (!palette) return colour;
-    UINT index = GetNearestPaletteIndex(palette, colour);
-    if (index == CLR_INVALID) return colour;
-    PALETTEENTRY entry = {};
-    if (GetPaletteEntries(palette, index, 1, &entry) != 1) return colour;
-    return RGB(entry.peRed, entry.peGreen, entry.peBlue) | (COLORREF(entry.peFlags) << 24);
-}
+COLORREF VBrush::MapColor(COLORREF colour) const { return MapThroughPalette(owner, colour); }
 
 // Maps the colour and refills the plates that exist.
 void VBrush::SetColor(COLORREF colour)
@@ -141,8 +127,8 @@ void VBrush::SetColor(COLORREF colour)
 
 // Diameter 1..200, raised to the next odd value; zoomedTipSize is the size
 // the tip has on the host's DC, size × zoom / 100 rounded by MulDiv. The
-// round-tip surfaces are made at their sizes (a size of 0 leaves a surface
-// empty, and dabs needing it paint nothing), then the tip is drawn.
+// round-tip surfaces of the target bitmap are made at their size, then the
+// tip is drawn (which leaves the host-DC surfaces to the next DC dab).
 int VBrush::SetTipSize(int size)
 {
     if (size < 1 || size > 200) return 0;
@@ -152,14 +138,10 @@ int VBrush::SetTipSize(int size)
     const int num = owner ? owner->scaleNum : 100;
     zoomedTipSize = MulDiv(size, den, num);
     HPALETTE palette = owner ? owner->palette : nullptr;
-    const int z = zoomedTipSize;
-    Dib::Create(&colorPlateZoomed, owner, z, z, palette, nullptr);
-    Dib::Create(&roundWorkZoomed, owner, z, z, palette, nullptr);
     Dib::Create(&colorPlate, owner, size, size, palette, nullptr);
     Dib::Create(&roundWork, owner, size, size, palette, nullptr);
     color = MapColor(color);
     if (colorPlate.IsAllocated()) CoreFillBitmap(&colorPlate.bitmap, color);
-    if (colorPlateZoomed.IsAllocated()) CoreFillBitmap(&colorPlateZoomed.bitmap, color);
     Dib::Create(&roundTip, owner, size, size, nullptr, nullptr);
     BuildRoundTip();
     return 1;
@@ -192,9 +174,7 @@ int VBrush::SetTipImage(const BitmapRecord *image)
         return 0;
     }
     HPALETTE palette = owner ? owner->palette : nullptr;
-    const bool swapped = tipImage->viewPerspective >= 5 && tipImage->viewPerspective <= 8;
-    const int w = swapped ? tipImage->height : tipImage->width;
-    const int h = swapped ? tipImage->width : tipImage->height;
+    const int w = CoreDisplayedWidth(tipImage), h = CoreDisplayedHeight(tipImage);
     Dib::Create(&imageSource, owner, w, h, palette, tipImage);
     Dib::Create(&imageWork, owner, w, h, palette, nullptr);
     BuildImageMask();
@@ -205,12 +185,5 @@ int VBrush::SetTipImage(const BitmapRecord *image)
 // texture goes first, so a failed copy leaves none.
 int VBrush::SetTexture(const BitmapRecord *texture)
 {
-    if (textureBitmap.flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(&textureBitmap);
-    ZeroMemory(&textureBitmap, sizeof(textureBitmap));
-    if (!texture) return 1;
-    if (!IsReadable(texture, CORE_BITMAP_RECORD_SIZE)) return 0;
-    if (CoreCopyBitmap(&textureBitmap, texture, CORE_BITMAP_RECORD_SIZE) == 1) return 1;
-    if (textureBitmap.flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(&textureBitmap);
-    ZeroMemory(&textureBitmap, sizeof(textureBitmap));
-    return 0;
+    return ReplaceBitmapCopy(textureBitmap, texture) ? 1 : 0;
 }

@@ -64,6 +64,12 @@ struct VBrush {
     // Tips (VBrushTip.cpp), rebuilt whenever a property they depend on is set.
     void BuildRoundTip();
     void BuildImageMask();
+    // The round tip's three host-DC surfaces (roundTipZoomed, colorPlateZoomed,
+    // roundWorkZoomed, zoomedTipSize a side) are built on the first DC dab
+    // after a rebuild, not by the property set: only DC strokes use them, and
+    // at a high zoom they are huge. 1, or 0 when one cannot be made.
+    int BuildZoomedTip();
+    bool zoomedTipStale = true; // the zoomed surfaces no longer follow the tip
 
     // Stroke engine (VBrushStroke.cpp), in target coordinates.
     int MoveTo(HDC dc, int targetKind, int x, int y);
@@ -78,6 +84,20 @@ struct VBrush {
     double walkX = 0, walkY = 0, stepX = 0, stepY = 0;
     double walkDx = 0, walkDy = 0;
     POINT walkEnd = {0, 0}; // currentPoint moves on to each dab stamped
+    // What the walk shows: dabs whose box misses `shown` (the target bitmap,
+    // or on a DC target the DC's clip box) change nothing and are passed by
+    // arithmetic, unnotified, as if walked (stroke state and fade follow).
+    struct WalkWindow {
+        int kind = PNT_TARGET_BITMAP; // placement rule of the dabs
+        RECT shown = {0, 0, 0, 0};
+        bool nothing = false; // no dab shows (a tip kind that paints nothing)
+        bool fades = true;    // passed dabs lower the running opacity
+    };
+    WalkWindow window;
+    void AimWalk(const PaintTarget &t);
+    bool DabShows(POINT p) const;
+    unsigned long long HiddenRun() const;
+    void PassHidden(unsigned long long n);
     // Dabs on a 24-bit target bitmap copy rows instead of blitting through
     // the DCs (same pixels); off only to compare the two paths.
     bool fastRows = true;
@@ -95,6 +115,8 @@ struct VBrush {
     bool GenerateMore();
     void EndWalk();
     void FadeStep(int targetKind);
+    void FadeSteps(int targetKind, unsigned long long n);
+    bool SurfacesReady(int targetKind);
     void StampDab(HDC dc, int targetKind, const DabRect &r, HRGN clip);
 };
 

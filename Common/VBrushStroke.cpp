@@ -2,7 +2,8 @@
 // dabs every `spacing` pixels along the segment from the stroke's last dab.
 //
 // The dab pipeline (everything it reads was built when the properties were
-// applied, so a dab allocates nothing but its list point):
+// applied, so a dab allocates nothing but its list point; only the round
+// tip's host-DC surfaces wait for the first DC dab after a rebuild):
 //   1. place: the tip box centred on the point, its part beyond the target's
 //      left or top edge cut off (tip part and target part of a DabRect);
 //   2. copy the target pixels under the box into the work surface, at their
@@ -14,8 +15,10 @@
 // Fade: every LineTo dab first lowers the stroke's running opacity by
 // 255·spacing / (2·fadeDistance), so the stroke is gone after 2·fadeDistance
 // pixels; MoveTo restores full strength.
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "VBrush.h"
 #include "Zartone.h"
@@ -23,42 +26,20 @@
 // Points of a segment generated at once; the rest follow as these are used.
 static const int kPointBatch = 4096;
 
-namespace {
-struct StrokeTarget {
-    int kind;    // PNT_TARGET_BITMAP or PNT_TARGET_DC, 0 = nothing to paint into
-    HDC dc;      // the DC painted into
-    POINT point; // the call's point in the target's coordinates
-    POINT *state;
-};
-}
-
-// Bitmap when the context has a DC on its target (offsets added), else the
-// host's DC (no offsets), else nothing.
-static StrokeTarget ChooseTarget(VPaint *ctx, HDC hdc, int x, int y)
+// The stroke state of each target kind: where its last dab was placed.
+static POINT *StrokeState(VPaint *ctx, const PaintTarget &t)
 {
-    StrokeTarget t = {0, nullptr, {ctx->ToTarget(x), ctx->ToTarget(y)}, nullptr};
-    if (ctx->dc) {
-        t.kind = PNT_TARGET_BITMAP;
-        t.dc = ctx->dc;
-        t.point.x += ctx->offsetX;
-        t.point.y += ctx->offsetY;
-        t.state = &ctx->brushPointBitmap;
-    } else if (hdc) {
-        t.kind = PNT_TARGET_DC;
-        t.dc = hdc;
-        t.state = &ctx->brushPointDC;
-    }
-    return t;
+    return t.OnBitmap() ? &ctx->brushPointBitmap : &ctx->brushPointDC;
 }
 
 // Export V_PntBrushMoveTo: 1, or -600 when the engine fails.
 int VBrush::StrokeMoveTo(VPaint *ctx, HDC hdc, int x, int y)
 {
-    if (!ctx->brush) return PNT_ERR_PAINT_FAILED;
-    StrokeTarget t = ChooseTarget(ctx, hdc, x, y);
-    if (!t.kind) return PNT_SUCCESS;
-    *t.state = t.point;
-    return ctx->brush->MoveTo(t.dc, t.kind, t.point.x, t.point.y) == 1 ? PNT_SUCCESS : PNT_ERR_PAINT_FAILED;
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_SUCCESS;
+    const POINT p = t.Map(x, y);
+    *StrokeState(ctx, t) = p;
+    return ctx->brush->MoveTo(t.dc, t.kind, p.x, p.y) == 1 ? PNT_SUCCESS : PNT_ERR_PAINT_FAILED;
 }
 
 // Export V_PntBrushLineTo: 1, or -600 when the engine fails. The stroke
@@ -67,14 +48,15 @@ int VBrush::StrokeMoveTo(VPaint *ctx, HDC hdc, int x, int y)
 int VBrush::StrokeLineTo(VPaint *ctx, HDC hdc, int x, int y)
 {
     VBrush *brush = ctx->brush;
-    if (!brush) return PNT_ERR_PAINT_FAILED;
-    StrokeTarget t = ChooseTarget(ctx, hdc, x, y);
-    if (!t.kind) return PNT_SUCCESS;
-    brush->previousPoint = *t.state;
-    brush->currentPoint = t.point;
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_SUCCESS;
+    POINT *state = StrokeState(ctx, t);
+    brush->previousPoint = *state;
+    brush->currentPoint = t.Map(x, y);
+    brush->AimWalk(t);
     brush->GeneratePoints();
     if (brush->LineTo(t.dc, t.kind) != 1) return PNT_ERR_PAINT_FAILED;
-    *t.state = brush->previousPoint;
+    *state = brush->previousPoint;
     return PNT_SUCCESS;
 }
 
@@ -99,6 +81,8 @@ void VBrush::GeneratePoints()
 }
 
 // Appends up to one batch of the walk's points; false when none was left.
+// Dabs that show nothing are passed, not listed: only while the list is
+// empty, so that the fade of the passed dabs comes after the listed ones.
 bool VBrush::GenerateMore()
 {
     int made = 0;
@@ -109,19 +93,197 @@ bool VBrush::GenerateMore()
             walking = false;
             break;
         }
+        const POINT at = {LONG(std::trunc(walkX)), LONG(std::trunc(walkY))};
+        if (!DabShows(at)) {
+            if (made > 0 || !points.Empty()) break;
+            PassHidden(HiddenRun());
+            continue;
+        }
         POINT *p = points.Push();
         if (!p) {
             walking = false;
             break;
         }
-        p->x = LONG(std::trunc(walkX));
-        p->y = LONG(std::trunc(walkY));
+        *p = at;
         previousPoint = *p;
         walkX += stepX;
         walkY += stepY;
         ++made;
     }
     return made > 0;
+}
+
+namespace {
+
+// x after n additions of s, each rounded as the walk's own `x += s` rounds
+// it (IEEE double, to nearest, ties to even), in about one pass per binade
+// instead of n. Within one binade the rounding grid (the ulp) is fixed, so
+// every addition whose exact sum stays inside the binade adds the same
+// multiple of it (a tie rounds to even once, then always the same way):
+// those runs are one exact multiplication. Additions near zero or at a
+// binade's edge are made one by one.
+double AddRepeatedly(double x, double s, unsigned long long n)
+{
+    while (n > 0) {
+        if (s == 0) return x;
+        if (std::fabs(x) < 4 * std::fabs(s)) {
+            x += s;
+            --n;
+            continue;
+        }
+        int e = 0;
+        std::frexp(x, &e); // |x| in [2^(e-1), 2^e)
+        const double lo = std::ldexp(1.0, e - 1), hi = std::ldexp(1.0, e), ulp = std::ldexp(1.0, e - 53);
+        auto inBinade = [&](double v) { return (v > 0) == (x > 0) && std::fabs(v) >= lo && std::fabs(v) < hi; };
+        const double x1 = x + s;
+        --n;
+        if (n == 0 || !inBinade(x1)) {
+            x = x1;
+            continue;
+        }
+        const double x2 = x1 + s;
+        --n;
+        if (n == 0 || !inBinade(x2)) {
+            x = x2;
+            continue;
+        }
+        const double d = x2 - x1; // exact: a multiple of ulp inside the binade
+        if (d == 0) return x2;    // s is below half an ulp: x no longer moves
+        const bool outward = (d > 0) == (x2 > 0);
+        const double room = (outward ? hi - std::fabs(x2) : std::fabs(x2) - lo) - std::fabs(s) - 2 * ulp;
+        if (room <= std::fabs(d)) {
+            x = x2;
+            continue;
+        }
+        unsigned long long k = (unsigned long long)(room / std::fabs(d));
+        if (k > n) k = n;
+        x = x2 + double(k) * d; // exact: k * d is a multiple of ulp below 2^e
+        n -= k;
+    }
+    return x;
+}
+
+// How far k additions of step to p may drift from p + k * step, for a run
+// that stays between p and end: at most an ulp of the largest coordinate
+// reached per addition (twice that, to be safe).
+double Drift(double p, double step, double end, double k)
+{
+    const double largest = std::fmax(std::fabs(p), std::fabs(end)) + std::fabs(step);
+    const double ulp = largest > 0 ? std::ldexp(1.0, std::ilogb(largest) - 52) : 0;
+    return 2 * k * ulp;
+}
+
+// The k (0 <= k, a real number) for which p + k * step lies in [lo, hi];
+// empty when from > to.
+void StepsInside(double p, double step, double lo, double hi, double *from, double *to)
+{
+    if (step == 0) {
+        *from = p >= lo && p <= hi ? 0 : 1;
+        *to = p >= lo && p <= hi ? HUGE_VAL : 0;
+        return;
+    }
+    double a = (lo - p) / step, b = (hi - p) / step;
+    if (a > b) std::swap(a, b);
+    *from = a < 0 ? 0 : a;
+    *to = b;
+}
+
+} // namespace
+
+// The window of a LineTo: the target bitmap, or the DC's clip box (none
+// when the DC has none to give, and then every dab is stamped, as before).
+void VBrush::AimWalk(const PaintTarget &t)
+{
+    window = WalkWindow();
+    window.kind = t.kind;
+    window.nothing = tipKind != PNT_BRUSH_TIP_ROUND && tipKind != PNT_BRUSH_TIP_BITMAP;
+    window.fades = !window.nothing;
+    if (t.OnBitmap()) {
+        window.shown = t.area;
+    } else if (GetClipBox(t.dc, &window.shown) == ERROR) {
+        window.shown = {INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+    }
+}
+
+// Whether the dab at p draws any pixel inside the window. A tip of no size
+// (no tip image, or a round tip zoomed to nothing) paints nothing anywhere,
+// but its dabs on the target still notify, as they always did: it counts
+// as one pixel at its corner.
+bool VBrush::DabShows(POINT p) const
+{
+    if (window.nothing) return false;
+    const DabRect r = tipKind == PNT_BRUSH_TIP_ROUND ? PlaceRoundDab(window.kind, p) : PlaceImageDab(window.kind, p);
+    const int width = r.width == 0 && r.tipX == 0 ? 1 : r.width, height = r.height == 0 && r.tipY == 0 ? 1 : r.height;
+    const RECT &w = window.shown;
+    return width > 0 && height > 0 && r.targetX < w.right && r.targetX + width > w.left && r.targetY < w.bottom &&
+           r.targetY + height > w.top;
+}
+
+// How many dabs from the walk's position on surely show nothing and lie
+// within the segment (at least 1: the caller found the first one hidden).
+// Reckoned on the ideal line p + k * step, widened on each axis by the
+// drift of the additions and by the truncation to whole pixels.
+unsigned long long VBrush::HiddenRun() const
+{
+    // k of the last dab of the segment on each moving axis, less the drift.
+    double last = HUGE_VAL, driftX = 0, driftY = 0;
+    if (walkDx != 0) {
+        const double k = (walkEnd.x - walkX) / stepX;
+        driftX = Drift(walkX, stepX, walkEnd.x, k);
+        last = std::fmin(last, k - driftX / std::fabs(stepX) - 1);
+    }
+    if (walkDy != 0) {
+        const double k = (walkEnd.y - walkY) / stepY;
+        driftY = Drift(walkY, stepY, walkEnd.y, k);
+        last = std::fmin(last, k - driftY / std::fabs(stepY) - 1);
+    }
+    if (!(last >= 1) || last == HUGE_VAL) return 1;
+    const double safe = std::floor(last) + 1; // dabs k = 0 .. floor(last)
+    if (window.nothing) return (unsigned long long)safe;
+
+    // The dab points whose box could reach the window, per axis, in target
+    // coordinates: x - h < right and x - h + s > left, where on a DC x is
+    // the display position x * zoom / 100 (rounded) and s, h the tip's
+    // displayed size and half.
+    int s = tipSize, h = s / 2, sy = s, hy = h;
+    if (tipKind == PNT_BRUSH_TIP_BITMAP) {
+        s = Dib::Width(&imageSource), h = s / 2;
+        sy = Dib::Height(&imageSource), hy = sy / 2;
+    } else if (window.kind == PNT_TARGET_DC) {
+        s = sy = zoomedTipSize;
+        h = hy = owner->ToDisplay(owner->ToTarget(s) / 2);
+    }
+    if (s < 1) s = 1; // a tip of no size counts as one pixel (see DabShows)
+    if (sy < 1) sy = 1;
+    const RECT &w = window.shown;
+    double x0 = double(w.left) + h - s, x1 = double(w.right) + h, y0 = double(w.top) + hy - sy,
+           y1 = double(w.bottom) + hy;
+    if (window.kind == PNT_TARGET_DC) {
+        const double toTarget = double(owner->scaleNum) / owner->scaleDen;
+        x0 = (x0 - 1) * toTarget, x1 = (x1 + 1) * toTarget, y0 = (y0 - 1) * toTarget, y1 = (y1 + 1) * toTarget;
+    }
+    double ax, bx, ay, by;
+    StepsInside(walkX, stepX, x0 - 2 - driftX, x1 + 2 + driftX, &ax, &bx);
+    StepsInside(walkY, stepY, y0 - 2 - driftY, y1 + 2 + driftY, &ay, &by);
+    const double from = std::fmax(ax, ay), to = std::fmin(bx, by);
+    if (from > to) return (unsigned long long)safe; // the rest of the segment misses the window
+    const double before = std::ceil(from) - 1; // dabs surely outside, ahead of the first that may show
+    if (before < 1) return 1;
+    return (unsigned long long)std::fmin(before, safe);
+}
+
+// Passes n dabs exactly as walking them would: the stroke state ends at the
+// last of them and the fade goes down once per dab.
+void VBrush::PassHidden(unsigned long long n)
+{
+    if (n > 1) {
+        walkX = AddRepeatedly(walkX, stepX, n - 1);
+        walkY = AddRepeatedly(walkY, stepY, n - 1);
+    }
+    previousPoint = {LONG(std::trunc(walkX)), LONG(std::trunc(walkY))};
+    walkX += stepX;
+    walkY += stepY;
+    if (window.fades) FadeSteps(window.kind, n);
 }
 
 void VBrush::EndWalk()
@@ -179,6 +341,16 @@ void VBrush::FadeStep(int targetKind)
     currentOpacity = next < 0 ? 0.0 : next;
 }
 
+// n fade steps at once. Once the running opacity is below 0 every later
+// dab has opacity 0 until the next MoveTo, so the steps after that point
+// change nothing that shows and are not taken.
+void VBrush::FadeSteps(int targetKind, unsigned long long n)
+{
+    if (fadeDistance == 0) return;
+    const double &running = targetKind == PNT_TARGET_DC ? runningOpacityDC : runningOpacityBitmap;
+    for (; n > 0 && running >= 0; --n) FadeStep(targetKind);
+}
+
 namespace {
 // The dab's box on a 24-bit target bitmap and on a 24-bit work surface, as
 // rows. Copying those rows is exactly what the 1:1 SRCCOPY blits through the
@@ -199,8 +371,7 @@ struct DabRows {
     {
         if (!bitmap || !(bitmap->flags & CORE_BITMAP_ALLOCATED) || bitmap->bitsPerPixel != 24) return false;
         if (!surface->IsAllocated() || surface->bitmap.bitsPerPixel != 24) return false;
-        const bool swapped = bitmap->viewPerspective >= 5 && bitmap->viewPerspective <= 8;
-        const int w = swapped ? bitmap->height : bitmap->width, h = swapped ? bitmap->width : bitmap->height;
+        const int w = CoreDisplayedWidth(bitmap), h = CoreDisplayedHeight(bitmap);
         // The part of the dab inside both the target and the work surface.
         int x0 = r.targetX, y0 = r.targetY, x1 = r.targetX + r.width, y1 = r.targetY + r.height;
         if (x1 > w) x1 = w;
@@ -265,19 +436,30 @@ void VBrush::StampDab(HDC dc, int targetKind, const DabRect &r, HRGN clip)
     }
     const RECT changed = {r.targetX, r.targetY, r.targetX + r.width, r.targetY + r.height};
     owner->UpdateAndNotify(&changed, PNT_NOTIFY_BEFORE, targetKind);
+    if (owner->Stopped()) return;
     // Opened again: the callback may have changed the target.
     if (direct && dc == owner->dc && rows.Open(owner->bitmap, work, r, &workRows, surfaceGeneration)) rows.CopyOut();
     else Dib::DrawToDC(work, dc, r.tipX, r.tipY, r.width, r.height, r.targetX, r.targetY, r.width, r.height, clip);
     owner->UpdateAndNotify(&changed, PNT_NOTIFY_AFTER, targetKind);
 }
 
+// Whether the surfaces a dab of this kind uses exist or could be made: a
+// round dab on the host's DC builds the zoomed tip the first time after a
+// rebuild. False when they cannot be made; the dab is then not stamped.
+bool VBrush::SurfacesReady(int targetKind)
+{
+    return tipKind != PNT_BRUSH_TIP_ROUND || targetKind != PNT_TARGET_DC || BuildZoomedTip() == 1;
+}
+
 // Starts a stroke at full strength (picking up a changed transparency) and
 // stamps one dab. Any tip kind other than round or bitmap paints nothing.
+// 0 when the dab's surfaces cannot be made (nothing painted or notified).
 int VBrush::MoveTo(HDC dc, int targetKind, int x, int y)
 {
     currentOpacity = runningOpacityDC = runningOpacityBitmap = opacity;
     if (tipKind != PNT_BRUSH_TIP_ROUND && tipKind != PNT_BRUSH_TIP_BITMAP) return 1;
     if (targetKind != PNT_TARGET_DC && targetKind != PNT_TARGET_BITMAP) return 0;
+    if (!SurfacesReady(targetKind)) return 0;
     currentPoint = {x, y};
     HRGN clip = nullptr;
     owner->CopyClipRegion(&clip);
@@ -289,7 +471,8 @@ int VBrush::MoveTo(HDC dc, int targetKind, int x, int y)
 }
 
 // Stamps every point of the segment GeneratePoints started, with one clip
-// copy for the whole call.
+// copy for the whole call. 0 when a dab's surfaces cannot be made: that dab
+// and the rest of the segment are neither painted nor notified.
 int VBrush::LineTo(HDC dc, int targetKind)
 {
     const bool paints = tipKind == PNT_BRUSH_TIP_ROUND || tipKind == PNT_BRUSH_TIP_BITMAP;
@@ -302,7 +485,14 @@ int VBrush::LineTo(HDC dc, int targetKind)
     }
     HRGN clip = nullptr;
     owner->CopyClipRegion(&clip);
+    int result = 1;
     while (!points.Empty() || GenerateMore()) {
+        // Asked at every dab: a property set from the callback rebuilds the tip.
+        if (!SurfacesReady(targetKind)) {
+            points.Clear();
+            result = 0;
+            break;
+        }
         POINT *p = points.First();
         currentPoint = *p;
         const DabRect r = tipKind == PNT_BRUSH_TIP_ROUND ? PlaceRoundDab(targetKind, currentPoint)
@@ -310,8 +500,12 @@ int VBrush::LineTo(HDC dc, int targetKind)
         FadeStep(targetKind);
         StampDab(dc, targetKind, r, clip);
         points.Remove(p);
+        if (owner->Stopped()) {
+            points.Clear();
+            break;
+        }
     }
     EndWalk();
     if (clip) CoreDeleteObject(clip, ZAR_HERE);
-    return 1;
+    return result;
 }

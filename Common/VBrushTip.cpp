@@ -8,7 +8,7 @@
 // solid tip is black throughout. The tip carries the region of its non-white
 // pixels, is smoothed inside it by the effects library, then loses a random
 // share of its pixels to white (density); roundTipZoomed is the tip
-// stretched to the host DC's size.
+// stretched to the host DC's size, made when a DC dab first needs it.
 //
 // Bitmap tip: imageMask is black where the tip image differs from its
 // transparent colour, white elsewhere, with the same random knock-out.
@@ -36,23 +36,13 @@ double NoiseGenerator::Next()
     return z * 4.656613e-10;
 }
 
-static int ShownWidth(const BitmapRecord *b)
-{
-    return (b->viewPerspective >= 5 && b->viewPerspective <= 8) ? b->height : b->width;
-}
-
-static int ShownHeight(const BitmapRecord *b)
-{
-    return (b->viewPerspective >= 5 && b->viewPerspective <= 8) ? b->width : b->height;
-}
-
 // Draws one value per pixel, row by row, and whitens the pixels whose value
 // is at most 1 - density / 100. Values are drawn even where nothing can be
 // knocked out, so the generator always advances by the pixel count.
 static void KnockOut(BitmapRecord *bitmap, int density)
 {
     const double f = 1.0 - density / 100.0;
-    const int rows = ShownHeight(bitmap), columns = ShownWidth(bitmap);
+    const int rows = CoreDisplayedHeight(bitmap), columns = CoreDisplayedWidth(bitmap);
     int stride = 0;
     BYTE *bits = (f > 0 && bitmap->bitsPerPixel == 24) ? CoreGetBits(bitmap, &stride) : nullptr;
     for (int i = 0; i < rows; ++i) {
@@ -115,8 +105,20 @@ static void SetNonWhiteRegion(BitmapRecord *tip, int w, int h)
     if (nonWhite) CoreDeleteObject(nonWhite, ZAR_HERE);
 }
 
+// The round tip's host-DC surfaces let go of (rebuilt by the next DC dab).
+static void FreeZoomedTip(VBrush *b)
+{
+    Dib::Free(&b->roundTipZoomed);
+    Dib::Free(&b->colorPlateZoomed);
+    Dib::Free(&b->roundWorkZoomed);
+}
+
 void VBrush::BuildRoundTip()
 {
+    // The host-DC surfaces follow at the next DC dab; until then the old
+    // ones would only hold memory (hundreds of megabytes at a high zoom).
+    FreeZoomedTip(this);
+    zoomedTipStale = true;
     if (!roundTip.IsAllocated()) return;
     const int w = Dib::Width(&roundTip);
     if (w == 1) {
@@ -132,18 +134,37 @@ void VBrush::BuildRoundTip()
         ToneTipFilter(&roundTip.bitmap, w / 4);
         KnockOut(&roundTip.bitmap, density);
     }
-    // The host-DC copy, stretched to the zoomed size, carries no region.
-    HPALETTE palette = owner ? owner->palette : nullptr;
+}
+
+// The host-DC copy of the tip, stretched to the zoomed size (it carries no
+// region), its colour plate and its work surface. A zoomed size of 0 (a
+// small tip at a low zoom) leaves them empty, and DC dabs paint nothing, as
+// they do before the first property set; a surface that cannot be made at
+// its size is a failure, and the stroke reports it.
+int VBrush::BuildZoomedTip()
+{
+    if (!zoomedTipStale) return 1;
     const int z = zoomedTipSize, v = Dib::Width(&roundTip);
-    Dib::Create(&roundTipZoomed, owner, z, z, palette, nullptr);
-    Dib::CopyFromDC(&roundTipZoomed, roundTip.dc, 0, 0, z, z, 0, 0, v, v);
+    if (z > 0 && roundTip.IsAllocated()) {
+        HPALETTE palette = owner ? owner->palette : nullptr;
+        if (!Dib::Create(&roundTipZoomed, owner, z, z, palette, nullptr) ||
+            !Dib::Create(&colorPlateZoomed, owner, z, z, palette, nullptr) ||
+            !Dib::Create(&roundWorkZoomed, owner, z, z, palette, nullptr)) {
+            FreeZoomedTip(this);
+            return 0;
+        }
+        Dib::CopyFromDC(&roundTipZoomed, roundTip.dc, 0, 0, z, z, 0, 0, v, v);
+        CoreFillBitmap(&colorPlateZoomed.bitmap, color);
+    }
+    zoomedTipStale = false;
+    return 1;
 }
 
 void VBrush::BuildImageMask()
 {
     if (!tipImage || !(tipImage->flags & CORE_BITMAP_ALLOCATED)) return;
     if (imageMask.flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(&imageMask);
-    const int w = ShownWidth(tipImage), h = ShownHeight(tipImage);
+    const int w = CoreDisplayedWidth(tipImage), h = CoreDisplayedHeight(tipImage);
     if (CoreCreateBitmap(&imageMask, CORE_BITMAP_RECORD_SIZE, 1, w, h, 24, 1, nullptr, 1, nullptr, 0) != 1) return;
     CoreFillBitmap(&imageMask, 0xFFFFFF);
 

@@ -4,7 +4,7 @@
 // fill operations use.
 #include "VFill.h"
 
-#include "ToolCopies.h"
+#include "ToolProps.h"
 
 VFill::~VFill()
 {
@@ -26,34 +26,23 @@ int VFill::SetProps(VPaint *context, const PntFillProps *record)
     props.mask = 0;
 
     if (Applies(m, PNT_FILL_MASK_STYLE)) props.fillStyle = fillStyle = r.fillStyle;
-    if (Applies(m, PNT_FILL_MASK_COLOR)) {
-        fillColor = MapColor(r.fillColor);
-        props.fillColor = r.fillColor;
-    }
-    if (Applies(m, PNT_FILL_MASK_BITMAP)) {
-        if (!ReplaceBitmapCopy(fillBitmap, r.fillBitmap)) return PNT_FAILURE;
-        props.fillBitmap = r.fillBitmap;
-    }
+    if (Applies(m, PNT_FILL_MASK_COLOR)) ApplyColor(owner, fillColor, props.fillColor, r.fillColor);
+    if (Applies(m, PNT_FILL_MASK_BITMAP) &&
+        !ApplyBitmap(fillBitmap, props.fillBitmap, r.fillBitmap))
+        return PNT_FAILURE;
     if (Applies(m, PNT_FILL_MASK_GRADIENT_STYLE)) props.gradientStyle = gradientStyle = r.gradientStyle;
-    if (Applies(m, PNT_FILL_MASK_GRADIENT_START)) {
-        gradientStartColor = MapColor(r.gradientStartColor);
-        props.gradientStartColor = r.gradientStartColor;
-    }
-    if (Applies(m, PNT_FILL_MASK_GRADIENT_END)) {
-        gradientEndColor = MapColor(r.gradientEndColor);
-        props.gradientEndColor = r.gradientEndColor;
-    }
+    if (Applies(m, PNT_FILL_MASK_GRADIENT_START))
+        ApplyColor(owner, gradientStartColor, props.gradientStartColor, r.gradientStartColor);
+    if (Applies(m, PNT_FILL_MASK_GRADIENT_END))
+        ApplyColor(owner, gradientEndColor, props.gradientEndColor, r.gradientEndColor);
     if (Applies(m, PNT_FILL_MASK_GRADIENT_STEPS)) props.gradientSteps = gradientSteps = r.gradientSteps;
     if (Applies(m, PNT_FILL_MASK_UPPER_TOLERANCE)) props.upperTolerance = upperTolerance = r.upperTolerance;
     if (Applies(m, PNT_FILL_MASK_LOWER_TOLERANCE)) props.lowerTolerance = lowerTolerance = r.lowerTolerance;
-    if (Applies(m, PNT_FILL_MASK_TRANSPARENCY)) {
-        if (r.transparency > 255) return PNT_FAILURE;
-        opacity = 255 - int(r.transparency);
-        props.transparency = r.transparency;
-    }
-    if (Applies(m, PNT_FILL_MASK_TEXTURE)) {
-        if (!ReplaceBitmapCopy(textureBitmap, r.textureBitmap)) return PNT_FAILURE;
-        props.textureBitmap = r.textureBitmap;
-    }
+    if (Applies(m, PNT_FILL_MASK_TRANSPARENCY) &&
+        !ApplyTransparency(opacity, props.transparency, r.transparency))
+        return PNT_FAILURE;
+    if (Applies(m, PNT_FILL_MASK_TEXTURE) &&
+        !ApplyBitmap(textureBitmap, props.textureBitmap, r.textureBitmap))
+        return PNT_FAILURE;
     return PNT_SUCCESS;
 }

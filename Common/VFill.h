@@ -31,8 +31,7 @@ struct VFill {
     static int FillBorder(VPaint *ctx, HDC hdc, const POINT *seed, COLORREF border);
     static int FillColorReplace(VPaint *ctx, HDC hdc, COLORREF colour);
     // The shared engine: areaKind 0 surface, 1 border, 2 colour.
-    int Fill(POINT point, HDC dc, const RECT *area, int ox, int oy, int targetKind, int areaKind,
-             COLORREF colour);
+    int Fill(const PaintTarget &target, POINT point, int areaKind, COLORREF colour);
 };
 
 #endif

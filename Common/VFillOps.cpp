@@ -1,8 +1,8 @@
 // Fill operations: V_PntFillSurface, V_PntFillBorder and
 // V_PntFillColorReplace, all through the engine VFill::Fill.
 //
-// The engine finds the area with the colour searches of the region tool (run
-// with a temporary region tool that carries the fill's tolerances), paints
+// The engine finds the area with the colour searches of the region tool (with
+// the fill's tolerances, and one palette cache for search and write), paints
 // the pattern for the area's bounding box only — solid colour, gradient or
 // tiled bitmap anchored at the target's origin, optionally the tiled texture
 // over it — blends it over the target's pixels with the fill's opacity and
@@ -22,29 +22,17 @@
 //    the host itself changes from its phase-0 callback are blended over here,
 //    where the surfaces would put back the copy taken before it.
 #include <stdlib.h>
+#include <string.h>
 
 #include "ColorArea.h"
 #include "Dib.h"
+#include "PixelRows.h"
 #include "Probe.h"
+#include "RegionRects.h"
+#include "ToolProps.h"
 #include "VFill.h"
 
 namespace {
-
-// Tile phase for an origin: tiles are anchored at the target's origin, so the
-// pattern's top-left pixel shows tile pixel (origin mod size). Negative
-// origins (negative view offsets) are reduced into 0..size-1 as well, so the
-// first tile never starts inside the pattern and leaves a gap.
-int Phase(int origin, int size)
-{
-    if (size <= 0) return 0;
-    int p = origin % size;
-    return p < 0 ? p + size : p;
-}
-
-bool HasImage(const BitmapRecord &b)
-{
-    return (b.flags & CORE_BITMAP_ALLOCATED) && DisplayedWidth(&b) > 0 && DisplayedHeight(&b) > 0;
-}
 
 // A style the engine can paint. A bitmap fill without a bitmap (never set,
 // cleared, or its copy failed) has nothing to tile and fails like an unknown
@@ -59,12 +47,12 @@ bool StyleUsable(const VFill &f)
     }
 }
 
-// The pattern for the box at target resolution (pw x ph), its top-left
-// corner at target position (u, t).
-void PaintPattern(const VFill &f, Dib *pattern, int pw, int ph, int u, int t, const RECT &clipBox)
+// The pattern for a box of pw x ph target pixels, its top-left corner at
+// target position (u, t). False when the surface cannot be made or painted.
+bool PaintPattern(const VFill &f, Dib *pattern, int pw, int ph, int u, int t, const RECT &clipBox)
 {
     VPaint *ctx = f.owner;
-    Dib::Create(pattern, ctx, pw, ph, ctx->palette, nullptr);
+    if (!Dib::Create(pattern, ctx, pw, ph, ctx->palette, nullptr)) return false;
     switch (f.fillStyle) {
     case PNT_FILL_STYLE_COLOR:
         Dib::FillColor(pattern, GetRValue(f.fillColor), GetGValue(f.fillColor), GetBValue(f.fillColor));
@@ -78,22 +66,107 @@ void PaintPattern(const VFill &f, Dib *pattern, int pw, int ph, int u, int t, co
         break;
     }
     case PNT_FILL_STYLE_BITMAP:
-        Dib::TileBitmap(pattern, &f.fillBitmap, Phase(u, DisplayedWidth(&f.fillBitmap)),
-                        Phase(t, DisplayedHeight(&f.fillBitmap)));
+        Dib::TileBitmap(pattern, &f.fillBitmap, TilePhase(u, CoreDisplayedWidth(&f.fillBitmap)),
+                        TilePhase(t, CoreDisplayedHeight(&f.fillBitmap)));
         break;
     }
-    if (HasImage(f.textureBitmap))
-        Dib::TileBitmapMasked(pattern, &f.textureBitmap, Phase(u, DisplayedWidth(&f.textureBitmap)),
-                              Phase(t, DisplayedHeight(&f.textureBitmap)));
+    if (HasImage(f.textureBitmap) &&
+        !Dib::TileBitmapMasked(pattern, &f.textureBitmap, TilePhase(u, CoreDisplayedWidth(&f.textureBitmap)),
+                               TilePhase(t, CoreDisplayedHeight(&f.textureBitmap))))
+        return false;
+    return true;
 }
 
-// Brings the pattern to the box's size on the device context (display
-// resolution for a DC target). Resampling to the same size changes nothing,
-// so that case is skipped.
-void SizePattern(Dib *pattern, int w, int h)
+// On a DC target the pattern is made at display resolution, W x H, though
+// its tiles and gradient are laid out in target pixels: display column i of
+// the box shows target column (2i + 1) * pw / (2W) of its pw target columns
+// (rows alike), the rule by which the kernel resamples a bitmap. So a
+// display pixel shows exactly what it showed when the pattern was painted
+// at target resolution and then resampled to the display, without that
+// pattern, which at zoom 5 % was 400 times the display's size.
+//
+// The display pixels read a small source painted at target resolution:
+//  - tiles (the texture, when set, replaces the whole pattern) repeat, so
+//    the source is one period at the pattern's phase, read at column mod
+//    its width;
+//  - the gradient spans the clip box's size from the box's corner, so the
+//    source is that part, read where the column falls inside it (beyond it
+//    the pattern keeps its zeroed pixels, as the target-resolution one did);
+//  - a colour is the same everywhere: the pattern is filled with it.
+struct DisplayGrid {
+    int W, H, pw, ph;
+    int Column(int i) const { return int((2LL * i + 1) * pw / (2LL * W)); }
+    int Row(int j) const { return int((2LL * j + 1) * ph / (2LL * H)); }
+};
+
+// dst pixel (i, j) = src pixel (columns[i], rows[j]); a column or row of -1
+// leaves the pixel as it is. Both surfaces hold the same pixel format.
+bool SampleInto(Dib *dst, const Dib &src, const int *columns, const int *rows)
 {
-    if (!pattern->IsAllocated() || (Dib::Width(pattern) == w && Dib::Height(pattern) == h)) return;
-    if (CoreSizeBitmap(&pattern->bitmap, w, h, 0) == 1) Dib::RecreateDC(pattern);
+    PixelRows d, s;
+    if (!d.Open(&dst->bitmap) || !s.Open(&src.bitmap) || d.bits != s.bits) return false;
+    const int w = Dib::Width(dst), h = Dib::Height(dst), bytes = d.bits / 8;
+    for (int j = 0; j < h; ++j) {
+        if (rows[j] < 0) continue;
+        BYTE *out = d.Row(j);
+        const BYTE *in = s.Row(rows[j]);
+        for (int i = 0; i < w; ++i) {
+            const int c = columns[i];
+            if (c < 0) continue;
+            if (bytes) {
+                memcpy(out + i * bytes, in + c * bytes, bytes);
+            } else { // 1 bit per pixel
+                const BYTE bit = BYTE(0x80 >> (i & 7));
+                if (s.Index(in, c)) out[i >> 3] |= bit;
+                else out[i >> 3] &= BYTE(~bit);
+            }
+        }
+    }
+    return true;
+}
+
+bool PaintDisplayPattern(const VFill &f, Dib *pattern, const DisplayGrid &g, int u, int t, const RECT &clipBox)
+{
+    VPaint *ctx = f.owner;
+    if (!Dib::Create(pattern, ctx, g.W, g.H, ctx->palette, nullptr)) return false;
+    const bool textured = HasImage(f.textureBitmap);
+    if (f.fillStyle == PNT_FILL_STYLE_COLOR && !textured) {
+        Dib::FillColor(pattern, GetRValue(f.fillColor), GetGValue(f.fillColor), GetBValue(f.fillColor));
+        return true;
+    }
+    // The source: one period of the tiles, or the gradient's part; never
+    // more than the box needs.
+    int period = 0, periodRows = 0;
+    bool repeats = true;
+    if (textured) {
+        period = CoreDisplayedWidth(&f.textureBitmap), periodRows = CoreDisplayedHeight(&f.textureBitmap);
+    } else if (f.fillStyle == PNT_FILL_STYLE_BITMAP) {
+        period = CoreDisplayedWidth(&f.fillBitmap), periodRows = CoreDisplayedHeight(&f.fillBitmap);
+    } else {
+        period = abs(clipBox.right - clipBox.left), periodRows = abs(clipBox.bottom - clipBox.top);
+        repeats = false;
+        if (period == 0 || periodRows == 0) return true; // no ramp: the pattern stays as made
+    }
+    const int sw = period < g.pw ? period : g.pw, sh = periodRows < g.ph ? periodRows : g.ph;
+    Dib source = {};
+    bool painted = PaintPattern(f, &source, sw, sh, u, t, clipBox);
+    int *map = painted ? static_cast<int *>(CoreAllocMemory(DWORD(g.W) + DWORD(g.H), sizeof(int), ZAR_HERE))
+                       : nullptr;
+    if (map) {
+        int *columns = map, *rows = map + g.W;
+        for (int i = 0; i < g.W; ++i) {
+            const int c = g.Column(i);
+            columns[i] = repeats ? c % period : c < sw ? c : -1;
+        }
+        for (int j = 0; j < g.H; ++j) {
+            const int r = g.Row(j);
+            rows[j] = repeats ? r % periodRows : r < sh ? r : -1;
+        }
+        painted = SampleInto(pattern, source, columns, rows);
+        CoreFreeMemory(map, ZAR_HERE);
+    }
+    Dib::Free(&source);
+    return map && painted;
 }
 
 // Whether the result may be written straight into the target's rows (see
@@ -105,27 +178,6 @@ bool WritesTargetRows(const VPaint *ctx, HDC dc, int targetKind)
         return false;
     if (!(b->flags & CORE_BITMAP_ALLOCATED) || b->bitsPerPixel != 24) return false;
     return !ctx->palette || PaletteEntryCount(ctx->palette) > 2;
-}
-
-// The blend of one pixel, as the work surface's blend does it: d is the
-// target pixel and s the pattern pixel, both as a surface reads them (mapped
-// through the palette). Equal RGB leaves the pixel alone; opacity 255 takes
-// s; otherwise per channel n = ((s - d) * a + d * 256) >> 8 (low 8 bits),
-// that is (d * (256 - a) + s * a) / 256. False when the pixel stays.
-inline bool Blend(COLORREF d, COLORREF s, int a, COLORREF *n)
-{
-    if (((d ^ s) & 0xFFFFFF) == 0 || a == 0) return false;
-    if (a == 255) {
-        *n = s;
-        return true;
-    }
-    COLORREF c = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        int dc = int((d >> shift) & 0xFF), sc = int((s >> shift) & 0xFF);
-        c |= COLORREF((((sc - dc) * a + dc * 256) >> 8) & 0xFF) << shift;
-    }
-    *n = c;
-    return true;
 }
 
 // Writes blended pixels into 24-bit target rows. The pattern is one colour
@@ -168,7 +220,7 @@ public:
                 q += pbytes_;
             }
             COLORREF n;
-            if (!Blend(d, s, a_, &n)) continue;
+            if (!BlendColor(d, s, a_, &n)) continue;
             n = map_->Map(n);
             p[0] = GetBValue(n);
             p[1] = GetGValue(n);
@@ -186,9 +238,9 @@ private:
     int pstride_ = 0, pbytes_ = 3, pleft_ = 0, ptop_ = 0;
 };
 
-// Calls writer.Span for every selected pixel run inside the clip region
-// (everywhere without one).
-void WriteSelected(const ColorArea &found, HRGN clip, RowWriter &writer)
+// Calls writer.Span for every selected pixel run inside the clip region's
+// rectangles (everywhere without a clip region).
+void WriteSelected(const ColorArea &found, const RegionRectList *clip, RowWriter &writer)
 {
     auto rows = [&](LONG l, LONG t, LONG r, LONG b) {
         const RECT &box = found.box;
@@ -204,15 +256,10 @@ void WriteSelected(const ColorArea &found, HRGN clip, RowWriter &writer)
         rows(found.box.left, found.box.top, found.box.right, found.box.bottom);
         return;
     }
-    DWORD size = GetRegionData(clip, 0, nullptr);
-    if (size < sizeof(RGNDATAHEADER)) return;
-    auto *data = static_cast<RGNDATA *>(CoreAllocMemory(1, size, ZAR_HERE));
-    if (!data) return;
-    if (GetRegionData(clip, size, data) == size) {
-        const RECT *r = reinterpret_cast<const RECT *>(data->Buffer);
-        for (DWORD i = 0; i < data->rdh.nCount; ++i) rows(r[i].left, r[i].top, r[i].right, r[i].bottom);
+    for (DWORD i = 0; i < clip->Count(); ++i) {
+        const RECT &r = clip->Rects()[i];
+        rows(r.left, r.top, r.right, r.bottom);
     }
-    CoreFreeMemory(data, ZAR_HERE);
 }
 
 struct FillPlan {
@@ -224,31 +271,36 @@ struct FillPlan {
     RECT clipBox;   // its box, or the whole area
     RECT box;       // bounding box of the found area
     int W, H;       // box size on the device context
-    int pw, ph;     // pattern size at target resolution
+    int pw, ph;     // the box's size at target resolution (at least 1)
     int u, t;       // the box's corner in target coordinates
+    PaletteMap *palette; // the call's one cache of the context palette
 };
 
 // The result written straight into the target's rows.
 int FillRows(const FillPlan &p, const ColorArea &found)
 {
     const VFill &f = *p.fill;
-    PaletteMap map;
-    map.Init(p.ctx->palette);
+    PaletteMap &map = *p.palette;
     Dib pattern = {};
     bool oneColour = f.fillStyle == PNT_FILL_STYLE_COLOR && !HasImage(f.textureBitmap);
-    if (!oneColour) PaintPattern(f, &pattern, p.pw, p.ph, p.u, p.t, p.clipBox);
 
     // Everything the write depends on is settled before the host is told, as
     // the result surface would be: the host's phase-0 callback may change the
     // fill or give the context another target, and neither may reach this
     // result (a result for this target written into another one's rows would
-    // run past them).
+    // run past them). A pattern that cannot be made, target rows or clip
+    // rectangles that cannot be read fail the fill here, untold.
     BitmapRecord *target = p.ctx->bitmap;
     int stride = 0, pstride = 0;
     BYTE *rows = CoreGetBits(target, &stride);
-    const BYTE *prow = oneColour ? nullptr : CoreGetBits(&pattern.bitmap, &pstride);
-    // A pattern that could not be made blends nothing, as on the surfaces.
-    bool blends = rows && f.opacity != 0 && (oneColour || prow);
+    const bool patterned = oneColour || PaintPattern(f, &pattern, p.pw, p.ph, p.u, p.t, p.clipBox);
+    const BYTE *prow = oneColour || !patterned ? nullptr : CoreGetBits(&pattern.bitmap, &pstride);
+    RegionRectList clipRects;
+    if (!rows || !patterned || (!oneColour && !prow) || (p.clip && !clipRects.Read(p.clip))) {
+        Dib::Free(&pattern);
+        return PNT_FAILURE;
+    }
+    bool blends = f.opacity != 0;
     RowWriter writer(rows, stride, &map, f.opacity);
     if (oneColour) {
         // The colour as the pattern surface would hold it and read it back.
@@ -260,17 +312,18 @@ int FillRows(const FillPlan &p, const ColorArea &found)
 
     RECT update = {p.box.left, p.box.top, p.box.left + p.W, p.box.top + p.H};
     p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_BEFORE, p.targetKind);
+    const bool stopped = p.ctx->Stopped();
     // Written only while the context still paints through the DC and into the
     // rows the result was made for (a DC made anew since leaves the old one,
     // as the surfaces would, with nothing to draw through). CoreGetBits also
     // flushes what the host drew meanwhile.
     int strideNow = 0;
-    if (blends && p.ctx->dc == p.dc && p.ctx->bitmap == target && CoreGetBits(target, &strideNow) == rows &&
-        strideNow == stride && DisplayedWidth(target) >= p.box.right && DisplayedHeight(target) >= p.box.bottom)
-        WriteSelected(found, p.clip, writer);
-    p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
+    if (!stopped && blends && p.ctx->dc == p.dc && p.ctx->bitmap == target && CoreGetBits(target, &strideNow) == rows &&
+        strideNow == stride && CoreDisplayedWidth(target) >= p.box.right && CoreDisplayedHeight(target) >= p.box.bottom)
+        WriteSelected(found, p.clip ? &clipRects : nullptr, writer);
+    if (!stopped) p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
     Dib::Free(&pattern);
-    return PNT_SUCCESS;
+    return stopped ? PNT_FAILURE : PNT_SUCCESS;
 }
 
 // The result through work surfaces and a GDI region.
@@ -279,37 +332,51 @@ int FillSurfaces(const FillPlan &p, const ColorArea &found)
     const VFill &f = *p.fill;
     HRGN region = ColorAreaRegion(found);
     if (!region) return PNT_FAILURE;
-    SelectClipRgn(p.dc, region);
 
+    // The pattern at the box's size on the DC: the target's own pixels on a
+    // bitmap, display pixels on a DC. A surface that cannot be made fails
+    // the fill before the host is told.
     Dib pattern = {}, result = {};
-    PaintPattern(f, &pattern, p.pw, p.ph, p.u, p.t, p.clipBox);
-    SizePattern(&pattern, p.W, p.H);
-    Dib::Create(&result, p.ctx, p.W, p.H, p.ctx->palette, nullptr);
+    const bool made = (p.targetKind == PNT_TARGET_DC
+                           ? PaintDisplayPattern(f, &pattern, DisplayGrid{p.W, p.H, p.pw, p.ph}, p.u, p.t, p.clipBox)
+                           : PaintPattern(f, &pattern, p.W, p.H, p.u, p.t, p.clipBox)) &&
+                      Dib::Create(&result, p.ctx, p.W, p.H, p.ctx->palette, nullptr);
+    if (!made) {
+        CoreDeleteObject(region, ZAR_HERE);
+        Dib::Free(&pattern);
+        Dib::Free(&result);
+        return PNT_FAILURE;
+    }
+    SelectClipRgn(p.dc, region);
     Dib::CopyFromDC(&result, p.dc, 0, 0, p.W, p.H, p.box.left, p.box.top, p.W, p.H);
     Dib::BlendFrom(&result, &pattern, f.opacity);
     if (p.clip) CombineRgn(region, region, p.clip, RGN_AND);
 
     RECT update = {p.box.left, p.box.top, p.box.left + p.W, p.box.top + p.H};
     p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_BEFORE, p.targetKind);
-    Dib::DrawToDC(&result, p.dc, 0, 0, p.W, p.H, p.box.left, p.box.top, p.W, p.H, region);
-    p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
+    const bool stopped = p.ctx->Stopped(); // the host freed the handle
+    if (!stopped) {
+        Dib::DrawToDC(&result, p.dc, 0, 0, p.W, p.H, p.box.left, p.box.top, p.W, p.H, region);
+        p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
+    }
 
     CoreDeleteObject(region, ZAR_HERE);
     Dib::Free(&pattern);
     Dib::Free(&result);
-    return PNT_SUCCESS;
+    return stopped ? PNT_FAILURE : PNT_SUCCESS;
 }
 
-int FillSteps(const VFill &f, POINT point, HDC dc, const RECT *area, int ox, int oy, int targetKind, int areaKind,
-              COLORREF colour, HRGN clip)
+int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, COLORREF colour, HRGN clip)
 {
+    HDC dc = t.dc;
+    const RECT *area = &t.area;
+    const int targetKind = t.kind;
     VPaint *ctx = f.owner;
-    VRegion tolerances(ctx);
-    PntRegionProps props = {sizeof(PntRegionProps), PNT_REGION_MASK_UPPER_TOLERANCE | PNT_REGION_MASK_LOWER_TOLERANCE,
-                            f.upperTolerance, f.lowerTolerance, 0, 0};
-    tolerances.SetProps(ctx, &props);
+    PaletteMap palette;
+    palette.Init(ctx->palette);
 
     FillPlan p = {};
+    p.palette = &palette;
     p.fill = &f;
     p.ctx = ctx;
     p.dc = dc;
@@ -325,16 +392,27 @@ int FillSteps(const VFill &f, POINT point, HDC dc, const RECT *area, int ox, int
     // first gives the same result without the search's cost.
     if (!StyleUsable(f) || (targetKind != PNT_TARGET_DC && targetKind != PNT_TARGET_BITMAP)) return PNT_FAILURE;
 
+    ColorSearch search;
+    search.kind = areaKind;
+    search.ctx = ctx;
+    search.dc = dc;
+    search.area = effective;
+    search.seed = point;
+    search.colour = colour;
+    search.upperTolerance = f.upperTolerance;
+    search.lowerTolerance = f.lowerTolerance;
+    search.palette = &palette;
     ColorArea found;
-    if (!FindColorArea(areaKind, &effective, &tolerances, dc, point, colour, &found)) return PNT_FAILURE;
+    if (FindColorArea(search, &found) != 1) return PNT_FAILURE;
     p.box = found.box;
     p.W = p.box.right - p.box.left;
     p.H = p.box.bottom - p.box.top;
-    if (targetKind == PNT_TARGET_DC) {
-        p.pw = ctx->ToTarget(p.W);
-        p.ph = ctx->ToTarget(p.H);
-        p.u = ox + ctx->ToTarget(p.box.left);
-        p.t = oy + ctx->ToTarget(p.box.top);
+    if (t.OnDC()) {
+        // A box narrower than a target pixel still shows one.
+        p.pw = t.ToTarget(p.W) > 0 ? t.ToTarget(p.W) : 1;
+        p.ph = t.ToTarget(p.H) > 0 ? t.ToTarget(p.H) : 1;
+        p.u = t.anchor.x + t.ToTarget(p.box.left);
+        p.t = t.anchor.y + t.ToTarget(p.box.top);
     } else {
         p.pw = p.W;
         p.ph = p.H;
@@ -344,44 +422,33 @@ int FillSteps(const VFill &f, POINT point, HDC dc, const RECT *area, int ox, int
     return WritesTargetRows(ctx, dc, targetKind) ? FillRows(p, found) : FillSurfaces(p, found);
 }
 
-// The fill of a seeded export: the point mapped and checked against the
-// target, then the engine.
+// The fill of a seeded export: the point mapped (snapped to the zoom grid on
+// a DC) and checked against the target, then the engine.
 int FillSeeded(VPaint *ctx, HDC hdc, POINT seed, int areaKind, COLORREF colour)
 {
-    VFill *fill = ctx->fill;
-    POINT p = {ctx->ToTarget(seed.x), ctx->ToTarget(seed.y)};
-    if (ctx->dc) {
-        if (!IsReadable(ctx->bitmap, sizeof(BitmapRecord))) return PNT_ERR_INVALID_PARAMETER;
-        RECT area = {0, 0, DisplayedWidth(ctx->bitmap), DisplayedHeight(ctx->bitmap)};
-        p.x += ctx->offsetX;
-        p.y += ctx->offsetY;
-        if (!PtInRect(&area, p)) return PNT_ERR_INVALID_PARAMETER;
-        return fill ? fill->Fill(p, ctx->dc, &area, 0, 0, PNT_TARGET_BITMAP, areaKind, colour) : PNT_FAILURE;
-    }
-    if (hdc) {
-        RECT area = ctx->dcExtents;
-        p = {ctx->ToDisplay(p.x), ctx->ToDisplay(p.y)};
-        if (!PtInRect(&area, p)) return PNT_ERR_INVALID_PARAMETER;
-        return fill ? fill->Fill(p, hdc, &area, ctx->offsetX, ctx->offsetY, PNT_TARGET_DC, areaKind, colour)
-                    : PNT_FAILURE;
-    }
-    return PNT_ERR_PAINT_FAILED;
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_ERR_PAINT_FAILED;
+    if (t.OnBitmap() && !IsReadable(ctx->bitmap, sizeof(BitmapRecord))) return PNT_ERR_INVALID_PARAMETER;
+    const POINT p = t.SnapToDC(seed.x, seed.y);
+    if (!t.Contains(p)) return PNT_ERR_INVALID_PARAMETER;
+    return ctx->fill->Fill(t, p, areaKind, colour);
 }
 
 } // namespace
 
-// The engine (see the file's head). point: the seed in device-context
-// coordinates (unused for areaKind 2); area: the target's area on dc; (ox,
-// oy): origin offset of a DC target; colour: border colour (kind 1) or the
-// colour to replace (kind 2). Returns 1, or 0 with nothing drawn and no
-// notification. The DC's state is restored on every path.
-int VFill::Fill(POINT point, HDC dc, const RECT *area, int ox, int oy, int targetKind, int areaKind, COLORREF colour)
+// The engine (see the file's head). target: where the call paints (its
+// area bounds the search); point: the seed in the target DC's coordinates
+// (unused for areaKind 2); colour: border colour (kind 1) or the colour to
+// replace (kind 2). Returns 1, or 0 with nothing drawn and no notification.
+// The DC's state is restored on every path.
+int VFill::Fill(const PaintTarget &target, POINT point, int areaKind, COLORREF colour)
 {
-    if (!dc || !area || !owner) return PNT_FAILURE;
+    HDC dc = target.dc;
+    if (!dc) return PNT_FAILURE;
     int saved = SaveDC(dc);
     HRGN clip = nullptr;
     owner->CopyClipRegion(&clip);
-    int result = FillSteps(*this, point, dc, area, ox, oy, targetKind, areaKind, colour, clip);
+    int result = FillSteps(*this, target, point, areaKind, colour, clip);
     if (clip) CoreDeleteObject(clip, ZAR_HERE);
     if (saved) RestoreDC(dc, -1);
     return result;
@@ -408,24 +475,14 @@ int VFill::FillBorder(VPaint *ctx, HDC hdc, const POINT *seed, COLORREF border)
 }
 
 // V_PntFillColorReplace: fills every pixel within the tolerances of colour
-// (palette-mapped). 1 filled, or no target; -600 when nothing matches or the
-// fill fails.
+// (palette-mapped). 1 filled, or no target; -13 unreadable target record;
+// -600 when nothing matches or the fill fails.
 int VFill::FillColorReplace(VPaint *ctx, HDC hdc, COLORREF colour)
 {
     if (ctx->palette) colour = NearestPaletteColor(ctx->palette, colour);
-    VFill *fill = ctx->fill;
-    POINT none = {-1, -1};
-    int result;
-    if (ctx->dc) {
-        RECT area = {0, 0, DisplayedWidth(ctx->bitmap), DisplayedHeight(ctx->bitmap)};
-        result = fill ? fill->Fill(none, ctx->dc, &area, 0, 0, PNT_TARGET_BITMAP, COLOR_AREA_COLOR, colour) : 0;
-    } else if (hdc) {
-        RECT area = ctx->dcExtents;
-        result = fill ? fill->Fill(none, hdc, &area, ctx->offsetX, ctx->offsetY, PNT_TARGET_DC, COLOR_AREA_COLOR,
-                                   colour)
-                      : 0;
-    } else {
-        return PNT_SUCCESS;
-    }
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_SUCCESS;
+    if (t.OnBitmap() && !IsReadable(ctx->bitmap, sizeof(BitmapRecord))) return PNT_ERR_INVALID_PARAMETER;
+    int result = ctx->fill->Fill(t, {-1, -1}, COLOR_AREA_COLOR, colour);
     return result == PNT_SUCCESS ? PNT_SUCCESS : PNT_ERR_PAINT_FAILED;
 }

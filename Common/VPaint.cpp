@@ -9,42 +9,11 @@
 #include "VShape.h"
 #include "VText.h"
 
-static bool IsDisplaySwapped(const BitmapRecord *b) { return b->viewPerspective >= 5 && b->viewPerspective <= 8; }
-
-int DisplayedWidth(const BitmapRecord *b)
-{
-    if (!b) return 0;
-    return IsDisplaySwapped(b) ? b->height : b->width;
-}
-
-int DisplayedHeight(const BitmapRecord *b)
-{
-    if (!b) return 0;
-    return IsDisplaySwapped(b) ? b->width : b->height;
-}
-
-void RealizePaletteIn(HDC dc, HPALETTE palette)
-{
-    if (!dc || !palette) return;
-    HPALETTE previous = SelectPalette(dc, palette, FALSE);
-    RealizePalette(dc);
-    SelectPalette(dc, previous, TRUE);
-}
-
-COLORREF NearestPaletteColor(HPALETTE palette, COLORREF colour)
-{
-    if (!palette) return colour;
-    UINT index = GetNearestPaletteIndex(palette, colour);
-    PALETTEENTRY entry = {};
-    if (index == CLR_INVALID || !GetPaletteEntries(palette, index, 1, &entry)) return colour;
-    DWORD value;
-    memcpy(&value, &entry, sizeof(value)); // red, green, blue, flags
-    return value;
-}
-
+// An allocated record is taken only when it is a live bitmap of the kernel:
+// a stale copy of a freed one, or a forged one, has no rows to paint into.
 static bool IsAllocatedRecord(const BitmapRecord *b)
 {
-    return IsReadable(b, sizeof(BitmapRecord)) && (b->flags & CORE_BITMAP_ALLOCATED);
+    return IsReadable(b, sizeof(BitmapRecord)) && (b->flags & CORE_BITMAP_ALLOCATED) && CoreIsLiveBitmap(b);
 }
 
 static bool IsSupportedDepth(int bits)
@@ -95,9 +64,8 @@ HPALETTE VPaint::CopyPalette(HPALETTE source)
     return copy;
 }
 
-int VPaint::TargetWidth() const { return bitmap ? DisplayedWidth(bitmap) : 0; }
-int VPaint::TargetHeight() const { return bitmap ? DisplayedHeight(bitmap) : 0; }
-COLORREF VPaint::MapColor(COLORREF colour) const { return NearestPaletteColor(palette, colour); }
+int VPaint::TargetWidth() const { return bitmap ? CoreDisplayedWidth(bitmap) : 0; }
+int VPaint::TargetHeight() const { return bitmap ? CoreDisplayedHeight(bitmap) : 0; }
 
 // The Vorlig DC's invariant: no clip region, palette realized, COLORONCOLOR.
 void VPaint::PrepareVorligDC()
@@ -119,7 +87,7 @@ int VPaint::SetMetrics(BitmapRecord *target, HPALETTE hostPalette)
         dc = nullptr;
         bitmap = nullptr;
     } else {
-        if (!(target->flags & CORE_BITMAP_ALLOCATED)) return PNT_ERR_BAD_BITMAP;
+        if (!IsAllocatedRecord(target)) return PNT_ERR_BAD_BITMAP;
         bitmap = target;
         if (dc) CoreDeleteBitmapDC(dc);
         dc = CoreCreateBitmapDC(target);
@@ -133,9 +101,13 @@ int VPaint::SetMetrics(BitmapRecord *target, HPALETTE hostPalette)
 int VPaint::SetTransformation(const PntTransform *transform)
 {
     if (!transform) {
+        // A reset that changes the zoom is a zoom change: what depends on
+        // the zoom follows (the brush's zoomed tips among it).
+        const bool zoomChanges = zoom != 100;
         zoom = 100;
         offsetX = offsetY = 0;
         scaleDen = scaleNum = 100;
+        if (zoomChanges) ApplyAllProperties();
         return PNT_SUCCESS;
     }
     if (!IsReadable(transform, sizeof(PntTransform))) return PNT_ERR_INVALID_PARAMETER;

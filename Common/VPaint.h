@@ -2,7 +2,9 @@
 //
 // Owns: the five tools, the palette copy, the clip region and the DC on the
 // target bitmap (dc). Does not own: the host's bitmap record and its DCs.
-// Invariant: dc is non-null only while bitmap points to an allocated bitmap;
+// Invariant: after Init succeeds every tool exists (Init fails otherwise),
+// so no operation checks for a missing tool. dc is non-null only while
+// bitmap points to an allocated bitmap;
 // while it exists it has no clip region, the context palette (if any) is
 // realized in it and its stretch mode is COLORONCOLOR.
 #ifndef ZAR_VPAINT_H
@@ -11,6 +13,7 @@
 #include <new>
 
 #include "PaintTarget.h"
+#include "Palette.h"
 #include "Zarpaint.h"
 
 struct VBrush;
@@ -43,6 +46,9 @@ struct VPaint {
     // Set when the host frees the handle from inside its callback: the
     // running operation stops at its next step and returns PNT_FAILURE.
     bool releasePending = false;
+    // Exports running on this context now (the frame in Zarpnt.cpp counts
+    // them): above 0 the context is busy, and a release waits for 0.
+    int busy = 0;
 
     // Lifecycle and routing.
     bool Init();
@@ -71,8 +77,6 @@ struct VPaint {
     // Width and height of the target bitmap as displayed (0 without one).
     int TargetWidth() const;
     int TargetHeight() const;
-    // Nearest colour of the context palette (unchanged without one).
-    COLORREF MapColor(COLORREF colour) const;
 
     // Clip region and change notification.
     int SetClipRgn(HRGN host);
@@ -84,18 +88,19 @@ struct VPaint {
     // Colour pick.
     int PickColor(HDC hdc, int x, int y, COLORREF *colour);
 
+    // Draw-shape fronts (VShapeDraw.cpp): check the input, choose the target,
+    // map the caller's coordinates, then the shape tool's operation.
+    int DrawShapeLine(HDC hdc, int x1, int y1, int x2, int y2);
+    int DrawShapeRectangle(HDC hdc, RECT *rect);
+    int DrawShapeRoundRect(HDC hdc, RECT *rect);
+    int DrawShapeEllipse(HDC hdc, RECT *rect);
+    int DrawShapePolygon(HDC hdc, const POINT *points, int count);
+    int DrawShapePolyBezier(HDC hdc, const POINT *points, int count);
+
 private:
     void PrepareVorligDC();
 };
 
-// Width and height of a bitmap record as displayed (ViewPerspective 5..8 swap).
-int DisplayedWidth(const BitmapRecord *bitmap);
-int DisplayedHeight(const BitmapRecord *bitmap);
-// Selects palette into dc as foreground, realizes it, and selects the
-// previous palette back as background.
-void RealizePaletteIn(HDC dc, HPALETTE palette);
-// Nearest entry of palette to colour, its four bytes taken as the colour.
-COLORREF NearestPaletteColor(HPALETTE palette, COLORREF colour);
 
 // Tracking helpers for objects made with new.
 template <typename T> T *TrackNew(T *object, int line, const wchar_t *file)

@@ -8,7 +8,9 @@
 #include "Probe.h"
 #include "Zarview.h"
 
-// The host keeps its region: the context copies it into its own.
+// The host keeps its region: the context copies it into its own. A handle
+// that is no region (deleted, stale, garbage) is refused with -13 and the
+// previous clip stays: copied, it would leave a 1 x 1 clip at (0, 0).
 int VPaint::SetClipRgn(HRGN host)
 {
     if (!host) {
@@ -16,6 +18,7 @@ int VPaint::SetClipRgn(HRGN host)
         clipRegion = nullptr;
         return PNT_SUCCESS;
     }
+    if (GetObjectType(host) != OBJ_REGION) return PNT_ERR_INVALID_PARAMETER;
     if (!clipRegion) clipRegion = CoreCreateRectRgn(0, 0, 1, 1, ZAR_HERE);
     if (clipRegion) CombineRgn(clipRegion, host, nullptr, RGN_COPY);
     return PNT_SUCCESS;
@@ -48,23 +51,29 @@ int VPaint::OffsetClipRgn(int dx, int dy)
     return OffsetRgn(clipRegion, dx, dy) != ERROR ? PNT_SUCCESS : PNT_FAILURE;
 }
 
-// Clamps the changed rectangle to the displayed target bitmap, repaints the
-// host's display DC from the bitmap (bitmap targets only), then tells the
+// Clamps the changed rectangle to the displayed target bitmap (every edge
+// into the bitmap's range, so a box past an edge or wholly outside it comes
+// out empty at that edge, never inverted), repaints the host's display DC from the bitmap (bitmap targets only), then tells the
 // host. The display destination is the whole bitmap moved by the stored
 // offsets and scaled to display pixels (c * zoom / 100); the changed
 // rectangle is the source clip, so only that part is repainted.
 int VPaint::UpdateAndNotify(const RECT *changed, int phase, int targetKind)
 {
+    // A handle freed from the callback hears nothing more, even from a tool
+    // that goes on one step too far.
+    if (Stopped()) return PNT_FAILURE;
     RECT r = *changed;
     if (bitmap) {
-        const int w = DisplayedWidth(bitmap), h = DisplayedHeight(bitmap);
-        if (r.left < 0) r.left = 0;
-        if (r.top < 0) r.top = 0;
-        if (r.right > w) r.right = w;
-        if (r.bottom > h) r.bottom = h;
+        const LONG w = CoreDisplayedWidth(bitmap), h = CoreDisplayedHeight(bitmap);
+        auto into = [](LONG c, LONG high) { return c < 0 ? 0 : c > high ? high : c; };
+        r = {into(r.left, w), into(r.top, h), into(r.right, w), into(r.bottom, h)};
     }
+    // A tool's box cut at the left or top edge can end before it starts (a
+    // dab wholly left of a DC target): it reaches the host empty there.
+    if (r.right < r.left) r.right = r.left;
+    if (r.bottom < r.top) r.bottom = r.top;
     if (displayDC && bitmap && targetKind != PNT_TARGET_DC) {
-        RECT d = {0, 0, DisplayedWidth(bitmap), DisplayedHeight(bitmap)};
+        RECT d = {0, 0, CoreDisplayedWidth(bitmap), CoreDisplayedHeight(bitmap)};
         OffsetRect(&d, -offsetX, -offsetY);
         // At 100 % MulDiv(c, n, n) is c; skipping it matters at two calls a dab.
         if (scaleDen != scaleNum || scaleNum == 0) {
@@ -82,22 +91,13 @@ int VPaint::UpdateAndNotify(const RECT *changed, int phase, int targetKind)
 // Nonzero when the rectangle, normalised in place, overlaps the target.
 int VPaint::ClipRectToTarget(RECT *rect, int targetKind)
 {
-    if (rect->left > rect->right) {
-        LONG t = rect->left;
-        rect->left = rect->right;
-        rect->right = t;
-    }
-    if (rect->top > rect->bottom) {
-        LONG t = rect->top;
-        rect->top = rect->bottom;
-        rect->bottom = t;
-    }
+    NormaliseRect(rect);
     RECT bounds, overlap;
     if (targetKind == PNT_TARGET_DC) {
         bounds = dcExtents;
     } else if (targetKind == PNT_TARGET_BITMAP) {
         if (!IsReadable(bitmap, sizeof(BitmapRecord))) return 0;
-        SetRect(&bounds, 0, 0, DisplayedWidth(bitmap), DisplayedHeight(bitmap));
+        SetRect(&bounds, 0, 0, CoreDisplayedWidth(bitmap), CoreDisplayedHeight(bitmap));
     } else {
         return 0;
     }

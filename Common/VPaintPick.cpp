@@ -28,24 +28,13 @@ static int ReadSurfacePixel(Dib *surface, bool made, COLORREF *colour)
 int VPaint::PickColor(HDC hdc, int x, int y, COLORREF *colour)
 {
     if (!IsWritable(colour, sizeof(COLORREF))) return PNT_ERR_INVALID_PARAMETER;
+    const PaintTarget t = Target(hdc);
+    if (!t.Exists()) return PNT_ERR_INVALID_PARAMETER;
+    // A DC-only pick reads the host's own pixel: no mapping there.
+    const POINT p = t.OnBitmap() ? t.Map(x, y) : POINT{x, y};
+    if (!t.Contains(p)) return PNT_ERR_INVALID_PARAMETER;
     Dib surface = {};
-    if (dc) {
-        POINT p = {ToTarget(x) + offsetX, ToTarget(y) + offsetY};
-        RECT bounds = {0, 0, TargetWidth(), TargetHeight()};
-        if (!PtInRect(&bounds, p)) return PNT_ERR_INVALID_PARAMETER;
-        bool made = Dib::Create(&surface, this, 1, 1, palette, nullptr) == 1;
-        if (made) {
-            Dib::RealizePalette(&surface);
-            int mode = SetStretchBltMode(dc, COLORONCOLOR);
-            StretchBlt(surface.dc, 0, 0, 1, 1, dc, p.x, p.y, 1, 1, SRCCOPY);
-            SetStretchBltMode(dc, mode);
-        }
-        return ReadSurfacePixel(&surface, made, colour);
-    }
-    if (!hdc) return PNT_ERR_INVALID_PARAMETER;
-    POINT p = {x, y};
-    if (!PtInRect(&dcExtents, p)) return PNT_ERR_INVALID_PARAMETER;
     bool made = Dib::Create(&surface, this, 1, 1, palette, nullptr) == 1;
-    if (made) Dib::CopyFromDC(&surface, hdc, 0, 0, 1, 1, x, y, 0, 0);
+    if (made) Dib::CopyFromDC(&surface, t.dc, 0, 0, 1, 1, p.x, p.y, 0, 0);
     return ReadSurfacePixel(&surface, made, colour);
 }

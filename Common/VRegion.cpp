@@ -1,19 +1,22 @@
 // VRegion properties and the geometric regions.
 //
-// Every caller coordinate c becomes MulDiv(c, scaleNum, scaleDen) (c x 100 /
-// zoom, rounded). Then one of three paths:
-//   bitmap target (the context has its DC on the bitmap): add the offsets,
-//     create the region in bitmap pixels;
-//   DC only (a host DC, no bitmap DC): create the region in target pixels,
-//     then scale it by zoom / 100 into the DC's pixels, so its edges fall on
-//     whole target pixels;
-//   neither: nothing is created, and that is a success.
+// The target and the mapping of the caller's coordinates come from
+// VPaint::Target (PaintTarget.h). On a bitmap the region is made in bitmap
+// pixels; on a DC it is made in target pixels, then scaled by zoom / 100
+// into the DC's pixels, so its edges fall on whole target pixels; with no
+// target nothing is created, and that is a success.
 // A returned region belongs to the caller; the caller's previous handle is
 // overwritten, never read or deleted.
 #include "VRegion.h"
 
 #include "Probe.h"
-#include "ToolCopies.h"
+#include "ToolProps.h"
+#include "Zarview.h"
+
+// The polygon bound the header promises is the display library's, and GDI's
+// space is the one its converter takes.
+static_assert(PNT_REGION_POLYGON_MAX_EDGE_ROWS == VIEW_POLYGON_MAX_EDGE_ROWS, "one polygon bound");
+static_assert(kGdiCoordinateLimit == VIEW_COORDINATE_LIMIT, "one coordinate space");
 
 int VRegion::SetProps(VPaint *context, const PntRegionProps *record)
 {
@@ -31,35 +34,50 @@ int VRegion::SetProps(VPaint *context, const PntRegionProps *record)
 
 namespace {
 
-enum RegionPath { kPathBitmap, kPathDC, kPathNone };
-
-RegionPath PathOf(const VPaint *ctx, HDC hdc)
-{
-    if (ctx->dc) return kPathBitmap;
-    return hdc ? kPathDC : kPathNone;
-}
-
-// From target pixels to the DC's zoomed pixels. A region that cannot be
-// buffered stays unscaled; one GDI refuses comes back null.
-void ScaleRegionByZoom(const VPaint *ctx, HRGN *region)
+// From target pixels to the DC's zoomed pixels; false (region unscaled)
+// when the scaled region cannot be built.
+bool ScaleRegionByZoom(const VPaint *ctx, HRGN *region)
 {
     XFORM xform = {};
     xform.eM11 = xform.eM22 = FLOAT(ctx->zoom / 100.0);
-    TransformRegion(region, &xform);
+    return TransformRegion(region, &xform) == 1;
 }
 
 // Hands a freshly created region to the caller: null (GDI refused) is a
-// failure; on the DC path it is scaled first, and a refusal of the scaled
-// copy still counts as success with a null handle.
-int Deliver(const VPaint *ctx, HRGN made, RegionPath path, HRGN *region)
+// failure; on the DC path it is scaled first, and a scaled copy that cannot
+// be built is -1 with a null handle (an unscaled region would lie in the
+// wrong coordinates).
+int Deliver(const VPaint *ctx, HRGN made, const PaintTarget &t, HRGN *region)
 {
     if (!made) {
         *region = nullptr;
         return PNT_FAILURE;
     }
-    if (path == kPathDC) ScaleRegionByZoom(ctx, &made);
+    if (t.OnDC() && !ScaleRegionByZoom(ctx, &made)) {
+        CoreDeleteObject(made, ZAR_HERE);
+        *region = nullptr;
+        return PNT_ERR_FAILED;
+    }
     *region = made;
     return PNT_SUCCESS;
+}
+
+// Caller coordinate c in target pixels (moved by offset, the target's own),
+// or false when it lies beyond GDI's coordinate space there or, on the DC
+// path, once scaled by the zoom: the platform's region code hangs or
+// corrupts memory on such values, so they are refused as GDI would.
+bool MapCoordinate(const PaintTarget &target, int c, int offset, int *out)
+{
+    // MulDiv gives -1 for a product beyond the int range, so the range is
+    // judged on the exact product; the value is ToTarget's.
+    LONGLONG scaled = LONGLONG(c) * target.scaleNum / target.scaleDen;
+    if (scaled < -kGdiCoordinateLimit - 1 || scaled > kGdiCoordinateLimit + 1) return false;
+    LONGLONG t = LONGLONG(target.ToTarget(c)) + offset;
+    LONGLONG shown = target.OnDC() ? t * target.scaleDen / target.scaleNum : t;
+    if (t < -kGdiCoordinateLimit || t > kGdiCoordinateLimit) return false;
+    if (shown < -kGdiCoordinateLimit || shown > kGdiCoordinateLimit) return false;
+    *out = int(t);
+    return true;
 }
 
 enum BoxShape { kBoxRect, kBoxRoundRect, kBoxEllipse };
@@ -70,16 +88,14 @@ int BoxRegion(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region, BoxShape sha
 {
     if (!IsWritable(region, sizeof(HRGN))) return PNT_ERR_INVALID_PARAMETER;
     if (!IsReadable(rect, sizeof(RECT))) return PNT_ERR_INVALID_PARAMETER;
-    RegionPath path = PathOf(ctx, hdc);
-    if (path == kPathNone) return PNT_SUCCESS;
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_SUCCESS;
 
-    int left = ctx->ToTarget(rect->left), top = ctx->ToTarget(rect->top);
-    int right = ctx->ToTarget(rect->right), bottom = ctx->ToTarget(rect->bottom);
-    if (path == kPathBitmap) {
-        left += ctx->offsetX, right += ctx->offsetX;
-        top += ctx->offsetY, bottom += ctx->offsetY;
-    }
-    if (left == right || top == bottom) {
+    int left, top, right, bottom;
+    bool inSpace = MapCoordinate(t, rect->left, t.offset.x, &left) && MapCoordinate(t, rect->top, t.offset.y, &top) &&
+                   MapCoordinate(t, rect->right, t.offset.x, &right) &&
+                   MapCoordinate(t, rect->bottom, t.offset.y, &bottom);
+    if (!inSpace || left == right || top == bottom) {
         *region = nullptr;
         return PNT_FAILURE;
     }
@@ -88,28 +104,29 @@ int BoxRegion(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region, BoxShape sha
     switch (shape) {
     case kBoxRect: made = CoreCreateRectRgn(left, top, right, bottom, ZAR_HERE); break;
     case kBoxRoundRect: {
-        const VRegion *tool = ctx->region;
-        made = CoreCreateRoundRectRgn(left, top, right, bottom, tool ? tool->cornerWidth : 0,
-                                      tool ? tool->cornerHeight : 0, ZAR_HERE);
+        made = CoreCreateRoundRectRgn(left, top, right, bottom, ctx->region->cornerWidth,
+                                      ctx->region->cornerHeight, ZAR_HERE);
         break;
     }
     case kBoxEllipse: made = CoreCreateEllipticRgn(left, top, right, bottom, ZAR_HERE); break;
     }
-    return Deliver(ctx, made, path, region);
+    return Deliver(ctx, made, t, region);
 }
 
 } // namespace
 
 // V_PntRegionRect: the rectangle as a region. region receives the new
 // region (the caller's to delete). 1; 0 for a zero-width or zero-height box
-// after mapping (region set to null); -13 for an unusable region or rect.
+// after mapping, or one reaching beyond GDI's coordinate space (+-2^27,
+// after mapping and, on the DC path, after zooming) (region set to null);
+// -13 for an unusable region or rect.
 int VRegion::RegionRect(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region)
 {
     return BoxRegion(ctx, hdc, rect, region, kBoxRect);
 }
 
 // V_PntRegionRoundRect: as RegionRect, corners rounded by the tool's
-// cornerWidth x cornerHeight (target pixels).
+// cornerWidth x cornerHeight (target pixels; GDI bounds them by the box).
 int VRegion::RegionRoundRect(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region)
 {
     return BoxRegion(ctx, hdc, rect, region, kBoxRoundRect);
@@ -121,30 +138,42 @@ int VRegion::RegionEllipse(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region)
     return BoxRegion(ctx, hdc, rect, region, kBoxEllipse);
 }
 
-// V_PntRegionPolygon: the polygon (winding fill) through count points.
-// 1; 0 when GDI makes no region of the points (region set to null); -1 for a
-// negative count, one whose buffer would not fit 32 bits, or no memory;
-// -13 for an unusable region or points pointer. GDI alone decides whether
-// the points enclose anything.
+// V_PntRegionPolygon: the polygon (winding fill) through count points,
+// scan-converted by the display library pixel for pixel as CreatePolygonRgn
+// would, in time that follows the rows its edges cross, not a power of the
+// point count. 1, an empty region when the points enclose nothing; 0 when
+// a point lies beyond GDI's coordinate space as RegionRect says (region
+// set to null);
+// -1 for a negative count, one whose buffer would not fit 32 bits, or no
+// memory (handle untouched); -13 for an unusable region or points pointer,
+// or a polygon whose edges cross more than PNT_REGION_POLYGON_MAX_EDGE_ROWS
+// rows in all (handle untouched).
 int VRegion::RegionPolygon(VPaint *ctx, HDC hdc, const POINT *points, int count, HRGN *region)
 {
     if (!IsWritable(region, sizeof(HRGN))) return PNT_ERR_INVALID_PARAMETER;
     if (count < 0 || unsigned(count) > 0xFFFFFFFFu / sizeof(POINT)) return PNT_ERR_FAILED;
     if (!IsReadable(points, UINT_PTR(count) * sizeof(POINT))) return PNT_ERR_INVALID_PARAMETER;
-    RegionPath path = PathOf(ctx, hdc);
-    if (path == kPathNone) return PNT_SUCCESS;
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_SUCCESS;
 
-    // At least one element, so that an empty polygon is GDI's verdict rather
-    // than a failed zero-byte allocation.
+    // At least one element, so that an empty polygon is an empty region
+    // rather than a failed zero-byte allocation.
     auto *mapped = static_cast<POINT *>(CoreAllocMemory(count ? DWORD(count) : 1, sizeof(POINT), ZAR_HERE));
     if (!mapped) return PNT_ERR_FAILED;
-    const int dx = path == kPathBitmap ? ctx->offsetX : 0;
-    const int dy = path == kPathBitmap ? ctx->offsetY : 0;
-    for (int i = 0; i < count; ++i) {
-        mapped[i].x = ctx->ToTarget(points[i].x) + dx;
-        mapped[i].y = ctx->ToTarget(points[i].y) + dy;
+    bool inSpace = true;
+    for (int i = 0; i < count && inSpace; ++i) {
+        int x = 0, y = 0;
+        inSpace = MapCoordinate(t, points[i].x, t.offset.x, &x) && MapCoordinate(t, points[i].y, t.offset.y, &y);
+        mapped[i] = {x, y};
     }
-    HRGN made = CoreCreatePolygonRgn(mapped, count, WINDING, ZAR_HERE);
+    HRGN made = nullptr;
+    int built = inSpace ? ViewRegionFromPolygon(mapped, count, WINDING, &made) : 0;
     CoreFreeMemory(mapped, ZAR_HERE);
-    return Deliver(ctx, made, path, region);
+    if (!inSpace) {
+        *region = nullptr;
+        return PNT_FAILURE;
+    }
+    if (built == 0) return PNT_ERR_INVALID_PARAMETER; // beyond the work bound
+    if (built < 0) return PNT_ERR_FAILED;
+    return Deliver(ctx, made, t, region);
 }

@@ -34,11 +34,12 @@ struct VRegion {
 };
 
 // Rebuilds *region from its data under xform. 1, or 0 (region unchanged)
-// when the data cannot be buffered; a GDI refusal leaves *region null, 1.
+// when the data cannot be buffered or the new region cannot be built.
 int TransformRegion(HRGN *region, const XFORM *xform);
 
-// Colour-based region builders, shared with the fill tool. Each returns 1
-// with a new region in *result, or 0 with *result = null.
+// Colour-based region builders. Each returns 1 with a new region in
+// *result, 0 with *result = null when nothing was found, or PNT_ERR_FAILED
+// with *result = null when the search or the region could not be built.
 int RegionFromSurface(const RECT *area, const VRegion *tolerances, HDC dc, POINT seed, HRGN *result);
 int RegionFromBorder(const RECT *area, POINT seed, const VRegion *tolerances, HDC dc, COLORREF border,
                      HRGN *result);

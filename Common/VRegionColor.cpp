@@ -5,98 +5,46 @@
 // GDI region, built from its runs row by row.
 #include "ColorArea.h"
 #include "Probe.h"
-#include "RegionTree.h"
 #include "Zarview.h"
 
-namespace {
-
-// Feeds rows of runs to the display library in bounded batches and merges the
-// batch regions as a balanced tree, so memory stays small and no GDI call
-// sees a large region built up piece by piece.
-class RunRegion {
-public:
-    ~RunRegion()
-    {
-        if (runs_) CoreFreeMemory(runs_, ZAR_HERE);
-    }
-    bool Init()
-    {
-        runs_ = static_cast<LONG *>(CoreAllocMemory(kBatch * 3, sizeof(LONG), ZAR_HERE));
-        return runs_ != nullptr;
-    }
-    void Add(LONG y, LONG x0, LONG x1)
-    {
-        LONG *r = runs_ + 3 * count_;
-        r[0] = y;
-        r[1] = x0;
-        r[2] = x1;
-        if (++count_ == kBatch) Flush();
-    }
-    // Batches end on row boundaries where they can, so that the library sees
-    // whole bands.
-    void EndRow()
-    {
-        if (count_ >= kBatch - kBatch / 8) Flush();
-    }
-    // The union of all runs; null when there were none or GDI failed.
-    HRGN Finish()
-    {
-        Flush();
-        HRGN result = tree_.Finish();
-        if (result && (failed_ || pieces_ == 0)) {
-            CoreDeleteObject(result, ZAR_HERE);
-            result = nullptr;
-        }
-        return result;
-    }
-
-private:
-    enum { kBatch = 16384 };
-    void Flush()
-    {
-        if (!count_) return;
-        HRGN piece = failed_ ? nullptr : ViewRegionFromRuns(runs_, count_);
-        count_ = 0;
-        if (!piece || !tree_.Add(piece)) {
-            failed_ = true;
-            return;
-        }
-        ++pieces_;
-    }
-
-    LONG *runs_ = nullptr;
-    int count_ = 0;
-    bool failed_ = false;
-    int pieces_ = 0;
-    TreeUnion tree_;
-};
-
-} // namespace
-
+// The runs of every selected row, fed to the display library's region
+// builder.
 HRGN ColorAreaRegion(const ColorArea &area)
 {
     if (!area.bits || area.Empty()) return nullptr;
-    RunRegion builder;
-    if (!builder.Init()) return nullptr;
+    ViewRegionBuilder *builder = ViewBeginRegion();
+    if (!builder) return nullptr;
     int from = area.box.left - area.left, to = area.box.right - area.left;
     for (int y = area.box.top - area.top; y < area.box.bottom - area.top; ++y) {
         LONG gy = area.top + y;
-        ForEachRun(area.Row(y), from, to, [&](int x0, int x1) { builder.Add(gy, area.left + x0, area.left + x1); });
-        builder.EndRow();
+        ForEachRun(area.Row(y), from, to,
+                   [&](int x0, int x1) { ViewAddRegionRun(builder, gy, area.left + x0, area.left + x1); });
     }
-    return builder.Finish();
+    return ViewFinishRegion(builder);
 }
 
 // ---- Region builders -----------------------------------------------------
 
+// 1 with the region, 0 when nothing was found, PNT_ERR_FAILED when the
+// search or the region could not be built: running out is not absence.
 static int BuildRegion(int kind, const RECT *area, const VRegion *tolerances, HDC dc, POINT seed,
                        COLORREF colour, HRGN *result)
 {
     *result = nullptr;
+    ColorSearch search;
+    search.kind = kind;
+    search.ctx = tolerances->owner;
+    search.dc = dc;
+    search.area = *area;
+    search.seed = seed;
+    search.colour = colour;
+    search.upperTolerance = tolerances->upperTolerance;
+    search.lowerTolerance = tolerances->lowerTolerance;
     ColorArea found;
-    if (!FindColorArea(kind, area, tolerances, dc, seed, colour, &found)) return 0;
+    int searched = FindColorArea(search, &found);
+    if (searched != 1) return searched;
     *result = ColorAreaRegion(found);
-    return *result ? 1 : 0;
+    return *result ? 1 : PNT_ERR_FAILED;
 }
 
 int RegionFromSurface(const RECT *area, const VRegion *tolerances, HDC dc, POINT seed, HRGN *result)
@@ -120,31 +68,12 @@ int RegionFromColor(const RECT *area, const VRegion *tolerances, HDC dc, COLORRE
 
 namespace {
 
-// Where a region export reads: the target bitmap through the context's DC
-// (seed moved by the offsets), or the host's DC within the DC extents (seed
-// snapped to the zoom grid). False when there is neither.
-struct RegionTarget {
-    RECT area;
-    POINT seed;
-    HDC dc;
-};
-
-bool ChooseTarget(VPaint *ctx, HDC hdc, POINT seed, RegionTarget *t)
+// An export's result from a builder's: 1 stays, "nothing found" is the
+// export's own code, and a region that could not be built PNT_ERR_FAILED.
+int Result(int built, int none)
 {
-    POINT mapped = {ctx->ToTarget(seed.x), ctx->ToTarget(seed.y)};
-    if (ctx->dc) {
-        t->area = {0, 0, DisplayedWidth(ctx->bitmap), DisplayedHeight(ctx->bitmap)};
-        t->seed = {mapped.x + ctx->offsetX, mapped.y + ctx->offsetY};
-        t->dc = ctx->dc;
-        return true;
-    }
-    if (hdc) {
-        t->area = ctx->dcExtents;
-        t->seed = {ctx->ToDisplay(mapped.x), ctx->ToDisplay(mapped.y)};
-        t->dc = hdc;
-        return true;
-    }
-    return false;
+    if (built == 1) return PNT_SUCCESS;
+    return built == 0 ? none : PNT_ERR_FAILED;
 }
 
 // The host's region variable: it is written, so it must be writable as well
@@ -160,16 +89,16 @@ bool UsableRegionPointer(HRGN *region)
 // colours match the colour under it, within the region tool's tolerances.
 // 1 with a new region in *region (the caller deletes it), or 1 and nothing
 // done without a target; -13 for an unusable region or seed pointer, or a
-// seed outside the target.
+// seed outside the target; -1 (*region null) when the search or the region
+// cannot be built (memory or GDI ran out).
 int VRegion::RegionSurface(VPaint *ctx, HDC hdc, const POINT *seed, HRGN *region)
 {
     if (!UsableRegionPointer(region)) return PNT_ERR_INVALID_PARAMETER;
     if (!IsReadable(seed, sizeof(POINT))) return PNT_ERR_INVALID_PARAMETER;
-    RegionTarget t;
-    if (!ChooseTarget(ctx, hdc, *seed, &t)) return PNT_SUCCESS;
-    if (!ctx->region) return PNT_ERR_INVALID_PARAMETER;
-    return RegionFromSurface(&t.area, ctx->region, t.dc, t.seed, region) ? PNT_SUCCESS
-                                                                          : PNT_ERR_INVALID_PARAMETER;
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_SUCCESS;
+    return Result(RegionFromSurface(&t.area, ctx->region, t.dc, t.SnapToDC(seed->x, seed->y), region),
+                  PNT_ERR_INVALID_PARAMETER);
 }
 
 // V_PntRegionBorder: the region around seed bounded by pixels of the border
@@ -179,23 +108,22 @@ int VRegion::RegionBorder(VPaint *ctx, HDC hdc, const POINT *seed, COLORREF bord
     if (!UsableRegionPointer(region)) return PNT_ERR_INVALID_PARAMETER;
     if (!IsReadable(seed, sizeof(POINT))) return PNT_ERR_INVALID_PARAMETER;
     if (ctx->palette) border = NearestPaletteColor(ctx->palette, border);
-    RegionTarget t;
-    if (!ChooseTarget(ctx, hdc, *seed, &t)) return PNT_SUCCESS;
-    if (!ctx->region) return PNT_ERR_INVALID_PARAMETER;
-    return RegionFromBorder(&t.area, t.seed, ctx->region, t.dc, border, region) ? PNT_SUCCESS
-                                                                                 : PNT_ERR_INVALID_PARAMETER;
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_SUCCESS;
+    return Result(RegionFromBorder(&t.area, t.SnapToDC(seed->x, seed->y), ctx->region, t.dc, border, region),
+                  PNT_ERR_INVALID_PARAMETER);
 }
 
 // V_PntRegionColor: every pixel of the target within the tolerances of the
 // colour (palette-mapped), connected or not. 1 with a new region, or 1 and
 // nothing done without a target; 0 with *region null when no pixel matches;
-// -13 for an unusable region pointer.
+// -1 with *region null when the region cannot be built; -13 for an unusable
+// region pointer.
 int VRegion::RegionColor(VPaint *ctx, HDC hdc, COLORREF colour, HRGN *region)
 {
     if (!UsableRegionPointer(region)) return PNT_ERR_INVALID_PARAMETER;
     if (ctx->palette) colour = NearestPaletteColor(ctx->palette, colour);
-    RegionTarget t;
-    if (!ChooseTarget(ctx, hdc, {0, 0}, &t)) return PNT_SUCCESS;
-    if (!ctx->region) return PNT_FAILURE;
-    return RegionFromColor(&t.area, ctx->region, t.dc, colour, region) ? PNT_SUCCESS : PNT_FAILURE;
+    const PaintTarget t = ctx->Target(hdc);
+    if (!t.Exists()) return PNT_SUCCESS;
+    return Result(RegionFromColor(&t.area, ctx->region, t.dc, colour, region), PNT_FAILURE);
 }

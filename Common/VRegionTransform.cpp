@@ -7,15 +7,17 @@
 // which costs the square of the rectangle count. For the transforms this
 // library uses (translations and axis-aligned scales) every rectangle stays
 // a rectangle, so the same corners are computed here and the rectangles are
-// united in small pieces merged as a balanced tree; a whole-pixel
+// united by the display library's region builder; a whole-pixel
 // translation is a plain offset of a copy. Both give exactly the region GDI
 // would build. Other transforms go to GDI as they are.
 #include "VRegion.h"
 
 #include <math.h>
 
+#include <initializer_list>
+
 #include "Probe.h"
-#include "RegionTree.h"
+#include "Zarview.h"
 
 namespace {
 
@@ -30,8 +32,11 @@ LONG RoundLikeGdi(double value)
 
 bool IsAxisAligned(const XFORM &f) { return f.eM12 == 0.0f && f.eM21 == 0.0f; }
 
-// A translation by whole pixels that keeps every coordinate inside the int
-// range: GDI's corner mapping then adds exactly (eDx, eDy).
+bool InGdiSpace(LONGLONG c) { return c >= -kGdiCoordinateLimit && c <= kGdiCoordinateLimit; }
+
+// A translation by whole pixels that keeps every coordinate inside GDI's
+// space: GDI's corner mapping then adds exactly (eDx, eDy). (Beyond it the
+// rectangle path refuses the region.)
 bool WholeOffset(HRGN region, const XFORM &f, int *dx, int *dy)
 {
     if (f.eM11 != 1.0f || f.eM22 != 1.0f || !IsAxisAligned(f)) return false;
@@ -40,8 +45,9 @@ bool WholeOffset(HRGN region, const XFORM &f, int *dx, int *dy)
     RECT box;
     if (GetRgnBox(region, &box) == ERROR) return false;
     long long ox = (long long)f.eDx, oy = (long long)f.eDy;
-    const long long lo = -2147483647LL - 1, hi = 2147483647LL;
-    if (box.left + ox < lo || box.right + ox > hi || box.top + oy < lo || box.bottom + oy > hi) return false;
+    if (!InGdiSpace(box.left + ox) || !InGdiSpace(box.right + ox) || !InGdiSpace(box.top + oy) ||
+        !InGdiSpace(box.bottom + oy))
+        return false;
     *dx = int(ox), *dy = int(oy);
     return true;
 }
@@ -61,59 +67,21 @@ bool OffsetCopy(HRGN *region, int dx, int dy)
     return true;
 }
 
-// Rectangles per piece: GDI's one-by-one insertion is quadratic within a
-// piece, the tree merge logarithmic across pieces.
-const DWORD kPieceRects = 64;
-
-// Collects mapped rectangles and hands them to the tree a piece at a time.
-class PieceBuilder {
-public:
-    explicit PieceBuilder(TreeUnion &tree) : tree_(tree)
-    {
-        header().dwSize = sizeof(RGNDATAHEADER);
-        header().iType = RDH_RECTANGLES;
-    }
-
-    bool Add(const RECT &r)
-    {
-        if (count_ == 0) bound_ = r;
-        else {
-            if (r.left < bound_.left) bound_.left = r.left;
-            if (r.top < bound_.top) bound_.top = r.top;
-            if (r.right > bound_.right) bound_.right = r.right;
-            if (r.bottom > bound_.bottom) bound_.bottom = r.bottom;
-        }
-        rects()[count_++] = r;
-        return count_ < kPieceRects || Flush();
-    }
-
-    bool Flush()
-    {
-        if (count_ == 0) return true;
-        header().nCount = count_;
-        header().nRgnSize = count_ * sizeof(RECT);
-        header().rcBound = bound_;
-        DWORD size = sizeof(RGNDATAHEADER) + count_ * sizeof(RECT);
-        count_ = 0;
-        return tree_.Add(CoreExtCreateRegion(nullptr, size, reinterpret_cast<const RGNDATA *>(buffer_), ZAR_HERE));
-    }
-
-private:
-    RGNDATAHEADER &header() { return *reinterpret_cast<RGNDATAHEADER *>(buffer_); }
-    RECT *rects() { return reinterpret_cast<RECT *>(buffer_ + sizeof(RGNDATAHEADER)); }
-
-    TreeUnion &tree_;
-    alignas(8) BYTE buffer_[sizeof(RGNDATAHEADER) + kPieceRects * sizeof(RECT)] = {};
-    DWORD count_ = 0;
-    RECT bound_ = {};
-};
-
 // The region GDI builds from data under an axis-aligned transform: each
-// rectangle's corners mapped, normalised, empty ones dropped, all united.
+// rectangle's corners mapped, normalised, empty ones dropped, all united;
+// null when a corner lands beyond GDI's coordinate space (GDI's region code
+// is not given such values) or the region cannot be built.
 HRGN MapRectangles(const RGNDATA *data, const XFORM &f)
 {
-    TreeUnion tree;
-    PieceBuilder pieces(tree);
+    // Each axis maps monotonically, so the bounding box's corners are the
+    // extremes of every mapped corner.
+    const RECT &b = data->rdh.rcBound;
+    for (double x : {double(b.left), double(b.right)})
+        for (double y : {double(b.top), double(b.bottom)})
+            if (!InGdiSpace(RoundLikeGdi(x * f.eM11 + f.eDx)) || !InGdiSpace(RoundLikeGdi(y * f.eM22 + f.eDy)))
+                return nullptr;
+    ViewRegionBuilder *builder = ViewBeginRegion();
+    if (!builder) return nullptr;
     const RECT *r = reinterpret_cast<const RECT *>(data->Buffer);
     for (DWORD i = 0; i < data->rdh.nCount; ++i, ++r) {
         double l = r->left, t = r->top, rt = r->right, b = r->bottom;
@@ -123,18 +91,17 @@ HRGN MapRectangles(const RGNDATA *data, const XFORM &f)
         LONG y1 = RoundLikeGdi(rt * f.eM12 + b * f.eM22 + f.eDy);
         if (x0 == x1 || y0 == y1) continue;
         RECT mapped = {x0 < x1 ? x0 : x1, y0 < y1 ? y0 : y1, x0 < x1 ? x1 : x0, y0 < y1 ? y1 : y0};
-        if (!pieces.Add(mapped)) return nullptr;
+        if (!ViewAddRegionRect(builder, &mapped)) break; // failed: Finish gives null
     }
-    if (!pieces.Flush()) return nullptr;
-    return tree.Finish();
+    return ViewFinishRegion(builder);
 }
 
 } // namespace
 
 // Rebuilds *region from its data under xform; the old region is deleted and
 // the new one stored in its place. 1; 0 with the region unchanged when its
-// data cannot be read or buffered. When GDI cannot build the new region,
-// *region becomes null and the result is still 1.
+// data cannot be read or buffered or the new region cannot be built (memory
+// or GDI ran out): a failure is never a success with a lost region.
 int TransformRegion(HRGN *region, const XFORM *xform)
 {
     if (!region || !*region || !xform) return 0;
@@ -149,16 +116,19 @@ int TransformRegion(HRGN *region, const XFORM *xform)
         CoreFreeMemory(data, ZAR_HERE);
         return 0;
     }
-    CoreDeleteObject(*region, ZAR_HERE);
-    *region = IsAxisAligned(*xform) ? MapRectangles(data, *xform)
-                                    : CoreExtCreateRegion(xform, size, data, ZAR_HERE);
+    HRGN made = IsAxisAligned(*xform) ? MapRectangles(data, *xform)
+                                      : CoreExtCreateRegion(xform, size, data, ZAR_HERE);
     CoreFreeMemory(data, ZAR_HERE);
+    if (!made) return 0; // could not be built: the caller keeps the old region
+    CoreDeleteObject(*region, ZAR_HERE);
+    *region = made;
     return 1;
 }
 
 // V_PntRegionTranslate: moves the caller's region by (dx, dy), replacing
 // its handle (the old region is deleted). 1; -13 for an unusable region
-// pointer; -1 for a null region or a failed move.
+// pointer; -1 for a null region or a move that could not be built (the
+// caller's region then stays as it was).
 int VRegion::Translate(int dx, int dy, HRGN *region)
 {
     if (!IsWritable(region, sizeof(HRGN))) return PNT_ERR_INVALID_PARAMETER;
@@ -184,9 +154,9 @@ static bool AnchorShift(int group, int low, int high, LONG lo0, LONG hi0, LONG l
 // V_PntRegionScale: scales the caller's region by xPercent / yPercent about
 // the origin, then moves it so that the anchored edges or centres of its
 // bounding box stay in place. 1; -13 for an unusable region pointer; -1 for
-// a null region, a region whose data cannot be buffered, or an invalid
-// anchor — checked after scaling, so the caller then holds the region
-// scaled about the origin.
+// a null region, a scaled region that cannot be built (the caller's region
+// stays as it was), or an invalid anchor — checked after scaling, so the
+// caller then holds the region scaled about the origin.
 int VRegion::Scale(int xPercent, int yPercent, int anchor, HRGN *region)
 {
     if (!IsWritable(region, sizeof(HRGN))) return PNT_ERR_INVALID_PARAMETER;

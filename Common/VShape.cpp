@@ -5,7 +5,7 @@
 // copies, which the drawing code reads through EffectiveProps.
 #include "VShape.h"
 
-#include "ToolCopies.h"
+#include "ToolProps.h"
 
 VShape::VShape(VPaint *context) : owner(context)
 {
@@ -50,75 +50,39 @@ int VShape::SetProps(VPaint *context, const PntShapeProps *record)
     props.size = sizeof(PntShapeProps);
     props.mask = 0;
 
-    if (Applies(m, PNT_SHAPE_MASK_INTERIOR_STYLE)) {
-        interiorStyle = r.interiorStyle;
-        props.interiorStyle = r.interiorStyle;
-    }
-    if (Applies(m, PNT_SHAPE_MASK_INTERIOR_COLOR)) {
-        interiorColor = MapColor(r.interiorColor);
-        props.interiorColor = r.interiorColor;
-    }
-    if (Applies(m, PNT_SHAPE_MASK_INTERIOR_BITMAP)) {
-        if (!ReplaceBitmapCopy(interiorBitmap, r.interiorBitmap)) return PNT_FAILURE;
-        props.interiorBitmap = r.interiorBitmap;
-    }
-    if (Applies(m, PNT_SHAPE_MASK_BORDER_STYLE)) {
-        borderStyle = r.borderStyle;
-        props.borderStyle = r.borderStyle;
-    }
+    if (Applies(m, PNT_SHAPE_MASK_INTERIOR_STYLE)) props.interiorStyle = interiorStyle = r.interiorStyle;
+    if (Applies(m, PNT_SHAPE_MASK_INTERIOR_COLOR))
+        ApplyColor(owner, interiorColor, props.interiorColor, r.interiorColor);
+    if (Applies(m, PNT_SHAPE_MASK_INTERIOR_BITMAP) &&
+        !ApplyBitmap(interiorBitmap, props.interiorBitmap, r.interiorBitmap))
+        return PNT_FAILURE;
+    if (Applies(m, PNT_SHAPE_MASK_BORDER_STYLE)) props.borderStyle = borderStyle = r.borderStyle;
     if (Applies(m, PNT_SHAPE_MASK_BORDER_WIDTH)) {
         borderWidth = r.borderWidth <= 0 ? 1 : r.borderWidth;
         props.borderWidth = r.borderWidth;
     }
-    if (Applies(m, PNT_SHAPE_MASK_BORDER_BRUSH)) {
-        borderBrushKind = r.borderBrushKind;
-        props.borderBrushKind = r.borderBrushKind;
-    }
-    if (Applies(m, PNT_SHAPE_MASK_BORDER_COLOR)) {
-        borderColor = MapColor(r.borderColor);
-        props.borderColor = r.borderColor;
-    }
+    if (Applies(m, PNT_SHAPE_MASK_BORDER_BRUSH)) props.borderBrushKind = borderBrushKind = r.borderBrushKind;
+    if (Applies(m, PNT_SHAPE_MASK_BORDER_COLOR))
+        ApplyColor(owner, borderColor, props.borderColor, r.borderColor);
     if (Applies(m, PNT_SHAPE_MASK_BORDER_PATTERN)) {
         if (!ReplacePatternCopy(borderPattern, r.borderPattern)) return PNT_FAILURE;
         props.borderPattern = r.borderPattern;
     }
-    if (Applies(m, PNT_SHAPE_MASK_BORDER_PEN)) {
-        borderPenStyle = r.borderPenStyle;
-        props.borderPenStyle = r.borderPenStyle;
-    }
-    if (Applies(m, PNT_SHAPE_MASK_GRADIENT_STYLE)) {
-        gradientStyle = r.gradientStyle;
-        props.gradientStyle = r.gradientStyle;
-    }
-    if (Applies(m, PNT_SHAPE_MASK_GRADIENT_START)) {
-        gradientStartColor = MapColor(r.gradientStartColor);
-        props.gradientStartColor = r.gradientStartColor;
-    }
-    if (Applies(m, PNT_SHAPE_MASK_GRADIENT_END)) {
-        gradientEndColor = MapColor(r.gradientEndColor);
-        props.gradientEndColor = r.gradientEndColor;
-    }
-    if (Applies(m, PNT_SHAPE_MASK_GRADIENT_STEPS)) {
-        gradientSteps = r.gradientSteps;
-        props.gradientSteps = r.gradientSteps;
-    }
-    if (Applies(m, PNT_SHAPE_MASK_CORNER_WIDTH)) {
-        cornerWidth = r.cornerWidth;
-        props.cornerWidth = r.cornerWidth;
-    }
-    if (Applies(m, PNT_SHAPE_MASK_CORNER_HEIGHT)) {
-        cornerHeight = r.cornerHeight;
-        props.cornerHeight = r.cornerHeight;
-    }
-    if (Applies(m, PNT_SHAPE_MASK_TRANSPARENCY)) {
-        if (r.transparency > 255) return PNT_FAILURE;
-        opacity = 255 - int(r.transparency);
-        props.transparency = r.transparency;
-    }
-    if (Applies(m, PNT_SHAPE_MASK_TEXTURE)) {
-        if (!ReplaceBitmapCopy(textureBitmap, r.textureBitmap)) return PNT_FAILURE;
-        props.textureBitmap = r.textureBitmap;
-    }
+    if (Applies(m, PNT_SHAPE_MASK_BORDER_PEN)) props.borderPenStyle = borderPenStyle = r.borderPenStyle;
+    if (Applies(m, PNT_SHAPE_MASK_GRADIENT_STYLE)) props.gradientStyle = gradientStyle = r.gradientStyle;
+    if (Applies(m, PNT_SHAPE_MASK_GRADIENT_START))
+        ApplyColor(owner, gradientStartColor, props.gradientStartColor, r.gradientStartColor);
+    if (Applies(m, PNT_SHAPE_MASK_GRADIENT_END))
+        ApplyColor(owner, gradientEndColor, props.gradientEndColor, r.gradientEndColor);
+    if (Applies(m, PNT_SHAPE_MASK_GRADIENT_STEPS)) props.gradientSteps = gradientSteps = r.gradientSteps;
+    if (Applies(m, PNT_SHAPE_MASK_CORNER_WIDTH)) props.cornerWidth = cornerWidth = r.cornerWidth;
+    if (Applies(m, PNT_SHAPE_MASK_CORNER_HEIGHT)) props.cornerHeight = cornerHeight = r.cornerHeight;
+    if (Applies(m, PNT_SHAPE_MASK_TRANSPARENCY) &&
+        !ApplyTransparency(opacity, props.transparency, r.transparency))
+        return PNT_FAILURE;
+    if (Applies(m, PNT_SHAPE_MASK_TEXTURE) &&
+        !ApplyBitmap(textureBitmap, props.textureBitmap, r.textureBitmap))
+        return PNT_FAILURE;
     return PNT_SUCCESS;
 }
 

@@ -1,5 +1,7 @@
 // VShape — the shape tool: interior, border, corners, transparency and
-// texture of the six draw-shape operations.
+// texture of the six draw-shape operations. VShape.cpp holds the properties,
+// VShapeRender.cpp the draw operation; the fronts that map the caller's
+// coordinates are VPaint's (VShapeDraw.cpp), the builders Dib's.
 #ifndef ZAR_VSHAPE_H
 #define ZAR_VSHAPE_H
 
@@ -32,13 +34,23 @@ struct VShape {
     PntShapeProps EffectiveProps() const;
     COLORREF MapColor(COLORREF colour) const;
 
-    // Exports V_PntDrawShape*.
-    static int DrawLine(VPaint *ctx, HDC hdc, int x1, int y1, int x2, int y2);
-    static int DrawRectangle(VPaint *ctx, HDC hdc, RECT *rect);
-    static int DrawRoundRect(VPaint *ctx, HDC hdc, RECT *rect);
-    static int DrawEllipse(VPaint *ctx, HDC hdc, RECT *rect);
-    static int DrawPolygon(VPaint *ctx, HDC hdc, const POINT *points, int count);
-    static int DrawPolyBezier(VPaint *ctx, HDC hdc, const POINT *points, int count);
+    // The draw-shape operations (VShapeRender.cpp), called by the fronts
+    // VPaint::DrawShape* with geometry in target coordinates and the call's
+    // target (its drawing DC, anchor and kind). Each measures the shape,
+    // paints it on a work surface, blends it over the target's pixels with
+    // the opacity inside the region it covers, writes it through the clip
+    // region and reports the changed rectangle before and after.
+    // 1; -13 nothing to draw (degenerate figure, box outside the target,
+    // builder made nothing, which includes a shape surface too large to
+    // make, beyond GDI's space); -600 the point copy, the result surface or
+    // the resize could not be made; 0 the host freed the handle from its
+    // callback (nothing after that notification is done).
+    int DrawLine(int x1, int y1, int x2, int y2, const PaintTarget &target);
+    int DrawRectangle(const RECT *rect, const PaintTarget &target);
+    int DrawRoundRect(const RECT *rect, const PaintTarget &target);
+    int DrawEllipse(const RECT *rect, const PaintTarget &target);
+    int DrawPolygon(const POINT *points, int count, const PaintTarget &target);
+    int DrawPolyBezier(const POINT *points, int count, const PaintTarget &target);
 };
 
 #endif

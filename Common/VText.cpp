@@ -6,7 +6,7 @@
 
 #include <wchar.h>
 
-#include "ToolCopies.h"
+#include "ToolProps.h"
 
 VText::VText(VPaint *context) : owner(context)
 {
@@ -70,29 +70,20 @@ int VText::SetProps(VPaint *context, const PntTextProps *record)
     if (Applies(m, PNT_TEXT_MASK_FONT)) props.font = font = r.font;
     if (Applies(m, PNT_TEXT_MASK_OUTLINE_STYLE)) props.outlineStyle = outlineStyle = r.outlineStyle;
     if (Applies(m, PNT_TEXT_MASK_OUTLINE_WIDTH)) props.outlineWidth = outlineWidth = r.outlineWidth;
-    if (Applies(m, PNT_TEXT_MASK_OUTLINE_COLOR)) {
-        outlineColor = MapColor(r.outlineColor);
-        props.outlineColor = r.outlineColor;
-    }
+    if (Applies(m, PNT_TEXT_MASK_OUTLINE_COLOR))
+        ApplyColor(owner, outlineColor, props.outlineColor, r.outlineColor);
     if (Applies(m, PNT_TEXT_MASK_FACE_STYLE)) props.faceStyle = faceStyle = r.faceStyle;
-    if (Applies(m, PNT_TEXT_MASK_FACE_COLOR)) {
-        faceColor = MapColor(r.faceColor);
-        props.faceColor = r.faceColor;
-    }
-    if (Applies(m, PNT_TEXT_MASK_FACE_BITMAP)) {
-        if (!ReplaceBitmapCopy(faceBitmap, r.faceBitmap)) return PNT_FAILURE;
-        props.faceBitmap = r.faceBitmap;
-    }
+    if (Applies(m, PNT_TEXT_MASK_FACE_COLOR)) ApplyColor(owner, faceColor, props.faceColor, r.faceColor);
+    if (Applies(m, PNT_TEXT_MASK_FACE_BITMAP) &&
+        !ApplyBitmap(faceBitmap, props.faceBitmap, r.faceBitmap))
+        return PNT_FAILURE;
     if (Applies(m, PNT_TEXT_MASK_ALIGNMENT)) props.alignment = alignment = r.alignment;
-    if (Applies(m, PNT_TEXT_MASK_TRANSPARENCY)) {
-        if (r.transparency > 255) return PNT_FAILURE;
-        opacity = 255 - int(r.transparency);
-        props.transparency = r.transparency;
-    }
-    if (Applies(m, PNT_TEXT_MASK_TEXTURE)) {
-        if (!ReplaceBitmapCopy(textureBitmap, r.textureBitmap)) return PNT_FAILURE;
-        props.textureBitmap = r.textureBitmap;
-    }
+    if (Applies(m, PNT_TEXT_MASK_TRANSPARENCY) &&
+        !ApplyTransparency(opacity, props.transparency, r.transparency))
+        return PNT_FAILURE;
+    if (Applies(m, PNT_TEXT_MASK_TEXTURE) &&
+        !ApplyBitmap(textureBitmap, props.textureBitmap, r.textureBitmap))
+        return PNT_FAILURE;
     if (Applies(m, PNT_TEXT_MASK_TRANSFORM)) {
         props.angle = angle = r.angle;
         props.widthScale = widthScale = r.widthScale;

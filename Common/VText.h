@@ -30,8 +30,10 @@ struct VText {
     PntTextProps EffectiveProps() const;
     COLORREF MapColor(COLORREF colour) const;
 
-    // Export V_PntApplyText.
+    // Export V_PntApplyText (VTextRender.cpp).
     static int ApplyText(VPaint *ctx, HDC hdc, RECT *rect);
+    // The text drawn into rect (target coordinates) of the call's target.
+    int Apply(const PaintTarget &target, RECT rect);
 };
 
 #endif

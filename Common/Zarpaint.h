@@ -266,6 +266,11 @@ ZARPAINT_API int WINAPI V_PntRegionBorder(PaintHandle *h, HDC hdc, const POINT *
                                           HRGN *region);
 ZARPAINT_API int WINAPI V_PntRegionColor(PaintHandle *h, HDC hdc, COLORREF color, HRGN *region);
 ZARPAINT_API int WINAPI V_PntRegionEllipse(PaintHandle *h, HDC hdc, const RECT *rect, HRGN *region);
+/* V_PntRegionPolygon bounds its work: a polygon whose edges, mapped to
+ * target pixels, cross more than this many rows in all (the sum of
+ * |y[i+1] - y[i]|, the closing edge included) is refused with -13. 100,000
+ * random points in a 1000-pixel box cross about 33 million. */
+#define PNT_REGION_POLYGON_MAX_EDGE_ROWS (1 << 29)
 ZARPAINT_API int WINAPI V_PntRegionPolygon(PaintHandle *h, HDC hdc, const POINT *points, int count,
                                            HRGN *region);
 ZARPAINT_API int WINAPI V_PntRegionRect(PaintHandle *h, HDC hdc, const RECT *rect, HRGN *region);

@@ -7,40 +7,50 @@
 #include "VRegion.h"
 #include "VShape.h"
 #include "VText.h"
+#include "PaintHandle.h"
 #include "Probe.h"
 
-static const DWORD kHandleTag = 0x6E696150; // "Pain"
-
-struct PaintHandle {
-    DWORD reserved;
-    DWORD tag;
-    VPaint *context;
-};
-
-// A live handle: readable, and tagged until V_PntFree clears the tag.
-static bool IsLiveHandle(const PaintHandle *h)
+// Runs body with a live context, counted busy meanwhile. A V_PntFree from
+// inside (the host's callback) only retires the handle: the call stops at
+// its next step, gives PNT_FAILURE, and the outermost frame releases the
+// context as it returns, so nothing runs on or writes to freed memory.
+template <typename F> static int Framed(VPaint *ctx, F body)
 {
-    return IsReadable(h, sizeof(PaintHandle)) && h->tag == kHandleTag;
+    ++ctx->busy;
+    int result;
+    try {
+        result = body(ctx);
+    } catch (...) {
+        result = PNT_ERR_FAILED;
+    }
+    const bool stopped = ctx->Stopped();
+    if (--ctx->busy == 0 && stopped) ReleaseContext(ctx);
+    return stopped ? PNT_FAILURE : result;
 }
-
-static VPaint *ContextOf(PaintHandle *h) { return IsLiveHandle(h) ? h->context : nullptr; }
 
 // Runs body with the handle's context; 0 for an invalid handle.
 template <typename F> static int WithContext(PaintHandle *h, F body)
 {
-    VPaint *ctx = ContextOf(h);
+    VPaint *ctx = LiveContext(h);
+    return ctx ? Framed(ctx, body) : PNT_FAILURE;
+}
+
+// Calls that change the target, its DC or the zoom, and every drawing call,
+// are refused (PNT_ERR_FAILED, nothing changed) while another call runs on
+// the handle, that is from its callback: that call keeps the target and the
+// zoom it started with, and its dabs are never stamped twice.
+template <typename F> static int WhenIdle(PaintHandle *h, F body)
+{
+    VPaint *ctx = LiveContext(h);
     if (!ctx) return PNT_FAILURE;
-    try {
-        return body(ctx);
-    } catch (...) {
-        return PNT_ERR_FAILED;
-    }
+    if (ctx->busy) return PNT_ERR_FAILED;
+    return Framed(ctx, body);
 }
 
 // Drawing calls keep the host's DC as the display DC for their duration.
 template <typename F> static int WithDisplayDC(PaintHandle *h, HDC hdc, F body)
 {
-    return WithContext(h, [&](VPaint *ctx) {
+    return WhenIdle(h, [&](VPaint *ctx) {
         ctx->displayDC = hdc;
         int result;
         try {
@@ -86,43 +96,27 @@ int WINAPI V_PntInit(PaintHandle **handle)
 {
     // The handle is written there, so a read-only variable is refused too.
     if (!IsWritable(handle, sizeof(PaintHandle *))) return PNT_FAILURE;
-    PaintHandle *h = new (std::nothrow) PaintHandle{0, 0, nullptr};
+    PaintHandle *h = CreatePaintHandle();
     if (!h) return PNT_FAILURE;
-    CoreTrackObject(CORE_KIND_OBJECT, h, ZAR_HERE);
-    VPaint *ctx = new (std::nothrow) VPaint();
-    if (ctx) CoreTrackObject(CORE_KIND_OBJECT, ctx, ZAR_HERE);
-    if (!ctx || !ctx->Init()) {
-        if (ctx) {
-            ctx->Reset();
-            UntrackDelete(ctx, ZAR_HERE);
-        }
-        UntrackDelete(h, ZAR_HERE);
-        return PNT_FAILURE;
-    }
-    h->context = ctx;
-    h->tag = kHandleTag;
     *handle = h;
     return PNT_SUCCESS;
 }
 
+// Frees the handle, its context and everything the context owns; from
+// inside a call on the handle (its callback) the handle dies at once and
+// the memory goes when that call returns. 1, or 0 for an invalid handle.
 int WINAPI V_PntFree(PaintHandle *h)
 {
-    if (!IsLiveHandle(h)) return PNT_FAILURE;
-    VPaint *ctx = h->context;
-    if (ctx) {
-        CoreUntrackObject(CORE_KIND_OBJECT, ctx, ZAR_HERE);
-        ctx->Reset();
-        delete ctx;
-    }
-    h->tag = 0;
-    h->context = nullptr;
-    UntrackDelete(h, ZAR_HERE);
+    VPaint *ctx = LiveContext(h);
+    if (!ctx) return PNT_FAILURE;
+    RetireContext(h, ctx);
+    if (!ctx->busy) ReleaseContext(ctx);
     return PNT_SUCCESS;
 }
 
 int WINAPI V_PntIsValid(PaintHandle *h)
 {
-    return IsLiveHandle(h) ? PNT_SUCCESS : PNT_FAILURE;
+    return LiveContext(h) ? PNT_SUCCESS : PNT_FAILURE;
 }
 
 int WINAPI V_PntSetCallback(PaintHandle *h, PntCallback callback, void *userData)
@@ -139,12 +133,12 @@ int WINAPI V_PntSetCallback(PaintHandle *h, PntCallback callback, void *userData
 
 int WINAPI V_PntSetMetrics(PaintHandle *h, int, BitmapRecord *bitmap, HPALETTE palette)
 {
-    return WithContext(h, [&](VPaint *ctx) { return ctx->SetMetrics(bitmap, palette); });
+    return WhenIdle(h, [&](VPaint *ctx) { return ctx->SetMetrics(bitmap, palette); });
 }
 
 int WINAPI V_PntSetTransformation(PaintHandle *h, const PntTransform *transform)
 {
-    return WithContext(h, [&](VPaint *ctx) { return ctx->SetTransformation(transform); });
+    return WhenIdle(h, [&](VPaint *ctx) { return ctx->SetTransformation(transform); });
 }
 
 int WINAPI V_PntGetTransformation(PaintHandle *h, PntTransform *transform)
@@ -173,7 +167,7 @@ int WINAPI V_PntGetDCExtents(PaintHandle *h, RECT *extents)
 
 int WINAPI V_PntUpdateVorligDC(PaintHandle *h, BitmapRecord *bitmap)
 {
-    return WithContext(h, [&](VPaint *ctx) { return ctx->UpdateVorligDC(bitmap); });
+    return WhenIdle(h, [&](VPaint *ctx) { return ctx->UpdateVorligDC(bitmap); });
 }
 
 int WINAPI V_PntSetProperty(PaintHandle *h, int group, const void *record)
@@ -265,35 +259,46 @@ int WINAPI V_PntBrushLineTo(PaintHandle *h, HDC hdc, int x, int y)
 }
 
 // ---- Shapes -------------------------------------------------------------
+// One shape with the shape tool's properties, painted into the target bitmap
+// (hdc, when given, is the display repainted) or, without one, into hdc
+// within the DC extents; coordinates are display pixels. The rectangle
+// forms normalise the caller's RECT in place. Before and after writing, the
+// callback gets the changed rectangle. Returns 1; -13 a null or unreadable
+// RECT or point array, equal line ends, an empty rectangle, fewer than 4
+// polygon points, a Bezier count not 3n + 1, coordinates beyond GDI's space,
+// or nothing visible; -1 a negative or huge point count, or no memory for
+// the points; -600 no target, or no memory for the work; 0 the host freed
+// the handle from its callback (the call stops there). Nothing is drawn or
+// told on any other failure.
 
 int WINAPI V_PntDrawShapeLine(PaintHandle *h, HDC hdc, int x1, int y1, int x2, int y2)
 {
-    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VShape::DrawLine(ctx, hdc, x1, y1, x2, y2); });
+    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return ctx->DrawShapeLine(hdc, x1, y1, x2, y2); });
 }
 
 int WINAPI V_PntDrawShapeRectangle(PaintHandle *h, HDC hdc, RECT *rect)
 {
-    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VShape::DrawRectangle(ctx, hdc, rect); });
+    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return ctx->DrawShapeRectangle(hdc, rect); });
 }
 
 int WINAPI V_PntDrawShapeRoundRect(PaintHandle *h, HDC hdc, RECT *rect)
 {
-    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VShape::DrawRoundRect(ctx, hdc, rect); });
+    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return ctx->DrawShapeRoundRect(hdc, rect); });
 }
 
 int WINAPI V_PntDrawShapeEllipse(PaintHandle *h, HDC hdc, RECT *rect)
 {
-    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VShape::DrawEllipse(ctx, hdc, rect); });
+    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return ctx->DrawShapeEllipse(hdc, rect); });
 }
 
 int WINAPI V_PntDrawShapePolygon(PaintHandle *h, HDC hdc, const POINT *points, int count)
 {
-    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VShape::DrawPolygon(ctx, hdc, points, count); });
+    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return ctx->DrawShapePolygon(hdc, points, count); });
 }
 
 int WINAPI V_PntDrawShapePolyBezier(PaintHandle *h, HDC hdc, const POINT *points, int count)
 {
-    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VShape::DrawPolyBezier(ctx, hdc, points, count); });
+    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return ctx->DrawShapePolyBezier(hdc, points, count); });
 }
 
 // ---- Regions ------------------------------------------------------------

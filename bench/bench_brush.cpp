@@ -25,28 +25,6 @@ int Fail(const char *what)
     return 1;
 }
 
-// A host-owned DIB section with a memory DC on it: the display.
-struct Display {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    explicit Display(int size)
-    {
-        BITMAPINFO info = {};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), size, -size, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-        void *bits = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (bitmap) old = SelectObject(dc, bitmap);
-    }
-    ~Display()
-    {
-        if (old) SelectObject(dc, old);
-        if (bitmap) DeleteObject(bitmap);
-        if (dc) DeleteDC(dc);
-    }
-};
-
 // A paint context with a white target bitmap and the brush set up.
 struct Canvas {
     VPaint ctx;
@@ -77,7 +55,7 @@ struct Canvas {
     // between the margins (a single one on the large target).
     void Stroke(HDC display, int y)
     {
-        const int left = 24, right = DisplayedWidth(&target) - 25;
+        const int left = 24, right = CoreDisplayedWidth(&target) - 25;
         ctx.displayDC = display;
         VBrush::StrokeMoveTo(&ctx, display, left, y);
         int x = left, remaining = kDabs - 1;
@@ -142,7 +120,7 @@ int BenchTip(int tipSize, bool detail)
     const int property = tipSize > 200 ? 200 : tipSize;
     Canvas canvas(size, property);
     if (!canvas.ok) return Fail("cannot set up the paint context");
-    Display display(size);
+    bench::Display display(size, size);
     if (!display.bitmap) return Fail("cannot make the display");
     int y = 300;
     auto nextRow = [&] { y = y >= size - 300 ? 300 : y + 7; return y; };
@@ -161,7 +139,7 @@ int BenchTip(int tipSize, bool detail)
         bench::Figure(name, kDabs * 1000.0 / bare, "dabs/s");
         const int smallSize = 512;
         Canvas small(smallSize, property);
-        Display smallDisplay(smallSize);
+        bench::Display smallDisplay(smallSize, smallSize);
         if (small.ok && smallDisplay.bitmap) {
             const double t = bench::MedianMs([&] { small.Stroke(smallDisplay.dc, smallSize / 2); }, runs, 1);
             std::snprintf(name, sizeof(name), "brush-%d/target-%d", tipSize, smallSize);

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <psapi.h>
+
 #include <sstream>
 #include <vector>
 
@@ -66,6 +68,40 @@ BitmapRecord MakeBitmap(int width, int height, int bits, COLORREF colour, int pe
     return bmp;
 }
 
+int WINAPI RecordNotice(int phase, int kind, const RECT *changed, void *user)
+{
+    static_cast<std::vector<Notice> *>(user)->push_back({phase, kind, *changed});
+    return 1;
+}
+
+HostDC::HostDC(int w, int h, COLORREF colour) : width(w), height(h)
+{
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    dc = CreateCompatibleDC(nullptr);
+    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void **>(&bits), nullptr, 0);
+    old = SelectObject(dc, bitmap);
+    HBRUSH brush = CreateSolidBrush(colour);
+    RECT all = {0, 0, w, h};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    GdiFlush();
+}
+
+HostDC::~HostDC()
+{
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
+COLORREF HostDC::At(int x, int y) const
+{
+    GdiFlush();
+    const BYTE *p = bits + size_t(y) * ((width * 3 + 3) & ~3) + x * 3;
+    return RGB(p[2], p[1], p[0]);
+}
+
 std::string RegionRects(HRGN region)
 {
     if (!region) return "(null)";
@@ -93,4 +129,48 @@ bool SameRegion(HRGN a, HRGN b) { return a && b && EqualRgn(a, b); }
 std::ostream &operator<<(std::ostream &out, const RECT &r)
 {
     return out << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
+}
+
+AddressSpaceExhausted::AddressSpaceExhausted(SIZE_T spare)
+{
+    blocks_ = new void *[kMaxBlocks];
+    void *kept = spare ? VirtualAlloc(nullptr, spare, MEM_RESERVE, PAGE_NOACCESS) : nullptr;
+    for (SIZE_T size = SIZE_T(1) << 30; size >= 0x10000; size /= 2) {
+        while (count_ < kMaxBlocks) {
+            void *block = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS);
+            if (!block) break;
+            blocks_[count_++] = block;
+        }
+    }
+    if (kept) VirtualFree(kept, 0, MEM_RELEASE);
+}
+
+AddressSpaceExhausted::~AddressSpaceExhausted()
+{
+    while (count_ > 0) VirtualFree(blocks_[--count_], 0, MEM_RELEASE);
+    delete[] blocks_;
+}
+
+size_t PeakWorkingSet()
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)) ? counters.PeakWorkingSetSize : 0;
+}
+
+AddressSpaceSqueeze::AddressSpaceSqueeze(size_t bytes)
+{
+    // Pieces of exactly that size, as the allocator hands them out, until it
+    // has none left: what remains free are stretches shorter than bytes.
+    reserved_.reserve(4096);
+    while (reserved_.size() < reserved_.capacity()) {
+        void *block = VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS);
+        if (!block) break;
+        reserved_.push_back(block);
+    }
+}
+
+AddressSpaceSqueeze::~AddressSpaceSqueeze()
+{
+    for (void *block : reserved_) VirtualFree(block, 0, MEM_RELEASE);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "Zarcore.h"
 #include "Zarpaint.h"
@@ -51,6 +52,50 @@ struct ScopedBitmap {
     ScopedBitmap &operator=(const ScopedBitmap &) = delete;
 };
 
+// Peak working set of the process, in bytes: a call that touches more memory
+// than it should shows as a rise across it (a bound on work without a clock).
+size_t PeakWorkingSet();
+// One call of the host callback: phase, target kind, changed rectangle.
+struct Notice {
+    int phase;
+    int kind;
+    RECT rect;
+};
+
+// A PntCallback that appends every call to the std::vector<Notice> given as
+// the user data.
+int WINAPI RecordNotice(int phase, int kind, const RECT *changed, void *user);
+
+// A DC of the host's own: a memory DC on a 24-bit top-down DIB section
+// filled with one colour.
+struct HostDC {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    BYTE *bits = nullptr;
+    int width, height;
+    HostDC(int w, int h, COLORREF colour = RGB(255, 255, 255));
+    ~HostDC();
+    // The pixel at (x, y), after pending GDI drawing is done.
+    COLORREF At(int x, int y) const;
+    HostDC(const HostDC &) = delete;
+    HostDC &operator=(const HostDC &) = delete;
+};
+
+// While it lives, every free stretch of the address space of at least
+// bytes is reserved, so that any allocation needing that much in one piece
+// fails (a surface that cannot be made) while small ones still work.
+class AddressSpaceSqueeze {
+public:
+    explicit AddressSpaceSqueeze(size_t bytes);
+    ~AddressSpaceSqueeze();
+    AddressSpaceSqueeze(const AddressSpaceSqueeze &) = delete;
+    AddressSpaceSqueeze &operator=(const AddressSpaceSqueeze &) = delete;
+
+private:
+    std::vector<void *> reserved_;
+};
+
 // Rectangles of a region, in GDI's banded order.
 std::string RegionRects(HRGN region);
 RECT RegionBox(HRGN region);
@@ -61,5 +106,24 @@ inline bool operator==(const RECT &a, const RECT &b)
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 std::ostream &operator<<(std::ostream &out, const RECT &r);
+
+// Reserves every free range of the process's address space while it lives,
+// so that an allocation that needs new memory fails, as it does for a host
+// that has run out of it (blocks already in the heap's free lists may still
+// be handed out). spare bytes are left free in one piece, for a step that
+// should get its memory before a later one runs out. Assert only after it
+// is gone: the test framework needs memory too.
+class AddressSpaceExhausted {
+public:
+    explicit AddressSpaceExhausted(SIZE_T spare = 0);
+    ~AddressSpaceExhausted();
+    AddressSpaceExhausted(const AddressSpaceExhausted &) = delete;
+    AddressSpaceExhausted &operator=(const AddressSpaceExhausted &) = delete;
+
+private:
+    enum { kMaxBlocks = 1 << 14 };
+    void **blocks_ = nullptr;
+    int count_ = 0;
+};
 
 #endif

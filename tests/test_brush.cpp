@@ -11,18 +11,6 @@
 
 namespace {
 
-struct Notice {
-    int phase;
-    int kind;
-    RECT rect;
-};
-
-int WINAPI Record(int phase, int kind, const RECT *changed, void *user)
-{
-    static_cast<std::vector<Notice> *>(user)->push_back({phase, kind, *changed});
-    return 1;
-}
-
 // Top-left corners of the phase-0 rectangles: the dab points of a tip of size 1.
 std::vector<POINT> DabCorners(const std::vector<Notice> &notices)
 {
@@ -39,35 +27,12 @@ std::string Describe(const std::vector<POINT> &points)
     return s;
 }
 
-// A host DC of its own: a memory DC on a white DIB section.
-struct HostDC {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    HostDC(int w, int h)
-    {
-        BITMAPINFO info = {};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-        void *bits = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-        PatBlt(dc, 0, 0, w, h, WHITENESS);
-    }
-    ~HostDC()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-};
-
 class BrushTest : public PaintTest {
 protected:
     void SetUp() override
     {
         PaintTest::SetUp();
-        ASSERT_EQ(V_PntSetCallback(h, Record, &notices), PNT_SUCCESS);
+        ASSERT_EQ(V_PntSetCallback(h, RecordNotice, &notices), PNT_SUCCESS);
     }
     void TearDown() override
     {
@@ -212,8 +177,8 @@ TEST_F(BrushTest, TipBitmapThatHoldsNoImageFailsAndKeepsThePreviousPointer)
 
 TEST_F(BrushTest, UnreadableRecordIsRefused)
 {
-    EXPECT_NE(V_PntSetProperty(h, PntGroupBrush, nullptr), PNT_SUCCESS);
-    EXPECT_NE(V_PntSetProperty(h, PntGroupBrush, reinterpret_cast<void *>(16)), PNT_SUCCESS);
+    EXPECT_EQ(V_PntSetProperty(h, PntGroupBrush, nullptr), PNT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(V_PntSetProperty(h, PntGroupBrush, reinterpret_cast<void *>(16)), PNT_ERR_INVALID_PARAMETER);
 }
 
 // ---- Dab placement ----------------------------------------------------------
@@ -246,6 +211,36 @@ TEST_F(BrushTest, DabRectangleIsTheTipBoxAroundThePointCutAtTheTopLeftEdge)
             EXPECT_EQ(n.kind, PNT_TARGET_BITMAP);
             EXPECT_EQ(n.rect, c.expected);
         }
+    }
+}
+
+// A rectangle reaching the host is never inverted: a dab past the right or
+// bottom edge, or wholly left of or above the target, comes out empty at
+// that edge (it came out as (97, 7, 64, 14) or (0, 7, -16, 14)).
+TEST_F(BrushTest, CallbackRectanglesAreNeverInvertedAtTheTargetEdges)
+{
+    HostDC host(64, 64);
+    struct Case {
+        bool onBitmap;
+        int x, y;
+        RECT expected;
+    };
+    const Case cases[] = {
+        {true, 100, 10, {64, 7, 64, 14}},  {true, 10, 100, {7, 64, 14, 64}}, {true, -20, 10, {0, 7, 0, 14}},
+        {true, 10, -20, {7, 0, 14, 0}},    {true, 66, 10, {63, 7, 64, 14}},  {false, -20, 10, {0, 7, 0, 14}},
+        {false, 10, -20, {7, 0, 14, 0}},   {false, 100, 10, {97, 7, 104, 14}},
+    };
+    PntBrushProps p = Props();
+    p.tipSize = 7;
+    ASSERT_EQ(Set(p, PNT_BRUSH_MASK_SIZE), PNT_SUCCESS);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.onBitmap ? "bitmap " : "DC ") << c.x << "," << c.y);
+        if (c.onBitmap) AttachTarget();
+        else ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), PNT_SUCCESS);
+        notices.clear();
+        ASSERT_EQ(V_PntBrushMoveTo(h, host.dc, c.x, c.y), PNT_SUCCESS);
+        ASSERT_EQ(notices.size(), 2u);
+        for (const Notice &n : notices) EXPECT_EQ(n.rect, c.expected);
     }
 }
 
@@ -305,6 +300,28 @@ TEST_F(BrushTest, ZoomedHostDCPlacesTheZoomedTipAroundTheHostPoint)
     EXPECT_EQ(notices[2].rect, (RECT{108, 100, 110, 102}));
 }
 
+// A null transform from 200 % is a zoom change too: DC dabs are 7 pixels
+// again (they stayed 14, and setting 100 % after it did not repair them).
+TEST_F(BrushTest, NullTransformFromAnotherZoomRebuildsTheZoomedTip)
+{
+    HostDC host(64, 64);
+    PntBrushProps p = Props();
+    p.tipSize = 7;
+    ASSERT_EQ(Set(p, PNT_BRUSH_MASK_SIZE), PNT_SUCCESS);
+    PntTransform zoom = {200, 0, 0}, full = {100, 0, 0};
+    ASSERT_EQ(V_PntSetTransformation(h, &zoom), PNT_SUCCESS);
+    ASSERT_EQ(V_PntSetTransformation(h, nullptr), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushMoveTo(h, host.dc, 20, 20), PNT_SUCCESS);
+    ASSERT_EQ(V_PntSetTransformation(h, &full), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushMoveTo(h, host.dc, 40, 40), PNT_SUCCESS);
+    ASSERT_EQ(notices.size(), 4u);
+    EXPECT_EQ(notices[0].rect, (RECT{17, 17, 24, 24}));
+    EXPECT_EQ(notices[2].rect, (RECT{37, 37, 44, 44}));
+    EXPECT_NE(GetPixel(host.dc, 20, 20), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(host.dc, 24, 20), RGB(255, 255, 255)); // 14-pixel dabs reached 26
+    EXPECT_EQ(GetPixel(host.dc, 16, 20), RGB(255, 255, 255));
+}
+
 TEST_F(BrushTest, ZoomChangeRebuildsTheZoomedTip)
 {
     HostDC host(256, 256);
@@ -323,6 +340,152 @@ TEST_F(BrushTest, ZoomChangeRebuildsTheZoomedTip)
     EXPECT_EQ(GetPixel(host.dc, 102, 99), RGB(255, 255, 255));
 }
 
+// Only DC strokes use the zoomed tip surfaces. A property set on a bitmap
+// target at zoom 3200 used to build them all the same: 6,432 pixels a side,
+// three of them, about 370 MB touched per set while a colour picker is
+// dragged. Now they wait for the first DC dab, and that dab paints the same.
+TEST_F(BrushTest, ZoomedBrushSurfacesBuiltEagerly)
+{
+    AttachTarget();
+    PntTransform zoom = {3200, 0, 0};
+    ASSERT_EQ(V_PntSetTransformation(h, &zoom), PNT_SUCCESS);
+    PntBrushProps p = Props();
+    p.tipSize = 200;
+    p.color = RGB(200, 10, 10);
+    const size_t before = PeakWorkingSet();
+    ASSERT_EQ(Set(p, 0), PNT_SUCCESS);
+    EXPECT_LT(PeakWorkingSet() - before, size_t(32) << 20) << "bytes touched beyond the peak by a property set";
+
+    // The same tip, zoomed on a DC: built by the first DC dab, it paints as
+    // a set made without a target bitmap did (the colour plate included).
+    PaintHandle *plain = nullptr;
+    ASSERT_EQ(V_PntInit(&plain), PNT_SUCCESS);
+    PntTransform small = {300, 0, 0};
+    PntBrushProps q = p;
+    q.tipSize = 9;
+    q.solid = 1;
+    for (PaintHandle *each : {h, plain}) {
+        ASSERT_EQ(V_PntSetMetrics(each, 0, nullptr, nullptr), PNT_SUCCESS);
+        ASSERT_EQ(V_PntSetTransformation(each, &small), PNT_SUCCESS);
+        q.mask = 0;
+        ASSERT_EQ(V_PntSetProperty(each, PntGroupBrush, &q), PNT_SUCCESS);
+    }
+    // A colour set between the tip's build and the first DC dab reaches it.
+    q.color = RGB(10, 200, 10);
+    q.mask = PNT_BRUSH_MASK_TIP;
+    ASSERT_EQ(V_PntSetProperty(h, PntGroupBrush, &q), PNT_SUCCESS);
+    HostDC lazy(64, 64), eager(64, 64);
+    ASSERT_EQ(V_PntBrushMoveTo(h, lazy.dc, 30, 30), PNT_SUCCESS);
+    ASSERT_EQ(V_PntSetProperty(plain, PntGroupBrush, &q), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushMoveTo(plain, eager.dc, 30, 30), PNT_SUCCESS);
+    EXPECT_EQ(V_PntFree(plain), PNT_SUCCESS);
+    EXPECT_EQ(GetPixel(lazy.dc, 30, 30), RGB(10, 200, 10));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(GetPixel(lazy.dc, x, y), GetPixel(eager.dc, x, y)) << x << "," << y;
+}
+
+// At zoom 10000 a 200-pixel tip is 20,100 pixels a side on the DC: its three
+// surfaces (1.2 GB each) cannot be made. The DC stroke reports it, paints and
+// notifies nothing (it used to return 1 and notify dabs that painted
+// nothing); bitmap strokes do not need them and still paint.
+TEST_F(BrushTest, DCStrokeWhoseZoomedSurfacesCannotBeMadeFails)
+{
+    HostDC host(64, 64);
+    PntTransform zoom = {10000, 0, 0};
+    ASSERT_EQ(V_PntSetTransformation(h, &zoom), PNT_SUCCESS);
+    PntBrushProps p = Props();
+    p.tipSize = 200;
+    ASSERT_EQ(Set(p, 0), PNT_SUCCESS);
+    EXPECT_EQ(V_PntBrushMoveTo(h, host.dc, 30, 30), PNT_ERR_PAINT_FAILED);
+    EXPECT_EQ(V_PntBrushLineTo(h, host.dc, 2000, 30), PNT_ERR_PAINT_FAILED);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(GetPixel(host.dc, 30, 30), RGB(255, 255, 255));
+
+    AttachTarget();
+    EXPECT_EQ(V_PntBrushMoveTo(h, host.dc, 3000, 3000), PNT_SUCCESS);
+    EXPECT_EQ(notices.size(), 2u);
+    EXPECT_NE(Pixel(30, 30), RGB(255, 255, 255));
+}
+
+// A LineTo walked every dab of its segment, on the target or not (about
+// 750,000 a second, notifying each): a host x of -32000 at zoom 1 % is 3.2
+// million dabs, 2^31 pixels 45 minutes. The dabs that show nothing (off the
+// bitmap, or off the DC's clip box) are passed by arithmetic, unnotified,
+// and the stroke goes on from the last of them as if it had been walked.
+TEST_F(BrushTest, LineToAFarAwayPointPassesTheHiddenDabs)
+{
+    AttachTarget();
+    PntBrushProps p = Props();
+    p.spacing = 7;
+    ASSERT_EQ(Set(p, PNT_BRUSH_MASK_SPACING), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushMoveTo(h, nullptr, 10, 10), PNT_SUCCESS);
+    notices.clear();
+    ASSERT_EQ(V_PntBrushLineTo(h, nullptr, -2000000000, 10), PNT_SUCCESS);
+    EXPECT_EQ(Describe(DabCorners(notices)), "(3,10)");
+    // The last dab passed lies at 10 - 7 * 285714287 = -1999999999; back
+    // towards the target the first dab on it is at 3, then 10 and 17.
+    notices.clear();
+    ASSERT_EQ(V_PntBrushLineTo(h, nullptr, 20, 10), PNT_SUCCESS);
+    EXPECT_EQ(Describe(DabCorners(notices)), "(3,10)(10,10)(17,10)");
+
+    // Long diagonals through the target, whose steps are not whole pixels:
+    // the dabs that notify are exactly the walked dabs on the target.
+    p.spacing = 3;
+    ASSERT_EQ(Set(p, PNT_BRUSH_MASK_SPACING), PNT_SUCCESS);
+    const POINT ends[][2] = {{{-999970, -769970}, {1300030, 1001030}}, {{2000000, 60}, {-1000, 1}}};
+    for (const auto &e : ends) {
+        ASSERT_EQ(V_PntBrushMoveTo(h, nullptr, e[0].x, e[0].y), PNT_SUCCESS);
+        notices.clear();
+        ASSERT_EQ(V_PntBrushLineTo(h, nullptr, e[1].x, e[1].y), PNT_SUCCESS);
+        std::vector<POINT> walked; // the walk as specified: p += step, points truncated
+        const double dx = double(e[1].x) - e[0].x, dy = double(e[1].y) - e[0].y;
+        const double L = std::trunc(std::sqrt(dx * dx + dy * dy)), sx = 3 * (dx / L), sy = 3 * (dy / L);
+        for (double x = e[0].x + sx, y = e[0].y + sy;
+             (dx > 0 ? x <= e[1].x : x >= e[1].x) && (dy > 0 ? y <= e[1].y : y >= e[1].y); x += sx, y += sy) {
+            const POINT d = {LONG(std::trunc(x)), LONG(std::trunc(y))};
+            if (d.x >= 0 && d.x < 64 && d.y >= 0 && d.y < 64) walked.push_back(d);
+        }
+        ASSERT_FALSE(walked.empty());
+        EXPECT_EQ(Describe(DabCorners(notices)), Describe(walked));
+    }
+
+    // On a DC target the DC's clip box, the host's own clip included, is
+    // what shows: at zoom 1 % host x -32000 is target x -3,200,000.
+    target.reset();
+    ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), PNT_SUCCESS);
+    HostDC host(64, 64);
+    HRGN clip = CreateRectRgn(0, 0, 32, 64);
+    SelectClipRgn(host.dc, clip);
+    DeleteObject(clip);
+    ASSERT_EQ(V_PntBrushMoveTo(h, host.dc, 20, 10), PNT_SUCCESS);
+    notices.clear();
+    ASSERT_EQ(V_PntBrushLineTo(h, host.dc, 40, 10), PNT_SUCCESS);
+    EXPECT_EQ(Describe(DabCorners(notices)), "(23,10)(26,10)(29,10)") << "32 .. 38 lie beyond the host's clip";
+    PntTransform zoom = {1, 0, 0};
+    ASSERT_EQ(V_PntSetTransformation(h, &zoom), PNT_SUCCESS);
+    p.tipSize = 101; // one display pixel at zoom 1 %
+    ASSERT_EQ(Set(p, PNT_BRUSH_MASK_SIZE), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushMoveTo(h, host.dc, 10, 10), PNT_SUCCESS);
+    notices.clear();
+    ASSERT_EQ(V_PntBrushLineTo(h, host.dc, -32000, 10), PNT_SUCCESS);
+    std::vector<POINT> dabs = DabCorners(notices);
+    ASSERT_FALSE(dabs.empty());
+    EXPECT_LT(dabs.size(), 2000u) << "dabs of the 10 display pixels on the DC, not 3.2 million";
+    for (const POINT &d : dabs) ASSERT_TRUE(d.x >= 0 && d.x <= 10) << d.x;
+
+    // A tip zoomed to nothing paints nothing, but its dabs on the DC still
+    // notify: target x 1000 .. 2000, every 3 pixels; those off it do not.
+    p.tipSize = 9;
+    ASSERT_EQ(Set(p, PNT_BRUSH_MASK_SIZE), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushMoveTo(h, host.dc, 10, 10), PNT_SUCCESS);
+    notices.clear();
+    ASSERT_EQ(V_PntBrushLineTo(h, host.dc, 20, 10), PNT_SUCCESS);
+    EXPECT_EQ(DabCorners(notices).size(), 333u);
+    notices.clear();
+    ASSERT_EQ(V_PntBrushLineTo(h, host.dc, -32000, 10), PNT_SUCCESS);
+    EXPECT_LT(DabCorners(notices).size(), 2000u);
+}
+
 TEST_F(BrushTest, OtherTipKindsPaintNothingButTheStrokeGoesOn)
 {
     AttachTarget();
@@ -337,6 +500,31 @@ TEST_F(BrushTest, OtherTipKindsPaintNothingButTheStrokeGoesOn)
     ASSERT_EQ(Set(p, PNT_BRUSH_MASK_TIP), PNT_SUCCESS);
     EXPECT_EQ(V_PntBrushLineTo(h, nullptr, 6, 0), PNT_SUCCESS);
     EXPECT_EQ(Describe(DabCorners(notices)), "(5,0)(6,0)");
+}
+
+// On a host DC with a library clip region, each dab writes through that
+// region and then leaves the host's own clip region on its DC as it found it
+// (the DC was left with no clip region at all).
+TEST_F(BrushTest, HostsOwnClipOnItsDCIsKeptThroughAClippedDCStroke)
+{
+    HostDC host(64, 64);
+    HRGN own = CreateRectRgn(5, 5, 50, 50);
+    SelectClipRgn(host.dc, own);
+    HRGN clip = CreateRectRgn(0, 0, 30, 64);
+    ASSERT_EQ(V_PntSetClipRgn(h, clip), PNT_SUCCESS);
+    PntBrushProps p = Props();
+    p.tipSize = 5;
+    ASSERT_EQ(Set(p, PNT_BRUSH_MASK_SIZE), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushMoveTo(h, host.dc, 20, 20), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushLineTo(h, host.dc, 40, 20), PNT_SUCCESS);
+    EXPECT_NE(GetPixel(host.dc, 20, 20), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(host.dc, 35, 20), RGB(255, 255, 255)); // outside the library's clip
+    HRGN after = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_EQ(GetClipRgn(host.dc, after), 1) << "the host's clip region was removed";
+    EXPECT_TRUE(SameRegion(after, own)) << RegionRects(after);
+    DeleteObject(after);
+    DeleteObject(clip);
+    DeleteObject(own);
 }
 
 TEST_F(BrushTest, StrokeWithoutTargetReturnsOneAndKeepsTheStrokeState)
@@ -668,27 +856,49 @@ TEST_F(BrushInternals, FadeStepDividedByARoundedQuotientLiftsAnExactOpacity)
     p.spacing = 13;
     p.fadeDistance = 45;
     ASSERT_EQ(Apply(p, 0), PNT_SUCCESS);
+    // Out and back on the 64-pixel target: dabs at 13 .. 52, then 39 .. 0.
+    ASSERT_EQ(VBrush::StrokeMoveTo(&ctx, nullptr, 0, 30), PNT_SUCCESS);
+    ASSERT_EQ(VBrush::StrokeLineTo(&ctx, nullptr, 52, 30), PNT_SUCCESS);
+    ASSERT_EQ(VBrush::StrokeLineTo(&ctx, nullptr, 0, 30), PNT_SUCCESS);
+    const std::vector<int> expected = {255, 219, 182, 145, 108, 71, 34, 0, 0};
+    EXPECT_EQ(log.opacities, expected);
+
+    // Dabs beyond the target are passed unnotified, but fade all the same:
+    // out to 91 (65, 78 and 91 hidden) and back (78, 65 hidden, then 52 .. 0).
+    log.opacities.clear();
     ASSERT_EQ(VBrush::StrokeMoveTo(&ctx, nullptr, 0, 30), PNT_SUCCESS);
     ASSERT_EQ(VBrush::StrokeLineTo(&ctx, nullptr, 91, 30), PNT_SUCCESS);
-    const std::vector<int> expected = {255, 219, 182, 145, 108, 71, 34, 0};
-    EXPECT_EQ(log.opacities, expected);
+    ASSERT_EQ(VBrush::StrokeLineTo(&ctx, nullptr, 0, 30), PNT_SUCCESS);
+    const std::vector<int> passed = {255, 219, 182, 145, 108, 0, 0, 0, 0, 0};
+    EXPECT_EQ(log.opacities, passed);
 }
 
+// Points are generated in batches of 4,096; a segment of 10,000 dabs, all
+// on a wide target, is stamped exactly as one list would stamp it.
 TEST_F(BrushInternals, LongSegmentIsStampedInBatchesWithTheSamePoints)
 {
+    BitmapRecord wide = MakeBitmap(10001, 8, 24, 0xFFFFFF);
+    HDC wideDC = CoreCreateBitmapDC(&wide);
+    BitmapRecord *const small = ctx.bitmap;
+    HDC const smallDC = ctx.dc;
+    ctx.bitmap = &wide;
+    ctx.dc = wideDC;
     std::vector<Notice> notices;
-    ctx.callback = Record;
+    ctx.callback = RecordNotice;
     ctx.userData = &notices;
     ASSERT_EQ(Apply(brush->props, 0), PNT_SUCCESS);
-    ASSERT_EQ(VBrush::StrokeMoveTo(&ctx, nullptr, -5000, 3), PNT_SUCCESS);
-    ASSERT_EQ(VBrush::StrokeLineTo(&ctx, nullptr, 5000, 3), PNT_SUCCESS);
+    ASSERT_EQ(VBrush::StrokeMoveTo(&ctx, nullptr, 0, 3), PNT_SUCCESS);
+    ASSERT_EQ(VBrush::StrokeLineTo(&ctx, nullptr, 10000, 3), PNT_SUCCESS);
+    ctx.bitmap = small;
+    ctx.dc = smallDC;
+    CoreDeleteBitmapDC(wideDC);
+    CoreFreeBitmap(&wide);
     std::vector<POINT> dabs = DabCorners(notices);
     ASSERT_EQ(dabs.size(), 10001u);
+    for (size_t i = 0; i < dabs.size(); ++i) ASSERT_EQ(dabs[i].x, LONG(i)) << i;
     EXPECT_TRUE(brush->points.Empty());
-    EXPECT_EQ(ctx.brushPointBitmap.x, 5000);
-    // Clamped to the bitmap, the last dabs report its right edge.
-    EXPECT_EQ(notices.back().rect, (RECT{5000, 3, 64, 4}));
-    EXPECT_EQ(notices[2 * 5000].rect, (RECT{0, 3, 1, 4}));
+    EXPECT_EQ(ctx.brushPointBitmap.x, 10000);
+    EXPECT_EQ(notices.back().rect, (RECT{10000, 3, 10001, 4}));
 }
 
 // A callback may set the brush's properties in the middle of a stroke,

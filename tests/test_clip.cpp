@@ -69,6 +69,29 @@ TEST_F(ClipTest, SetReplacesAndNullClears)
     CoreDeleteObject(b, ZAR_HERE);
 }
 
+// A deleted region, a handle value that was never one, or another kind of
+// GDI object: -13, and the clip set before (or none) stays.
+TEST_F(ClipTest, ClipHandleThatIsNotARegionIsRefusedAndKeepsThePreviousClip)
+{
+    HRGN deleted = CreateRectRgn(0, 0, 3, 3);
+    DeleteObject(deleted);
+    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    const HRGN notRegions[] = {deleted, reinterpret_cast<HRGN>(0x12345), reinterpret_cast<HRGN>(brush)};
+    for (HRGN bad : notRegions) EXPECT_EQ(V_PntSetClipRgn(h, bad), PNT_ERR_INVALID_PARAMETER) << bad;
+    HRGN got = reinterpret_cast<HRGN>(1);
+    EXPECT_EQ(V_PntGetClipRgn(h, &got), 1);
+    EXPECT_EQ(got, nullptr); // still no clip
+
+    HRGN clip = Rect(2, 3, 40, 50);
+    ASSERT_EQ(V_PntSetClipRgn(h, clip), 1);
+    for (HRGN bad : notRegions) EXPECT_EQ(V_PntSetClipRgn(h, bad), PNT_ERR_INVALID_PARAMETER) << bad;
+    EXPECT_EQ(V_PntGetClipRgn(h, &got), 1);
+    EXPECT_TRUE(SameRegion(got, clip)) << RegionRects(got);
+    DeleteObject(got);
+    CoreDeleteObject(clip, ZAR_HERE);
+    DeleteObject(brush);
+}
+
 TEST_F(ClipTest, OffsetWithoutClipRegionSucceedsInBothModes)
 {
     EXPECT_EQ(V_PntOffsetClipRgn(h, 3, 4), 1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "VRegion.h"
 
 namespace {
 
@@ -208,6 +209,49 @@ TEST_F(ColorRegionTest, BadInput)
     EXPECT_EQ(r, reinterpret_cast<HRGN>(1));
 }
 
+// A region that cannot be built (here: the process has no address space
+// left for its 260,000 rectangles) is -1 with a null handle, never "nothing
+// found" (0 from V_PntRegionColor, -13 from the seeded exports) nor a
+// success; with the memory back the same calls build their regions.
+TEST_F(ColorRegionTest, ExhaustionIsReportedAsFailureNotAsAbsence)
+{
+    const int size = 1024;
+    ScopedBitmap bmp(size, size, 24, RGB(0, 0, 0));
+    int stride = 0;
+    BYTE *bits = CoreGetBits(&bmp.bmp, &stride);
+    ASSERT_NE(bits, nullptr);
+    // A white grid on black: one connected area, a band of size / 2 runs on
+    // every other row.
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if (x % 2 == 0 || y % 2 == 0) memset(bits + ptrdiff_t(y) * stride + 3 * x, 255, 3);
+    Target(&bmp);
+    POINT seed = {0, 0};
+    auto calls = [&](int results[3], HRGN regions[3]) {
+        for (int i = 0; i < 3; ++i) regions[i] = reinterpret_cast<HRGN>(1);
+        results[0] = V_PntRegionSurface(h, nullptr, &seed, &regions[0]);
+        results[1] = V_PntRegionBorder(h, nullptr, &seed, RGB(0, 0, 0), &regions[1]);
+        results[2] = V_PntRegionColor(h, nullptr, RGB(255, 255, 255), &regions[2]);
+    };
+    int results[3];
+    HRGN regions[3];
+    {
+        AddressSpaceExhausted exhausted;
+        calls(results, regions);
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(results[i], PNT_ERR_FAILED) << "export " << i;
+        EXPECT_EQ(regions[i], nullptr) << "export " << i;
+        if (regions[i] != reinterpret_cast<HRGN>(1)) Free(regions[i]);
+    }
+    calls(results, regions);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(results[i], PNT_SUCCESS) << "export " << i;
+        EXPECT_EQ(GetRegionData(regions[i], 0, nullptr), sizeof(RGNDATAHEADER) + sizeof(RECT) * (size / 2 * (size / 2 + 1)));
+        Free(regions[i]);
+    }
+}
+
 TEST_F(ColorRegionTest, ZoomedSeedsSnapToTheSameDCPixel)
 {
     // DC-only at zoom 200: (5, 5) and (6, 6) both map to target pixel 3 and
@@ -271,14 +315,29 @@ TEST_F(ColorRegionTest, PaletteMapsColoursBeforeTheyAreCompared)
 
 // ---- Reference model -------------------------------------------------------
 
-bool InTolerance(COLORREF p, COLORREF ref, DWORD up, DWORD lo)
+// The searches judge colours with byte tables 16 at a time; the library's
+// plain per-channel test is the reference they must agree with.
+bool InTolerance(COLORREF p, COLORREF ref, DWORD up, DWORD lo) { return ColorInTolerance(p, ref, up, lo); }
+
+TEST(ColorInToleranceTest, ClampsEachChannelsBoundsTo0And255)
 {
-    for (int s = 0; s < 24; s += 8) {
-        int v = (p >> s) & 255, r = (ref >> s) & 255;
-        int a = std::max(r - int((lo >> s) & 255), 0), b = std::min(r + int((up >> s) & 255), 255);
-        if (v < a || v > b) return false;
-    }
-    return true;
+    struct Case {
+        COLORREF pixel, reference;
+        DWORD upper, lower;
+        bool in;
+    } cases[] = {
+        {RGB(10, 20, 30), RGB(10, 20, 30), 0, 0, true},
+        {RGB(11, 20, 30), RGB(10, 20, 30), 0, 0, false},
+        {RGB(0, 0, 0), RGB(5, 5, 5), 0, 0x00FFFFFF, true},         // lower bound clamps at 0
+        {RGB(255, 255, 255), RGB(250, 250, 250), 0x00FFFFFF, 0, true}, // upper bound clamps at 255
+        {RGB(20, 20, 20), RGB(10, 20, 20), 0x0000000A, 0, true},   // red may rise by 10
+        {RGB(21, 20, 20), RGB(10, 20, 20), 0x0000000A, 0, false},
+        {RGB(10, 9, 20), RGB(10, 20, 20), 0, 0x00000B00, true},    // green may fall by 11
+        {RGB(10, 20, 8), RGB(10, 20, 20), 0, 0x000B0000, false},   // blue may fall by 11 only
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ColorInTolerance(c.pixel, c.reference, c.upper, c.lower), c.in)
+            << std::hex << c.pixel << " against " << c.reference;
 }
 
 // The area as the pixel-by-pixel search defines it: the seed, then every

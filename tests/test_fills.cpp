@@ -6,19 +6,9 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "Zarglow.h"
 
 namespace {
-
-struct Note {
-    int phase, kind;
-    RECT r;
-};
-
-int WINAPI Record(int phase, int kind, const RECT *changed, void *user)
-{
-    static_cast<std::vector<Note> *>(user)->push_back({phase, kind, *changed});
-    return 1;
-}
 
 void Paint(BitmapRecord *b, const std::function<COLORREF(int, int)> &colour)
 {
@@ -40,7 +30,7 @@ protected:
     void SetUp() override
     {
         PaintTest::SetUp();
-        ASSERT_EQ(V_PntSetCallback(h, Record, &notes), PNT_SUCCESS);
+        ASSERT_EQ(V_PntSetCallback(h, RecordNotice, &notes), PNT_SUCCESS);
     }
     void Target(BitmapRecord *b) { ASSERT_EQ(V_PntSetMetrics(h, 0, b, nullptr), PNT_SUCCESS); }
     PntFillProps Props()
@@ -57,17 +47,17 @@ protected:
         POINT p = {x, y};
         return V_PntFillSurface(h, hdc, &p);
     }
-    std::vector<Note> notes;
+    std::vector<Notice> notes;
 };
 
-void ExpectNotes(const std::vector<Note> &notes, int kind, RECT r)
+void ExpectNotes(const std::vector<Notice> &notes, int kind, RECT r)
 {
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0].phase, PNT_NOTIFY_BEFORE);
     EXPECT_EQ(notes[1].phase, PNT_NOTIFY_AFTER);
-    for (const Note &n : notes) {
+    for (const Notice &n : notes) {
         EXPECT_EQ(n.kind, kind);
-        EXPECT_EQ(n.r, r);
+        EXPECT_EQ(n.rect, r);
     }
 }
 
@@ -316,6 +306,139 @@ TEST_F(FillTest, DCTargetAtZoomPaintsInDisplayPixels)
     ExpectNotes(notes, PNT_TARGET_DC, {0, 0, 20, 30});
 }
 
+// A DC-target fill painted its pattern at target resolution and shrank it
+// to the display: a 640 x 480 DC at zoom 5 % made a 12800 x 9600 pattern
+// (368 MB), and at 4 % and below the pattern could not be made, so the fill
+// returned 1, told the host twice and painted nothing. The pattern is made
+// at display resolution now: every zoom costs about the same.
+TEST_F(FillTest, DCTargetFillsAtLowZoom)
+{
+    ScopedBitmap display(640, 480, 24, RGB(0, 0, 0));
+    HDC dc = CoreCreateBitmapDC(&display.bmp);
+    RECT extents = {0, 0, 640, 480};
+    ASSERT_EQ(V_PntSetDCExtents(h, &extents), PNT_SUCCESS);
+    PntFillProps p = Props();
+    for (int zoom : {5, 1}) {
+        SCOPED_TRACE(zoom);
+        PntTransform z = {zoom, 0, 0};
+        ASSERT_EQ(V_PntSetTransformation(h, &z), PNT_SUCCESS);
+        p.fillColor = zoom == 5 ? RGB(10, 200, 30) : RGB(200, 10, 30);
+        Set(p);
+        notes.clear();
+        const size_t before = PeakWorkingSet();
+        EXPECT_EQ(Surface(320, 240, dc), PNT_SUCCESS);
+        EXPECT_LT(PeakWorkingSet() - before, size_t(32) << 20) << "bytes touched beyond the peak";
+        ExpectNotes(notes, PNT_TARGET_DC, extents);
+        for (int y = 0; y < 480; y += 7)
+            for (int x = 0; x < 640; x += 7) ASSERT_EQ(CoreGetPixelColor(&display.bmp, y, x), p.fillColor) << x << "," << y;
+    }
+    CoreDeleteBitmapDC(dc);
+}
+
+// The display pattern shows, pixel for pixel, the pattern painted at target
+// resolution and resampled to the display by the kernel, at any zoom: tiles
+// and texture anchored at the target origin, a gradient spanning the DC
+// extents from the box's corner (and nothing beyond it).
+TEST_F(FillTest, DCTargetPatternIsTheTargetPatternResampled)
+{
+    ScopedBitmap tile(7, 5), texture(3, 4);
+    Paint(&tile.bmp, [](int x, int y) { return RGB(10 + 20 * x, 20 + 30 * y, 30); });
+    Paint(&texture.bmp, [](int x, int y) { return RGB(200, 100 + 40 * x, 50 * y); });
+    RECT extents = {0, 0, 50, 40};
+    ASSERT_EQ(V_PntSetDCExtents(h, &extents), PNT_SUCCESS);
+    struct Style {
+        int style;
+        bool textured;
+    } styles[] = {{PNT_FILL_STYLE_BITMAP, false}, {PNT_FILL_STYLE_GRADIENT, false}, {PNT_FILL_STYLE_COLOR, true}};
+    for (int zoom : {37, 100, 300})
+        for (const Style &st : styles) {
+            SCOPED_TRACE(::testing::Message() << "zoom " << zoom << " style " << st.style << " textured " << st.textured);
+            PntTransform z = {zoom, 0, 0};
+            ASSERT_EQ(V_PntSetTransformation(h, &z), PNT_SUCCESS);
+            PntFillProps p = Props();
+            p.fillStyle = st.style;
+            p.fillBitmap = &tile.bmp;
+            p.textureBitmap = st.textured ? &texture.bmp : nullptr;
+            p.gradientStyle = 3008;
+            p.gradientStartColor = RGB(250, 0, 0);
+            p.gradientEndColor = RGB(0, 0, 250);
+            p.gradientSteps = 64;
+            Set(p);
+            ScopedBitmap display(50, 40, 24, RGB(1, 1, 1));
+            HDC dc = CoreCreateBitmapDC(&display.bmp);
+            EXPECT_EQ(Surface(10, 10, dc), PNT_SUCCESS);
+            CoreDeleteBitmapDC(dc);
+
+            // The reference: the pattern at target resolution, then resampled.
+            const int pw = MulDiv(50, 100, zoom), ph = MulDiv(40, 100, zoom);
+            ScopedBitmap pattern(pw, ph, 24, RGB(0, 0, 0));
+            const BitmapRecord &tiles = st.textured ? texture.bmp : tile.bmp;
+            if (st.style == PNT_FILL_STYLE_GRADIENT && !st.textured) {
+                HDC pdc = CoreCreateBitmapDC(&pattern.bmp);
+                RECT ramp = {0, 0, 50, 40};
+                GlowGradientFill(pdc, &ramp, 3008, RGB(250, 0, 0), RGB(0, 0, 250), 64);
+                CoreDeleteBitmapDC(pdc);
+            } else {
+                Paint(&pattern.bmp, [&](int x, int y) {
+                    return CoreGetPixelColor(&tiles, y % tiles.height, x % tiles.width);
+                });
+            }
+            ASSERT_EQ(CoreSizeBitmap(&pattern.bmp, 50, 40, 0), 1);
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 50; ++x)
+                    ASSERT_EQ(CoreGetPixelColor(&display.bmp, y, x), CoreGetPixelColor(&pattern.bmp, y, x))
+                        << x << "," << y;
+            p.fillBitmap = p.textureBitmap = nullptr;
+            Set(p);
+        }
+}
+
+// Failures that were reported as success: a pattern that cannot be made
+// (here: no 4 MB of address space in one piece for a 1200 x 1200 gradient)
+// painted nothing, told the host twice and returned 1; the fill fails now
+// (0, and -600 from the colour replace) untold, the target unchanged. And
+// the colour replace read the target record without the probe the seeded
+// fills make.
+TEST_F(FillTest, FailuresReportedAsSuccess)
+{
+    ScopedBitmap bmp(1200, 1200, 24, RGB(0, 0, 0));
+    Target(&bmp);
+    PntFillProps p = Props();
+    p.fillStyle = PNT_FILL_STYLE_GRADIENT;
+    p.gradientStartColor = RGB(250, 0, 0);
+    p.gradientEndColor = RGB(0, 0, 250);
+    Set(p);
+    int seeded = 0, replaced = 0;
+    {
+        AddressSpaceSqueeze squeeze(size_t(4) << 20);
+        seeded = Surface(600, 600);
+        replaced = V_PntFillColorReplace(h, nullptr, RGB(0, 0, 0));
+    }
+    EXPECT_EQ(seeded, PNT_FAILURE);
+    EXPECT_EQ(replaced, PNT_ERR_PAINT_FAILED);
+    EXPECT_TRUE(notes.empty());
+    for (int y = 0; y < 1200; y += 37)
+        for (int x = 0; x < 1200; x += 37) ASSERT_EQ(CoreGetPixelColor(&bmp.bmp, y, x), RGB(0, 0, 0)) << x << "," << y;
+    EXPECT_EQ(Surface(600, 600), PNT_SUCCESS) << "with room again";
+
+    // A target record the host has made unreadable: -13 from every fill.
+    void *page = VirtualAlloc(nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
+    ASSERT_NE(page, nullptr);
+    auto *record = static_cast<BitmapRecord *>(page);
+    ASSERT_EQ(CoreCreateBitmap(record, 168, 1, 16, 16, 24, 1, nullptr, 1, nullptr, 0), 1);
+    Target(record);
+    notes.clear();
+    DWORD old = 0;
+    VirtualProtect(page, 4096, PAGE_NOACCESS, &old);
+    EXPECT_EQ(Surface(5, 5), PNT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(V_PntFillColorReplace(h, nullptr, RGB(0, 0, 0)), PNT_ERR_INVALID_PARAMETER);
+    VirtualProtect(page, 4096, PAGE_READWRITE, &old);
+    EXPECT_TRUE(notes.empty());
+    ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), PNT_SUCCESS);
+    CoreFreeBitmap(record);
+    VirtualFree(page, 0, MEM_RELEASE);
+}
+
 // The result is made before the host is told (phase 0) and goes to the target
 // it was made for: what the host does in its phase-0 callback changes
 // neither. The row path used to read the fill's opacity and the target's rows
@@ -325,6 +448,7 @@ struct Reentry {
     int what; // 0: make the fill invisible, 1: switch the target
     BitmapRecord *other;
     int calls = 0;
+    int switched = 1; // what the target switch gave
 };
 
 int WINAPI ChangeThingsBeforeTheWrite(int phase, int, const RECT *, void *user)
@@ -340,7 +464,7 @@ int WINAPI ChangeThingsBeforeTheWrite(int phase, int, const RECT *, void *user)
         p.fillColor = RGB(0, 0, 255);
         V_PntSetProperty(r->h, PntGroupFill, &p);
     } else {
-        V_PntSetMetrics(r->h, 0, r->other, nullptr);
+        r->switched = V_PntSetMetrics(r->h, 0, r->other, nullptr);
     }
     return 1;
 }
@@ -361,11 +485,10 @@ TEST_F(FillTest, HostCallbackBeforeTheWriteDoesNotChangeTheResult)
         ASSERT_EQ(V_PntSetCallback(h, ChangeThingsBeforeTheWrite, &r), PNT_SUCCESS);
         EXPECT_EQ(Surface(3, 3), PNT_SUCCESS);
         EXPECT_EQ(r.calls, 2);
-        // The result was complete before the host changed the fill; a
-        // switched target gets nothing, and the old one has no DC left to
-        // draw through.
-        COLORREF painted = what ? RGB(0, 0, 0) : RGB(255, 255, 255);
-        EXPECT_EQ(Pixels(&bmp), std::vector<COLORREF>(144, painted));
+        // The result was complete before the host changed the fill; the
+        // target cannot be switched while the fill runs on it.
+        EXPECT_EQ(r.switched, what ? PNT_ERR_FAILED : 1);
+        EXPECT_EQ(Pixels(&bmp), std::vector<COLORREF>(144, RGB(255, 255, 255)));
         EXPECT_EQ(Pixels(&other), std::vector<COLORREF>(100, RGB(0, 0, 0)));
         ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), PNT_SUCCESS);
     }

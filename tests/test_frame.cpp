@@ -2,6 +2,7 @@
 // a host sees them through Zarpaint.dll.
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "TestSupport.h"
 
@@ -86,9 +87,36 @@ TEST_F(LeakCheckedTest, HandleValidationRejectsNullUnreadableForeignAndFreedHand
     EXPECT_EQ(V_PntFree(h), 1);
 }
 
-TEST_F(LeakCheckedTest, EveryExportGivesZeroForAnInvalidHandle)
+// Handles the library never made, or has freed: unreadable, untagged,
+// tagged with a null or junk context, tagged with a host buffer as context,
+// and a copy of a handle taken before V_PntFree.
+struct ForeignHandles {
+    DWORD hostBuffer[64] = {};
+    DWORD tagged[4][3] = {};
+    DWORD freedCopy[3] = {};
+    std::vector<PaintHandle *> all;
+    ForeignHandles()
+    {
+        const DWORD tag = 0x6E696150;
+        const DWORD contexts[4] = {0, 0x10, 0xDEAD0000u, DWORD(UINT_PTR(hostBuffer))};
+        all.push_back(reinterpret_cast<PaintHandle *>(16));
+        for (int i = 0; i < 4; ++i) {
+            tagged[i][1] = tag;
+            tagged[i][2] = contexts[i];
+            all.push_back(reinterpret_cast<PaintHandle *>(tagged[i]));
+        }
+        PaintHandle *h = nullptr;
+        if (V_PntInit(&h) == 1) {
+            memcpy(freedCopy, h, sizeof(freedCopy));
+            V_PntFree(h);
+        }
+        all.push_back(reinterpret_cast<PaintHandle *>(freedCopy));
+    }
+};
+
+// Every export refuses the handle with 0 and changes nothing.
+static void ExpectZeroFromEveryExport(PaintHandle *bad)
 {
-    auto *bad = reinterpret_cast<PaintHandle *>(16);
     RECT r = {0, 0, 4, 4};
     POINT p[3] = {{0, 0}, {4, 0}, {0, 4}};
     HRGN rgn = nullptr;
@@ -133,6 +161,26 @@ TEST_F(LeakCheckedTest, EveryExportGivesZeroForAnInvalidHandle)
     EXPECT_EQ(V_PntSetPropertyA(bad, 2, &props), 0);
     EXPECT_EQ(V_PntGetPropertyA(bad, 2, &props), 0);
     EXPECT_EQ(rgn, nullptr);
+}
+
+TEST_F(LeakCheckedTest, EveryExportGivesZeroForAnInvalidHandle)
+{
+    ExpectZeroFromEveryExport(reinterpret_cast<PaintHandle *>(16));
+}
+
+// A handle is live only when its context is one the library made and has
+// not freed: a tagged record with a null, junk or host-owned context, or a
+// copy of a freed handle, gives 0 everywhere, and V_PntFree frees or writes
+// nothing of the host's.
+TEST_F(LeakCheckedTest, HandlesTheLibraryNeverMadeGiveZeroAndFreeNothing)
+{
+    ForeignHandles foreign;
+    for (PaintHandle *bad : foreign.all) {
+        SCOPED_TRACE(testing::Message() << "handle " << bad);
+        ExpectZeroFromEveryExport(bad);
+    }
+    for (DWORD word : foreign.hostBuffer) ASSERT_EQ(word, 0u);
+    for (auto &record : foreign.tagged) EXPECT_EQ(record[1], 0x6E696150u);
 }
 
 TEST_F(LeakCheckedTest, FreeLeavesNoTrackedObjectAndNoGdiObjectAfterATarget)

@@ -1,9 +1,9 @@
 // Geometric regions (V_PntRegionRect, ...RoundRect, ...Ellipse, ...Polygon)
 // on the three paths, and the host region transforms V_PntRegionTranslate
 // and V_PntRegionScale. TransformRegion is checked against GDI's own
-// ExtCreateRegion, rectangle for rectangle, and for its speed on regions
-// with many rectangles.
-#include <chrono>
+// ExtCreateRegion, rectangle for rectangle, also on regions with many
+// rectangles.
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -222,6 +222,111 @@ TEST_F(RegionTest, BadPointersAndCounts)
     EXPECT_EQ(V_PntRegionRect(nullptr, nullptr, &r, nullptr), 0); // the handle comes first
 }
 
+// Winding number of the point (x, y) under GDI's polygon rule: an edge
+// counts when it crosses row y (top row in, bottom row out) at or left of x.
+int Winding(const std::vector<POINT> &p, LONG x, LONG y)
+{
+    int w = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        POINT a = p[i], b = p[(i + 1) % p.size()];
+        int dir = a.y < b.y ? 1 : -1;
+        if (a.y > b.y) std::swap(a, b);
+        if (y < a.y || y >= b.y) continue;
+        long long dy = b.y - a.y, dx = b.x - a.x;
+        if (LONGLONG(a.x) * dy + (y - a.y) * dx <= LONGLONG(x) * dy) w += dir;
+    }
+    return w;
+}
+
+// 100,000 random, self-crossing points used to take GDI minutes (its cost
+// grows about as n^2.7); the region is now built in time that follows the
+// rows its edges cross. Checked on sample pixels against the winding rule,
+// and a polygon beyond the documented work bound is refused with -13.
+TEST_F(RegionTest, HundredThousandSelfCrossingPointsAreBoundedWork)
+{
+    AttachTarget();
+    std::vector<POINT> points(100000);
+    unsigned seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    for (POINT &p : points) p = {LONG(next() % 1000), LONG(next() % 1000)};
+    HRGN rgn = kUntouched;
+    ASSERT_EQ(V_PntRegionPolygon(h, nullptr, points.data(), int(points.size()), &rgn), 1);
+    for (int i = 0; i < 300; ++i) {
+        LONG x = LONG(next() % 1010) - 5, y = LONG(next() % 1010) - 5;
+        EXPECT_EQ(PtInRegion(rgn, x, y) != 0, Winding(points, x, y) != 0) << x << "," << y;
+    }
+    Free(rgn);
+
+    // Four edges 2^27 rows high and two more rows: one past the bound.
+    const LONG tall = 1 << 27;
+    POINT spikes[] = {{0, 0}, {1, tall}, {2, 0}, {3, tall}, {4, 0}, {5, 1}};
+    static_assert(4LL * tall + 2 == PNT_REGION_POLYGON_MAX_EDGE_ROWS + 2LL, "just past the bound");
+    rgn = kUntouched;
+    EXPECT_EQ(V_PntRegionPolygon(h, nullptr, spikes, 6, &rgn), -13);
+    EXPECT_EQ(rgn, kUntouched);
+}
+
+// Coordinates beyond GDI's space (+-2^27 after mapping, and after zooming
+// on the DC path) are refused as GDI refuses a region: 0 and a null handle.
+// They used to reach the platform, whose elliptic region never returned
+// for a box reaching INT_MAX and whose later calls crashed on
+// (2, 2, INT_MAX, 12).
+TEST_F(RegionTest, CoordinatesBeyondGdisSpaceAreRefusedNotPassedOn)
+{
+    const int limit = 1 << 27;
+    struct Case {
+        bool bitmap;
+        int zoom, offsetX;
+        RECT r;
+        int result;
+    } cases[] = {
+        {true, 100, 0, Rect(0, 0, INT_MAX, INT_MAX), 0},
+        {true, 100, 0, Rect(2, 2, INT_MAX, 12), 0},
+        {true, 100, 0, Rect(INT_MIN, 2, 5, 12), 0},
+        {true, 1, 0, Rect(0, 0, 5400000, 12), 0},         // x 100 at zoom 1 %
+        {true, 100, limit, Rect(0, 0, 10, 10), 0},        // moved out by the offset
+        {true, 100, 0, Rect(-limit, 0, limit, 12), 1},     // the edge of the space is in
+        // DC only (the target is detached from here on).
+        {false, 10000, 0, Rect(0, 0, limit + 200, 1000), 0}, // out once zoomed
+        {false, 200, 0, Rect(0, 0, limit, 12), 1},
+    };
+    AttachTarget();
+    for (const Case &c : cases) {
+        if (!c.bitmap) {
+            ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), 1);
+        }
+        Zoom(c.zoom, c.offsetX, 0);
+        for (BoxFn fn : kBoxFns) {
+            HRGN rgn = kUntouched;
+            EXPECT_EQ(fn(h, HostDC(), &c.r, &rgn), c.result) << c.r << " zoom " << c.zoom;
+            if (c.result == 0) {
+                EXPECT_EQ(rgn, nullptr);
+            } else {
+                Free(rgn);
+            }
+        }
+        POINT corners[] = {{c.r.left, c.r.top}, {c.r.right, c.r.top}, {c.r.right, c.r.bottom}};
+        HRGN rgn = kUntouched;
+        EXPECT_EQ(V_PntRegionPolygon(h, HostDC(), corners, 3, &rgn), c.result) << c.r << " zoom " << c.zoom;
+        if (c.result == 0) {
+            EXPECT_EQ(rgn, nullptr);
+        } else {
+            Free(rgn);
+        }
+    }
+
+    // Moved or scaled beyond the space: -1 (the move cannot be made) and
+    // the caller keeps its region.
+    HRGN rgn = HostRect(0, 0, 10, 10);
+    EXPECT_EQ(V_PntRegionTranslate(h, limit, 0, &rgn), -1);
+    EXPECT_EQ(RegionRects(rgn), "(0,0,10,10)");
+    Free(rgn);
+    rgn = HostRect(limit / 2, 0, limit / 2 + 10, 10);
+    EXPECT_EQ(V_PntRegionScale(h, 300, 100, 0x9, &rgn), -1);
+    EXPECT_EQ(RegionBox(rgn), Rect(limit / 2, 0, limit / 2 + 10, 10));
+    Free(rgn);
+}
+
 TEST_F(RegionTest, TranslateMovesTheRegionUnderANewHandle)
 {
     HRGN rgn = HostRect(0, 0, 10, 10);
@@ -339,6 +444,29 @@ HRGN Ragged()
     return r;
 }
 
+// A moved or scaled region that cannot be built (room for the old region's
+// data, 3.2 MB, and a little more, but no address space left for the new one's 200,000
+// rectangles) is -1 and the caller keeps the region it had, never 1 with a
+// null handle.
+TEST_F(RegionTest, ExhaustionKeepsTheCallersRegionAndFails)
+{
+    HRGN board = Checkerboard(500, 400, 1);
+    HRGN rgn = HostRect(0, 0, 0, 0);
+    CombineRgn(rgn, board, nullptr, RGN_COPY);
+    int scaled, moved;
+    {
+        AddressSpaceExhausted exhausted(12 << 20);
+        scaled = V_PntRegionScale(h, 200, 200, 0x9, &rgn);
+        moved = V_PntRegionTranslate(h, 3, 0, &rgn);
+    }
+    EXPECT_EQ(scaled, PNT_ERR_FAILED);
+    EXPECT_EQ(moved, PNT_ERR_FAILED);
+    ASSERT_NE(rgn, nullptr);
+    EXPECT_TRUE(EqualRgn(rgn, board));
+    Free(rgn);
+    DeleteObject(board);
+}
+
 TEST_F(TransformTest, GivesGdisRegionRectForRect)
 {
     const XFORM transforms[] = {
@@ -363,43 +491,29 @@ TEST_F(TransformTest, GivesGdisRegionRectForRect)
     DeleteObject(empty);
 }
 
-// GDI's own transform grows with the square of the rectangle count; the
-// library's must not. Same result, measured side by side.
-TEST_F(TransformTest, ScalingManyRectanglesStaysFast)
+// Many rectangles through the library's own transform path (GDI's grows
+// with the square of their count; the times are in bench_regions): the same
+// region as GDI's, scaled and moved.
+TEST_F(TransformTest, ScalingManyRectanglesMatchesGdi)
 {
-    using Clock = std::chrono::steady_clock;
-    auto seconds = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
     const XFORM x2 = {2, 0, 0, 2, 0, 0};
 
     HRGN medium = Checkerboard(100, 50, 1); // 100 bands of 100 rectangles
     HRGN mine = TrackedCopy(medium);
-    auto t0 = Clock::now();
     ASSERT_EQ(TransformRegion(&mine, &x2), 1);
-    auto t1 = Clock::now();
     HRGN gdi = GdiTransform(medium, x2);
-    auto t2 = Clock::now();
     EXPECT_EQ(RegionRects(mine), RegionRects(gdi));
-    std::printf("10,000 rectangles x 2: TransformRegion %.4f s, ExtCreateRegion %.4f s\n", seconds(t0, t1),
-                seconds(t1, t2));
-    EXPECT_LT(seconds(t0, t1) * 4, seconds(t1, t2));
     DeleteObject(gdi);
     CoreDeleteObject(mine, ZAR_HERE); // the library's own
     DeleteObject(medium);
 
     HRGN large = Checkerboard(500, 400, 1); // 800 bands of 500 rectangles
     mine = TrackedCopy(large);
-    t0 = Clock::now();
     ASSERT_EQ(TransformRegion(&mine, &x2), 1);
-    t1 = Clock::now();
-    std::printf("400,000 rectangles x 2: TransformRegion %.4f s\n", seconds(t0, t1));
-    EXPECT_LT(seconds(t0, t1), 3.0);
     HRGN expected = Checkerboard(500, 400, 2);
     EXPECT_TRUE(EqualRgn(mine, expected));
     XFORM shift = {1, 0, 0, 1, 9, -4};
-    t0 = Clock::now();
     ASSERT_EQ(TransformRegion(&mine, &shift), 1);
-    t1 = Clock::now();
-    std::printf("400,000 rectangles moved: TransformRegion %.4f s\n", seconds(t0, t1));
     OffsetRgn(expected, 9, -4);
     EXPECT_TRUE(EqualRgn(mine, expected));
     DeleteObject(expected);

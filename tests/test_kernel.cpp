@@ -114,6 +114,21 @@ TEST_F(KernelTest, FillHonoursAnAttachedRegion)
     EXPECT_EQ(CoreGetPixelColor(&b, 3, 4), RGB(10, 20, 30));
 }
 
+// A region whose rectangles cannot be read (here a handle deleted behind the
+// record's back) used to fill nothing and report 1; the fill fails and the
+// bitmap keeps its pixels.
+TEST_F(KernelTest, FillThroughAnUnreadableRegionReportsFailure)
+{
+    ScopedBitmap b(10, 10, 24, RGB(0, 0, 0));
+    HRGN gone = CreateRectRgn(2, 3, 5, 4);
+    DeleteObject(gone);
+    b.bmp.region = gone;
+    EXPECT_EQ(CoreFillBitmap(&b, RGB(10, 20, 30)), 0);
+    b.bmp.region = nullptr;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) ASSERT_EQ(CoreGetPixelColor(&b, y, x), RGB(0, 0, 0)) << x << "," << y;
+}
+
 TEST_F(KernelTest, TwoDCsOnOneBitmapShareItsPixels)
 {
     ScopedBitmap b(32, 16, 24, RGB(0, 0, 0));
@@ -174,6 +189,25 @@ TEST_F(KernelTest, MemoryIsTrackedAndOverflowIsRefused)
     EXPECT_EQ(CoreAllocMemory(0x10000, 0x10000, ZAR_HERE), nullptr);
     EXPECT_EQ(CoreFreeMemory(block, ZAR_HERE), 1);
     EXPECT_EQ(CoreTrackedCount(CORE_KIND_ARRAY), before);
+}
+
+// Exports that never raise: with the memory gone, a fill and a resize whose
+// scratch rows cannot be had return 0 (a thrown allocation failure used to
+// end the host's process), and nothing is left tracked.
+TEST_F(KernelTest, ExhaustedMemoryIsAReturnCodeNotACrash)
+{
+    ScopedBitmap wide(300000, 1, 24, RGB(1, 2, 3)); // scratch rows of about 1 MiB
+    int fill, size;
+    {
+        AddressSpaceExhausted exhausted;
+        fill = CoreFillBitmap(&wide, RGB(9, 9, 9));
+        size = CoreSizeBitmap(&wide, 300000, 2, 0);
+    }
+    EXPECT_EQ(fill, 0);
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(CoreGetPixelColor(&wide, 0, 7), RGB(1, 2, 3));
+    EXPECT_EQ(CoreFillBitmap(&wide, RGB(9, 9, 9)), 1);
+    EXPECT_EQ(CoreGetPixelColor(&wide, 0, 7), RGB(9, 9, 9));
 }
 
 // Not leak-checked: the misuses below are the point.
@@ -254,4 +288,34 @@ TEST_F(KernelTest, StringsConvertBothWays)
     EXPECT_EQ(CoreAnsiToWide(nullptr), nullptr);
     CoreFreeString(w);
     CoreFreeString(a);
+}
+
+// The kernel knows the pixel views it mapped: a record is live while its
+// view is, and row access, copies and device contexts refuse any other.
+TEST_F(KernelTest, StaleOrForgedRecordsAreNotLiveBitmaps)
+{
+    BitmapRecord live = {}, doomed = {};
+    ASSERT_EQ(CoreCreateBitmap(&live, 168, 1, 6, 4, 8, 1, nullptr, 6, nullptr, 0), 1);
+    ASSERT_EQ(CoreCreateBitmap(&doomed, 168, 1, 6, 4, 24, 1, nullptr, 1, nullptr, 0), 1);
+    BitmapRecord freed = doomed, moved = live, wider = live, copy = live;
+    CoreFreeBitmap(&doomed);
+    moved.pixels += 4;
+    wider.width = 60;
+    EXPECT_EQ(CoreIsLiveBitmap(&live), 1);
+    EXPECT_EQ(CoreIsLiveBitmap(&copy), 1); // the same bitmap, its record copied
+    EXPECT_EQ(CoreIsLiveBitmap(nullptr), 0);
+    EXPECT_EQ(CoreIsLiveBitmap(reinterpret_cast<BitmapRecord *>(16)), 0);
+    for (BitmapRecord *b : {&freed, &moved, &wider}) {
+        EXPECT_EQ(CoreIsLiveBitmap(b), 0);
+        int stride = -1;
+        EXPECT_EQ(CoreGetBits(b, &stride), nullptr);
+        EXPECT_EQ(stride, -1);
+        BitmapRecord out = {};
+        EXPECT_EQ(CoreCopyBitmap(&out, b, 168), 0);
+        EXPECT_EQ(CoreCreateBitmapDC(b), nullptr);
+    }
+    EXPECT_EQ(CoreFreeBitmap(&freed), 1); // only the stale record is cleared
+    EXPECT_EQ(CoreIsLiveBitmap(&live), 1);
+    CoreFreeBitmap(&live);
+    EXPECT_EQ(CoreIsLiveBitmap(&copy), 0);
 }

@@ -366,8 +366,9 @@ TEST_F(PropertyTest, ZoomChangeCopiesTheCallersBitmapsAgain)
     EXPECT_EQ(CoreGetPixelColor(&Context(h)->fill->fillBitmap, 0, 0), RGB(200, 100, 50));
     EXPECT_EQ(Get<PntFillProps>(h, PntGroupFill).fillBitmap, &host);
 
-    // The same zoom with new offsets, a reset to 100 % without a record and
-    // a new DC on the same target replay nothing.
+    // The same zoom with new offsets, a reset when the zoom is 100 % already
+    // and a new DC on the same target replay nothing; a reset from another
+    // zoom changes the zoom, and replays.
     ScopedBitmap target(4, 4);
     ASSERT_EQ(V_PntSetMetrics(h, 0, &target, nullptr), 1);
     auto copied = [&] { return CoreGetPixelColor(&Context(h)->fill->fillBitmap, 0, 0); };
@@ -376,11 +377,14 @@ TEST_F(PropertyTest, ZoomChangeCopiesTheCallersBitmapsAgain)
     ASSERT_EQ(V_PntSetTransformation(h, &moved), 1);
     EXPECT_EQ(copied(), RGB(200, 100, 50));
     ASSERT_EQ(V_PntSetTransformation(h, nullptr), 1);
-    EXPECT_EQ(copied(), RGB(200, 100, 50));
-    ASSERT_EQ(V_PntUpdateVorligDC(h, &target), 1);
-    EXPECT_EQ(copied(), RGB(200, 100, 50));
-    ASSERT_EQ(V_PntSetMetrics(h, 0, &target, nullptr), 1); // a new target replays
     EXPECT_EQ(copied(), RGB(1, 1, 1));
+    CorePutPixelColor(&host, 0, 0, RGB(2, 2, 2));
+    ASSERT_EQ(V_PntSetTransformation(h, nullptr), 1);
+    EXPECT_EQ(copied(), RGB(1, 1, 1));
+    ASSERT_EQ(V_PntUpdateVorligDC(h, &target), 1);
+    EXPECT_EQ(copied(), RGB(1, 1, 1));
+    ASSERT_EQ(V_PntSetMetrics(h, 0, &target, nullptr), 1); // a new target replays
+    EXPECT_EQ(copied(), RGB(2, 2, 2));
     V_PntFree(h), h = nullptr;
 }
 
@@ -465,10 +469,91 @@ TEST_F(PropertyTest, UnreadableRecordIsRefused)
 {
     NoAccessPage page;
     for (int group : {PntGroupShape, PntGroupRegion, PntGroupFill, PntGroupText}) {
-        EXPECT_NE(V_PntSetProperty(h, group, page.p), 1) << group;
-        EXPECT_NE(V_PntSetProperty(h, group, nullptr), 1) << group;
+        EXPECT_EQ(V_PntSetProperty(h, group, page.p), PNT_ERR_INVALID_PARAMETER) << group;
+        EXPECT_EQ(V_PntSetProperty(h, group, nullptr), PNT_ERR_INVALID_PARAMETER) << group;
     }
     EXPECT_TRUE(SameBytes(Get<PntShapeProps>(h, PntGroupShape), kShapeDefaults));
 }
 
 } // namespace
+
+namespace {
+
+// Records that look like bitmaps but are not live ones of the kernel: the
+// bytes of a record whose bitmap was freed, a copy of a live record whose
+// pixel pointer is unreadable, and one whose height reaches past its rows.
+struct StaleRecords {
+    NoAccessPage page;
+    BitmapRecord live = MakeBitmap(8, 8, 24, RGB(9, 9, 9));
+    BitmapRecord freed = {}, unreadable = live, taller = live;
+    StaleRecords()
+    {
+        BitmapRecord doomed = MakeBitmap(8, 8, 24, RGB(9, 9, 9));
+        freed = doomed;
+        CoreFreeBitmap(&doomed);
+        unreadable.pixels = static_cast<BYTE *>(page.p);
+        taller.height = 4000;
+        taller.storedHeight = 4000;
+    }
+    ~StaleRecords() { CoreFreeBitmap(&live); }
+    const std::pair<const char *, BitmapRecord *> cases[3] = {
+        {"freed", &freed}, {"unreadable pixels", &unreadable}, {"taller than its rows", &taller}};
+};
+
+} // namespace
+
+// A property naming a stale or forged record as its bitmap is refused (0)
+// without a byte copied from it; the same field takes a live bitmap.
+TEST_F(PropertyTest, StaleOrForgedBitmapRecordsAreRefusedAsPropertyBitmaps)
+{
+    struct Field {
+        const char *name;
+        int group;
+        size_t size, offset;
+        DWORD mask;
+    };
+    const Field fields[] = {
+        {"brush tip", PntGroupBrush, sizeof(PntBrushProps), offsetof(PntBrushProps, tipBitmap), PNT_BRUSH_MASK_TIP},
+        {"brush texture", PntGroupBrush, sizeof(PntBrushProps), offsetof(PntBrushProps, textureBitmap),
+         PNT_BRUSH_MASK_TEXTURE},
+        {"shape interior", PntGroupShape, sizeof(PntShapeProps), offsetof(PntShapeProps, interiorBitmap),
+         PNT_SHAPE_MASK_INTERIOR_BITMAP},
+        {"shape texture", PntGroupShape, sizeof(PntShapeProps), offsetof(PntShapeProps, textureBitmap),
+         PNT_SHAPE_MASK_TEXTURE},
+        {"fill bitmap", PntGroupFill, sizeof(PntFillProps), offsetof(PntFillProps, fillBitmap), PNT_FILL_MASK_BITMAP},
+        {"fill texture", PntGroupFill, sizeof(PntFillProps), offsetof(PntFillProps, textureBitmap),
+         PNT_FILL_MASK_TEXTURE},
+        {"text face", PntGroupText, sizeof(PntTextProps), offsetof(PntTextProps, faceBitmap),
+         PNT_TEXT_MASK_FACE_BITMAP},
+        {"text texture", PntGroupText, sizeof(PntTextProps), offsetof(PntTextProps, textureBitmap),
+         PNT_TEXT_MASK_TEXTURE},
+    };
+    StaleRecords records;
+    for (const Field &f : fields) {
+        BYTE record[76] = {};
+        ASSERT_EQ(V_PntGetProperty(h, f.group, record), 1);
+        reinterpret_cast<DWORD *>(record)[1] = f.mask;
+        auto set = [&](BitmapRecord *b) {
+            memcpy(record + f.offset, &b, sizeof(b));
+            return V_PntSetProperty(h, f.group, record);
+        };
+        for (const auto &c : records.cases) EXPECT_EQ(set(c.second), 0) << f.name << ", " << c.first;
+        EXPECT_EQ(set(&records.live), 1) << f.name;
+        EXPECT_EQ(set(nullptr), 1) << f.name;
+    }
+}
+
+// The target is refused the same way (-2), so no tool ever reads its rows.
+TEST_F(PropertyTest, StaleOrForgedBitmapRecordsAreRefusedAsTheTarget)
+{
+    StaleRecords records;
+    for (const auto &c : records.cases) {
+        SCOPED_TRACE(c.first);
+        EXPECT_EQ(V_PntSetMetrics(h, 0, c.second, nullptr), PNT_ERR_BAD_BITMAP);
+        EXPECT_EQ(V_PntUpdateVorligDC(h, c.second), PNT_ERR_INVALID_PARAMETER);
+        const POINT seed = {1, 1};
+        EXPECT_EQ(V_PntFillSurface(h, nullptr, &seed), PNT_ERR_PAINT_FAILED); // no target to read
+    }
+    EXPECT_EQ(V_PntSetMetrics(h, 0, &records.live, nullptr), 1);
+    EXPECT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), 1);
+}

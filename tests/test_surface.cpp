@@ -226,6 +226,21 @@ TEST_F(SurfaceTest, BlendRowPathsMatchPerPixelDefinition)
     CoreDeleteObject(ellipse, ZAR_HERE);
 }
 
+// A region whose rectangles cannot be read used to blend nothing and report
+// 1; the blend fails and the destination keeps its pixels.
+TEST_F(SurfaceTest, BlendThroughAnUnreadableRegionReportsFailure)
+{
+    ScopedDib d, s;
+    ASSERT_EQ(Dib::Create(d.get(), nullptr, 20, 20, nullptr, nullptr), 1);
+    ASSERT_EQ(Dib::Create(s.get(), nullptr, 20, 20, nullptr, nullptr), 1);
+    Dib::FillColor(s.get(), 255, 255, 255);
+    std::vector<BYTE> before = Bytes(&d->bitmap);
+    HRGN gone = CreateRectRgn(5, 5, 10, 10);
+    DeleteObject(gone);
+    EXPECT_EQ(Dib::BlendFromInRegion(d.get(), s.get(), 255, gone), 0);
+    EXPECT_EQ(Bytes(&d->bitmap), before);
+}
+
 TEST_F(SurfaceTest, BlendInRegionTouchesOnlyRegionPixels)
 {
     ScopedDib d, s;
@@ -346,7 +361,9 @@ TEST_F(SurfaceTest, MaskedTileLandsOnlyInsideSurfaceRegion)
     CoreFreeBitmap(&tile);
 }
 
-TEST_F(SurfaceTest, DrawToDCLeavesDestinationWithoutClipRegion)
+// The destination keeps its own clip region: the host's DC is left as it was
+// found (it used to be left with no clip region at all).
+TEST_F(SurfaceTest, DrawToDCLeavesTheDestinationsOwnClipRegion)
 {
     ScopedDib d;
     ASSERT_EQ(Dib::Create(d.get(), nullptr, 10, 10, nullptr, nullptr), 1);
@@ -358,7 +375,8 @@ TEST_F(SurfaceTest, DrawToDCLeavesDestinationWithoutClipRegion)
     HRGN clip = CoreCreateRectRgn(0, 0, 5, 5, ZAR_HERE);
     EXPECT_EQ(Dib::DrawToDC(d.get(), dc, 0, 0, 10, 10, 0, 0, 10, 10, clip), 1);
     HRGN probe = CoreCreateRectRgn(0, 0, 1, 1, ZAR_HERE);
-    EXPECT_EQ(GetClipRgn(dc, probe), 0);
+    EXPECT_EQ(GetClipRgn(dc, probe), 1);
+    EXPECT_TRUE(SameRegion(probe, hostClip)) << RegionRects(probe);
     EXPECT_EQ(GetStretchBltMode(dc), BLACKONWHITE);
     EXPECT_EQ(CoreGetPixelColor(&target, 4, 4), RGB(255, 0, 0));
     EXPECT_EQ(CoreGetPixelColor(&target, 5, 5), RGB(0, 0, 255));

@@ -8,6 +8,7 @@
 #include "Zartone.h"
 #include "Zarview.h"
 
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -40,6 +41,20 @@ HRGN BitmapRegion(const BitmapRecord *bmp, const int *transform = nullptr)
 ::testing::AssertionResult RegionIs(HRGN made, HRGN expected)
 {
     bool same = (!made && !expected) || (made && expected && EqualRgn(made, expected));
+    auto result = same ? ::testing::AssertionSuccess() : ::testing::AssertionFailure();
+    if (!same) result << "made " << RegionRects(made) << "\nwant " << RegionRects(expected);
+    if (made) CoreDeleteObject(made, ZAR_HERE);
+    if (expected) DeleteObject(expected);
+    return result;
+}
+
+// As RegionIs, for a reference that GDI may store with touching rectangles
+// (its polygon regions): the same pixels, however they are cut.
+::testing::AssertionResult SamePixels(HRGN made, HRGN expected)
+{
+    HRGN difference = CreateRectRgn(0, 0, 0, 0);
+    bool same = made && expected && CombineRgn(difference, made, expected, RGN_XOR) == NULLREGION;
+    DeleteObject(difference);
     auto result = same ? ::testing::AssertionSuccess() : ::testing::AssertionFailure();
     if (!same) result << "made " << RegionRects(made) << "\nwant " << RegionRects(expected);
     if (made) CoreDeleteObject(made, ZAR_HERE);
@@ -241,6 +256,116 @@ TEST_F(ToolkitTest, RegionFromManyRunsEqualsRowByRowUnion)
     EXPECT_TRUE(RegionIs(ViewRegionFromRuns(runs.data(), int(runs.size() / 3)), expected));
 }
 
+// The streaming builder: runs and rectangles mixed, rows out of order,
+// overlapping pieces; the result is their union, and an empty builder gives
+// an empty region (null is kept for a region that could not be built).
+TEST_F(ToolkitTest, StreamingBuilderGivesTheUnionOfRunsAndRectangles)
+{
+    std::mt19937 random(20261224);
+    for (int trial = 0; trial < 30; ++trial) {
+        SCOPED_TRACE(trial);
+        ViewRegionBuilder *builder = ViewBeginRegion();
+        ASSERT_NE(builder, nullptr);
+        HRGN expected = CreateRectRgn(0, 0, 0, 0);
+        auto add = [&](RECT r) {
+            HRGN one = CreateRectRgnIndirect(&r);
+            CombineRgn(expected, expected, one, RGN_OR);
+            DeleteObject(one);
+        };
+        int pieces = int(random() % 400);
+        for (int i = 0; i < pieces; ++i) {
+            LONG x = LONG(random() % 300) - 50, y = LONG(random() % 200) - 20;
+            LONG w = LONG(random() % 40), hgt = 1 + LONG(random() % 30);
+            if (random() % 3) {
+                EXPECT_EQ(ViewAddRegionRun(builder, y, x, x + w), 1);
+                if (w) add({x, y, x + w, y + 1});
+                // Sometimes the rest of the row, as a scanner would give it.
+                for (LONG next = x + w + 1 + LONG(random() % 9); random() % 2; next += 12) {
+                    EXPECT_EQ(ViewAddRegionRun(builder, y, next, next + 5), 1);
+                    add({next, y, next + 5, y + 1});
+                }
+            } else {
+                RECT r = {x, y, x + w, y + hgt};
+                EXPECT_EQ(ViewAddRegionRect(builder, &r), 1);
+                if (w) add(r);
+            }
+        }
+        EXPECT_TRUE(RegionIs(ViewFinishRegion(builder), expected));
+    }
+
+    RECT r = {0, 0, 4, 4};
+    EXPECT_EQ(ViewAddRegionRun(nullptr, 0, 0, 4), 0);
+    EXPECT_EQ(ViewAddRegionRect(nullptr, &r), 0);
+    EXPECT_EQ(ViewFinishRegion(nullptr), nullptr);
+    ViewRegionBuilder *builder = ViewBeginRegion();
+    EXPECT_EQ(ViewAddRegionRect(builder, nullptr), 0);
+    HRGN made = ViewFinishRegion(builder);
+    ASSERT_NE(made, nullptr);
+    RECT box;
+    EXPECT_EQ(GetRgnBox(made, &box), NULLREGION);
+    CoreDeleteObject(made, ZAR_HERE);
+    EXPECT_EQ(ViewAddRegionRun(builder, 0, 0, 4), 0) << "a finished builder is dead";
+}
+
+// ---- Polygon regions ----------------------------------------------------
+
+// The polygon converter against GDI's own CreatePolygonRgn, pixel for pixel,
+// in both fill modes, on random polygons: small and large boxes, negative
+// coordinates, repeated points, horizontal and vertical edges, crossings.
+// Replay one case with ZAR_POLYGON_CASE=n.
+TEST_F(ToolkitTest, PolygonRegionIsGdisPixelForPixel)
+{
+    const char *only = getenv("ZAR_POLYGON_CASE");
+    for (int trial = 0; trial < 1500; ++trial) {
+        if (only && atoi(only) != trial) continue;
+        std::mt19937 random(7000 + trial);
+        int count = int(random() % (trial % 10 == 0 ? 200 : 14));
+        int span = trial % 3 == 0 ? 8 : trial % 3 == 1 ? 60 : 3000;
+        int grid = trial % 7 == 0 ? 5 : 1; // points on a coarse grid: many ties and straight edges
+        std::vector<POINT> points;
+        for (int i = 0; i < count; ++i) {
+            if (i && random() % 9 == 0) {
+                points.push_back(points.back()); // repeated point
+                continue;
+            }
+            POINT p = {LONG(random() % span) - span / 3, LONG(random() % span) - span / 4};
+            p.x -= p.x % grid, p.y -= p.y % grid;
+            if (i && random() % 6 == 0) p.y = points.back().y; // horizontal edge
+            if (i && random() % 6 == 0) p.x = points.back().x; // vertical edge
+            points.push_back(p);
+        }
+        for (int mode : {ALTERNATE, WINDING}) {
+            SCOPED_TRACE(testing::Message() << "case " << trial << " mode " << mode << " points " << count);
+            HRGN made = reinterpret_cast<HRGN>(1);
+            ASSERT_EQ(ViewRegionFromPolygon(points.data(), count, mode, &made), 1);
+            HRGN gdi = CreatePolygonRgn(points.data(), count, mode);
+            ASSERT_TRUE(SamePixels(made, gdi));
+        }
+    }
+}
+
+TEST_F(ToolkitTest, PolygonRegionRefusesWhatItCannotBoundOrRead)
+{
+    POINT tri[] = {{0, 0}, {10, 0}, {0, 10}};
+    POINT distant[] = {{0, 0}, {VIEW_COORDINATE_LIMIT + 1, 0}, {0, 10}};
+    // 2^29 edge rows and one more: a triangle 2^27 high, crossed four times.
+    POINT tall[] = {{0, 0}, {1, 1 << 27}, {2, 0}, {3, 1 << 27}, {4, 0}, {5, 1}};
+    HRGN out = reinterpret_cast<HRGN>(1);
+    EXPECT_EQ(ViewRegionFromPolygon(tri, 3, WINDING, nullptr), 0);
+    EXPECT_EQ(ViewRegionFromPolygon(nullptr, 3, WINDING, &out), 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(ViewRegionFromPolygon(tri, -1, WINDING, &out), 0);
+    EXPECT_EQ(ViewRegionFromPolygon(tri, 3, 0, &out), 0);
+    EXPECT_EQ(ViewRegionFromPolygon(distant, 3, WINDING, &out), 0);
+    EXPECT_EQ(ViewRegionFromPolygon(tall, 6, WINDING, &out), 0);
+    EXPECT_EQ(out, nullptr);
+    // No points at all: an empty region, as GDI gives.
+    ASSERT_EQ(ViewRegionFromPolygon(nullptr, 0, ALTERNATE, &out), 1);
+    RECT box;
+    EXPECT_EQ(GetRgnBox(out, &box), NULLREGION);
+    CoreDeleteObject(out, ZAR_HERE);
+}
+
 // ---- Combining through a region and painting into a DC -----------------
 
 TEST_F(ToolkitTest, CombineThroughRegionCopiesOnlyInside)
@@ -300,6 +425,32 @@ TEST_F(ToolkitTest, PaintToDCDrawsTheClippedPartScaled)
     RECT nowhere = {50, 50, 60, 60};
     EXPECT_EQ(ViewPaintBitmapToDC(dc, &src.bmp, nullptr, &nowhere, &to, nullptr, SRCCOPY), 0);
     CoreDeleteBitmapDC(dc);
+}
+
+// At zoom 5000 a 100-pixel changed part is 5000 x 5000 display pixels, of
+// which a 64 x 48 DC shows a corner: the repaint samples only those (it used
+// to resample the whole part into a 100 MB buffer first), by the same rule.
+TEST_F(ToolkitTest, RepaintAtHighZoomCostsWhatTheDCShows)
+{
+    ScopedBitmap src(300, 300);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x) CorePutPixelColor(&src, y, x, RGB(x % 251, y % 241, (x * 7 + y) % 256));
+    ScopedBitmap display(64, 48, 24, RGB(9, 9, 9));
+    HDC dc = CoreCreateBitmapDC(&display.bmp);
+    // Source x = 120.5 + i / 50 for display column i: the DC shows source
+    // columns 120.. and rows 150.. of the part (100, 100, 200, 200).
+    RECT part = {100, 100, 200, 200}, to = {-6025, -7525, 300 * 50 - 6025, 300 * 50 - 7525};
+    const size_t before = PeakWorkingSet();
+    ASSERT_EQ(ViewPaintBitmapToDC(dc, &src.bmp, nullptr, &part, &to, nullptr, SRCCOPY), 1);
+    const size_t rise = PeakWorkingSet() - before;
+    CoreDeleteBitmapDC(dc);
+    EXPECT_LT(rise, size_t(16) << 20) << "bytes touched beyond the peak";
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int sx = int((2LL * (x + 6025) + 1) * 300 / (2 * 15000));
+            const int sy = int((2LL * (y + 7525) + 1) * 300 / (2 * 15000));
+            ASSERT_EQ(CoreGetPixelColor(&display.bmp, y, x), CoreGetPixelColor(&src.bmp, sy, sx)) << x << "," << y;
+        }
 }
 
 // Rows of a partial source rectangle come from the top of the bitmap as
@@ -591,6 +742,60 @@ TEST_F(ToolkitTest, GradientStylesPutStartAndEndWhereDocumented)
         CoreDeleteBitmapDC(dc);
         EXPECT_EQ(CoreGetPixelColor(&b.bmp, c.start.y, c.start.x), start);
         EXPECT_EQ(CoreGetPixelColor(&b.bmp, c.end.y, c.end.x), end);
+    }
+}
+
+// A gradient renders only what reaches the DC: a window onto the rectangle
+// shows exactly the pixels of the whole rectangle there (t measured over the
+// whole), a clip region keeps the rest of the DC as it was, and a rectangle
+// of 2^30 pixels a side costs the DC's 8 x 8 pixels (it used to need a row
+// strip of the rectangle's width, which could not be allocated, so the
+// shaped styles painted nothing and reported failure).
+TEST_F(ToolkitTest, ShapedGradientCostsTheClipBoxNotTheArea)
+{
+    const COLORREF start = RGB(10, 20, 30), end = RGB(200, 150, 100), paper = RGB(1, 2, 3);
+    for (DWORD style = GLOW_GRADIENT_HORIZONTAL; style <= GLOW_GRADIENT_RECTANGULAR_REVERSED; ++style) {
+        SCOPED_TRACE(style);
+        ScopedBitmap whole(61, 41, 24, paper), window(16, 12, 24, paper), clipped(16, 12, 24, paper);
+        RECT all = {0, 0, 61, 41}, shifted = {-23, -17, 38, 24};
+        HDC dc = CoreCreateBitmapDC(&whole.bmp);
+        ASSERT_EQ(GlowGradientFill(dc, &all, style, start, end, 37), 1);
+        CoreDeleteBitmapDC(dc);
+        dc = CoreCreateBitmapDC(&window.bmp);
+        ASSERT_EQ(GlowGradientFill(dc, &shifted, style, start, end, 37), 1);
+        CoreDeleteBitmapDC(dc);
+        dc = CoreCreateBitmapDC(&clipped.bmp);
+        HRGN clip = CreateRectRgn(3, 2, 9, 7);
+        SelectClipRgn(dc, clip);
+        DeleteObject(clip);
+        ASSERT_EQ(GlowGradientFill(dc, &shifted, style, start, end, 37), 1);
+        CoreDeleteBitmapDC(dc);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const COLORREF want = CoreGetPixelColor(&whole.bmp, y + 17, x + 23);
+                ASSERT_EQ(CoreGetPixelColor(&window.bmp, y, x), want) << x << "," << y;
+                const bool inClip = x >= 3 && x < 9 && y >= 2 && y < 7;
+                ASSERT_EQ(CoreGetPixelColor(&clipped.bmp, y, x), inClip ? want : paper) << x << "," << y;
+            }
+
+        // The DC at the top-left corner of a 2^30-pixel square: each style
+        // shows the band of that corner there (t changes by less than
+        // 1 / 255 over these pixels); the rising diagonal is half-way.
+        ScopedBitmap corner(8, 8, 24, paper);
+        RECT huge = {0, 0, 1 << 30, 1 << 30};
+        dc = CoreCreateBitmapDC(&corner.bmp);
+        ASSERT_EQ(GlowGradientFill(dc, &huge, style, start, end, 255), 1);
+        CoreDeleteBitmapDC(dc);
+        const bool atEnd = style == 3001 || style == 3003 || style == 3005 || style == 3007 || style == 3008 ||
+                           style == 3010;
+        const bool middle = style == 3006 || style == 3007;
+        const COLORREF half = CoreGetPixelColor(&corner.bmp, 0, 0);
+        if (middle) {
+            EXPECT_TRUE(half != start && half != end && half != paper);
+        }
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                ASSERT_EQ(CoreGetPixelColor(&corner.bmp, y, x), middle ? half : atEnd ? end : start) << x << "," << y;
     }
 }
 

@@ -131,7 +131,8 @@ std::string Quote(const std::string &s) { return "\"" + s + "\""; }
 
 // ---- Reference pictures ----------------------------------------------------
 
-std::vector<std::string> ReferenceCases()
+// Names of every script in the cases folder, sorted.
+std::vector<std::string> Scripts()
 {
     std::vector<std::string> names;
     WIN32_FIND_DATAA found;
@@ -140,10 +141,21 @@ std::vector<std::string> ReferenceCases()
     do {
         std::string name = found.cFileName;
         name.resize(name.size() - 3);
-        if (Exists(CasesDir() + "\\" + name + ".png")) names.push_back(name);
+        names.push_back(name);
     } while (FindNextFileA(find, &found));
     FindClose(find);
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string PictureOf(const std::string &script) { return CasesDir() + "\\" + script + ".png"; }
+
+// The scripts that have their reference picture.
+std::vector<std::string> ReferenceCases()
+{
+    std::vector<std::string> names;
+    for (const std::string &name : Scripts())
+        if (Exists(PictureOf(name))) names.push_back(name);
     return names;
 }
 
@@ -167,7 +179,7 @@ class ReferencePicture : public ::testing::TestWithParam<std::string> {};
 TEST_P(ReferencePicture, MatchesWithinTolerance)
 {
     const std::string name = GetParam();
-    const std::string script = CasesDir() + "\\" + name + ".zp", reference = CasesDir() + "\\" + name + ".png";
+    const std::string script = CasesDir() + "\\" + name + ".zp", reference = PictureOf(name);
     const std::string output = OutputDir() + "\\" + name + ".png";
     DeleteFileA(output.c_str());
     ProgramRun run = RunZpaint(Quote(script) + " -o " + Quote(output), OutputDir());
@@ -209,7 +221,9 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ReferencePicture, ::testing::ValuesIn(Referenc
 TEST(ZpaintReferences, EveryScriptHasItsPicture)
 {
     // A script without its reference would silently test nothing.
-    EXPECT_GE(ReferenceCases().size(), 1u) << "no reference cases found in " << CasesDir();
+    const std::vector<std::string> scripts = Scripts();
+    EXPECT_GE(scripts.size(), 1u) << "no scripts found in " << CasesDir();
+    for (const std::string &name : scripts) EXPECT_TRUE(Exists(PictureOf(name))) << name << ".zp has no picture";
 }
 
 // ---- The built-in demo -------------------------------------------------------

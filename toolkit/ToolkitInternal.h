@@ -11,16 +11,12 @@ namespace tk {
 inline bool Readable(const void *p, UINT_PTR bytes) { return p && !IsBadReadPtr(p, bytes); }
 inline bool Writable(void *p, UINT_PTR bytes) { return p && !IsBadWritePtr(p, bytes); }
 
-// ViewPerspective 5..8 swap the roles of the width and height fields.
-inline bool SwapsAxes(const BitmapRecord *b) { return b->viewPerspective >= 5 && b->viewPerspective <= 8; }
-inline int DisplayedWidth(const BitmapRecord *b) { return SwapsAxes(b) ? b->height : b->width; }
-inline int DisplayedHeight(const BitmapRecord *b) { return SwapsAxes(b) ? b->width : b->height; }
-
-// A record the caller may read, holding an image.
+// A record the caller may read, holding a live image of the kernel (never a
+// stale or forged record, whose rows may be unmapped or another's).
 inline bool HasImage(const BitmapRecord *b)
 {
-    return Readable(b, sizeof(BitmapRecord)) && (b->flags & CORE_BITMAP_ALLOCATED) && b->pixels &&
-           DisplayedWidth(b) > 0 && DisplayedHeight(b) > 0;
+    // The kernel's answer covers readable, allocated and a positive size.
+    return CoreIsLiveBitmap(b) != 0;
 }
 
 // Zeroed scratch memory of count elements, registered with the kernel while

@@ -3,13 +3,10 @@
 // Pixels live in a paging-file section mapped into the process; the device
 // contexts of BitmapDC.cpp make DIB sections over the same section, so all
 // of them share one set of bytes. Rows are stored top-down as displayed.
-#include <vector>
-
 #include "CoreInternal.h"
+#include "../ToolkitInternal.h"
 
 namespace core {
-
-static bool DisplaySwapped(int perspective) { return perspective >= 5 && perspective <= 8; }
 
 int AllocateStorage(BitmapRecord *b, int storedWidth, int storedHeight, int line, const wchar_t *file)
 {
@@ -21,6 +18,11 @@ int AllocateStorage(BitmapRecord *b, int storedWidth, int storedHeight, int line
     if (!section) return 0;
     void *view = MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, 0);
     if (!view) {
+        CloseHandle(section);
+        return 0;
+    }
+    if (!TrackView(view, section, size_t(bytes))) {
+        UnmapViewOfFile(view);
         CloseHandle(section);
         return 0;
     }
@@ -37,6 +39,7 @@ void ReleaseStorage(BitmapRecord *b)
 {
     if (b->pixels) {
         CoreUntrackObject(CORE_KIND_ARRAY, b->pixels, ZAR_HERE);
+        UntrackView(b->pixels);
         UnmapViewOfFile(b->pixels);
     }
     if (b->section) CloseHandle(b->section);
@@ -44,7 +47,26 @@ void ReleaseStorage(BitmapRecord *b)
     b->section = nullptr;
 }
 
+// Readable, allocated, its geometry the one its storage was made with (rows
+// of the stride the format needs, the displayed size the stored one), and
+// its view, section and colour table ones the kernel holds alive.
+bool HasImage(const BitmapRecord *b)
+{
+    if (!b || IsBadReadPtr(b, sizeof(BitmapRecord)) || !(b->flags & CORE_BITMAP_ALLOCATED) || !b->pixels)
+        return false;
+    const int bits = b->bitsPerPixel;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+    if (b->storedWidth <= 0 || b->storedHeight <= 0) return false;
+    if (CoreDisplayedWidth(b) != b->storedWidth || CoreDisplayedHeight(b) != b->storedHeight) return false;
+    const unsigned long long stride = ((unsigned long long)b->storedWidth * bits + 31) / 32 * 4;
+    if (static_cast<unsigned long long>(b->stride) != stride) return false;
+    if (bits <= 8 && (b->colorCount != (1 << bits) || !b->colorTable)) return false;
+    return IsLiveStorage(b->pixels, b->section, size_t(stride * b->storedHeight), bits <= 8 ? b->colorTable : nullptr);
+}
+
 } // namespace core
+
+int WINAPI CoreIsLiveBitmap(const BitmapRecord *record) { return core::HasImage(record) ? 1 : 0; }
 
 int WINAPI CoreCreateBitmap(BitmapRecord *record, int recordSize, int memoryKind, int width, int height, int bits,
                             int order, const RGBQUAD *colorTable, int viewPerspective, const void *pixels, int)
@@ -63,7 +85,7 @@ int WINAPI CoreCreateBitmap(BitmapRecord *record, int recordSize, int memoryKind
     b.height = height;
     b.bitsPerPixel = bits;
     b.viewPerspective = viewPerspective;
-    bool swapped = core::DisplaySwapped(viewPerspective);
+    bool swapped = CORE_SWAPS_AXES(viewPerspective);
     if (!core::AllocateStorage(&b, swapped ? height : width, swapped ? width : height, ZAR_HERE)) return 0;
     if (bits <= 8) {
         int n = 1 << bits;
@@ -108,7 +130,9 @@ int WINAPI CoreCopyBitmap(BitmapRecord *dst, const BitmapRecord *src, int record
 int WINAPI CoreFreeBitmap(BitmapRecord *record)
 {
     if (!record) return 0;
-    if (record->flags & CORE_BITMAP_ALLOCATED) {
+    // A stale copy of a freed record names a view that is gone (or mapped
+    // anew for another bitmap): only the record is cleared.
+    if ((record->flags & CORE_BITMAP_ALLOCATED) && core::IsLiveStorage(record->pixels, record->section, 0, nullptr)) {
         core::ReleaseStorage(record);
         if (record->colorTable) CoreFreeMemory(record->colorTable, ZAR_HERE);
         if (record->region) CoreDeleteObject(record->region, ZAR_HERE);
@@ -142,33 +166,35 @@ static void FillSpan(BitmapRecord *b, int row, int x0, int x1, COLORREF colour, 
 int WINAPI CoreFillBitmap(BitmapRecord *record, COLORREF colour)
 {
     if (!core::HasImage(record)) return 0;
-    GdiFlush();
     int w = record->storedWidth, h = record->storedHeight;
+    // The attached region's rectangles are read before any pixel changes: a
+    // region that cannot be read (or whose rectangles find no memory) fails
+    // the fill and leaves the bitmap as it was.
+    tk::Buffer<BYTE> rectStorage;
+    const RECT *r = nullptr;
+    DWORD count = 0;
+    if (record->region && !tk::ReadRegionRects(record->region, rectStorage, &r, &count)) return 0;
     // One row of the colour, copied into every span.
-    std::vector<BYTE> pattern(size_t(w) * 4 + 4);
+    tk::Buffer<BYTE> pattern(size_t(w) * 4 + 4);
+    if (!pattern.Data()) return 0;
     {
         BitmapRecord probe = *record;
-        probe.pixels = pattern.data();
-        probe.stride = LONG(pattern.size());
+        probe.pixels = pattern.Data();
+        probe.stride = LONG(pattern.Size());
         probe.storedHeight = 1;
         int n = record->bitsPerPixel >= 8 ? w : 1;
         for (int x = 0; x < n; ++x) core::WritePixel(&probe, 0, x, colour);
     }
+    GdiFlush();
     if (!record->region) {
-        for (int y = 0; y < h; ++y) FillSpan(record, y, 0, w, colour, pattern.data());
+        for (int y = 0; y < h; ++y) FillSpan(record, y, 0, w, colour, pattern.Data());
         return 1;
     }
-    DWORD size = GetRegionData(record->region, 0, nullptr);
-    if (!size) return 1;
-    std::vector<BYTE> buffer(size);
-    auto *data = reinterpret_cast<RGNDATA *>(buffer.data());
-    if (!GetRegionData(record->region, size, data)) return 0;
-    const RECT *r = reinterpret_cast<const RECT *>(data->Buffer);
-    for (DWORD i = 0; i < data->rdh.nCount; ++i) {
+    for (DWORD i = 0; i < count; ++i) {
         int x0 = r[i].left < 0 ? 0 : r[i].left, x1 = r[i].right > w ? w : r[i].right;
         int y0 = r[i].top < 0 ? 0 : r[i].top, y1 = r[i].bottom > h ? h : r[i].bottom;
         if (x0 >= x1) continue;
-        for (int y = y0; y < y1; ++y) FillSpan(record, y, x0, x1, colour, pattern.data());
+        for (int y = y0; y < y1; ++y) FillSpan(record, y, x0, x1, colour, pattern.Data());
     }
     return 1;
 }

@@ -1,22 +1,47 @@
 // Device contexts on kernel bitmaps: a memory DC with a DIB section made
 // over the bitmap's own section, so drawing lands in the record's pixels and
 // several DCs on one bitmap see each other's work at once.
-#include <unordered_map>
-
+//
+// Invariant: every live DC made here has one node in the table's list (its
+// DIB section and the object it replaced in the DC); the nodes are tracked
+// kernel memory, allocated before the DC is handed out and freed with it.
 #include "CoreInternal.h"
 
 namespace {
 
 struct DCInfo {
+    HDC dc;
     HBITMAP dib;
     HGDIOBJ previous;
+    DCInfo *next;
 };
 
+// A few DCs live at a time (one per paint context and work surface), so a
+// list under a lock is enough.
 struct DCTable {
     CRITICAL_SECTION lock;
-    std::unordered_map<HDC, DCInfo> dcs;
+    DCInfo *first = nullptr;
     DCTable() { InitializeCriticalSection(&lock); }
     ~DCTable() { DeleteCriticalSection(&lock); }
+
+    // Unlinks and returns the node of dc, or null.
+    DCInfo *Remove(HDC dc)
+    {
+        EnterCriticalSection(&lock);
+        DCInfo **link = &first;
+        while (*link && (*link)->dc != dc) link = &(*link)->next;
+        DCInfo *found = *link;
+        if (found) *link = found->next;
+        LeaveCriticalSection(&lock);
+        return found;
+    }
+    void Add(DCInfo *node)
+    {
+        EnterCriticalSection(&lock);
+        node->next = first;
+        first = node;
+        LeaveCriticalSection(&lock);
+    }
 };
 
 DCTable &Table()
@@ -44,37 +69,34 @@ HDC WINAPI CoreCreateBitmapDC(const BitmapRecord *record)
         info.header.biClrUsed = DWORD(record->colorCount);
         memcpy(info.colours, record->colorTable, sizeof(RGBQUAD) * record->colorCount);
     }
+    auto *node = static_cast<DCInfo *>(CoreAllocMemory(1, sizeof(DCInfo), ZAR_HERE));
+    if (!node) return nullptr;
     void *bits = nullptr;
     HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS, &bits,
                                    record->section, 0);
-    if (!dib) return nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
+    HDC dc = dib ? CreateCompatibleDC(nullptr) : nullptr;
     if (!dc) {
-        DeleteObject(dib);
+        if (dib) DeleteObject(dib);
+        CoreFreeMemory(node, ZAR_HERE);
         return nullptr;
     }
-    HGDIOBJ previous = SelectObject(dc, dib);
+    *node = {dc, dib, SelectObject(dc, dib), nullptr};
     core::TrackHandle(CORE_KIND_GDI, dc, ZAR_HERE);
     core::TrackHandle(CORE_KIND_GDI, dib, ZAR_HERE);
-    EnterCriticalSection(&Table().lock);
-    Table().dcs[dc] = {dib, previous};
-    LeaveCriticalSection(&Table().lock);
+    Table().Add(node);
     return dc;
 }
 
 int WINAPI CoreDeleteBitmapDC(HDC dc)
 {
     if (!dc) return 0;
-    EnterCriticalSection(&Table().lock);
-    auto it = Table().dcs.find(dc);
-    bool found = it != Table().dcs.end();
-    DCInfo info = found ? it->second : DCInfo{};
-    if (found) Table().dcs.erase(it);
-    LeaveCriticalSection(&Table().lock);
+    DCInfo *found = Table().Remove(dc);
     if (!found) {
         core::CountTrackingError();
         return 0;
     }
+    DCInfo info = *found;
+    CoreFreeMemory(found, ZAR_HERE);
     SelectObject(dc, info.previous);
     DeleteDC(dc);
     DeleteObject(info.dib);

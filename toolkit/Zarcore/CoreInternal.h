@@ -13,10 +13,15 @@ bool UntrackHandle(int kind, const void *handle);
 void CountTrackingError();
 bool UntrackObjectIfPresent(int kind, const void *object);
 
-inline bool HasImage(const BitmapRecord *b)
-{
-    return b && (b->flags & CORE_BITMAP_ALLOCATED) && b->pixels;
-}
+// The pixel views the kernel mapped (Tracking.cpp): registered while they
+// live; IsLiveStorage tells whether view is one of them, made on section and
+// holding at least bytes, and colorTable (when given) a live kernel block.
+bool TrackView(const void *view, HANDLE section, size_t bytes);
+void UntrackView(const void *view);
+bool IsLiveStorage(const void *view, HANDLE section, size_t bytes, const void *colorTable);
+
+// A record of a live image the kernel made (CoreIsLiveBitmap).
+bool HasImage(const BitmapRecord *b);
 inline BYTE *Row(const BitmapRecord *b, int row) { return b->pixels + (size_t)row * b->stride; }
 
 // Colour of a stored pixel / writing a colour, for every depth.

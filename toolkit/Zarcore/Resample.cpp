@@ -2,21 +2,25 @@
 // rotation in place. Both sample the nearest source pixel, so colours stay
 // exact (no new colours appear in indexed images or masks).
 #include <cmath>
-#include <vector>
 
 #include "CoreInternal.h"
+#include "../ToolkitInternal.h"
 
 int WINAPI CoreSizeBitmap(BitmapRecord *record, int width, int height, int)
 {
     if (!core::HasImage(record) || width <= 0 || height <= 0) return 0;
     GdiFlush();
-    bool swapped = record->viewPerspective >= 5 && record->viewPerspective <= 8;
+    bool swapped = CORE_SWAPS_AXES(record->viewPerspective);
     int dw = swapped ? height : width, dh = swapped ? width : height;
     int sw = record->storedWidth, sh = record->storedHeight;
     BitmapRecord resized = *record;
     if (!core::AllocateStorage(&resized, dw, dh, ZAR_HERE)) return 0;
     // Output pixel x samples the source pixel under its centre: (2x+1)·sw / (2·dw).
-    std::vector<int> columns(dw);
+    tk::Buffer<int> columns(static_cast<size_t>(dw));
+    if (!columns.Data()) {
+        core::ReleaseStorage(&resized);
+        return 0;
+    }
     for (int x = 0; x < dw; ++x) columns[x] = int((2LL * x + 1) * sw / (2LL * dw));
     int bytes = record->bitsPerPixel / 8;
     for (int y = 0; y < dh; ++y) {
@@ -32,11 +36,15 @@ int WINAPI CoreSizeBitmap(BitmapRecord *record, int width, int height, int)
     if (record->region) {
         // The attached region scales with the image.
         DWORD size = GetRegionData(record->region, 0, nullptr);
-        std::vector<BYTE> buffer(size ? size : 1);
+        tk::Buffer<BYTE> buffer(size ? size : 1);
+        auto *data = reinterpret_cast<RGNDATA *>(buffer.Data());
+        if (!data) {
+            core::ReleaseStorage(&resized);
+            return 0;
+        }
         XFORM xf = {float(dw) / sw, 0, 0, float(dh) / sh, 0, 0};
         HRGN scaled = nullptr;
-        if (size && GetRegionData(record->region, size, reinterpret_cast<RGNDATA *>(buffer.data())))
-            scaled = CoreExtCreateRegion(&xf, size, reinterpret_cast<RGNDATA *>(buffer.data()), ZAR_HERE);
+        if (size && GetRegionData(record->region, size, data)) scaled = CoreExtCreateRegion(&xf, size, data, ZAR_HERE);
         CoreDeleteObject(record->region, ZAR_HERE);
         resized.region = scaled;
     }

@@ -64,6 +64,20 @@ typedef struct BitmapRecord {
     BYTE reserved[168 - 64];
 } BitmapRecord;
 
+/* ViewPerspective 5..8 display the bitmap with its axes swapped: the
+ * displayed width is the height field and the displayed height the width
+ * field. Every width and height "as displayed" in the toolkit and the
+ * library is these two. */
+#define CORE_SWAPS_AXES(perspective) ((perspective) >= 5 && (perspective) <= 8)
+static __inline LONG CoreDisplayedWidth(const BitmapRecord *b)
+{
+    return CORE_SWAPS_AXES(b->viewPerspective) ? b->height : b->width;
+}
+static __inline LONG CoreDisplayedHeight(const BitmapRecord *b)
+{
+    return CORE_SWAPS_AXES(b->viewPerspective) ? b->width : b->height;
+}
+
 /* Tracking kinds. 3, 4 and 5 are the library's; GDI and USER objects made
  * through the wrappers are counted under their own kinds. */
 enum {
@@ -95,7 +109,9 @@ ZARCORE_API int WINAPI CoreCopyBitmap(BitmapRecord *dst, const BitmapRecord *src
  * Device contexts still open on it keep their own reference to the pixels. */
 ZARCORE_API int WINAPI CoreFreeBitmap(BitmapRecord *record);
 /* Sets every pixel to colour — only those inside the attached region, when
- * the display library attached one. Returns 1, or 0 with no image. */
+ * the display library attached one. Returns 1, or 0 with no image, no
+ * memory for its scratch row or when the attached region cannot be read
+ * (the bitmap is then unchanged). */
 ZARCORE_API int WINAPI CoreFillBitmap(BitmapRecord *record, COLORREF colour);
 /* Colour of the displayed pixel (row, column); CLR_INVALID outside. */
 ZARCORE_API COLORREF WINAPI CoreGetPixelColor(const BitmapRecord *record, int row, int column);
@@ -105,15 +121,27 @@ ZARCORE_API int WINAPI CorePutPixelColor(BitmapRecord *record, int row, int colu
 /* Resamples to new width and height fields (nearest pixel: every output
  * pixel takes the colour of the source pixel under its centre). An attached
  * region scales with the image. Device contexts on the bitmap must be made
- * anew afterwards. flags: reserved, 0. Returns 1, or 0. */
+ * anew afterwards. flags: reserved, 0. Returns 1, or 0 (no image, a size
+ * of 0 or less, or no memory; the bitmap is then as it was). */
 ZARCORE_API int WINAPI CoreSizeBitmap(BitmapRecord *record, int width, int height, int flags);
 /* Rotates in place about the centre, keeping width and height. angle is in
  * hundredths of a degree; positive turns the displayed image clockwise.
  * Pixels that no source pixel covers take fillColour. flags: reserved, 0. */
 ZARCORE_API int WINAPI CoreRotateBitmap(BitmapRecord *record, int angle, int flags, COLORREF fillColour);
 
+/* 1 when record describes a live image the kernel made: readable, allocated,
+ * its pixels one of the views the kernel mapped for a bitmap and has not
+ * released (with the section, size and colour table made with it); 0 for a
+ * stale copy of a freed bitmap's record, a record whose fields were changed
+ * or forged, or anything unreadable. Every kernel call that reads a
+ * record's pixels (row access, copy, fill, resize, rotate, device context,
+ * pixel access) refuses a record this refuses. */
+ZARCORE_API int WINAPI CoreIsLiveBitmap(const BitmapRecord *record);
+
 /* A memory DC whose drawing lands in the record's own pixels (a DIB section
- * over the bitmap's section). Several may be open on one bitmap at once. */
+ * over the bitmap's section). Several may be open on one bitmap at once.
+ * Null when it cannot be made. While it lives the kernel keeps one tracked
+ * block for it (kind 5), freed by CoreDeleteBitmapDC. */
 ZARCORE_API HDC WINAPI CoreCreateBitmapDC(const BitmapRecord *record);
 ZARCORE_API int WINAPI CoreDeleteBitmapDC(HDC dc);
 

@@ -8,6 +8,11 @@
 // (t = p / (L - 1) for pixel p of L along the axis) and paint each band as
 // one rectangle with the DC brush; the others render strips of 32-bit rows
 // and blit them 1:1, so any DC works, a DIB's memory DC included.
+//
+// Only the part of the rectangle inside the DC's clip box (its surface, cut
+// by its clip region) is rendered, each pixel's t still measured over the
+// whole rectangle: filling one pixel through a 2^30-wide gradient costs one
+// pixel, and the pixels are those the whole rectangle would have there.
 #include "Zarglow.h"
 
 #include <cmath>
@@ -45,24 +50,27 @@ struct Ramp {
 };
 
 // Horizontal (vertical) bands as rectangles, pixel by pixel along the axis
-// so that no band is missed when there are more steps than pixels. False
-// when GDI refused a band (a DC that is no DC, for one).
-bool FillLinear(HDC dc, const RECT &r, const Ramp &ramp, bool vertical, bool reversed)
+// so that no band is missed when there are more steps than pixels; only the
+// pixels of the visible part vis are walked and painted. False when GDI
+// refused a band (a DC that is no DC, for one).
+bool FillLinear(HDC dc, const RECT &r, const RECT &vis, const Ramp &ramp, bool vertical, bool reversed)
 {
-    long long length = vertical ? r.bottom - r.top : r.right - r.left;
+    const long long origin = vertical ? r.top : r.left;
+    const long long length = (vertical ? (long long)r.bottom : (long long)r.right) - origin;
+    const long long end = (vertical ? vis.bottom : vis.right) - origin;
     HGDIOBJ previous = SelectObject(dc, GetStockObject(DC_BRUSH));
     COLORREF oldColour = GetDCBrushColor(dc);
-    long long p = 0;
+    long long p = (vertical ? vis.top : vis.left) - origin;
     bool ok = true;
-    while (p < length && ok) {
+    while (p < end && ok) {
         unsigned long long b = ramp.BandAt(reversed ? length - 1 - p : p, length);
         long long q = p + 1;
-        while (q < length && ramp.BandAt(reversed ? length - 1 - q : q, length) == b) ++q;
+        while (q < end && ramp.BandAt(reversed ? length - 1 - q : q, length) == b) ++q;
         SetDCBrushColor(dc, ramp.Band(b));
         if (vertical)
-            ok = PatBlt(dc, r.left, int(r.top + p), r.right - r.left, int(q - p), PATCOPY) != FALSE;
+            ok = PatBlt(dc, vis.left, int(origin + p), vis.right - vis.left, int(q - p), PATCOPY) != FALSE;
         else
-            ok = PatBlt(dc, int(r.left + p), r.top, int(q - p), r.bottom - r.top, PATCOPY) != FALSE;
+            ok = PatBlt(dc, int(origin + p), vis.top, int(q - p), vis.bottom - vis.top, PATCOPY) != FALSE;
         p = q;
     }
     SetDCBrushColor(dc, oldColour);
@@ -70,11 +78,12 @@ bool FillLinear(HDC dc, const RECT &r, const Ramp &ramp, bool vertical, bool rev
     return ok;
 }
 
-// Position t of the pixels of a w × h rectangle for the non-linear styles.
+// Position t of the pixels of a w × h rectangle for the non-linear styles;
+// x and y count from the rectangle's top-left pixel.
 struct Geometry {
-    int w, h;
+    double w, h;
     double cx, cy, invDiagonal, invRim, invCx, invCy;
-    Geometry(int width, int height) : w(width), h(height)
+    Geometry(long long width, long long height) : w(double(width)), h(double(height))
     {
         cx = (w - 1) / 2.0;
         cy = (h - 1) / 2.0;
@@ -84,7 +93,7 @@ struct Geometry {
         invCx = cx > 0 ? 1 / cx : 0;
         invCy = cy > 0 ? 1 / cy : 0;
     }
-    template <int Shape> double At(int x, int y) const
+    template <int Shape> double At(double x, double y) const
     {
         switch (Shape) {
         case 0:  // diagonal, top-left to bottom-right
@@ -101,24 +110,27 @@ struct Geometry {
     }
 };
 
+// rows rows of columns pixels, the first at (x0, y0) of the rectangle.
 template <int Shape>
-void RenderRows(const Geometry &g, const Ramp &ramp, const DWORD *colours, bool reversed, int top, int rows,
-                DWORD *out)
+void RenderRows(const Geometry &g, const Ramp &ramp, const DWORD *colours, bool reversed, long long x0,
+                long long y0, int columns, int rows, DWORD *out)
 {
-    for (int j = 0; j < rows; ++j, out += g.w)
-        for (int x = 0; x < g.w; ++x) {
-            double t = g.At<Shape>(x, top + j);
-            out[x] = colours[ramp.BandOf(reversed ? 1 - t : t)];
+    for (int j = 0; j < rows; ++j, out += columns)
+        for (int i = 0; i < columns; ++i) {
+            double t = g.At<Shape>(double(x0 + i), double(y0 + j));
+            out[i] = colours[ramp.BandOf(reversed ? 1 - t : t)];
         }
 }
 
-bool FillShaped(HDC dc, const RECT &r, const Ramp &ramp, int shape, bool reversed)
+bool FillShaped(HDC dc, const RECT &r, const RECT &vis, const Ramp &ramp, int shape, bool reversed)
 {
-    Geometry g(r.right - r.left, r.bottom - r.top);
-    int rows = StripBytes / 4 / g.w;
+    Geometry g((long long)r.right - r.left, (long long)r.bottom - r.top);
+    const int w = vis.right - vis.left, h = vis.bottom - vis.top;
+    const long long x0 = (long long)vis.left - r.left, y0 = (long long)vis.top - r.top;
+    int rows = StripBytes / 4 / w;
     if (rows < 1) rows = 1;
-    if (rows > g.h) rows = g.h;
-    auto *strip = static_cast<DWORD *>(CoreAllocMemory(DWORD(g.w) * rows, 4, ZAR_HERE));
+    if (rows > h) rows = h;
+    auto *strip = static_cast<DWORD *>(CoreAllocMemory(DWORD(w) * rows, 4, ZAR_HERE));
     if (!strip) return false;
     // Colours of the bands, as DIB pixels (B, G, R, 0).
     DWORD bands = ramp.n <= 1 ? 1 : ramp.n;
@@ -133,25 +145,40 @@ bool FillShaped(HDC dc, const RECT &r, const Ramp &ramp, int shape, bool reverse
     }
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = g.w;
+    info.bmiHeader.biWidth = w;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     bool ok = true;
-    for (int top = 0; top < g.h && ok; top += rows) {
-        int n = g.h - top < rows ? g.h - top : rows;
+    for (int top = 0; top < h && ok; top += rows) {
+        int n = h - top < rows ? h - top : rows;
         switch (shape) {
-        case 0: RenderRows<0>(g, ramp, colours, reversed, top, n, strip); break;
-        case 1: RenderRows<1>(g, ramp, colours, reversed, top, n, strip); break;
-        case 2: RenderRows<2>(g, ramp, colours, reversed, top, n, strip); break;
-        default: RenderRows<3>(g, ramp, colours, reversed, top, n, strip); break;
+        case 0: RenderRows<0>(g, ramp, colours, reversed, x0, y0 + top, w, n, strip); break;
+        case 1: RenderRows<1>(g, ramp, colours, reversed, x0, y0 + top, w, n, strip); break;
+        case 2: RenderRows<2>(g, ramp, colours, reversed, x0, y0 + top, w, n, strip); break;
+        default: RenderRows<3>(g, ramp, colours, reversed, x0, y0 + top, w, n, strip); break;
         }
         info.bmiHeader.biHeight = -n;  // top-down rows
-        ok = StretchDIBits(dc, r.left, r.top + top, g.w, n, 0, 0, g.w, n, strip, &info, DIB_RGB_COLORS, SRCCOPY) != 0;
+        ok = StretchDIBits(dc, vis.left, vis.top + top, w, n, 0, 0, w, n, strip, &info, DIB_RGB_COLORS, SRCCOPY) != 0;
     }
     CoreFreeMemory(colours, ZAR_HERE);
     CoreFreeMemory(strip, ZAR_HERE);
     return ok;
+}
+
+// The part of r that reaches the DC's surface: r cut to the clip box. 1 with
+// a part, 0 when nothing of r shows, -1 when the DC has no clip box (no DC).
+int VisiblePart(HDC dc, const RECT &r, RECT *part)
+{
+    RECT box;
+    int kind = GetClipBox(dc, &box);
+    if (kind == ERROR) return -1;
+    if (kind == NULLREGION) return 0;
+    part->left = r.left > box.left ? r.left : box.left;
+    part->top = r.top > box.top ? r.top : box.top;
+    part->right = r.right < box.right ? r.right : box.right;
+    part->bottom = r.bottom < box.bottom ? r.bottom : box.bottom;
+    return part->left < part->right && part->top < part->bottom ? 1 : 0;
 }
 
 } // namespace
@@ -168,12 +195,15 @@ int WINAPI GlowGradientFill(HDC dc, const RECT *rect, DWORD style, COLORREF star
         style = GLOW_GRADIENT_DEFAULT;
     DWORD code = style - GLOW_GRADIENT_HORIZONTAL;
     bool reversed = (code & 1) != 0;
+    RECT vis;
+    int shows = VisiblePart(dc, r, &vis);
+    if (shows <= 0) return shows == 0 ? 1 : 0;
     switch (code / 2) {
     case 0:
-        return FillLinear(dc, r, ramp, false, reversed) ? 1 : 0;
+        return FillLinear(dc, r, vis, ramp, false, reversed) ? 1 : 0;
     case 1:
-        return FillLinear(dc, r, ramp, true, reversed) ? 1 : 0;
+        return FillLinear(dc, r, vis, ramp, true, reversed) ? 1 : 0;
     default:
-        return FillShaped(dc, r, ramp, int(code / 2) - 2, reversed) ? 1 : 0;
+        return FillShaped(dc, r, vis, ramp, int(code / 2) - 2, reversed) ? 1 : 0;
     }
 }

@@ -55,8 +55,12 @@ extern "C" {
  * rounded. So the first band is exactly start and the last exactly end;
  * steps 0 or 1 paint one band of the start colour; steps above 65536 count
  * as 65536. Only the low 24 bits of the colours are used. The DC is left as
- * it was (brush and brush colour restored). Returns 1 (also for an empty
- * rectangle), or 0 for a null dc or unreadable rect, or when GDI failed. */
+ * it was (brush and brush colour restored). Only the part of the rectangle
+ * inside the DC's clip box is rendered, every pixel's t still measured over
+ * the whole rectangle, so the cost follows what the DC can show, not the
+ * rectangle's size. Returns 1 (also for an empty rectangle or one wholly
+ * outside the clip box), or 0 for a null dc, a DC without a clip box or an
+ * unreadable rect, or when GDI failed. */
 ZARGLOW_API int WINAPI GlowGradientFill(HDC dc, const RECT *rect, DWORD style, COLORREF start,
                                         COLORREF end, DWORD steps);
 

@@ -54,7 +54,7 @@ int WINAPI ToneAdjustRegion(BitmapRecord *bitmap, int amount, int reserved1, int
     // Once the growth spans the box holding both R and the bitmap, every
     // pixel of the bitmap is reached anyway. R may lie partly or wholly
     // outside the bitmap, so the bitmap alone does not bound it.
-    int width = DisplayedWidth(bitmap), height = DisplayedHeight(bitmap);
+    int width = CoreDisplayedWidth(bitmap), height = CoreDisplayedHeight(bitmap);
     RECT box = {0, 0, 0, 0};
     GetRgnBox(bitmap->region, &box);
     long long spanX = (long long)(box.right > width ? box.right : width) - (box.left < 0 ? box.left : 0);

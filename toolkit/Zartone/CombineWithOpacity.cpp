@@ -259,12 +259,12 @@ int WINAPI ToneCombineWithOpacity(BitmapRecord *dst, int dx, int dy, int w, int 
     if (opacity > 255) opacity = 255;
 
     long long i0 = 0, i1 = w, j0 = 0, j1 = h;
-    ClipAxis(&i0, &i1, dx, DisplayedWidth(dst));
-    ClipAxis(&i0, &i1, sx, DisplayedWidth(source));
-    ClipAxis(&i0, &i1, sx, DisplayedWidth(mask));
-    ClipAxis(&j0, &j1, dy, DisplayedHeight(dst));
-    ClipAxis(&j0, &j1, sy, DisplayedHeight(source));
-    ClipAxis(&j0, &j1, sy, DisplayedHeight(mask));
+    ClipAxis(&i0, &i1, dx, CoreDisplayedWidth(dst));
+    ClipAxis(&i0, &i1, sx, CoreDisplayedWidth(source));
+    ClipAxis(&i0, &i1, sx, CoreDisplayedWidth(mask));
+    ClipAxis(&j0, &j1, dy, CoreDisplayedHeight(dst));
+    ClipAxis(&j0, &j1, sy, CoreDisplayedHeight(source));
+    ClipAxis(&j0, &j1, sy, CoreDisplayedHeight(mask));
     if (i0 >= i1 || j0 >= j1) return 1;
 
     Blend b;
@@ -272,8 +272,8 @@ int WINAPI ToneCombineWithOpacity(BitmapRecord *dst, int dx, int dy, int w, int 
     if (texture) {
         if (!b.tex.Open(texture)) return 0;
         b.textured = true;
-        b.tw = DisplayedWidth(texture);
-        b.th = DisplayedHeight(texture);
+        b.tw = CoreDisplayedWidth(texture);
+        b.th = CoreDisplayedHeight(texture);
         if (textureOrigin) {
             b.ox = textureOrigin->x;
             b.oy = textureOrigin->y;

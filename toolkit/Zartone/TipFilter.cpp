@@ -93,8 +93,8 @@ int WINAPI ToneTipFilter(BitmapRecord *bitmap, int amount)
     if (amount <= 0) return 1;
     Filter f;
     if (!f.px.Open(bitmap)) return 0;
-    f.width = DisplayedWidth(bitmap);
-    f.height = DisplayedHeight(bitmap);
+    f.width = CoreDisplayedWidth(bitmap);
+    f.height = CoreDisplayedHeight(bitmap);
     f.radius = amount < MaxRadius ? amount : MaxRadius;
     f.ringRows = 2 * f.radius + 2;
     Buffer<BYTE> inside(size_t(f.width) * f.height);

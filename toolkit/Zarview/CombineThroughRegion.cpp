@@ -77,8 +77,8 @@ int WINAPI ViewCombineThroughRegion(BitmapRecord *dst, const BitmapRecord *src, 
         c.kind = db >= 8 ? Copier::Bytes : Copier::Bits;
     else if ((db == 24 || db == 32) && (sb == 24 || sb == 32))
         c.kind = Copier::Channels;
-    int width = DisplayedWidth(dst) < DisplayedWidth(src) ? DisplayedWidth(dst) : DisplayedWidth(src);
-    int height = DisplayedHeight(dst) < DisplayedHeight(src) ? DisplayedHeight(dst) : DisplayedHeight(src);
+    int width = CoreDisplayedWidth(dst) < CoreDisplayedWidth(src) ? CoreDisplayedWidth(dst) : CoreDisplayedWidth(src);
+    int height = CoreDisplayedHeight(dst) < CoreDisplayedHeight(src) ? CoreDisplayedHeight(dst) : CoreDisplayedHeight(src);
 
     if (!dst->region) {
         for (int y = 0; y < height; ++y) c.Span(y, 0, width);

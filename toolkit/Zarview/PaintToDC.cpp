@@ -3,9 +3,10 @@
 // straight from the bitmap's rows (resampled by the library's own rule when
 // scaled; SetDIBitsToDevice when not; StretchDIBits for other raster
 // operations and DCs), so repainting a small changed rectangle of a large
-// bitmap costs little. The destination DC is left as it was found: a
-// destination clip is applied inside SaveDC / RestoreDC and the stretch mode
-// is put back.
+// bitmap costs little; a resampled part is cut to the DC's clip box first,
+// so at any zoom it costs what the DC can show. The destination DC is left
+// as it was found: a destination clip is applied inside SaveDC / RestoreDC
+// and the stretch mode is put back.
 #include "ViewInternal.h"
 
 using namespace view;
@@ -39,7 +40,7 @@ struct DibHeader {
 
     bool Describe(const BitmapRecord *b, int stride, int rows)
     {
-        int width = DisplayedWidth(b), bpp = b->bitsPerPixel;
+        int width = CoreDisplayedWidth(b), bpp = b->bitsPerPixel;
         if (stride != ((width * bpp + 31) / 32) * 4) return false;
         header = {sizeof(BITMAPINFOHEADER), width, -rows, 1, WORD(bpp), BI_RGB, 0, 0, 0, 0, 0};
         if (bpp <= 8) {
@@ -153,7 +154,20 @@ bool PaintResampled(HDC dc, const BitmapRecord *bitmap, const RECT &to, const RE
     LONG y0 = v.FirstAtOrAfter(part.top), y1 = v.FirstAtOrAfter(part.bottom);
     if (x1 > to.right) x1 = to.right;
     if (y1 > to.bottom) y1 = to.bottom;
-    if (x0 >= x1 || y0 >= y1) return true; // the change falls between destination pixels
+    // Only what the DC can show is sampled: at a high zoom the part's
+    // destination is far larger than the DC (a 200-pixel dab at zoom 3000
+    // is 6000 x 6000 pixels), and resampling it all cost 0.23 s a dab.
+    RECT shown;
+    switch (GetClipBox(dc, &shown)) {
+    case ERROR: return false;
+    case NULLREGION: return true;
+    default:
+        if (x0 < shown.left) x0 = shown.left;
+        if (y0 < shown.top) y0 = shown.top;
+        if (x1 > shown.right) x1 = shown.right;
+        if (y1 > shown.bottom) y1 = shown.bottom;
+    }
+    if (x0 >= x1 || y0 >= y1) return true; // the change falls between destination pixels, or off the DC
     int stride = 0;
     const BYTE *bits = CoreGetBits(bitmap, &stride);
     if (!bits) return false;
@@ -181,7 +195,7 @@ int WINAPI ViewPaintBitmapToDC(HDC dc, const BitmapRecord *bitmap, const RECT *s
     if ((src && !Readable(src, sizeof(RECT))) || (srcClip && !Readable(srcClip, sizeof(RECT))) ||
         (dst && !Readable(dst, sizeof(RECT))) || (dstClip && !Readable(dstClip, sizeof(RECT))))
         return 0;
-    RECT whole = {0, 0, DisplayedWidth(bitmap), DisplayedHeight(bitmap)};
+    RECT whole = {0, 0, CoreDisplayedWidth(bitmap), CoreDisplayedHeight(bitmap)};
     RECT from = src ? *src : whole;
     RECT to = dst ? *dst : from;
     if (from.left >= from.right || from.top >= from.bottom || to.left == to.right || to.top == to.bottom)

@@ -1,6 +1,6 @@
 // ViewSetBitmapRegionColor: the region of the pixels that have (mode 1) or do
 // not have (mode 6) one colour. Each displayed row is scanned once into
-// horizontal runs, which the run builder turns into the region.
+// horizontal runs, which the region builder turns into the region.
 #include "ViewInternal.h"
 
 using namespace view;
@@ -84,22 +84,20 @@ int WINAPI ViewSetBitmapRegionColor(BitmapRecord *bitmap, COLORREF colour, int m
     int stride = 0;
     const BYTE *bits = CoreGetBits(bitmap, &stride);
     if (!bits) return 0;
-    int width = DisplayedWidth(bitmap), height = DisplayedHeight(bitmap);
+    int width = CoreDisplayedWidth(bitmap), height = CoreDisplayedHeight(bitmap);
     colour &= 0xFFFFFF;
     Buffer<LONG> runs(size_t(width) + 2);
     if (!runs.Data()) return 0;
     IndexMatch index(bitmap, colour);
     bool want = mode == VIEW_REGION_SET;
-    RunRegionBuilder builder;
-    bool any = false;
+    RegionBuilder builder;
     for (int y = 0; y < height; ++y) {
         int n = ScanBitmapRow(bitmap, bits + (ptrdiff_t)y * stride, y, width, colour, index, want, runs.Data());
-        if (n) any = true;
         builder.AddRow(y, runs.Data(), n, 2);
     }
     // No matching pixel is an empty region, not a missing one: a bitmap
     // without a region lets everything through.
-    HRGN region = any ? builder.Finish() : NewRegion();
+    HRGN region = builder.Finish();
     if (!region) return 0;  // GDI failed: keep the old region
     if (bitmap->region) CoreDeleteObject(bitmap->region, ZAR_HERE);
     bitmap->region = region;

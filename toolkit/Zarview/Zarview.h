@@ -49,7 +49,7 @@ ZARVIEW_API int WINAPI ViewGetBitmapRegionHandle(const BitmapRecord *bitmap, con
  * pixels whose colour differs from it (red, green and blue compared; indexed
  * pixels by their colour-table entry). No matching pixel attaches an empty
  * region, through which nothing passes. Built from the runs of each row
- * (ViewRegionFromRuns).
+ * (the region builder below).
  * Returns 1, or 0 for another mode or a bitmap without image. */
 ZARVIEW_API int WINAPI ViewSetBitmapRegionColor(BitmapRecord *bitmap, COLORREF colour, int mode);
 /* The bitmap's region becomes a copy of region; null removes it. The caller
@@ -73,21 +73,71 @@ ZARVIEW_API int WINAPI ViewCombineThroughRegion(BitmapRecord *dst, const BitmapR
  * alone gives exactly the pixels of the whole copy there. Unscaled copies,
  * other raster operations and other DCs are those of a StretchBlt from a DC
  * on the bitmap in COLORONCOLOR mode (done from the bitmap's rows, so no DC
- * is made per call); the dc keeps its clip region and stretch mode.
+ * is made per call); the dc keeps its clip region and stretch mode. The
+ * resampled copy samples only the pixels inside the dc's clip box, so its
+ * cost follows what the dc can show, not the zoom.
  * Returns 1, or 0 when nothing could be painted. */
 ZARVIEW_API int WINAPI ViewPaintBitmapToDC(HDC dc, const BitmapRecord *bitmap, const RECT *src,
                                            const RECT *srcClip, const RECT *dst, const RECT *dstClip,
                                            DWORD rop);
 
-/* Builds a region from horizontal runs: runs[3i..3i+2] = y, x0, x1 (x1
- * exclusive), count runs. Sorted by y then x0 is the fast case: rows that
- * repeat the row above become one band. Unsorted or overlapping runs still
- * give their union. Costs about n log n in the number of runs with small
+/* ---- Building regions -------------------------------------------------
+ *
+ * A streaming region builder: ViewBeginRegion, then any number of runs and
+ * rectangles in any order, then ViewFinishRegion, which gives their union.
+ * Runs of one row in a row (same y, rising x0) and rows in rising y are the
+ * fast case: rows that repeat the row above on the next line become one
+ * band. Costs about n log n in the number of runs and rectangles with small
  * constants (pieces are built small and merged as a balanced tree, so no
- * GDI call sees more than a bounded amount of data at once and few handles
- * are alive). Returns a new tracked region, or null when there are no
+ * GDI call sees more than a bounded amount of data at once and only about
+ * log2(n) regions are alive). Memory: the pieces alive plus one row.
+ * A builder is used by one thread at a time. */
+typedef struct ViewRegionBuilder ViewRegionBuilder;
+
+/* A new empty builder (tracked memory), or null when memory ran out. The
+ * caller ends it with ViewFinishRegion. */
+ZARVIEW_API ViewRegionBuilder *WINAPI ViewBeginRegion(void);
+/* Adds the run [x0, x1) of row y (x1 exclusive; x0 >= x1 adds nothing).
+ * Returns 1; 0 when builder is not a live builder, or the builder has
+ * failed (memory or GDI), after which it only waits for ViewFinishRegion. */
+ZARVIEW_API int WINAPI ViewAddRegionRun(ViewRegionBuilder *builder, LONG y, LONG x0, LONG x1);
+/* Adds a rectangle (left < right and top < bottom; others add nothing).
+ * Returns as ViewAddRegionRun, and 0 for an unreadable rect. */
+ZARVIEW_API int WINAPI ViewAddRegionRect(ViewRegionBuilder *builder, const RECT *rect);
+/* Ends the builder (freed in every case; the pointer is dead afterwards)
+ * and returns a new tracked region, the union of everything added: an empty
+ * region when nothing was, null when builder is not a live builder or
+ * memory or GDI failed on the way (the region could not be built). */
+ZARVIEW_API HRGN WINAPI ViewFinishRegion(ViewRegionBuilder *builder);
+
+/* Builds a region from horizontal runs in one call, through the builder
+ * above: runs[3i..3i+2] = y, x0, x1 (x1 exclusive), count runs. Sorted by
+ * y then x0 is the fast case. Unsorted or overlapping runs still give their
+ * union. Returns a new tracked region, or null when there are no
  * non-empty runs, runs is unreadable or GDI fails. */
 ZARVIEW_API HRGN WINAPI ViewRegionFromRuns(const LONG *runs, int count);
+
+/* GDI's coordinate space: the polygon converter takes coordinates within
+ * +-VIEW_COORDINATE_LIMIT, where its arithmetic is exact. */
+#define VIEW_COORDINATE_LIMIT (1 << 27)
+/* The polygon converter's work bound: the rows its edges cross, summed
+ * (sum of |y[i+1] - y[i]|, closing edge included). */
+#define VIEW_POLYGON_MAX_EDGE_ROWS (1 << 29)
+
+/* *out = a new tracked region of the polygon through count points (closed
+ * from the last point to the first), pixel for pixel the region
+ * CreatePolygonRgn makes, for fillMode ALTERNATE or WINDING: pixel (x, y)
+ * is in when the point (x, y) is inside, a point on a left or top edge
+ * being inside and one on a right or bottom edge outside. Fewer than three
+ * points, or points enclosing nothing, give an empty region. Costs about
+ * the rows the edges cross plus n log n in the points and in the region's
+ * rectangles, however often the edges cross (wine's CreatePolygonRgn grows
+ * with a power of the point count between 2 and 3 for self-crossing ones).
+ * Returns 1; 0 with *out null for a bad argument: count < 0, points not
+ * readable, another fill mode, a coordinate beyond VIEW_COORDINATE_LIMIT or
+ * more than VIEW_POLYGON_MAX_EDGE_ROWS edge rows; -1 with *out null when
+ * memory or GDI ran out. */
+ZARVIEW_API int WINAPI ViewRegionFromPolygon(const POINT *points, int count, int fillMode, HRGN *out);
 
 #ifdef __cplusplus
 }

@@ -607,10 +607,36 @@ std::string Host::ResolveInput(const std::string &path) const
     return inputDir_ + "/" + path;
 }
 
+// A checkerboard tile made on the spot, for scripts that carry no files
+// (the built-in demo): "checker:<cell>:#rrggbb:#rrggbb", 2 x 2 cells.
+static bool MakeChecker(const std::string &name, Picture &picture)
+{
+    int cell = 0;
+    unsigned a = 0, b = 0;
+    char end = 0;
+    if (std::sscanf(name.c_str(), "checker:%d:#%6x:#%6x%c", &cell, &a, &b, &end) != 3 || cell < 1 || cell > 256)
+        return false;
+    picture.width = picture.height = 2 * cell;
+    picture.rgb.resize(size_t(picture.width) * picture.height * 3);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const unsigned c = ((x / cell) + (y / cell)) % 2 ? b : a;
+            uint8_t *p = picture.Pixel(x, y);
+            p[0] = uint8_t(c >> 16);
+            p[1] = uint8_t(c >> 8);
+            p[2] = uint8_t(c);
+        }
+    return true;
+}
+
 Picture Host::LoadPicture(const std::string &path)
 {
     Picture picture;
     std::string error;
+    if (path.compare(0, 8, "checker:") == 0) {
+        if (!MakeChecker(path, picture)) Fail("bad checker '" + path + "' (checker:<cell>:#rrggbb:#rrggbb)");
+        return picture;
+    }
     if (!LoadPng(ResolveInput(path), picture, error)) Fail(error);
     return picture;
 }

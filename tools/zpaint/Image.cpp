@@ -137,9 +137,7 @@ Picture PictureFromBitmap(const BitmapRecord &bitmap)
 {
     int stride = 0;
     BYTE *bits = CoreGetBits(&bitmap, &stride);
-    bool swapped = bitmap.viewPerspective >= 5 && bitmap.viewPerspective <= 8;
-    int width = swapped ? bitmap.height : bitmap.width;
-    int height = swapped ? bitmap.width : bitmap.height;
+    int width = CoreDisplayedWidth(&bitmap), height = CoreDisplayedHeight(&bitmap);
     if (!bits) return Picture{};
     return PictureFromRows(bits, stride, width, height, bitmap.bitsPerPixel, bitmap.colorTable, bitmap.colorCount);
 }

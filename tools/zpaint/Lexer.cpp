@@ -78,7 +78,18 @@ bool ReadValue(const std::string &line, size_t &pos, Token &token, std::string &
                 ++pos;
                 break;
             }
-            if (c == '\\' && pos + 1 < line.size() && (line[pos + 1] == '"' || line[pos + 1] == '\\')) c = line[++pos];
+            if (c == '\\' && pos + 1 < line.size()) {
+                // \" and \\ stand for themselves; \r, \n and \t for the control
+                // characters (a text breaks its line at \r\n). Any other
+                // backslash is kept as written.
+                switch (line[pos + 1]) {
+                case '"':
+                case '\\': c = line[++pos]; break;
+                case 'r': c = '\r', ++pos; break;
+                case 'n': c = '\n', ++pos; break;
+                case 't': c = '\t', ++pos; break;
+                }
+            }
             token.text += c;
         }
         if (pos < line.size() && !IsBlank(line[pos])) {

@@ -3,7 +3,8 @@
 // A line is a statement word followed by arguments separated by blanks:
 //   number   123, -7, 0x00FF00FF
 //   colour   #rrggbb (six hex digits), stored as a COLORREF
-//   string   "text" with \" and \\ escapes
+//   string   "text" with \" and \\ escapes, and \r, \n, \t for those control
+//            characters (a text's line breaks are written \r\n)
 //   word     anything else up to the next blank (names, paths, keywords)
 //   field    name=value, where value is one of the forms above
 // A '#' that does not start a colour starts a comment that runs to the end

@@ -1,0 +1,135 @@
+// Dib blends: one surface over another with an opacity, everywhere or
+// inside a region, by the blend rule of Dib.h. Colours are mapped through
+// the surfaces' palettes with one cache per call (Palette.h); 24-bit
+// surfaces without palettes blend as bytes, 16 at a time.
+#include <emmintrin.h>
+#include <string.h>
+
+#include "Dib.h"
+#include "Palette.h"
+#include "PixelRows.h"
+#include "RegionRects.h"
+
+namespace {
+
+// ---- Blend --------------------------------------------------------------
+
+// n = (d * (256 - a) + s * a) >> 8 on every byte, for 1 <= a <= 254. Both
+// terms are non-negative and their sum stays below 65536, so 16-bit lanes
+// hold it exactly; this equals ((s - d) * a + d * 256) >> 8.
+void BlendBytes(BYTE *d, const BYTE *s, size_t n, int a)
+{
+    const __m128i va = _mm_set1_epi16(short(a)), vb = _mm_set1_epi16(short(256 - a));
+    const __m128i zero = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), vb),
+                                   _mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), va));
+        __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), vb),
+                                   _mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), va));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i),
+                         _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
+    }
+    for (; i < n; ++i) d[i] = BYTE((d[i] * (256 - a) + s[i] * a) >> 8);
+}
+
+// Blends the spans of one call. Chooses the row path once per call.
+class Blender {
+public:
+    // Surfaces on one palette (the usual case: both on the context's) share
+    // one cache.
+    Blender(Dib *d, const Dib *s, int a) : d_(d), s_(s), a_(a), mapS_(s->palette == d->palette ? &mapD_ : &ownS_)
+    {
+        mapD_.Init(d->palette);
+        if (mapS_ == &ownS_) ownS_.Init(s->palette);
+        const bool mapped = d->palette || s->palette;
+        bool rows = dr_.Open(&d->bitmap) && sr_.Open(&s->bitmap);
+        byteWise_ = rows && !mapped && dr_.bits == 24 && sr_.bits == 24 && a >= 1 && a <= 254;
+        copy_ = rows && !mapped && dr_.bits == 24 && sr_.bits == 24 && a == 255;
+        rowWise_ = rows && dr_.Writable() && sr_.Readable();
+        readRows_ = rows && dr_.Readable() && sr_.Readable();
+    }
+
+    // Pixels [x0, x1) of row y.
+    void Span(int y, int x0, int x1)
+    {
+        if (x0 >= x1 || a_ == 0) return;
+        if (byteWise_) {
+            BlendBytes(dr_.Row(y) + x0 * 3, sr_.Row(y) + x0 * 3, size_t(x1 - x0) * 3, a_);
+        } else if (copy_) {
+            memcpy(dr_.Row(y) + x0 * 3, sr_.Row(y) + x0 * 3, size_t(x1 - x0) * 3);
+        } else if (rowWise_) {
+            BYTE *dp = dr_.Row(y);
+            const BYTE *sp = sr_.Row(y);
+            for (int x = x0; x < x1; ++x) {
+                COLORREF n;
+                if (BlendColor(mapD_.Map(dr_.Read(dp, x)), mapS_->Map(sr_.Read(sp, x)), a_, &n))
+                    dr_.Write(dp, x, mapD_.Map(n));
+            }
+        } else if (readRows_) {
+            const BYTE *dp = dr_.Row(y);
+            const BYTE *sp = sr_.Row(y);
+            for (int x = x0; x < x1; ++x) {
+                COLORREF n;
+                if (BlendColor(mapD_.Map(dr_.Read(dp, x)), mapS_->Map(sr_.Read(sp, x)), a_, &n))
+                    CorePutPixelColor(&d_->bitmap, y, x, mapD_.Map(n));
+            }
+        } else {
+            for (int x = x0; x < x1; ++x) {
+                COLORREF n;
+                COLORREF dc = mapD_.Map(CoreGetPixelColor(&d_->bitmap, y, x));
+                COLORREF sc = mapS_->Map(CoreGetPixelColor(&s_->bitmap, y, x));
+                if (BlendColor(dc, sc, a_, &n)) CorePutPixelColor(&d_->bitmap, y, x, mapD_.Map(n));
+            }
+        }
+    }
+
+private:
+    Dib *d_;
+    const Dib *s_;
+    int a_;
+    PaletteMap mapD_, ownS_;
+    PaletteMap *mapS_;
+    PixelRows dr_, sr_;
+    bool byteWise_ = false, copy_ = false, rowWise_ = false, readRows_ = false;
+};
+
+bool SameSize(const Dib *d, const Dib *s)
+{
+    return Dib::Width(d) == Dib::Width(s) && Dib::Height(d) == Dib::Height(s);
+}
+
+} // namespace
+
+// The blend rule of Dib.h per pixel, d from this surface and s from the
+// source, both read through their palettes; the new colour is mapped
+// through this surface's palette.
+int Dib::BlendFrom(Dib *destination, const Dib *source, int opacity)
+{
+    if (!destination->IsAllocated() || !SameSize(destination, source)) return 0;
+    const int w = Width(destination), h = Height(destination);
+    Blender blend(destination, source, opacity);
+    for (int y = 0; y < h; ++y) blend.Span(y, 0, w);
+    return 1;
+}
+
+// As BlendFrom, limited to the pixels inside region. A region's rectangles
+// cover exactly the points PtInRegion accepts, so the spans are those
+// rectangles, clipped to the surface.
+int Dib::BlendFromInRegion(Dib *destination, const Dib *source, int opacity, HRGN region)
+{
+    if (!destination->IsAllocated() || !SameSize(destination, source)) return 0;
+    if (!region) return 1;
+    const int w = Width(destination), h = Height(destination);
+    Blender blend(destination, source, opacity);
+    // A region whose rectangles cannot be read (or find no memory) fails the
+    // blend with nothing changed.
+    const bool read = ForEachRegionRect(region, [&](const RECT &r) {
+        const int left = r.left > 0 ? r.left : 0, right = r.right < w ? r.right : w;
+        const int top = r.top > 0 ? r.top : 0, bottom = r.bottom < h ? r.bottom : h;
+        for (int y = top; y < bottom; ++y) blend.Span(y, left, right);
+    });
+    return read ? 1 : 0;
+}

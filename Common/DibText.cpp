@@ -1,0 +1,428 @@
+// Dib::RenderText — the text of a property record laid out by a hidden
+// multi-line edit control the size of the surface, drawn character by
+// character white on black into the surface, and turned into two regions:
+// the glyph faces (optionally rotated about the surface centre) and an
+// outline ring around them. The surface ends up holding the painted faces and
+// outline on black; the result is the region the caller blends through.
+//
+// Every window, DC state, font, brush, region and bitmap made here lives in
+// one TextJob and is released by its destructor, whichever step ends the job.
+//
+// Positions: EM_POSFROMCHAR answers x in the low and y in the high 16 bits.
+// The control lays lines out top to bottom and, within a line, left to right,
+// so the true y never decreases with the index; an observed y below the one
+// before means the true y passed 65535, and from there on every character is
+// out of reach of the answer: those characters are skipped (drawn nowhere,
+// rather than at a wrapped place), the text height counts the last character
+// placed. An answer of -1 (no such character) is skipped alone. x can pass
+// 65535 only in a control wider than that: there an x below the one before on
+// the same line marks the rest of that line as out of reach.
+//
+// Long texts are laid out in pieces. The control's layout costs about the
+// length of a paragraph times its number of lines (measured: one paragraph
+// of 20,000 characters in a 200-pixel control takes 3.3 s, 100,000 about a
+// minute), while a line's breaks and positions depend only on the text from
+// the line's start. So a text longer than kPiece characters is handed over
+// from one line start at a time: of each piece's lines all but the last (the
+// one the cut may shorten) are read, y moved down by where the piece begins,
+// and the next piece starts at the last line's first character. The answers
+// are those of one control holding the whole text, read as their true
+// values; reading stops where the true y passes 65535, as above.
+#include "Dib.h"
+
+#include <wchar.h>
+
+#include "VPaint.h"
+#include "Zartone.h"
+#include "Zarview.h"
+
+namespace {
+
+const DWORD kEditStyle = WS_POPUP | ES_MULTILINE; // 0x80000004
+const int kAnswerLimit = 0xFFFF;                  // largest coordinate EM_POSFROMCHAR can carry
+const int kPiece = 1024;                          // characters handed to the control at once
+const int kRun = 256;                             // characters drawn by one ExtTextOutW at most
+
+// Characters that draw within a string exactly as alone (see Draw).
+bool Batchable(wchar_t c) { return c >= 0x20 && c < 0x2B0 && c != 0x7F; }
+
+// Edit-control alignment style of the horizontal alignment bits, or -1.
+int EditAlignment(DWORD alignment)
+{
+    switch (alignment & 7) {
+    case PNT_TEXT_ALIGN_LEFT: return ES_LEFT;
+    case PNT_TEXT_ALIGN_HCENTER: return ES_CENTER;
+    case PNT_TEXT_ALIGN_RIGHT: return ES_RIGHT;
+    }
+    return -1;
+}
+
+bool VerticalUsable(DWORD alignment)
+{
+    DWORD v = alignment & 0x38;
+    return v == PNT_TEXT_ALIGN_TOP || v == PNT_TEXT_ALIGN_VCENTER || v == PNT_TEXT_ALIGN_BOTTOM;
+}
+
+// A region read back from a bitmap, registered with the tracking (kind 3).
+HRGN TakeRegion(const BitmapRecord *bitmap)
+{
+    HRGN region = nullptr;
+    ViewGetBitmapRegionHandle(bitmap, nullptr, &region);
+    if (region) CoreTrackObject(CORE_KIND_REGION, region, ZAR_HERE);
+    return region;
+}
+
+void DeleteRegion(HRGN &region)
+{
+    if (region) CoreDeleteObject(region, ZAR_HERE);
+    region = nullptr;
+}
+
+// Paints the surface with colour inside region (a solid brush, clipped).
+void PaintRegion(Dib *s, HRGN region, COLORREF colour, int w, int h)
+{
+    HBRUSH brush = CoreCreateSolidBrush(colour, ZAR_HERE);
+    if (!brush) return;
+    int saved = SaveDC(s->dc);
+    SelectObject(s->dc, brush);
+    SelectClipRgn(s->dc, region);
+    PatBlt(s->dc, 0, 0, w, h, PATCOPY);
+    if (saved) RestoreDC(s->dc, saved);
+    CoreDeleteObject(brush, ZAR_HERE);
+}
+
+// Copies the faces bitmap, tiled from the surface origin, onto the surface
+// inside region.
+void PaintTiledFaces(Dib *s, HRGN region, const BitmapRecord *tile, int w, int h)
+{
+    Dib t = {};
+    Dib::Create(&t, s->owner, w, h, s->palette, nullptr);
+    if (tile) Dib::TileBitmap(&t, tile, 0, 0);
+    if (s->dc && t.dc && w > 0 && h > 0) {
+        int saved = SaveDC(s->dc);
+        SelectClipRgn(s->dc, region);
+        Dib::RealizePalette(s);
+        int mode = SetStretchBltMode(t.dc, COLORONCOLOR);
+        StretchBlt(s->dc, 0, 0, w, h, t.dc, 0, 0, w, h, SRCCOPY);
+        SetStretchBltMode(t.dc, mode);
+        if (saved) RestoreDC(s->dc, saved);
+    }
+    Dib::Free(&t);
+}
+
+class TextJob {
+public:
+    TextJob(Dib *surface, const PntTextProps &props)
+        : s_(surface), p_(props), w_(Dib::Width(surface)), h_(Dib::Height(surface))
+    {
+    }
+    ~TextJob()
+    {
+        if (positions_) CoreFreeMemory(positions_, ZAR_HERE);
+        if (piece_) CoreFreeMemory(piece_, ZAR_HERE);
+        if (saved_) RestoreDC(s_->dc, saved_);
+        if (window_) CoreDestroyWindow(window_, ZAR_HERE);
+        if (font_) CoreDeleteObject(font_, ZAR_HERE);
+        if (local_.flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(&local_);
+        if (regionOnSurface_) ViewFreeBitmapRegion(&s_->bitmap);
+        DeleteRegion(faces_);
+        DeleteRegion(outline_);
+    }
+    TextJob(const TextJob &) = delete;
+    TextJob &operator=(const TextJob &) = delete;
+
+    HRGN Run();
+
+private:
+    bool Layout(int editAlignment);
+    bool MakeFont();
+    bool SetPiece(int start, int end);
+    int CutAfter(int start, int take) const;
+    void Place();
+    void Draw(int yo);
+    bool Regions(bool centred);
+    HRGN Result() const;
+
+    Dib *s_;
+    const PntTextProps &p_;
+    const int w_, h_;
+    int n_ = 0;
+    POINT *positions_ = nullptr; // charPositions; x = LONG_MIN for a character not placed
+    int saved_ = 0;
+    HWND window_ = nullptr;
+    wchar_t *piece_ = nullptr;   // the piece of a long text the control holds
+    int pieceRoom_ = 0;
+    HFONT font_ = nullptr;
+    COLORREF bg_ = 0, fg_ = 0;
+    int lastY_ = -1;             // y of the last placed character, -1 with none
+    BitmapRecord local_ = {};     // L, the rotated copy (unrotated: the surface itself)
+    bool regionOnSurface_ = false;
+    HRGN faces_ = nullptr, outline_ = nullptr;
+};
+
+HRGN TextJob::Run()
+{
+    if (!s_->IsAllocated() || !s_->dc) return nullptr;
+    const wchar_t *text = p_.text ? p_.text : L"";
+    size_t length = wcslen(text);
+    if (length > 0x7FFFFFF) return nullptr;
+    n_ = int(length);
+    if (n_ && !(positions_ = static_cast<POINT *>(CoreAllocMemory(DWORD(n_), sizeof(POINT), ZAR_HERE))))
+        return nullptr;
+
+    Dib::RealizePalette(s_);
+    saved_ = SaveDC(s_->dc);
+    const int editAlignment = EditAlignment(p_.alignment);
+    // Alignments and outline styles that end in no result end it before any
+    // work is done; the surface is the caller's to discard either way.
+    if (editAlignment < 0 || !VerticalUsable(p_.alignment)) return nullptr;
+    if (p_.outlineStyle != PNT_TEXT_OUTLINE_NONE && p_.outlineStyle != PNT_TEXT_OUTLINE_COLOR) return nullptr;
+    if (p_.outlineStyle == PNT_TEXT_OUTLINE_NONE && p_.faceStyle == PNT_TEXT_FACE_NONE) return nullptr;
+    if (!Layout(editAlignment)) return nullptr;
+
+    SelectObject(s_->dc, font_);
+    SetBkMode(s_->dc, TRANSPARENT);
+    Place();
+    SIZE g = {0, 0};
+    GetTextExtentPoint32W(s_->dc, L"g", 1, &g);
+    const int th = lastY_ + g.cy;
+    int yo = 0;
+    switch (p_.alignment & 0x38) {
+    case PNT_TEXT_ALIGN_VCENTER: yo = (h_ - th) / 2; break;
+    case PNT_TEXT_ALIGN_BOTTOM: yo = h_ - th; break;
+    }
+    bg_ = s_->MapColor(RGB(0, 0, 0));
+    fg_ = s_->MapColor(RGB(255, 255, 255));
+    Draw(yo);
+
+    const bool centred =
+        (p_.alignment & 7) == PNT_TEXT_ALIGN_HCENTER && (p_.alignment & 0x38) == PNT_TEXT_ALIGN_VCENTER;
+    if (!Regions(centred)) return nullptr;
+
+    switch (p_.faceStyle) {
+    case PNT_TEXT_FACE_COLOR: PaintRegion(s_, faces_, p_.faceColor, w_, h_); break;
+    case PNT_TEXT_FACE_BITMAP: PaintTiledFaces(s_, faces_, p_.faceBitmap, w_, h_); break;
+    default: break; // the faces keep the background, yet count for the region
+    }
+    if (p_.outlineStyle == PNT_TEXT_OUTLINE_COLOR) PaintRegion(s_, outline_, p_.outlineColor, w_, h_);
+    RestoreDC(s_->dc, saved_);
+    saved_ = 0;
+    return Result();
+}
+
+// The control and the drawing font: the font's LOGFONT with its width set to
+// the average character width times widthScale % and its height times
+// heightScale % (0 would mean "default", so 0 becomes 1 and -1).
+bool TextJob::Layout(int editAlignment)
+{
+    window_ = CoreCreateWindowEx(WS_EX_TRANSPARENT, L"edit", nullptr, kEditStyle | DWORD(editAlignment), 0, 0, w_,
+                                 h_, nullptr, nullptr, nullptr, nullptr, ZAR_HERE);
+    if (!window_ || !MakeFont()) return false;
+    SendMessageW(window_, WM_SETFONT, WPARAM(font_), FALSE);
+    return true;
+}
+
+bool TextJob::MakeFont()
+{
+    LOGFONTW lf = {};
+    if (!p_.font || GetObjectW(p_.font, sizeof lf, &lf) != sizeof lf) return false;
+    HDC screen = CoreGetDC(nullptr, ZAR_HERE);
+    if (!screen) return false;
+    int saved = SaveDC(screen);
+    HFONT measured = CoreCreateFontIndirect(&lf, ZAR_HERE);
+    TEXTMETRICW tm = {};
+    BOOL haveMetrics = FALSE;
+    if (measured) {
+        SelectObject(screen, measured);
+        haveMetrics = GetTextMetricsW(screen, &tm);
+    }
+    if (saved) RestoreDC(screen, saved);
+    CoreReleaseDC(nullptr, screen, ZAR_HERE);
+    if (measured) CoreDeleteObject(measured, ZAR_HERE);
+    if (!haveMetrics) return false;
+    lf.lfWidth = MulDiv(tm.tmAveCharWidth, p_.widthScale, 100);
+    lf.lfHeight = MulDiv(lf.lfHeight, p_.heightScale, 100);
+    if (lf.lfWidth == 0) lf.lfWidth = 1;
+    if (lf.lfHeight == 0) lf.lfHeight = -1;
+    font_ = CoreCreateFontIndirect(&lf, ZAR_HERE);
+    return font_ != nullptr;
+}
+
+// Hands text[start, end) to the control (the whole text needs no copy).
+bool TextJob::SetPiece(int start, int end)
+{
+    if (start == 0 && end == n_) return SetWindowTextW(window_, p_.text) != 0;
+    const int count = end - start;
+    if (count + 1 > pieceRoom_) {
+        if (piece_) CoreFreeMemory(piece_, ZAR_HERE);
+        pieceRoom_ = count + 1;
+        piece_ = static_cast<wchar_t *>(CoreAllocMemory(DWORD(pieceRoom_), sizeof(wchar_t), ZAR_HERE));
+        if (!piece_) {
+            pieceRoom_ = 0;
+            return false;
+        }
+    }
+    CoreCopyMemory(piece_, p_.text + start, DWORD(count) * sizeof(wchar_t));
+    piece_[count] = 0;
+    return SetWindowTextW(window_, piece_) != 0;
+}
+
+// A cut never separates a carriage return from what follows it, nor the two
+// halves of a surrogate pair.
+int TextJob::CutAfter(int start, int take) const
+{
+    int end = start + take;
+    while (end < n_ && (p_.text[end - 1] == 13 || IS_HIGH_SURROGATE(p_.text[end - 1]))) ++end;
+    return end;
+}
+
+// charPositions from the control (see the file's head for what is skipped
+// and for the pieces).
+void TextJob::Place()
+{
+    for (int i = 0; i < n_; ++i) positions_[i].x = LONG_MIN;
+    const bool wideControl = w_ > kAnswerLimit;
+    long long pieceY = 0; // true y of the piece's first line, less the control's top
+    int prevX = -1;
+    long long prevY = -1;
+    bool lineCut = false;
+    int take = kPiece;
+    for (int start = 0; start < n_;) {
+        const int end = n_ - start <= take ? n_ : CutAfter(start, take);
+        const bool whole = end == n_;
+        if (!SetPiece(start, end)) return;
+        const int lines = int(SendMessageW(window_, EM_GETLINECOUNT, 0, 0));
+        const int usable = whole ? lines : lines - 1;
+        if (usable < 1) {
+            take = take < 0x3FFFFFFF ? take * 2 : 0x7FFFFFFF; // one line longer than the piece
+            continue;
+        }
+        const int next = whole ? n_ : start + int(SendMessageW(window_, EM_LINEINDEX, WPARAM(usable), 0));
+        int localPrev = -1;
+        for (int i = start; i < next; ++i) {
+            LRESULT answer = SendMessageW(window_, EM_POSFROMCHAR, WPARAM(i - start), 0);
+            if (answer == -1) continue;
+            const int x = int(LOWORD(answer)), local = int(HIWORD(answer));
+            const long long y = pieceY + local;
+            if (local < localPrev || y > kAnswerLimit) return; // beyond 16 bits from here on
+            localPrev = local;
+            if (y != prevY) lineCut = false;
+            if (wideControl && y == prevY && x < prevX) lineCut = true;
+            prevY = y;
+            if (lineCut) continue;
+            prevX = x;
+            positions_[i] = {x, LONG(y)};
+            lastY_ = int(y);
+        }
+        if (whole || next <= start) return;
+        // The next piece's first line is this piece's line `usable`.
+        LRESULT first = SendMessageW(window_, EM_POSFROMCHAR, WPARAM(next - start), 0);
+        LRESULT top = SendMessageW(window_, EM_POSFROMCHAR, 0, 0);
+        if (first == -1 || top == -1) return;
+        pieceY += int(HIWORD(first)) - int(HIWORD(top));
+        start = next;
+        take = kPiece;
+    }
+}
+
+// Fills the surface with the background and draws every placed character
+// that is neither a line feed nor a carriage return at its position.
+// Characters whose cell lies more than a cell height beyond the top or the
+// bottom of the surface cannot reach it and are not drawn.
+//
+// The reference is one TextOutW per character. Runs of plain characters
+// (below U+02B0: no combining marks, no scripts that shape) on one line go
+// to one ExtTextOutW whose advances are the differences of the positions:
+// each glyph lands at its own position, drawn in the same order, so the
+// pixels are the reference's (a test compares both), at a fifth of its cost.
+void TextJob::Draw(int yo)
+{
+    CoreFillBitmap(&s_->bitmap, bg_);
+    SetTextColor(s_->dc, fg_);
+    TEXTMETRICW tm = {};
+    GetTextMetricsW(s_->dc, &tm);
+    const long long reach = tm.tmHeight > 0 ? 2LL * tm.tmHeight : 0;
+    INT dx[kRun];
+    for (int i = 0; i < n_;) {
+        const wchar_t c = p_.text[i];
+        const POINT at = positions_[i];
+        const long long y = (long long)at.y + yo;
+        if (c == 10 || c == 13 || at.x == LONG_MIN || y + reach <= 0) {
+            ++i;
+            continue;
+        }
+        if (y >= h_ + reach) break; // lines only go down from here
+        int count = 1;
+        while (!Dib::textOneByOne && count < kRun && i + count < n_ && Batchable(p_.text[i + count - 1]) &&
+               Batchable(p_.text[i + count]) && positions_[i + count].x != LONG_MIN &&
+               positions_[i + count].y == at.y) {
+            dx[count - 1] = positions_[i + count].x - positions_[i + count - 1].x;
+            ++count;
+        }
+        dx[count - 1] = 0;
+        if (count == 1) TextOutW(s_->dc, at.x, int(y), &c, 1);
+        else ExtTextOutW(s_->dc, at.x, int(y), 0, nullptr, p_.text + i, UINT(count), dx);
+        i += count;
+    }
+    GdiFlush();
+}
+
+// Faces: the pixels of the drawing that differ from the background, on a
+// copy of the surface that is rotated first when the text is centred both
+// ways. Outline: that region changed by the region adjustment (only when an
+// outline is drawn). The surface is back to the background afterwards.
+// Unrotated, the copy would equal the surface, so the regions are built on
+// the surface itself and removed from it again (the copy and its release
+// cost more than everything else of this step).
+bool TextJob::Regions(bool centred)
+{
+    BitmapRecord *l = &s_->bitmap;
+    if (p_.angle != 0 && centred) {
+        if (CoreCopyBitmap(&local_, &s_->bitmap, CORE_BITMAP_RECORD_SIZE) != 1) return false;
+        CoreRotateBitmap(&local_, -100 * p_.angle, 0, bg_);
+        l = &local_;
+    } else {
+        regionOnSurface_ = true;
+    }
+    ViewSetBitmapRegionColor(l, bg_, VIEW_REGION_NOT_COLOR);
+    faces_ = TakeRegion(l);
+    if (!faces_) return false;
+    if (p_.outlineStyle == PNT_TEXT_OUTLINE_COLOR) {
+        ToneAdjustRegion(l, p_.outlineWidth, 1, 1);
+        outline_ = TakeRegion(l);
+        if (!outline_) return false;
+    }
+    if (l == &local_) CoreFreeBitmap(&local_);
+    else ViewFreeBitmapRegion(l);
+    regionOnSurface_ = false;
+    CoreFillBitmap(&s_->bitmap, bg_);
+    return true;
+}
+
+// The painted region: outline alone without faces, faces alone without an
+// outline, else their union. A new region, the caller's.
+HRGN TextJob::Result() const
+{
+    HRGN result = CoreCreateRectRgn(0, 0, 1, 1, ZAR_HERE);
+    if (!result) return nullptr;
+    if (p_.faceStyle == PNT_TEXT_FACE_NONE) CombineRgn(result, outline_, nullptr, RGN_COPY);
+    else if (p_.outlineStyle == PNT_TEXT_OUTLINE_NONE) CombineRgn(result, faces_, nullptr, RGN_COPY);
+    else CombineRgn(result, faces_, outline_, RGN_OR);
+    return result;
+}
+
+} // namespace
+
+bool Dib::textOneByOne = false;
+
+// The text of props rendered on the surface (see the file's head): the
+// painted region in surface coordinates, a tracked region the caller
+// deletes, or null when nothing is to be drawn (no image, unusable
+// alignment or outline style, both styles none, or a window, font or
+// bitmap that could not be made). The surface's DC state is restored.
+HRGN Dib::RenderText(Dib *surface, const PntTextProps *props)
+{
+    if (!surface || !props) return nullptr;
+    TextJob job(surface, *props);
+    return job.Run();
+}

@@ -1,0 +1,47 @@
+// Palette lookups and the per-call cache of Palette.h.
+#include "Palette.h"
+
+#include <string.h>
+
+#include "Zarcore.h"
+
+COLORREF NearestPaletteColor(HPALETTE palette, COLORREF colour)
+{
+    if (!palette) return colour;
+    UINT index = GetNearestPaletteIndex(palette, colour);
+    PALETTEENTRY entry = {};
+    if (index == CLR_INVALID || !GetPaletteEntries(palette, index, 1, &entry)) return colour;
+    DWORD value;
+    memcpy(&value, &entry, sizeof(value)); // red, green, blue, flags
+    return value;
+}
+
+void RealizePaletteIn(HDC dc, HPALETTE palette)
+{
+    if (!dc || !palette) return;
+    HPALETTE previous = SelectPalette(dc, palette, FALSE);
+    RealizePalette(dc);
+    SelectPalette(dc, previous, TRUE);
+}
+
+int PaletteEntryCount(HPALETTE palette)
+{
+    WORD count = 0;
+    if (!palette || !GetObjectW(palette, sizeof(count), &count)) return 0;
+    return count;
+}
+
+PaletteMap::~PaletteMap()
+{
+    if (entries_) CoreFreeMemory(entries_, ZAR_HERE);
+}
+
+bool PaletteMap::Init(HPALETTE palette)
+{
+    palette_ = palette;
+    if (!palette) return true;
+    entries_ = static_cast<Entry *>(CoreAllocMemory(kEntries, sizeof(Entry), ZAR_HERE));
+    return entries_ != nullptr;
+}
+
+COLORREF PaletteMap::Lookup(COLORREF colour) const { return NearestPaletteColor(palette_, colour); }

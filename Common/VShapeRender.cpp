@@ -1,0 +1,379 @@
+// The draw-shape operation: VShape::DrawLine, DrawRectangle, DrawRoundRect,
+// DrawEllipse, DrawPolygon and DrawPolyBezier, one pipeline for the six.
+// Geometry arrives in target coordinates (VShapeDraw.cpp mapped it).
+//
+//  1. Two empty work surfaces; a rectangle is normalised (l <= r, t <= b).
+//  2. Measuring: on the drawing DC (its state saved), a solid pen of the
+//     border width, the figure as a path, widened and turned into a region;
+//     its box is the shape's box (a long polygon or Bezier in pieces, see
+//     MeasurePolygon). The path is never stroked.
+//  3. An empty box, or one that misses the target (ClipRectToTarget: the DC
+//     extents or the bitmap), gives -13. The DC extents are display pixels,
+//     so on a DC the box is tested at display scale (as PaintTarget::Output
+//     gives it); tested in target pixels it would miss the extents at a zoom
+//     below 100 while the shape lies in the display, and meet them above 100
+//     while it lies outside. The line and the Bezier then grow the box by
+//     borderWidth / 2 on every side: their builders' caps may reach past the
+//     round caps of the measuring pen.
+//  4. Output rectangle: the box on a bitmap; on a DC its corner and its size
+//     each taken back to display scale (PaintTarget::Output). It is a RECT,
+//     (left, top, left + w, top + h), wherever it goes. The clip region is
+//     copied. Texture anchor: the box corner plus the target's anchor.
+//  5. The shape surface, box-sized at target resolution (a line's holds the
+//     target's pixels first, since the line paints no interior).
+//  6. The builder paints the shape there, geometry moved to the box corner,
+//     and returns the exact region it covers (none: -13).
+//  7. Texture: tiled inside that region, its grid fixed to the target's
+//     origin (tile phase of the anchor), replacing what the builder painted.
+//  8. The surface is resized to the output size with the region attached,
+//     which scales with it; the scaled region is the blend region. At equal
+//     sizes (bitmap targets, zoom 100) the resize would change nothing and
+//     is skipped: the shape region is the blend region.
+//  9. The result surface holds the target's pixels under the output rectangle.
+// 10. The shape is blended onto it inside the blend region with the opacity.
+// 11. UpdateAndNotify, phase before.
+// 12. The result is drawn 1:1 at the output rectangle through the clip copy.
+// 13. UpdateAndNotify, phase after; 1.
+// 14. Every path: the DC restored (the pen deselected), pen, regions, clip
+//     copy, surfaces and point copy released (ShapeCall's destructor).
+// After each notification the call stops if the host freed the handle from
+// its callback: nothing more is drawn or told, and the result is 0.
+#include <utility>
+
+#include "Dib.h"
+#include "VShape.h"
+#include "Zarview.h"
+
+namespace {
+
+enum class Member { Line, Rectangle, RoundRect, Ellipse, Polygon, Bezier };
+
+// The geometry of one call in target coordinates.
+struct Figure {
+    Member member;
+    RECT rect;            // line: x1, y1, x2, y2; the rectangle kinds: l, t, r, b
+    POINT *points;        // polygon, Bezier: the operation's own copy
+    int count;
+};
+
+// What one call holds; released on every path.
+struct ShapeCall {
+    HDC dc = nullptr;
+    int saved = 0;
+    HPEN pen = nullptr;
+    HRGN shapeRegion = nullptr, blendRegion = nullptr, clip = nullptr;
+    Dib shape = {}, result = {};
+    POINT *points = nullptr;
+
+    ShapeCall() = default;
+    ShapeCall(const ShapeCall &) = delete;
+    ShapeCall &operator=(const ShapeCall &) = delete;
+    ~ShapeCall()
+    {
+        if (saved) RestoreDC(dc, saved);
+        if (pen) CoreDeleteObject(pen, ZAR_HERE);
+        if (shapeRegion) CoreDeleteObject(shapeRegion, ZAR_HERE);
+        if (blendRegion) CoreDeleteObject(blendRegion, ZAR_HERE);
+        if (clip) CoreDeleteObject(clip, ZAR_HERE);
+        Dib::Free(&shape);
+        Dib::Free(&result);
+        if (points) CoreFreeMemory(points, ZAR_HERE);
+    }
+};
+
+// Whether every coordinate of the figure, grown by the border width, stays in
+// GDI's space: the widened outline and the box lie within that margin.
+bool FitsGdiSpace(const Figure &f, int width)
+{
+    long long lo = 0, hi = 0;
+    auto take = [&](long long v, bool first) {
+        if (first || v < lo) lo = v;
+        if (first || v > hi) hi = v;
+    };
+    if (f.points) {
+        for (int i = 0; i < f.count; ++i) {
+            take(f.points[i].x, i == 0);
+            take(f.points[i].y, false);
+        }
+    } else {
+        take(f.rect.left, true);
+        take(f.rect.top, false);
+        take(f.rect.right, false);
+        take(f.rect.bottom, false);
+    }
+    return lo - width >= -kGdiCoordinateLimit && hi + width <= kGdiCoordinateLimit;
+}
+
+// Whether the output rectangle of box (grown by the width for the line and
+// the Bezier) stays in GDI's space, worked out in 64 bits.
+bool OutputInGdiSpace(const PaintTarget &t, const RECT &box, int width)
+{
+    if (!t.OnDC()) return true; // the box itself, which the geometry bounds
+    const long long margin = width;
+    const long long sides[] = {box.left - margin, box.top - margin, box.right + margin, box.bottom + margin};
+    for (long long c : sides) {
+        const long long d = c * t.scaleDen / t.scaleNum;
+        if (d < -kGdiCoordinateLimit || d > kGdiCoordinateLimit) return false;
+    }
+    return true;
+}
+
+// Long outlines are measured in pieces. Wine turns a path into a region at
+// a cost that grows much faster than the path (its edge table is kept sorted
+// by insertion): one widened 10,000-edge polygon took 43 s, in pieces of 64
+// edges 0.7 s. A piece is a run of at most kPieceEdges consecutive edges
+// (Bezier segments); neighbours share one edge, and a polygon's last piece
+// runs on over its first edge, so every vertex is an inner join of some
+// piece, as it is in the whole outline. The box is the union of the pieces'
+// boxes. That is the whole outline's box up to GDI's rounding: where a piece
+// ends, its round cap is flattened differently from the round join there
+// and can reach one pixel further (seen with pieces of 16 edges, not of
+// 64); and where the outline runs back over itself across pieces, the
+// alternate fill of one path would cancel what the builder paints anyway.
+// Outlines of up to kPieceEdges edges are measured whole, exactly.
+const int kPieceEdges = 64;
+
+// Widens the path that trace builds and adds its region's box to box.
+template <typename Trace> void AddWidenedBox(HDC dc, RECT &box, Trace trace)
+{
+    BeginPath(dc);
+    trace();
+    EndPath(dc);
+    WidenPath(dc);
+    HRGN measured = CorePathToRegion(dc, ZAR_HERE);
+    if (!measured) return;
+    RECT b;
+    if (GetRgnBox(measured, &b) != NULLREGION) UnionRect(&box, &box, &b);
+    CoreDeleteObject(measured, ZAR_HERE);
+}
+
+void MeasurePolygon(HDC dc, const POINT *p, int n, RECT &box)
+{
+    if (n <= kPieceEdges) {
+        AddWidenedBox(dc, box, [&] {
+            MoveToEx(dc, p[0].x, p[0].y, nullptr);
+            PolylineTo(dc, p + 1, DWORD(n - 1));
+            CloseFigure(dc);
+        });
+        return;
+    }
+    for (int s = 0; s < n; s += kPieceEdges - 1) {
+        const int e = s + kPieceEdges - 1 < n - 1 ? s + kPieceEdges - 1 : n - 1; // edges s..e
+        AddWidenedBox(dc, box, [&] {
+            MoveToEx(dc, p[s].x, p[s].y, nullptr);
+            for (int i = s; i <= e; ++i) LineTo(dc, p[(i + 1) % n].x, p[(i + 1) % n].y);
+            if (e == n - 1) LineTo(dc, p[1].x, p[1].y); // the closing join
+        });
+    }
+}
+
+void MeasureBezier(HDC dc, const POINT *p, int count, RECT &box)
+{
+    const int segments = (count - 1) / 3;
+    if (segments <= kPieceEdges) {
+        AddWidenedBox(dc, box, [&] { PolyBezier(dc, p, DWORD(count)); });
+        return;
+    }
+    for (int s = 0; s < segments; s += kPieceEdges - 1) {
+        const int e = s + kPieceEdges - 1 < segments - 1 ? s + kPieceEdges - 1 : segments - 1;
+        AddWidenedBox(dc, box, [&] { PolyBezier(dc, p + 3 * s, DWORD(3 * (e - s + 1) + 1)); });
+    }
+}
+
+// Step 2: the box of the widened outline (empty when nothing widens). The
+// rectangle kinds measure the plain rectangle: corners and curves are not
+// measured.
+RECT MeasureBox(ShapeCall &call, const Figure &f, int width)
+{
+    call.saved = SaveDC(call.dc);
+    call.pen = CoreCreatePen(PS_SOLID, width, 0, ZAR_HERE);
+    if (call.pen) SelectObject(call.dc, call.pen);
+    RECT box = {0, 0, 0, 0};
+    const HDC dc = call.dc;
+    const RECT &r = f.rect;
+    switch (f.member) {
+    case Member::Line:
+        AddWidenedBox(dc, box, [&] {
+            MoveToEx(dc, r.left, r.top, nullptr);
+            LineTo(dc, r.right, r.bottom);
+        });
+        break;
+    case Member::Rectangle:
+    case Member::RoundRect:
+    case Member::Ellipse:
+        AddWidenedBox(dc, box, [&] {
+            MoveToEx(dc, r.left, r.top, nullptr);
+            LineTo(dc, r.right, r.top);
+            LineTo(dc, r.right, r.bottom);
+            LineTo(dc, r.left, r.bottom);
+            LineTo(dc, r.left, r.top);
+        });
+        break;
+    case Member::Polygon: MeasurePolygon(dc, f.points, f.count, box); break;
+    case Member::Bezier: MeasureBezier(dc, f.points, f.count, box); break;
+    }
+    return box;
+}
+
+// Step 6: the member's builder on the shape surface, geometry moved by
+// (-dx, -dy) into the surface's coordinates.
+HRGN Build(Dib *surface, const PntShapeProps *props, Figure &f, int dx, int dy)
+{
+    const RECT &r = f.rect;
+    switch (f.member) {
+    case Member::Line: return Dib::DrawLineShape(surface, props, r.left - dx, r.top - dy, r.right - dx, r.bottom - dy);
+    case Member::Rectangle:
+        return Dib::DrawRectShape(surface, props, r.left - dx, r.top - dy, r.right - dx, r.bottom - dy);
+    case Member::RoundRect:
+        return Dib::DrawRoundRectShape(surface, props, r.left - dx, r.top - dy, r.right - dx, r.bottom - dy);
+    case Member::Ellipse:
+        return Dib::DrawEllipseShape(surface, props, r.left - dx, r.top - dy, r.right - dx, r.bottom - dy);
+    case Member::Polygon:
+    case Member::Bezier:
+        for (int i = 0; i < f.count; ++i) {
+            f.points[i].x -= dx;
+            f.points[i].y -= dy;
+        }
+        return f.member == Member::Polygon ? Dib::DrawPolygonShape(surface, props, f.points, f.count)
+                                           : Dib::DrawBezierShape(surface, props, f.points, f.count);
+    }
+    return nullptr;
+}
+
+// Step 7: the texture over the shape region, its tiles on the target's grid.
+void ApplyTexture(ShapeCall &call, const BitmapRecord *texture, long long ax, long long ay)
+{
+    const int tw = CoreDisplayedWidth(texture), th = CoreDisplayedHeight(texture);
+    if (tw <= 0 || th <= 0) return;
+    ViewSetBitmapRegionHandle(&call.shape.bitmap, nullptr, call.shapeRegion, 1);
+    Dib::TileBitmapMasked(&call.shape, texture, TilePhase(ax, tw), TilePhase(ay, th));
+    ViewFreeBitmapRegion(&call.shape.bitmap);
+}
+
+// Step 8: the shape surface at the output size and the blend region that
+// matches it. False when the surface cannot be resized.
+bool SizeToOutput(ShapeCall &call, int ow, int oh)
+{
+    if (Dib::Width(&call.shape) == ow && Dib::Height(&call.shape) == oh) {
+        call.blendRegion = call.shapeRegion;
+        call.shapeRegion = nullptr;
+        return true;
+    }
+    ViewSetBitmapRegionHandle(&call.shape.bitmap, nullptr, call.shapeRegion, 1);
+    if (CoreSizeBitmap(&call.shape.bitmap, ow, oh, 0) != 1 || !Dib::RecreateDC(&call.shape)) return false;
+    ViewGetBitmapRegionHandle(&call.shape.bitmap, nullptr, &call.blendRegion);
+    if (call.blendRegion) CoreTrackObject(CORE_KIND_REGION, call.blendRegion, ZAR_HERE);
+    ViewFreeBitmapRegion(&call.shape.bitmap);
+    return call.blendRegion != nullptr;
+}
+
+// Steps 1 to 13 for one figure (see the file's head).
+int Render(VShape &tool, Figure &f, const PaintTarget &t, ShapeCall &call)
+{
+    VPaint *ctx = tool.owner;
+    const int width = tool.borderWidth;
+    if (f.member != Member::Line && !f.points) {
+        RECT &r = f.rect;
+        if (r.left > r.right) std::swap(r.left, r.right);
+        if (r.top > r.bottom) std::swap(r.top, r.bottom);
+    }
+    // Geometry and pen beyond GDI's space are refused, never passed on.
+    if (!FitsGdiSpace(f, width)) return PNT_ERR_INVALID_PARAMETER;
+
+    call.dc = t.dc;
+    RECT box = MeasureBox(call, f, width);
+    if (IsRectEmpty(&box)) return PNT_ERR_INVALID_PARAMETER;
+    // Taken back to display scale at a high zoom, the box can leave GDI's
+    // space (or overflow MulDiv) although the geometry did not.
+    if (!OutputInGdiSpace(t, box, width)) return PNT_ERR_INVALID_PARAMETER;
+    RECT tested = t.Output(box);
+    if (!ctx->ClipRectToTarget(&tested, t.kind)) return PNT_ERR_INVALID_PARAMETER;
+    if (f.member == Member::Line || f.member == Member::Bezier) InflateRect(&box, width / 2, width / 2);
+
+    const RECT out = t.Output(box);
+    const int w = box.right - box.left, h = box.bottom - box.top;
+    const int ow = out.right - out.left, oh = out.bottom - out.top;
+    // At a small zoom a thin box can come out narrower than a display pixel.
+    if (ow <= 0 || oh <= 0) return PNT_ERR_INVALID_PARAMETER;
+    ctx->CopyClipRegion(&call.clip);
+    const long long ax = (long long)t.anchor.x + box.left, ay = (long long)t.anchor.y + box.top;
+
+    Dib::Create(&call.shape, ctx, w, h, ctx->palette, nullptr);
+    const PntShapeProps props = tool.EffectiveProps();
+    if (f.member == Member::Line) Dib::CopyFromDC(&call.shape, call.dc, 0, 0, w, h, out.left, out.top, ow, oh);
+    call.shapeRegion = Build(&call.shape, &props, f, box.left, box.top);
+    if (!call.shapeRegion) return PNT_ERR_INVALID_PARAMETER;
+    if (props.textureBitmap) ApplyTexture(call, props.textureBitmap, ax, ay);
+    if (!SizeToOutput(call, ow, oh)) return PNT_ERR_PAINT_FAILED;
+
+    if (!Dib::Create(&call.result, ctx, ow, oh, ctx->palette, nullptr)) return PNT_ERR_PAINT_FAILED;
+    Dib::CopyFromDC(&call.result, call.dc, 0, 0, ow, oh, out.left, out.top, ow, oh);
+    Dib::BlendFromInRegion(&call.result, &call.shape, tool.opacity, call.blendRegion);
+
+    ctx->UpdateAndNotify(&out, PNT_NOTIFY_BEFORE, t.kind);
+    if (ctx->Stopped()) return PNT_FAILURE;
+    // A result made for the bitmap target goes nowhere once the host's
+    // callback has given the context another one.
+    if (!t.OnBitmap() || ctx->dc == t.dc)
+        Dib::DrawToDC(&call.result, call.dc, 0, 0, ow, oh, out.left, out.top, ow, oh, call.clip);
+    ctx->UpdateAndNotify(&out, PNT_NOTIFY_AFTER, t.kind);
+    if (ctx->Stopped()) return PNT_FAILURE;
+    return PNT_SUCCESS;
+}
+
+int RenderRect(VShape &tool, Member member, const RECT *rect, const PaintTarget &t)
+{
+    Figure f = {member, *rect, nullptr, 0};
+    ShapeCall call;
+    return Render(tool, f, t, call);
+}
+
+// The polygon and the Bezier work on a second copy of the points of their
+// own, which moves into the shape surface's coordinates.
+int RenderPoints(VShape &tool, Member member, const POINT *points, int count, const PaintTarget &t)
+{
+    ShapeCall call;
+    call.points = static_cast<POINT *>(CoreAllocMemory(DWORD(count), sizeof(POINT), ZAR_HERE));
+    if (!call.points) return PNT_ERR_PAINT_FAILED;
+    CoreCopyMemory(call.points, points, DWORD(count) * sizeof(POINT));
+    Figure f = {member, {0, 0, 0, 0}, call.points, count};
+    return Render(tool, f, t, call);
+}
+
+} // namespace
+
+int VShape::DrawLine(int x1, int y1, int x2, int y2, const PaintTarget &target)
+{
+    Figure f = {Member::Line, {x1, y1, x2, y2}, nullptr, 0};
+    ShapeCall call;
+    return Render(*this, f, target, call);
+}
+
+int VShape::DrawRectangle(const RECT *rect, const PaintTarget &target)
+{
+    return RenderRect(*this, Member::Rectangle, rect, target);
+}
+
+int VShape::DrawRoundRect(const RECT *rect, const PaintTarget &target)
+{
+    return RenderRect(*this, Member::RoundRect, rect, target);
+}
+
+int VShape::DrawEllipse(const RECT *rect, const PaintTarget &target)
+{
+    return RenderRect(*this, Member::Ellipse, rect, target);
+}
+
+// At least 4 points: a closed triangle repeats its first point.
+int VShape::DrawPolygon(const POINT *points, int count, const PaintTarget &target)
+{
+    if (count < 4) return PNT_ERR_INVALID_PARAMETER;
+    return RenderPoints(*this, Member::Polygon, points, count, target);
+}
+
+// 3n + 1 points (signed remainder, so a count of 0 fails).
+int VShape::DrawPolyBezier(const POINT *points, int count, const PaintTarget &target)
+{
+    if ((count - 1) % 3 != 0) return PNT_ERR_INVALID_PARAMETER;
+    return RenderPoints(*this, Member::Bezier, points, count, target);
+}

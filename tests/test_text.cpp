@@ -1,0 +1,634 @@
+// Text rendering through V_PntApplyText: placement inside the rectangle,
+// face and outline colours, rotation and scales, the DC target at a zoom,
+// line breaks, texture phase, clipping, notifications and bad input. Glyph
+// shapes depend on the font engine, so the cases check what the layout
+// fixes (where pixels change, which colours they take) and relations
+// between two drawings, never exact glyphs.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Dib.h"
+#include "TestSupport.h"
+#include "VText.h"
+
+namespace {
+
+struct Note {
+    int phase, kind;
+    RECT r;
+};
+
+int WINAPI Record(int phase, int kind, const RECT *changed, void *user)
+{
+    static_cast<std::vector<Note> *>(user)->push_back({phase, kind, *changed});
+    return 1;
+}
+
+const COLORREF kGrey = RGB(128, 128, 128);
+const COLORREF kWhite = RGB(255, 255, 255);
+const COLORREF kBlack = RGB(0, 0, 0);
+
+std::vector<COLORREF> Pixels(const BitmapRecord *b)
+{
+    std::vector<COLORREF> out;
+    for (int y = 0; y < b->height; ++y)
+        for (int x = 0; x < b->width; ++x) out.push_back(CoreGetPixelColor(b, y, x));
+    return out;
+}
+
+// Box of the pixels that differ from colour (empty when none do).
+RECT ChangedBox(const BitmapRecord *b, COLORREF colour)
+{
+    RECT box = {b->width, b->height, 0, 0};
+    for (int y = 0; y < b->height; ++y)
+        for (int x = 0; x < b->width; ++x)
+            if (CoreGetPixelColor(b, y, x) != colour) {
+                if (x < box.left) box.left = x;
+                if (y < box.top) box.top = y;
+                if (x + 1 > box.right) box.right = x + 1;
+                if (y + 1 > box.bottom) box.bottom = y + 1;
+            }
+    if (box.right == 0) box = {0, 0, 0, 0};
+    return box;
+}
+
+bool Inside(const RECT &inner, const RECT &outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// Calls f(x, y, colour) for every pixel that differs from background.
+void ForChanged(const BitmapRecord *b, COLORREF background, const std::function<void(int, int, COLORREF)> &f)
+{
+    for (int y = 0; y < b->height; ++y)
+        for (int x = 0; x < b->width; ++x) {
+            COLORREF c = CoreGetPixelColor(b, y, x);
+            if (c != background) f(x, y, c);
+        }
+}
+
+class TextTest : public PaintTest {
+protected:
+    void SetUp() override
+    {
+        users_ = CoreTrackedCount(CORE_KIND_USER);
+        PaintTest::SetUp();
+        ASSERT_EQ(V_PntSetCallback(h, Record, &notes), PNT_SUCCESS);
+        font = CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0,
+                           L"DejaVu Sans");
+        ASSERT_NE(font, nullptr);
+    }
+    void TearDown() override
+    {
+        PaintTest::TearDown();
+        DeleteObject(font);
+        EXPECT_EQ(CoreTrackedCount(CORE_KIND_USER), users_) << "windows or window DCs left behind";
+    }
+    void Target(BitmapRecord *b) { ASSERT_EQ(V_PntSetMetrics(h, 0, b, nullptr), PNT_SUCCESS); }
+    PntTextProps Props()
+    {
+        PntTextProps p = {};
+        p.size = sizeof p;
+        EXPECT_EQ(V_PntGetProperty(h, PntGroupText, &p), PNT_SUCCESS);
+        p.mask = 0;
+        return p;
+    }
+    void Set(const PntTextProps &p) { ASSERT_EQ(V_PntSetProperty(h, PntGroupText, &p), PNT_SUCCESS); }
+    // Text and font set, every other field as given by change.
+    void Use(const wchar_t *text, const std::function<void(PntTextProps &)> &change = nullptr)
+    {
+        PntTextProps p = Props();
+        p.text = text;
+        p.font = font;
+        if (change) change(p);
+        Set(p);
+    }
+    int Apply(RECT r, HDC hdc = nullptr) { return V_PntApplyText(h, hdc, &r); }
+    // Pixels of a fresh grey w x h bitmap after drawing into rect.
+    std::vector<COLORREF> Drawn(RECT rect, int w = 200, int hgt = 100)
+    {
+        ScopedBitmap bmp(w, hgt, 24, kGrey);
+        Target(&bmp);
+        EXPECT_EQ(Apply(rect), PNT_SUCCESS);
+        std::vector<COLORREF> out = Pixels(&bmp.bmp);
+        V_PntSetMetrics(h, 0, nullptr, nullptr);
+        return out;
+    }
+    RECT DrawnBox(RECT rect, int w = 200, int hgt = 100)
+    {
+        ScopedBitmap bmp(w, hgt, 24, kGrey);
+        Target(&bmp);
+        EXPECT_EQ(Apply(rect), PNT_SUCCESS);
+        RECT box = ChangedBox(&bmp.bmp, kGrey);
+        V_PntSetMetrics(h, 0, nullptr, nullptr);
+        return box;
+    }
+    void ExpectNotes(int kind, RECT r)
+    {
+        ASSERT_EQ(notes.size(), 2u);
+        EXPECT_EQ(notes[0].phase, PNT_NOTIFY_BEFORE);
+        EXPECT_EQ(notes[1].phase, PNT_NOTIFY_AFTER);
+        for (const Note &n : notes) {
+            EXPECT_EQ(n.kind, kind);
+            EXPECT_EQ(n.r, r);
+        }
+    }
+    std::vector<Note> notes;
+    HFONT font = nullptr;
+    int users_ = 0;
+};
+
+TEST_F(TextTest, DefaultStylesCentredWhiteFacesBlackOutlineReportedTwice)
+{
+    Use(L"Hi");
+    ScopedBitmap bmp(200, 100, 24, kGrey);
+    Target(&bmp);
+    const RECT rect = {50, 30, 150, 70};
+    EXPECT_EQ(Apply(rect), PNT_SUCCESS);
+    ExpectNotes(PNT_TARGET_BITMAP, rect);
+
+    RECT box = ChangedBox(&bmp.bmp, kGrey);
+    ASSERT_FALSE(IsRectEmpty(&box));
+    EXPECT_TRUE(Inside(box, rect)) << box;
+    // Centred both ways: equal margins up to a few pixels (glyph bearings
+    // and the descent below the baseline).
+    EXPECT_LE(abs((box.left - rect.left) - (rect.right - box.right)), 3) << box;
+    EXPECT_LE(abs((box.top - rect.top) - (rect.bottom - box.bottom)), 8) << box;
+    int white = 0, black = 0, other = 0;
+    ForChanged(&bmp.bmp, kGrey, [&](int, int, COLORREF c) { (c == kWhite ? white : c == kBlack ? black : other)++; });
+    EXPECT_GT(white, 0);
+    EXPECT_GT(black, 0);
+    EXPECT_EQ(other, 0);
+}
+
+// Properties that leave nothing to draw: the call succeeds, nothing is
+// painted and the host is not told.
+TEST_F(TextTest, NothingToDrawSucceedsSilently)
+{
+    struct Case {
+        const char *name;
+        int faceStyle, outlineStyle;
+        DWORD alignment;
+    } cases[] = {
+        {"faces and outline none", 0, 0, 0x12},
+        {"outline style 2", 1, 2, 0x12},
+        {"outline style -1", 1, -1, 0x12},
+        {"horizontal bits 3", 1, 1, 0x13},
+        {"no horizontal bit", 1, 1, 0x10},
+        {"vertical bits 0x18", 1, 1, 0x1A},
+        {"no vertical bit", 1, 1, 0x02},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Use(L"Hi", [&](PntTextProps &p) {
+            p.faceStyle = c.faceStyle;
+            p.outlineStyle = c.outlineStyle;
+            p.alignment = c.alignment;
+        });
+        notes.clear();
+        EXPECT_EQ(Drawn({50, 30, 150, 70}), std::vector<COLORREF>(200 * 100, kGrey));
+        EXPECT_TRUE(notes.empty());
+    }
+}
+
+TEST_F(TextTest, UnpaintedFacesWithoutOutlineComeOutBlack)
+{
+    Use(L"Hi", [](PntTextProps &p) {
+        p.faceStyle = 3;
+        p.outlineStyle = PNT_TEXT_OUTLINE_NONE;
+    });
+    ScopedBitmap bmp(200, 100, 24, kGrey);
+    Target(&bmp);
+    EXPECT_EQ(Apply({50, 30, 150, 70}), PNT_SUCCESS);
+    int changed = 0, notBlack = 0;
+    ForChanged(&bmp.bmp, kGrey, [&](int, int, COLORREF c) {
+        ++changed;
+        if (c != kBlack) ++notBlack;
+    });
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(notBlack, 0);
+    EXPECT_EQ(notes.size(), 2u);
+}
+
+TEST_F(TextTest, FacesFromBitmapTiledOutlineInItsColour)
+{
+    ScopedBitmap red(1, 1, 24, RGB(255, 0, 0));
+    Use(L"Hi", [&](PntTextProps &p) {
+        p.faceStyle = PNT_TEXT_FACE_BITMAP;
+        p.faceBitmap = &red;
+        p.outlineColor = RGB(0, 0, 255);
+    });
+    ScopedBitmap bmp(200, 100, 24, kGrey);
+    Target(&bmp);
+    EXPECT_EQ(Apply({50, 30, 150, 70}), PNT_SUCCESS);
+    int reds = 0, blues = 0, other = 0;
+    ForChanged(&bmp.bmp, kGrey, [&](int, int, COLORREF c) {
+        (c == RGB(255, 0, 0) ? reds : c == RGB(0, 0, 255) ? blues : other)++;
+    });
+    EXPECT_GT(reds, 0);
+    EXPECT_GT(blues, 0);
+    EXPECT_EQ(other, 0);
+}
+
+TEST_F(TextTest, AngleTurnsTheGlyphsOnlyWhenCentredBothWays)
+{
+    const RECT rect = {20, 10, 180, 90};
+    auto drawn = [&](DWORD alignment, int angle) {
+        Use(L"Text", [&](PntTextProps &p) {
+            p.alignment = alignment;
+            p.angle = angle;
+        });
+        return Drawn(rect);
+    };
+    EXPECT_NE(drawn(0x12, 30), drawn(0x12, 0));
+    EXPECT_EQ(drawn(0x11, 30), drawn(0x11, 0));
+}
+
+TEST_F(TextTest, ScalesWidenNarrowAndFlattenTheFaces)
+{
+    const RECT rect = {0, 0, 400, 100};
+    auto box = [&](int widthScale, int heightScale) {
+        Use(L"Wide", [&](PntTextProps &p) {
+            p.outlineStyle = PNT_TEXT_OUTLINE_NONE;
+            p.widthScale = widthScale;
+            p.heightScale = heightScale;
+        });
+        return DrawnBox(rect, 400, 100);
+    };
+    RECT normal = box(100, 100), wide = box(200, 100), narrow = box(0, 100), flat = box(100, 0);
+    ASSERT_FALSE(IsRectEmpty(&normal));
+    EXPECT_GT(wide.right - wide.left, normal.right - normal.left);
+    EXPECT_LT(narrow.right - narrow.left, normal.right - normal.left);
+    // Height -1: glyphs a pixel or so tall, if any pixel is left at all.
+    EXPECT_LT(flat.bottom - flat.top, (normal.bottom - normal.top) / 2);
+}
+
+// At zoom 200 on a host DC the rectangle (0, 0, 200, 100) is rendered at
+// 100 x 50 and stretched: every display pixel shows the pixel that the same
+// text rendered unzoomed into (0, 0, 100, 50) has at half its coordinates.
+TEST_F(TextTest, DcTargetAtZoom200RendersHalfSizeAndStretches)
+{
+    Use(L"Zoom");
+    RECT extents = {0, 0, 300, 200};
+    ASSERT_EQ(V_PntSetDCExtents(h, &extents), PNT_SUCCESS);
+    auto drawn = [&](int zoom, RECT rect) {
+        ScopedBitmap host(300, 200, 24, kGrey);
+        HDC dc = CoreCreateBitmapDC(&host.bmp);
+        EXPECT_NE(dc, nullptr);
+        PntTransform t = {zoom, 0, 0};
+        EXPECT_EQ(V_PntSetTransformation(h, &t), PNT_SUCCESS);
+        notes.clear();
+        EXPECT_EQ(Apply(rect, dc), PNT_SUCCESS);
+        GdiFlush();
+        CoreDeleteBitmapDC(dc);
+        return Pixels(&host.bmp);
+    };
+    const std::vector<COLORREF> plain = drawn(100, {0, 0, 100, 50});
+    const std::vector<COLORREF> zoomed = drawn(200, {0, 0, 200, 100});
+    ExpectNotes(PNT_TARGET_DC, {0, 0, 200, 100});
+    int changed = 0, wrong = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            COLORREF want = x < 200 && y < 100 ? plain[(y / 2) * 300 + x / 2] : kGrey;
+            if (zoomed[y * 300 + x] != want) ++wrong;
+            if (want != kGrey) ++changed;
+        }
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(wrong, 0);
+    // Off the zoom grid the corner and the size go back to display scale
+    // each on its own: (11, 7) maps to (6, 4) and returns as (12, 8); the
+    // size 100 x 50 as 200 x 100.
+    drawn(200, {11, 7, 211, 107});
+    ExpectNotes(PNT_TARGET_DC, {12, 8, 212, 108});
+}
+
+TEST_F(TextTest, CarriageReturnLineFeedBreaksTheLine)
+{
+    const RECT rect = {0, 0, 400, 100};
+    auto box = [&](const wchar_t *text) {
+        Use(text, [](PntTextProps &p) { p.alignment = PNT_TEXT_ALIGN_LEFT | PNT_TEXT_ALIGN_TOP; });
+        return DrawnBox(rect, 400, 100);
+    };
+    RECT one = box(L"abcd"), two = box(L"ab\r\ncd"), first = box(L"ab");
+    EXPECT_GT(two.bottom - two.top, one.bottom - one.top + 8);
+    EXPECT_LT(two.right - two.left, one.right - one.left);
+    // The two control characters draw nothing: the first line is "ab" alone.
+    EXPECT_EQ(two.left, first.left);
+    EXPECT_LE(two.right, first.right + 2);
+}
+
+TEST_F(TextTest, EmptyTextAndFullTransparencyReportButChangeNothing)
+{
+    struct Case {
+        const char *name;
+        const wchar_t *text;
+        DWORD transparency;
+    } cases[] = {{"empty text", L"", 0}, {"transparency 255", L"Hi", 255}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Use(c.text, [&](PntTextProps &p) { p.transparency = c.transparency; });
+        notes.clear();
+        EXPECT_EQ(Drawn({50, 30, 150, 70}), std::vector<COLORREF>(200 * 100, kGrey));
+        ExpectNotes(PNT_TARGET_BITMAP, {50, 30, 150, 70});
+    }
+}
+
+// Texture pixels sit on the target's grid: target column x shows texture
+// column x mod 3, wherever the rectangle starts, also when the view offsets
+// put the rectangle's corner left of the target's origin.
+TEST_F(TextTest, TextureLiesOnTheTargetGrid)
+{
+    ScopedBitmap texture(3, 1, 24, 0);
+    const COLORREF columns[3] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
+    for (int x = 0; x < 3; ++x) CorePutPixelColor(&texture.bmp, 0, x, columns[x]);
+    Use(L"Hi", [&](PntTextProps &p) { p.textureBitmap = &texture; });
+    struct Case {
+        const char *name;
+        int left;
+        bool onDC;
+        int offsetX;
+    } cases[] = {
+        {"bitmap, corner 50", 50, false, 0},
+        {"bitmap, corner 51", 51, false, 0},
+        {"DC, anchor -4", 0, true, -4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedBitmap bmp(200, 100, 24, kGrey);
+        HDC dc = nullptr;
+        PntTransform t = {100, c.offsetX, 0};
+        ASSERT_EQ(V_PntSetTransformation(h, &t), PNT_SUCCESS);
+        if (c.onDC) {
+            dc = CoreCreateBitmapDC(&bmp.bmp);
+            RECT extents = {0, 0, 200, 100};
+            V_PntSetDCExtents(h, &extents);
+        } else {
+            Target(&bmp);
+        }
+        EXPECT_EQ(Apply({c.left, 30, c.left + 100, 70}, dc), PNT_SUCCESS);
+        GdiFlush();
+        int changed = 0, wrong = 0;
+        ForChanged(&bmp.bmp, kGrey, [&](int x, int, COLORREF colour) {
+            ++changed;
+            int column = ((x + c.offsetX) % 3 + 3) % 3;
+            if (colour != columns[column]) ++wrong;
+        });
+        EXPECT_GT(changed, 0);
+        EXPECT_EQ(wrong, 0);
+        if (dc) CoreDeleteBitmapDC(dc);
+        V_PntSetMetrics(h, 0, nullptr, nullptr);
+        V_PntSetTransformation(h, nullptr);
+    }
+}
+
+TEST_F(TextTest, ClipRegionLimitsPixelsNotTheNotification)
+{
+    Use(L"Hi");
+    ScopedBitmap bmp(200, 100, 24, kGrey);
+    Target(&bmp);
+    HRGN clip = CreateRectRgn(50, 30, 100, 70);
+    ASSERT_EQ(V_PntSetClipRgn(h, clip), PNT_SUCCESS);
+    DeleteObject(clip);
+    EXPECT_EQ(Apply({50, 30, 150, 70}), PNT_SUCCESS);
+    ExpectNotes(PNT_TARGET_BITMAP, {50, 30, 150, 70});
+    RECT box = ChangedBox(&bmp.bmp, kGrey);
+    ASSERT_FALSE(IsRectEmpty(&box));
+    EXPECT_TRUE(Inside(box, {50, 30, 100, 70})) << box;
+}
+
+TEST_F(TextTest, BadInputDrawsNothing)
+{
+    void *noAccess = VirtualAlloc(nullptr, 4096, MEM_COMMIT, PAGE_NOACCESS);
+    ASSERT_NE(noAccess, nullptr);
+    struct Case {
+        const char *name;
+        RECT *rect; // null: the case's own rectangle
+        RECT own;
+        bool text, font, target;
+        int expected;
+    } cases[] = {
+        {"null rectangle", nullptr, {}, true, true, true, PNT_ERR_INVALID_PARAMETER},
+        {"unreadable rectangle", static_cast<RECT *>(noAccess), {}, true, true, true, PNT_ERR_INVALID_PARAMETER},
+        {"empty rectangle", nullptr, {10, 10, 10, 50}, true, true, true, PNT_ERR_INVALID_PARAMETER},
+        {"no text", nullptr, {50, 30, 150, 70}, false, true, true, PNT_ERR_INVALID_PARAMETER},
+        {"no font", nullptr, {50, 30, 150, 70}, true, false, true, PNT_ERR_INVALID_PARAMETER},
+        {"off the target", nullptr, {300, 300, 400, 400}, true, true, true, PNT_ERR_INVALID_PARAMETER},
+        {"beyond GDI's space", nullptr, {0, 0, 1 << 28, 40}, true, true, true, PNT_ERR_INVALID_PARAMETER},
+        {"no target", nullptr, {50, 30, 150, 70}, true, true, false, PNT_ERR_PAINT_FAILED},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PntTextProps p = Props();
+        p.text = c.text ? L"Hi" : nullptr;
+        p.font = c.font ? font : nullptr;
+        Set(p);
+        ScopedBitmap bmp(200, 100, 24, kGrey);
+        if (c.target) Target(&bmp);
+        notes.clear();
+        RECT own = c.own;
+        bool useNull = !c.rect && c.own.right == 0 && c.own.bottom == 0;
+        RECT *arg = c.rect ? c.rect : useNull ? nullptr : &own;
+        EXPECT_EQ(V_PntApplyText(h, nullptr, arg), c.expected);
+        EXPECT_TRUE(notes.empty());
+        EXPECT_EQ(Pixels(&bmp.bmp), std::vector<COLORREF>(200 * 100, kGrey));
+        V_PntSetMetrics(h, 0, nullptr, nullptr);
+    }
+    VirtualFree(noAccess, 0, MEM_RELEASE);
+}
+
+// What the renderer cannot make — a font from a handle the host deleted, a
+// surface of 60000 x 60000 pixels — leaves nothing drawn, nothing reported
+// and nothing behind.
+TEST_F(TextTest, WhatCannotBeMadeDrawsNothing)
+{
+    struct Case {
+        const char *name;
+        bool deleteFont;
+        RECT rect;
+    } cases[] = {
+        {"font deleted by the host", true, {50, 30, 150, 70}},
+        {"surface too large to make", false, {0, 0, 60000, 60000}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HFONT own = CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"DejaVu Sans");
+        PntTextProps p = Props();
+        p.text = L"Hi";
+        p.font = own;
+        Set(p);
+        if (c.deleteFont) DeleteObject(own);
+        notes.clear();
+        EXPECT_EQ(Drawn(c.rect), std::vector<COLORREF>(200 * 100, kGrey));
+        EXPECT_TRUE(notes.empty());
+        if (!c.deleteFont) DeleteObject(own);
+    }
+}
+
+TEST_F(TextTest, ReversedRectangleIsNormalisedInPlace)
+{
+    Use(L"Hi");
+    ScopedBitmap bmp(200, 100, 24, kGrey);
+    Target(&bmp);
+    RECT r = {150, 70, 50, 30};
+    EXPECT_EQ(V_PntApplyText(h, nullptr, &r), PNT_SUCCESS);
+    EXPECT_EQ(r, (RECT{50, 30, 150, 70}));
+    ExpectNotes(PNT_TARGET_BITMAP, {50, 30, 150, 70});
+}
+
+TEST_F(TextTest, HostTextFreedAfterSetIsNotRead)
+{
+    const RECT rect = {50, 30, 150, 70};
+    Use(L"Hi");
+    std::vector<COLORREF> expected = Drawn(rect);
+    wchar_t *buffer = new wchar_t[3]{L'H', L'i', 0};
+    Use(buffer);
+    buffer[0] = L'X';
+    delete[] buffer;
+    EXPECT_EQ(Drawn(rect), expected);
+}
+
+// EM_POSFROMCHAR answers 16-bit coordinates: lines further down than 65535
+// pixels must not come back at a wrapped place. Tall lines (height scale
+// 1500 %) pass that depth within a few hundred characters, which the control
+// holds at once. Bottom aligned, the text's height counts the last line that
+// is placed, so 300 and 400 lines (each its own letter) show the same lines;
+// read wrapped, the last line's y would differ and so would the picture.
+TEST_F(TextTest, LinesBeyondSixteenBitsAreNotDrawnWrapped)
+{
+    const RECT rect = {0, 0, 200, 400};
+    auto drawn = [&](int lines) {
+        static std::wstring text;
+        text.clear();
+        for (int i = 0; i < lines; ++i) text += std::wstring(1, wchar_t(L'a' + i % 26)) + L"\r\n";
+        Use(text.c_str(), [](PntTextProps &p) {
+            p.alignment = PNT_TEXT_ALIGN_LEFT | PNT_TEXT_ALIGN_BOTTOM;
+            p.heightScale = 1500;
+            p.outlineStyle = PNT_TEXT_OUTLINE_NONE;
+        });
+        return Drawn(rect, 200, 400);
+    };
+    std::vector<COLORREF> three = drawn(300);
+    EXPECT_NE(three, std::vector<COLORREF>(200 * 400, kGrey));
+    EXPECT_EQ(three, drawn(400));
+}
+
+// A text longer than the control is given at once is laid out in pieces:
+// 1500 short lines must come out at one pitch, none lost or doubled where a
+// piece ends.
+TEST_F(TextTest, LongTextKeepsEveryLineAtOnePitch)
+{
+    std::wstring text;
+    for (int i = 0; i < 1500; ++i) text += L"x\r\n";
+    Use(text.c_str(), [](PntTextProps &p) { p.alignment = PNT_TEXT_ALIGN_LEFT | PNT_TEXT_ALIGN_TOP; });
+    ScopedBitmap bmp(30, 32000, 24, kGrey);
+    Target(&bmp);
+    EXPECT_EQ(Apply({0, 0, 30, 32000}), PNT_SUCCESS);
+    std::vector<int> starts; // first row of each band of rows holding changed pixels
+    bool inBand = false;
+    for (int y = 0; y < 32000; ++y) {
+        bool changed = false;
+        for (int x = 0; x < 30 && !changed; ++x) changed = CoreGetPixelColor(&bmp.bmp, y, x) != kGrey;
+        if (changed && !inBand) starts.push_back(y);
+        inBand = changed;
+    }
+    ASSERT_EQ(starts.size(), 1500u);
+    const int pitch = starts[1] - starts[0];
+    int off = 0;
+    for (size_t i = 1; i < starts.size(); ++i)
+        if (starts[i] - starts[i - 1] != pitch) ++off;
+    EXPECT_EQ(off, 0);
+}
+
+// The renderer draws runs of characters with one call; its reference draws
+// every character alone. Both must leave the same surface and region, for
+// kerning pairs, ligature candidates, accents, italics and every alignment.
+TEST_F(TextTest, RunsOfCharactersDrawLikeOneByOne)
+{
+    struct Case {
+        const wchar_t *face;
+        int height;
+        bool italic;
+        DWORD alignment;
+    } cases[] = {
+        {L"DejaVu Sans", 17, false, 0x09}, {L"Liberation Serif", 23, true, 0x12},
+        {L"DejaVu Sans", 13, false, 0x24}, {L"Liberation Sans", 31, false, 0x12},
+    };
+    const wchar_t *text = L"The quick brown fox; AVAWAY To Ty fi ffl Wölfe naïve café — “quotes” 1234567890\r\n"
+                          L"!?@#%&*() kerning, over two lines and more";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.face, c.face + wcslen(c.face)) << " " << c.height);
+        HFONT f = CreateFontW(-c.height, 0, 0, 0, FW_NORMAL, c.italic, 0, 0, DEFAULT_CHARSET, 0, 0,
+                              ANTIALIASED_QUALITY, 0, c.face);
+        PntTextProps p = Props();
+        p.text = text;
+        p.font = f;
+        p.alignment = c.alignment;
+        p.angle = 10;
+        Dib runs = {}, alone = {};
+        ASSERT_EQ(Dib::Create(&runs, nullptr, 300, 160, nullptr, nullptr), 1);
+        ASSERT_EQ(Dib::Create(&alone, nullptr, 300, 160, nullptr, nullptr), 1);
+        HRGN a = Dib::RenderText(&runs, &p);
+        Dib::textOneByOne = true;
+        HRGN b = Dib::RenderText(&alone, &p);
+        Dib::textOneByOne = false;
+        ASSERT_TRUE(a && b);
+        EXPECT_TRUE(SameRegion(a, b));
+        EXPECT_EQ(Pixels(&runs.bitmap), Pixels(&alone.bitmap));
+        CoreDeleteObject(a, ZAR_HERE);
+        CoreDeleteObject(b, ZAR_HERE);
+        Dib::Free(&runs);
+        Dib::Free(&alone);
+        DeleteObject(f);
+    }
+}
+
+// A host that frees its handle from the first notification stops the call:
+// nothing is written and nothing more is reported. (The context is driven
+// directly, and the callback sets the flag that the freeing export sets.)
+struct StopAtFirst {
+    VPaint *ctx;
+    int calls;
+    static int WINAPI Callback(int, int, const RECT *, void *user)
+    {
+        auto *self = static_cast<StopAtFirst *>(user);
+        ++self->calls;
+        self->ctx->releasePending = true;
+        return 1;
+    }
+};
+
+TEST_F(TextTest, HandleFreedFromTheCallbackStopsTheCall)
+{
+    ScopedBitmap bmp(200, 100, 24, kGrey);
+    VPaint ctx;
+    ASSERT_TRUE(ctx.Init());
+    ASSERT_EQ(ctx.SetMetrics(&bmp.bmp, nullptr), PNT_SUCCESS);
+    PntTextProps p = ctx.text->EffectiveProps();
+    p.mask = PNT_TEXT_MASK_TEXT | PNT_TEXT_MASK_FONT;
+    p.text = L"Hi";
+    p.font = font;
+    ASSERT_EQ(ctx.text->SetProps(&ctx, &p), PNT_SUCCESS);
+    StopAtFirst stop = {&ctx, 0};
+    ctx.callback = StopAtFirst::Callback;
+    ctx.userData = &stop;
+    RECT r = {50, 30, 150, 70};
+    EXPECT_EQ(VText::ApplyText(&ctx, nullptr, &r), PNT_FAILURE);
+    EXPECT_EQ(stop.calls, 1);
+    EXPECT_EQ(Pixels(&bmp.bmp), std::vector<COLORREF>(200 * 100, kGrey));
+    ctx.Reset();
+}
+
+TEST_F(TextTest, LongTextCompletes)
+{
+    std::wstring text;
+    for (int i = 0; i < 100000; ++i) text += (i % 7 == 6) ? L' ' : wchar_t(L'a' + i % 26);
+    Use(text.c_str());
+    ScopedBitmap bmp(200, 100, 24, kGrey);
+    Target(&bmp);
+    EXPECT_EQ(Apply({0, 0, 200, 100}), PNT_SUCCESS);
+    EXPECT_EQ(notes.size(), 2u);
+}
+
+} // namespace
