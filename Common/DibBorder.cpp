@@ -136,7 +136,10 @@ void Border::CloseBatch(bool last)
     const bool first = watch && batches_ == 0;
     // The first batch's sub-paths go into the last path as well.
     const bool withFirst = watch && last && firstCount_ > 0;
-    if (withFirst) PolyDraw(dc_, firstPoints_, firstTypes_, firstCount_);
+    if (withFirst && !PolyDraw(dc_, firstPoints_, firstTypes_, firstCount_)) {
+        met_ = true; // the first batch would be missing: trace as one path
+        batching_ = false;
+    }
     ::EndPath(dc_);
     if (first && !KeepFirstPath()) {
         met_ = true; // cannot keep it: trace as one path

@@ -888,9 +888,9 @@ TEST_F(ShapeBuilders, LongDottedLineIsWidenedInBoundedBatchesWithTheSamePixels)
 
 // Seeded outlines, dashed, the batched border against the one long path:
 // large ellipses, rounded rectangles and long lines (their batches keep
-// clear of each other) and wiggly poly-Beziers with wide pens (batches meet on tight turns
-// and crossings, and the outline is traced again as one path). ZAR_SHAPE_CASE=n
-// replays case n alone.
+// clear of each other) and wiggly poly-Beziers with wide pens (batches meet
+// on tight turns and crossings, and the outline is traced again as one
+// path). ZAR_SHAPE_CASE=n replays case n alone.
 TEST_F(ShapeBuilders, BatchedBordersMatchTheOnePathOnSeededCases)
 {
     const char *only = getenv("ZAR_SHAPE_CASE");
