@@ -9,14 +9,14 @@
 #include "Line.h"
 #include "RegionTree.h"
 
-// Turns the closed path just ended in the surface's DC into the interior
-// region R (the DC's fill mode) and paints it: 0 nothing (R dropped),
-// 1 interiorColor, 2 interiorBitmap tiled from the surface's corner, 3 the
-// gradient over R's box; styles 2 and 3 go through a scratch surface copied
-// in with R as the clip. Style 2 without a bitmap paints nothing and drops
-// R. *region = R or null. False when the builder fails: no region from the
-// path, a style outside 0..3, or no scratch surface.
-bool PaintInterior(Dib *surface, const PntShapeProps *props, HRGN *region);
+// Paints the interior region R of a closed outline (taken over; the
+// outline's path turned into a region in the DC's fill mode) by
+// interiorStyle: 0 nothing (R dropped), 1 interiorColor, 2 interiorBitmap
+// tiled from the surface's corner, 3 the gradient over R's box; styles 2
+// and 3 go through a scratch surface copied in with R as the clip. Style 2
+// without a bitmap paints nothing and drops R. *region = R or null. False
+// when the builder fails: no R, a style outside 0..3, or no scratch surface.
+bool PaintInterior(Dib *surface, const PntShapeProps *props, HRGN interior, HRGN *region);
 
 // The work of the last border traced, for tests and benchmarks.
 struct BorderWork {

@@ -971,3 +971,33 @@ TEST_F(ShapeBuilders, BatchedBordersMatchTheOnePathOnSeededCases)
         EXPECT_GE(retraced, 10);     // the wiggles
     }
 }
+
+// The polygon's interior comes from the display library's converter, not
+// from the path: on seeded self-crossing polygons (repeated and collinear
+// points among them) it must be the region PathToRegion makes of the path.
+TEST_F(ShapeBuilders, PolygonInteriorIsThePathsRegion)
+{
+    for (int n = 0; n < 40; ++n) {
+        unsigned seed = 40503u * unsigned(n + 7);
+        auto next = [&seed](int range) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 8) % unsigned(range));
+        };
+        std::vector<POINT> points;
+        const int count = 3 + next(n < 20 ? 8 : 300);
+        for (int i = 0; i < count; ++i) {
+            if (i && next(6) == 0) points.push_back(points.back()); // a repeated point
+            else if (i > 1 && next(6) == 0) // a point on the line through the last two
+                points.push_back({2 * points[i - 1].x - points[i - 2].x, 2 * points[i - 1].y - points[i - 2].y});
+            else points.push_back({next(300) - 20, next(240) - 20});
+        }
+        Surface s(260, 200);
+        PntShapeProps p = DefaultShape();
+        p.borderStyle = 11;
+        Rgn got(Dib::DrawPolygonShape(&s.dib, &p, points.data(), int(points.size())));
+        Composer gdi;
+        HRGN path = gdi.Polygon(points);
+        EXPECT_TRUE(Same(got, path)) << "case " << n << ", " << points.size() << " points";
+        DeleteObject(path);
+    }
+}
