@@ -1,7 +1,7 @@
 // Line — the dash tracer, and the dash patterns of the border styles.
 //
 // A trace is a series of sub-paths in the device context's open path: each
-// dash is a MoveToEx followed by LineTo or PolyBezierTo calls; gaps issue
+// dash is a MoveToEx followed by LineTo or PolyBezierTo calls; gaps add
 // nothing but the MoveToEx that starts the next dash. Dash lengths are
 // counted in pixels along the major axis on straight lines (a Bresenham
 // walk) and in arc length on curves (BezierAdvance, DibCurve.cpp).
