@@ -1001,3 +1001,24 @@ TEST_F(ShapeBuilders, PolygonInteriorIsThePathsRegion)
         DeleteObject(path);
     }
 }
+
+// Coordinates and pens beyond GDI's coordinate space are refused before any
+// path is made (wine's region code misbehaves on them).
+TEST_F(ShapeBuilders, GeometryBeyondGdiSpaceDrawsNothing)
+{
+    Surface s(40, 40);
+    PntShapeProps p = DefaultShape();
+    const int beyond = (1 << 27) + 1;
+    const POINT points[4] = {{0, 0}, {beyond, 0}, {beyond, 10}, {0, 10}};
+    EXPECT_FALSE(Dib::DrawLineShape(&s.dib, &p, 0, 0, beyond, 5));
+    EXPECT_FALSE(Dib::DrawRectShape(&s.dib, &p, -beyond, 0, 10, 10));
+    EXPECT_FALSE(Dib::DrawPolygonShape(&s.dib, &p, points, 4));
+    EXPECT_FALSE(Dib::DrawRoundRectShape(&s.dib, &p, 0, 0, 10, beyond));
+    EXPECT_FALSE(Dib::DrawEllipseShape(&s.dib, &p, 0, -beyond, 10, 10));
+    EXPECT_FALSE(Dib::DrawBezierShape(&s.dib, &p, points, 4));
+    p.borderWidth = beyond; // a pen too wide: no border
+    EXPECT_FALSE(Dib::DrawLineShape(&s.dib, &p, 0, 0, 30, 5));
+    Rgn interior(Dib::DrawRectShape(&s.dib, &p, 5, 5, 30, 30));
+    EXPECT_EQ(RegionBox(interior), (RECT{5, 5, 30, 30}));
+    EXPECT_EQ(s.At(20, 20), 0xFFFFFFu);
+}
