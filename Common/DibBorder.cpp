@@ -211,7 +211,10 @@ bool Border::Meets(HRGN piece, bool withFirst) const
 {
     RECT box, other;
     GetRgnBox(piece, &box);
-    if (previous_ && previous_ != first_ && GetRgnBox(previous_, &other) != NULLREGION && BoxesMeet(box, other) &&
+    // The last batch (which is the first one while only it was closed, and
+    // then is part of piece when piece holds the first).
+    const bool previousInPiece = withFirst && previous_ == first_;
+    if (previous_ && !previousInPiece && GetRgnBox(previous_, &other) != NULLREGION && BoxesMeet(box, other) &&
         Share(piece, previous_))
         return true;
     for (DWORD i = 0; i < boxCount_; ++i) {

@@ -1022,3 +1022,28 @@ TEST_F(ShapeBuilders, GeometryBeyondGdiSpaceDrawsNothing)
     EXPECT_EQ(RegionBox(interior), (RECT{5, 5, 30, 30}));
     EXPECT_EQ(s.At(20, 20), 0xFFFFFFu);
 }
+
+// A hairpin: the curve runs out for about one batch of dashes and comes
+// back over them 8 pixels lower, with a pen 12 wide, then goes on. The
+// second batch meets the first (its neighbour), and the outline must become
+// one path.
+TEST_F(ShapeBuilders, BatchMeetingTheFirstMakesOnePath)
+{
+    PntShapeProps p = DefaultShape();
+    p.interiorStyle = 0;
+    p.borderStyle = 1; // dashes of 24, gaps of 24
+    p.borderWidth = 12;
+    p.borderPenStyle = 0x200;
+    const POINT points[4] = {{0, 20}, {4096, 20}, {4096, 28}, {-3000, 28}};
+    Surface s(64, 64);
+    Rgn got(Dib::DrawBezierShape(&s.dib, &p, points, 4));
+    const BorderWork work = LastBorderWork();
+    EXPECT_EQ(work.retraces, 1u);
+    Composer gdi;
+    HRGN onePath = CurvedBorder(gdi, p, p.borderPenStyle, [&](Line &line, HDC d) {
+        line.MoveTo(points[0].x, points[0].y, d);
+        line.BezierTo(points[1], points[2], points[3], d);
+    });
+    EXPECT_TRUE(Same(got, onePath)) << "paths " << work.paths;
+    DeleteObject(onePath);
+}
