@@ -50,6 +50,11 @@ Border::Border(Dib *surface, const PntShapeProps *props, bool curved)
     line_.SetPattern(pattern, DWORD(entries));
     line_.dashBegins = DashBegins;
     line_.dashContext = this;
+    const DWORD cap = bits & PS_ENDCAP_MASK;
+    if (!curved && entries > 0 && (cap == PS_ENDCAP_SQUARE || cap == PS_ENDCAP_FLAT)) {
+        dashes_ = ViewBeginRegion();
+        if (dashes_) line_.dashSink = SinkDash; // else traced into paths
+    }
     state_ = Ready;
 }
 
@@ -60,6 +65,12 @@ Border::~Border()
     if (brush_) CoreDeleteObject(brush_, ZAR_HERE);
     ForgetBatches();
     if (boxes_) CoreFreeMemory(boxes_, ZAR_HERE);
+    for (DashShape &shape : shapes_)
+        if (shape.data) CoreFreeMemory(shape.data, ZAR_HERE);
+    if (dashes_) {
+        HRGN unused = ViewFinishRegion(dashes_);
+        if (unused) CoreDeleteObject(unused, ZAR_HERE);
+    }
 }
 
 void Border::ForgetBatches()
@@ -84,13 +95,58 @@ void Border::StartOutline(bool batches)
     subPaths_ = 0;
     batches_ = 0;
     ForgetBatches();
-    BeginPath(dc_);
+    if (!line_.dashSink) BeginPath(dc_);
 }
 
 void Border::EndOutline()
 {
-    CloseBatch(true);
+    if (!line_.dashSink) CloseBatch(true);
     ForgetBatches();
+}
+
+// The widened segment from (0, 0) to (dx, dy) as its rectangles, kept for
+// the next dashes of the same vector (the dashes of one line have one or
+// two); null when GDI fails.
+const RGNDATA *Border::DashAtOrigin(LONG dx, LONG dy)
+{
+    for (DashShape &shape : shapes_)
+        if (shape.data && shape.dx == dx && shape.dy == dy) return shape.data;
+    DashShape &shape = shapes_[nextShape_++ % kDashShapes];
+    if (shape.data) CoreFreeMemory(shape.data, ZAR_HERE);
+    shape = {dx, dy, nullptr};
+    BeginPath(dc_);
+    MoveToEx(dc_, 0, 0, nullptr);
+    ::LineTo(dc_, dx, dy);
+    ::EndPath(dc_);
+    WidenPath(dc_);
+    HRGN region = CorePathToRegion(dc_, ZAR_HERE);
+    ++lastWork.paths;
+    if (!region) return nullptr;
+    const DWORD size = GetRegionData(region, 0, nullptr);
+    if (size >= sizeof(RGNDATAHEADER)) shape.data = static_cast<RGNDATA *>(CoreAllocMemory(1, size, ZAR_HERE));
+    if (shape.data && GetRegionData(region, size, shape.data) != size) {
+        CoreFreeMemory(shape.data, ZAR_HERE);
+        shape.data = nullptr;
+    }
+    CoreDeleteObject(region, ZAR_HERE);
+    return shape.data;
+}
+
+void Border::SinkDash(void *context, POINT from, POINT to)
+{
+    Border &border = *static_cast<Border *>(context);
+    const RGNDATA *shape = border.DashAtOrigin(to.x - from.x, to.y - from.y);
+    ++lastWork.pieces;
+    if (!shape) {
+        border.failed_ = true;
+        return;
+    }
+    const RECT *r = reinterpret_cast<const RECT *>(shape->Buffer);
+    for (DWORD i = 0; i < shape->rdh.nCount; ++i) {
+        const RECT moved = {r[i].left + from.x, r[i].top + from.y, r[i].right + from.x, r[i].bottom + from.y};
+        if (ViewAddRegionRect(border.dashes_, &moved) != 1) border.failed_ = true;
+    }
+    border.produced_ = true;
 }
 
 // Only curved outlines are traced again, and they are their builder's only
@@ -261,6 +317,11 @@ void Border::Remember(HRGN piece)
 
 HRGN Border::Finish()
 {
+    if (dashes_) {
+        HRGN straight = ViewFinishRegion(dashes_);
+        dashes_ = nullptr;
+        if (!straight || !tree_.Add(straight)) failed_ = true;
+    }
     HRGN border = tree_.Finish();
     if (border && (failed_ || !produced_)) {
         CoreDeleteObject(border, ZAR_HERE);

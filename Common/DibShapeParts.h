@@ -8,6 +8,7 @@
 #include "Dib.h"
 #include "Line.h"
 #include "RegionTree.h"
+#include "Zarview.h"
 
 // Paints the interior region R of a closed outline (taken over; the
 // outline's path turned into a region in the DC's fill mode) by
@@ -44,6 +45,14 @@ const BorderWork &LastBorderWork();
 // pen, a self-crossing curve) the fill rule would add the windings of both,
 // which regions cannot tell, so the whole outline is traced again as one
 // path.
+//
+// A dashed straight line with square or flat caps is not traced into paths
+// at all: its dashes never overlap, so its region is the union of the dash
+// regions, and a widened segment's region depends only on the segment's
+// vector (WidenPath offsets each end by amounts that depend on the
+// direction and the pen; integer points move the region along). So the
+// region of each vector is widened once, at the origin, and every dash adds
+// its rectangles, moved to the dash, to a region builder.
 class Border {
 public:
     enum State {
@@ -84,6 +93,8 @@ public:
 
 private:
     static void DashBegins(void *context, HDC dc);
+    static void SinkDash(void *context, POINT from, POINT to);
+    const RGNDATA *DashAtOrigin(LONG dx, LONG dy);
     void StartOutline(bool batches);
     void EndOutline();
     void DropOutline();
@@ -104,6 +115,16 @@ private:
     HPEN pen_ = nullptr;
     Line line_;
     TreeUnion tree_;
+    // Straight dashes as moved rectangles (see above): the builder of their
+    // union, and the widened dash of the last few vectors met, at the origin.
+    ViewRegionBuilder *dashes_ = nullptr;
+    struct DashShape {
+        LONG dx, dy;
+        RGNDATA *data; // its region's rectangles; null while unused
+    };
+    enum { kDashShapes = 4 };
+    DashShape shapes_[kDashShapes] = {};
+    DWORD nextShape_ = 0;
     bool produced_ = false;
     bool failed_ = false;
     // The outline being traced.

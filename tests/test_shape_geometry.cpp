@@ -824,19 +824,31 @@ TEST_F(ShapeBuilders, LongDottedEllipseIsWidenedInBoundedBatchesWithTheSamePixel
 
 TEST_F(ShapeBuilders, TenThousandEdgesMergeAsATree)
 {
-    PntShapeProps p = DefaultShape();
-    p.interiorStyle = 0;
-    p.borderStyle = 1;
-    Surface s(64, 64);
-    // Edges of about 10 pixels: three dashes each, one path per edge.
+    // Edges of about 10 pixels: three dashes each.
     const std::vector<POINT> star = Star(10000, 300, 300, 200, 190);
-    Rgn got(Dib::DrawPolygonShape(&s.dib, &p, star.data(), int(star.size())));
-    ASSERT_TRUE(got.h);
-    const BorderWork work = LastBorderWork();
-    EXPECT_EQ(work.paths, 10000u);
-    EXPECT_EQ(work.pieces, 10000u);
-    EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath));
-    EXPECT_LE(work.peakRegions, Log2Ceil(work.pieces) + 1);
+    struct Case {
+        int borderStyle;
+        DWORD penStyle;
+        DWORD pathsAtMost; // widenings
+    } cases[] = {
+        {0, 0x100, 10000}, // solid: one path per edge
+        {1, 0x000, 10000}, // round caps: one path per edge
+        {1, 0x100, 20000}, // square caps: one widening per dash vector of an edge
+    };
+    for (const Case &c : cases) {
+        PntShapeProps p = DefaultShape();
+        p.interiorStyle = 0;
+        p.borderStyle = c.borderStyle;
+        p.borderPenStyle = c.penStyle;
+        Surface s(64, 64);
+        Rgn got(Dib::DrawPolygonShape(&s.dib, &p, star.data(), int(star.size())));
+        ASSERT_TRUE(got.h);
+        const BorderWork work = LastBorderWork();
+        EXPECT_LE(work.paths, c.pathsAtMost) << c.borderStyle << " " << c.penStyle;
+        EXPECT_GE(work.pieces, 10000u) << c.borderStyle << " " << c.penStyle;
+        EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath));
+        EXPECT_LE(work.peakRegions, Log2Ceil(work.pieces) + 1);
+    }
 }
 
 TEST_F(ShapeBuilders, MergedEdgesAreTheUnionOfTheEdgeRegions)
@@ -864,26 +876,40 @@ TEST_F(ShapeBuilders, MergedEdgesAreTheUnionOfTheEdgeRegions)
     DeleteObject(want);
 }
 
-TEST_F(ShapeBuilders, LongDottedLineIsWidenedInBoundedBatchesWithTheSamePixels)
+// Round caps go into paths of bounded batches; square and flat caps into
+// moved copies of the dot's region, one widening per dot vector.
+TEST_F(ShapeBuilders, LongDottedLineKeepsTheOnePathsPixels)
 {
-    PntShapeProps p = DefaultShape();
-    p.borderStyle = 7; // dots, gaps of 4w
-    p.borderWidth = 2;
-    Surface s(64, 64);
-    Rgn got(Dib::DrawLineShape(&s.dib, &p, 3, 5, 4003, 1505));
-    const BorderWork work = LastBorderWork();
-    EXPECT_GE(work.paths, 4000u / 9 / Border::kSubPathsPerPath);
-    EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath));
-    Composer gdi;
-    Line line;
-    int pattern[8];
-    line.SetPattern(pattern, DWORD(BuildDashPattern(pattern, p.borderWidth, DWORD(p.borderStyle))));
-    HRGN onePath = gdi.Widened(p.borderWidth, p.borderPenStyle, ALTERNATE, [&](HDC d) {
-        line.MoveTo(3, 5, d);
-        line.LineTo(4003, 1505, d);
-    });
-    EXPECT_TRUE(Same(got, onePath));
-    DeleteObject(onePath);
+    struct Case {
+        DWORD penStyle;
+        DWORD pathsAtLeast, pathsAtMost;
+    } cases[] = {
+        {0x000, 4000 / 9 / Border::kSubPathsPerPath, 4000},
+        {0x100, 1, 2}, // dots of one step: (1, 0) or (1, 1)
+        {0x200, 1, 2},
+    };
+    for (const Case &c : cases) {
+        PntShapeProps p = DefaultShape();
+        p.borderStyle = 7; // dots, gaps of 4w
+        p.borderWidth = 2;
+        p.borderPenStyle = c.penStyle;
+        Surface s(64, 64);
+        Rgn got(Dib::DrawLineShape(&s.dib, &p, 3, 5, 4003, 1505));
+        const BorderWork work = LastBorderWork();
+        EXPECT_GE(work.paths, c.pathsAtLeast) << c.penStyle;
+        EXPECT_LE(work.paths, c.pathsAtMost) << c.penStyle;
+        EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath));
+        Composer gdi;
+        Line line;
+        int pattern[8];
+        line.SetPattern(pattern, DWORD(BuildDashPattern(pattern, p.borderWidth, DWORD(p.borderStyle))));
+        HRGN onePath = gdi.Widened(p.borderWidth, p.borderPenStyle, ALTERNATE, [&](HDC d) {
+            line.MoveTo(3, 5, d);
+            line.LineTo(4003, 1505, d);
+        });
+        EXPECT_TRUE(Same(got, onePath)) << c.penStyle;
+        DeleteObject(onePath);
+    }
 }
 
 // Seeded outlines, dashed, the batched border against the one long path:
