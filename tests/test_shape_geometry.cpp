@@ -1073,3 +1073,28 @@ TEST_F(ShapeBuilders, BatchMeetingTheFirstMakesOnePath)
     EXPECT_TRUE(Same(got, onePath)) << "paths " << work.paths;
     DeleteObject(onePath);
 }
+
+// What the straight dashes rest on: a segment widened with square or flat
+// caps gives the region of the same segment at the origin, moved by its
+// integer start, for every direction, pen width and position.
+TEST_F(ShapeBuilders, WidenedSegmentMovesWithItsEnds)
+{
+    Composer gdi;
+    unsigned seed = 12345;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % unsigned(range));
+    };
+    for (int n = 0; n < 300; ++n) {
+        const POINT v = {next(41) - 20, next(41) - 20}, at = {next(4000) - 2000, next(4000) - 2000};
+        const int width = 1 + next(12);
+        const DWORD cap = next(2) ? PS_ENDCAP_SQUARE : PS_ENDCAP_FLAT;
+        HRGN origin = gdi.WidenedLine({0, 0}, v, width, cap);
+        HRGN moved = gdi.WidenedLine(at, {at.x + v.x, at.y + v.y}, width, cap);
+        OffsetRgn(origin, at.x, at.y);
+        EXPECT_TRUE(Same(origin, moved)) << "(" << v.x << "," << v.y << ") at (" << at.x << "," << at.y
+                                         << "), width " << width << ", cap " << cap;
+        DeleteObject(origin);
+        DeleteObject(moved);
+    }
+}
