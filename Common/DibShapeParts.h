@@ -8,15 +8,16 @@
 #include "Dib.h"
 #include "Line.h"
 #include "RegionTree.h"
+#include "Zarview.h"
 
-// Turns the closed path just ended in the surface's DC into the interior
-// region R (the DC's fill mode) and paints it: 0 nothing (R dropped),
-// 1 interiorColor, 2 interiorBitmap tiled from the surface's corner, 3 the
-// gradient over R's box; styles 2 and 3 go through a scratch surface copied
-// in with R as the clip. Style 2 without a bitmap paints nothing and drops
-// R. *region = R or null. False when the builder fails: no region from the
-// path, a style outside 0..3, or no scratch surface.
-bool PaintInterior(Dib *surface, const PntShapeProps *props, HRGN *region);
+// Paints the interior region R of a closed outline (taken over; the
+// outline's path turned into a region in the DC's fill mode) by
+// interiorStyle: 0 nothing (R dropped), 1 interiorColor, 2 interiorBitmap
+// tiled from the surface's corner, 3 the gradient over R's box; styles 2
+// and 3 go through a scratch surface copied in with R as the clip. Style 2
+// without a bitmap paints nothing and drops R. *region = R or null. False
+// when the builder fails: no R, a style outside 0..3, or no scratch surface.
+bool PaintInterior(Dib *surface, const PntShapeProps *props, HRGN interior, HRGN *region);
 
 // The work of the last border traced, for tests and benchmarks.
 struct BorderWork {
@@ -38,10 +39,20 @@ const BorderWork &LastBorderWork();
 // path wherever no two batches share a pixel, because widening works on
 // each sub-path alone and the fill rule then decides every pixel from one
 // batch. On a straight line batches never meet (the gaps are at least twice
-// the pen width); on curves they can (a turn tighter than the pen, a
-// self-crossing curve), and there the fill rule would add the windings of
-// both, which regions cannot tell: so a curved batch that meets an earlier
-// one makes the whole outline be traced again as one path.
+// the pen width). On a curve they can: a closed outline ends where it
+// began, so its first batch is kept as a path and widened again together
+// with the last one; and where other batches meet (a turn tighter than the
+// pen, a self-crossing curve) the fill rule would add the windings of both,
+// which regions cannot tell, so the whole outline is traced again as one
+// path.
+//
+// A dashed straight line with square or flat caps is not traced into paths
+// at all: its dashes never overlap, so its region is the union of the dash
+// regions, and a widened segment's region depends only on the segment's
+// vector (WidenPath offsets each end by amounts that depend on the
+// direction and the pen; integer points move the region along). So the
+// region of each vector is widened once, at the origin, and every dash adds
+// its rectangles, moved to the dash, to a region builder.
 class Border {
 public:
     enum State {
@@ -82,12 +93,17 @@ public:
 
 private:
     static void DashBegins(void *context, HDC dc);
+    static void SinkDash(void *context, POINT from, POINT to);
+    const RGNDATA *DashAtOrigin(LONG dx, LONG dy);
     void StartOutline(bool batches);
     void EndOutline();
     void DropOutline();
     void CountSubPath(DWORD limit);
     void CloseBatch(bool last);
-    void CheckMeeting(HRGN piece);
+    bool KeepFirstPath();
+    bool Meets(HRGN piece, bool withFirst) const;
+    void Remember(HRGN piece);
+    void ForgetBatches();
 
     Dib *surface_;
     HDC dc_;
@@ -99,6 +115,16 @@ private:
     HPEN pen_ = nullptr;
     Line line_;
     TreeUnion tree_;
+    // Straight dashes as moved rectangles (see above): the builder of their
+    // union, and the widened dash of the last few vectors met, at the origin.
+    ViewRegionBuilder *dashes_ = nullptr;
+    struct DashShape {
+        LONG dx, dy;
+        RGNDATA *data; // its region's rectangles; null while unused
+    };
+    enum { kDashShapes = 4 };
+    DashShape shapes_[kDashShapes] = {};
+    DWORD nextShape_ = 0;
     bool produced_ = false;
     bool failed_ = false;
     // The outline being traced.
@@ -106,8 +132,16 @@ private:
     bool met_ = false;        // a curved batch met an earlier one
     DWORD subPaths_ = 0;      // in the open path
     DWORD batches_ = 0;       // closed so far
-    HRGN previous_ = nullptr; // copy of the last batch's region (curved)
-    RECT *boxes_ = nullptr;   // boxes of the batches before it (curved)
+    // Curved outlines cut into batches: the first batch, as its path (to be
+    // widened again with the last) and as its region (held apart from the
+    // union); the last closed batch's region; the boxes of batch 0 up to
+    // the one before the last.
+    POINT *firstPoints_ = nullptr;
+    BYTE *firstTypes_ = nullptr;
+    int firstCount_ = 0;
+    HRGN first_ = nullptr;
+    HRGN previous_ = nullptr;
+    RECT *boxes_ = nullptr;
     DWORD boxCount_ = 0, boxCapacity_ = 0;
 };
 

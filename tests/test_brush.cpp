@@ -1110,3 +1110,21 @@ TEST_F(BrushInternals, RepaintsIntoADisplaySectionGiveTheBlitsPixels)
     ctx.offsetX = ctx.offsetY = 0;
     brush->fastRows = true;
 }
+
+// At zoom 1 % a host x of 30,000,000 is 3 * 10^9 target pixels, beyond the
+// int range; MulDiv reports that as -1, which placed the dab at the
+// target's left edge. Mapped coordinates are held to the int range instead,
+// so the dab lies far off the target and paints nothing.
+TEST_F(BrushTest, OverflowingCoordinateAtLowZoomDoesNotWrapToTheEdge)
+{
+    AttachTarget();
+    const PntTransform zoom1 = {1, 0, 0};
+    ASSERT_EQ(V_PntSetTransformation(h, &zoom1), PNT_SUCCESS);
+    PntBrushProps p = Props();
+    p.mask = PNT_BRUSH_MASK_SIZE;
+    p.tipSize = 9;
+    ASSERT_EQ(V_PntSetProperty(h, PntGroupBrush, &p), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushMoveTo(h, nullptr, 30000000, 0), PNT_SUCCESS);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(CoreGetPixelColor(&target->bmp, y, x), 0xFFFFFFu) << x << "," << y;
+}

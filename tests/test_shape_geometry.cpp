@@ -824,19 +824,31 @@ TEST_F(ShapeBuilders, LongDottedEllipseIsWidenedInBoundedBatchesWithTheSamePixel
 
 TEST_F(ShapeBuilders, TenThousandEdgesMergeAsATree)
 {
-    PntShapeProps p = DefaultShape();
-    p.interiorStyle = 0;
-    p.borderStyle = 1;
-    Surface s(64, 64);
-    // Edges of about 10 pixels: three dashes each, one path per edge.
+    // Edges of about 10 pixels: three dashes each.
     const std::vector<POINT> star = Star(10000, 300, 300, 200, 190);
-    Rgn got(Dib::DrawPolygonShape(&s.dib, &p, star.data(), int(star.size())));
-    ASSERT_TRUE(got.h);
-    const BorderWork work = LastBorderWork();
-    EXPECT_EQ(work.paths, 10000u);
-    EXPECT_EQ(work.pieces, 10000u);
-    EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath));
-    EXPECT_LE(work.peakRegions, Log2Ceil(work.pieces) + 1);
+    struct Case {
+        int borderStyle;
+        DWORD penStyle;
+        DWORD pathsAtMost; // widenings
+    } cases[] = {
+        {0, 0x100, 10000}, // solid: one path per edge
+        {1, 0x000, 10000}, // round caps: one path per edge
+        {1, 0x100, 20000}, // square caps: one widening per dash vector of an edge
+    };
+    for (const Case &c : cases) {
+        PntShapeProps p = DefaultShape();
+        p.interiorStyle = 0;
+        p.borderStyle = c.borderStyle;
+        p.borderPenStyle = c.penStyle;
+        Surface s(64, 64);
+        Rgn got(Dib::DrawPolygonShape(&s.dib, &p, star.data(), int(star.size())));
+        ASSERT_TRUE(got.h);
+        const BorderWork work = LastBorderWork();
+        EXPECT_LE(work.paths, c.pathsAtMost) << c.borderStyle << " " << c.penStyle;
+        EXPECT_GE(work.pieces, 10000u) << c.borderStyle << " " << c.penStyle;
+        EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath));
+        EXPECT_LE(work.peakRegions, Log2Ceil(work.pieces) + 1);
+    }
 }
 
 TEST_F(ShapeBuilders, MergedEdgesAreTheUnionOfTheEdgeRegions)
@@ -864,38 +876,52 @@ TEST_F(ShapeBuilders, MergedEdgesAreTheUnionOfTheEdgeRegions)
     DeleteObject(want);
 }
 
-TEST_F(ShapeBuilders, LongDottedLineIsWidenedInBoundedBatchesWithTheSamePixels)
+// Round caps go into paths of bounded batches; square and flat caps into
+// moved copies of the dot's region, one widening per dot vector.
+TEST_F(ShapeBuilders, LongDottedLineKeepsTheOnePathsPixels)
 {
-    PntShapeProps p = DefaultShape();
-    p.borderStyle = 7; // dots, gaps of 4w
-    p.borderWidth = 2;
-    Surface s(64, 64);
-    Rgn got(Dib::DrawLineShape(&s.dib, &p, 3, 5, 4003, 1505));
-    const BorderWork work = LastBorderWork();
-    EXPECT_GE(work.paths, 4000u / 9 / Border::kSubPathsPerPath);
-    EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath));
-    Composer gdi;
-    Line line;
-    int pattern[8];
-    line.SetPattern(pattern, DWORD(BuildDashPattern(pattern, p.borderWidth, DWORD(p.borderStyle))));
-    HRGN onePath = gdi.Widened(p.borderWidth, p.borderPenStyle, ALTERNATE, [&](HDC d) {
-        line.MoveTo(3, 5, d);
-        line.LineTo(4003, 1505, d);
-    });
-    EXPECT_TRUE(Same(got, onePath));
-    DeleteObject(onePath);
+    struct Case {
+        DWORD penStyle;
+        DWORD pathsAtLeast, pathsAtMost;
+    } cases[] = {
+        {0x000, 4000 / 9 / Border::kSubPathsPerPath, 4000},
+        {0x100, 1, 2}, // dots of one step: (1, 0) or (1, 1)
+        {0x200, 1, 2},
+    };
+    for (const Case &c : cases) {
+        PntShapeProps p = DefaultShape();
+        p.borderStyle = 7; // dots, gaps of 4w
+        p.borderWidth = 2;
+        p.borderPenStyle = c.penStyle;
+        Surface s(64, 64);
+        Rgn got(Dib::DrawLineShape(&s.dib, &p, 3, 5, 4003, 1505));
+        const BorderWork work = LastBorderWork();
+        EXPECT_GE(work.paths, c.pathsAtLeast) << c.penStyle;
+        EXPECT_LE(work.paths, c.pathsAtMost) << c.penStyle;
+        EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath));
+        Composer gdi;
+        Line line;
+        int pattern[8];
+        line.SetPattern(pattern, DWORD(BuildDashPattern(pattern, p.borderWidth, DWORD(p.borderStyle))));
+        HRGN onePath = gdi.Widened(p.borderWidth, p.borderPenStyle, ALTERNATE, [&](HDC d) {
+            line.MoveTo(3, 5, d);
+            line.LineTo(4003, 1505, d);
+        });
+        EXPECT_TRUE(Same(got, onePath)) << c.penStyle;
+        DeleteObject(onePath);
+    }
 }
 
 // Seeded outlines, dashed, the batched border against the one long path:
-// large ellipses and rounded rectangles (their batches keep clear of each
-// other) and wiggly poly-Beziers with wide pens (batches meet on tight turns
-// and crossings, and the outline is traced again as one path). ZAR_CASE=n
-// replays case n alone.
+// large ellipses, rounded rectangles and long lines (their batches keep
+// clear of each other) and wiggly poly-Beziers with wide pens (batches meet
+// on tight turns and crossings, and the outline is traced again as one
+// path). ZAR_SHAPE_CASE=n replays case n alone.
 TEST_F(ShapeBuilders, BatchedBordersMatchTheOnePathOnSeededCases)
 {
-    const char *only = getenv("ZAR_CASE");
+    const char *only = getenv("ZAR_SHAPE_CASE");
     int batchedClear = 0, retraced = 0;
-    for (int n = 0; n < 36; ++n) {
+    for (int n = 0; n < 48; ++n) {
         if (only && atoi(only) != n) continue;
         unsigned seed = 2654435761u * unsigned(n + 1);
         auto next = [&seed](int range) {
@@ -910,8 +936,19 @@ TEST_F(ShapeBuilders, BatchedBordersMatchTheOnePathOnSeededCases)
         Surface s(200, 200);
         Composer gdi;
         HRGN got = nullptr, onePath = nullptr;
-        const int kind = n % 3;
-        if (kind == 2) { // wiggly poly-Bezier
+        const int kind = n % 4;
+        if (kind == 3) { // a long straight line: batches never meet
+            p.borderWidth = 1 + next(14);
+            const POINT a = {next(100), next(100)}, b = {1000 + next(3000), next(3000)};
+            got = Dib::DrawLineShape(&s.dib, &p, a.x, a.y, b.x, b.y);
+            Line line;
+            int pattern[8];
+            line.SetPattern(pattern, DWORD(BuildDashPattern(pattern, p.borderWidth, DWORD(p.borderStyle))));
+            onePath = gdi.Widened(p.borderWidth, p.borderPenStyle, ALTERNATE, [&](HDC d) {
+                line.MoveTo(a.x, a.y, d);
+                line.LineTo(b.x, b.y, d);
+            });
+        } else if (kind == 2) { // wiggly poly-Bezier
             p.borderWidth = 1 + next(14);
             std::vector<POINT> points;
             for (int i = 0; i < 3 * 40 + 1; ++i) points.push_back({10 + next(180), 10 + next(180)});
@@ -956,7 +993,108 @@ TEST_F(ShapeBuilders, BatchedBordersMatchTheOnePathOnSeededCases)
         DeleteObject(onePath);
     }
     if (!only) {
-        EXPECT_GE(batchedClear, 20); // most ellipses and rounded rectangles
+        EXPECT_GE(batchedClear, 30); // most ellipses, rounded rectangles and lines
         EXPECT_GE(retraced, 10);     // the wiggles
+    }
+}
+
+// The polygon's interior comes from the display library's converter, not
+// from the path: on seeded self-crossing polygons (repeated and collinear
+// points among them) it must be the region PathToRegion makes of the path.
+TEST_F(ShapeBuilders, PolygonInteriorIsThePathsRegion)
+{
+    for (int n = 0; n < 40; ++n) {
+        unsigned seed = 40503u * unsigned(n + 7);
+        auto next = [&seed](int range) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 8) % unsigned(range));
+        };
+        std::vector<POINT> points;
+        const int count = 3 + next(n < 20 ? 8 : 300);
+        for (int i = 0; i < count; ++i) {
+            if (i && next(6) == 0) points.push_back(points.back()); // a repeated point
+            else if (i > 1 && next(6) == 0) // a point on the line through the last two
+                points.push_back({2 * points[i - 1].x - points[i - 2].x, 2 * points[i - 1].y - points[i - 2].y});
+            else points.push_back({next(300) - 20, next(240) - 20});
+        }
+        Surface s(260, 200);
+        PntShapeProps p = DefaultShape();
+        p.borderStyle = 11;
+        Rgn got(Dib::DrawPolygonShape(&s.dib, &p, points.data(), int(points.size())));
+        Composer gdi;
+        HRGN path = gdi.Polygon(points);
+        EXPECT_TRUE(Same(got, path)) << "case " << n << ", " << points.size() << " points";
+        DeleteObject(path);
+    }
+}
+
+// Coordinates and pens beyond GDI's coordinate space are refused before any
+// path is made (wine's region code misbehaves on them).
+TEST_F(ShapeBuilders, GeometryBeyondGdiSpaceDrawsNothing)
+{
+    Surface s(40, 40);
+    PntShapeProps p = DefaultShape();
+    const int beyond = (1 << 27) + 1;
+    const POINT points[4] = {{0, 0}, {beyond, 0}, {beyond, 10}, {0, 10}};
+    EXPECT_FALSE(Dib::DrawLineShape(&s.dib, &p, 0, 0, beyond, 5));
+    EXPECT_FALSE(Dib::DrawRectShape(&s.dib, &p, -beyond, 0, 10, 10));
+    EXPECT_FALSE(Dib::DrawPolygonShape(&s.dib, &p, points, 4));
+    EXPECT_FALSE(Dib::DrawRoundRectShape(&s.dib, &p, 0, 0, 10, beyond));
+    EXPECT_FALSE(Dib::DrawEllipseShape(&s.dib, &p, 0, -beyond, 10, 10));
+    EXPECT_FALSE(Dib::DrawBezierShape(&s.dib, &p, points, 4));
+    p.borderWidth = beyond; // a pen too wide: no border
+    EXPECT_FALSE(Dib::DrawLineShape(&s.dib, &p, 0, 0, 30, 5));
+    Rgn interior(Dib::DrawRectShape(&s.dib, &p, 5, 5, 30, 30));
+    EXPECT_EQ(RegionBox(interior), (RECT{5, 5, 30, 30}));
+    EXPECT_EQ(s.At(20, 20), 0xFFFFFFu);
+}
+
+// A hairpin: the curve runs out for about one batch of dashes and comes
+// back over them 8 pixels lower, with a pen 12 wide, then goes on. The
+// second batch meets the first (its neighbour), and the outline must become
+// one path.
+TEST_F(ShapeBuilders, BatchMeetingTheFirstMakesOnePath)
+{
+    PntShapeProps p = DefaultShape();
+    p.interiorStyle = 0;
+    p.borderStyle = 1; // dashes of 24, gaps of 24
+    p.borderWidth = 12;
+    p.borderPenStyle = 0x200;
+    const POINT points[4] = {{0, 20}, {4096, 20}, {4096, 28}, {-3000, 28}};
+    Surface s(64, 64);
+    Rgn got(Dib::DrawBezierShape(&s.dib, &p, points, 4));
+    const BorderWork work = LastBorderWork();
+    EXPECT_EQ(work.retraces, 1u);
+    Composer gdi;
+    HRGN onePath = CurvedBorder(gdi, p, p.borderPenStyle, [&](Line &line, HDC d) {
+        line.MoveTo(points[0].x, points[0].y, d);
+        line.BezierTo(points[1], points[2], points[3], d);
+    });
+    EXPECT_TRUE(Same(got, onePath)) << "paths " << work.paths;
+    DeleteObject(onePath);
+}
+
+// What the straight dashes rest on: a segment widened with square or flat
+// caps gives the region of the same segment at the origin, moved by its
+// integer start, for every direction, pen width and position.
+TEST_F(ShapeBuilders, WidenedSegmentMovesWithItsEnds)
+{
+    Composer gdi;
+    unsigned seed = 12345;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % unsigned(range));
+    };
+    for (int n = 0; n < 300; ++n) {
+        const POINT v = {next(41) - 20, next(41) - 20}, at = {next(4000) - 2000, next(4000) - 2000};
+        const int width = 1 + next(12);
+        const DWORD cap = next(2) ? PS_ENDCAP_SQUARE : PS_ENDCAP_FLAT;
+        HRGN origin = gdi.WidenedLine({0, 0}, v, width, cap);
+        HRGN moved = gdi.WidenedLine(at, {at.x + v.x, at.y + v.y}, width, cap);
+        OffsetRgn(origin, at.x, at.y);
+        EXPECT_TRUE(Same(origin, moved)) << "(" << v.x << "," << v.y << ") at (" << at.x << "," << at.y
+                                         << "), width " << width << ", cap " << cap;
+        DeleteObject(origin);
+        DeleteObject(moved);
     }
 }
