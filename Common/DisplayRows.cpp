@@ -77,13 +77,18 @@ void DisplayRows::Learn(HDC display, const RECT &r)
     LONG x0, y0, x1, y1;
     if (!Clip(r, &x0, &y0, &x1, &y1)) return;
     GdiFlush();
+    // The first row that tells the two orders apart (rows equal to what
+    // the display held tell nothing).
     const size_t bytes = size_t(x1 - x0) * 3;
-    const BYTE *source = target_ + ptrdiff_t(y0 + offsetY_) * targetStride_ + 3 * size_t(x0 + offsetX_);
-    const bool top = memcmp(section_ + ptrdiff_t(y0) * sectionStride_ + 3 * size_t(x0), source, bytes) == 0;
-    const bool bottom =
-        memcmp(section_ + ptrdiff_t(height_ - 1 - y0) * sectionStride_ + 3 * size_t(x0), source, bytes) == 0;
-    if (top != bottom) {
-        order_ = top ? 1 : -1;
-        active_ = true;
+    for (LONG y = y0; y < y1; ++y) {
+        const BYTE *source = target_ + ptrdiff_t(y + offsetY_) * targetStride_ + 3 * size_t(x0 + offsetX_);
+        const bool top = memcmp(section_ + ptrdiff_t(y) * sectionStride_ + 3 * size_t(x0), source, bytes) == 0;
+        const bool bottom =
+            memcmp(section_ + ptrdiff_t(height_ - 1 - y) * sectionStride_ + 3 * size_t(x0), source, bytes) == 0;
+        if (top != bottom) {
+            order_ = top ? 1 : -1;
+            active_ = true;
+            return;
+        }
     }
 }
