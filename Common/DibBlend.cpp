@@ -14,23 +14,26 @@ namespace {
 
 // ---- Blend --------------------------------------------------------------
 
-// n = (d * (256 - a) + s * a) >> 8 on every byte, for 1 <= a <= 254. Both
-// terms are non-negative and their sum stays below 65536, so 16-bit lanes
-// hold it exactly; this equals ((s - d) * a + d * 256) >> 8.
+// n = (d * (256 - a) + s * a) >> 8 on every byte, for 1 <= a <= 254. That
+// is d * 256 + (s - d) * a shifted, and d * 256 is a multiple of 256, so
+// n = d + floor((s - d) * a / 256): in 16-bit lanes the high half of
+// ((s - d) * 128) * (2 * a), exact since |s - d| * 128 <= 32640 and
+// 2 * a <= 508 keep both factors and the product in range. One multiply per
+// lane instead of two.
 void BlendBytes(BYTE *d, const BYTE *s, size_t n, int a)
 {
-    const __m128i va = _mm_set1_epi16(short(a)), vb = _mm_set1_epi16(short(256 - a));
+    const __m128i va = _mm_set1_epi16(short(2 * a));
     const __m128i zero = _mm_setzero_si128();
+    auto mix = [&](__m128i dv, __m128i sv) {
+        return _mm_add_epi16(dv, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(sv, dv), 7), va));
+    };
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
         __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
         __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-        __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), vb),
-                                   _mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), va));
-        __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), vb),
-                                   _mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), va));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i),
-                         _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
+        __m128i lo = mix(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero));
+        __m128i hi = mix(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_packus_epi16(lo, hi));
     }
     for (; i < n; ++i) d[i] = BYTE((d[i] * (256 - a) + s[i] * a) >> 8);
 }
