@@ -261,6 +261,21 @@ TEST_F(SurfaceTest, BlendInRegionTouchesOnlyRegionPixels)
     EXPECT_EQ(c, RGB(0, 0, 0));
 }
 
+// The 24-bit blend works 16 bytes at a time: every opacity on bytes of
+// every value gives the rule's pixels.
+TEST_F(SurfaceTest, ByteBlendMatchesTheRuleAtEveryOpacity)
+{
+    for (int opacity = 1; opacity <= 254; ++opacity) {
+        ScopedDib d, s, expect;
+        MakeSurface(d.get(), 41, 7, 24, nullptr, unsigned(opacity));
+        MakeSurface(s.get(), 41, 7, 24, nullptr, unsigned(opacity) * 7919u);
+        ASSERT_EQ(Dib::CopySurface(expect.get(), d.get()), 1);
+        ReferenceBlend(expect.get(), s.get(), opacity, nullptr);
+        ASSERT_EQ(Dib::BlendFrom(d.get(), s.get(), opacity), 1);
+        ASSERT_EQ(Bytes(&d->bitmap), Bytes(&expect->bitmap)) << "opacity " << opacity;
+    }
+}
+
 TEST_F(SurfaceTest, FillMatchesPerPixelDefinition)
 {
     ScopedPalette palette({RGB(0, 0, 0), RGB(200, 30, 40), RGB(255, 255, 255)});
