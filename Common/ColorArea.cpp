@@ -177,8 +177,11 @@ public:
             hi32_[j] = uint8_t((j & 3) == 3 ? 255 : hi[j & 3]);
         }
         flip_ = m.negate ? ~0u : 0u;
+        exact_ = m.range[0] == 0 && m.range[1] == 0 && m.range[2] == 0;
     }
-    uint32_t Word24(const BYTE *p) const
+    uint32_t Word24(const BYTE *p) const { return exact_ ? Word24As<true>(p) : Word24As<false>(p); }
+    // Exact: the tolerances are 0, a byte matches when it equals its bound.
+    template <bool Exact> uint32_t Word24As(const BYTE *p) const
     {
         // The bounds are kept as bytes and loaded unaligned: nothing here
         // depends on how the caller aligned its stack.
@@ -186,13 +189,19 @@ public:
         const __m128i hi0 = Load(hi24_[0]), hi1 = Load(hi24_[1]), hi2 = Load(hi24_[2]);
         uint32_t out = 0;
         for (int half = 0; half < 2; ++half, p += 48) {
-            unsigned m0 = Matches(Load(p), lo0, hi0);
-            unsigned m1 = Matches(Load(p + 16), lo1, hi1);
-            unsigned m2 = Matches(Load(p + 32), lo2, hi2);
-            unsigned a = m0 | (m1 << 16); // bytes 0..31
-            uint32_t w = kTriples.bits[a & 0xFFF] | uint32_t(kTriples.bits[(a >> 12) & 0xFFF]) << 4 |
-                         uint32_t(kTriples.bits[((a >> 24) | (m2 << 8)) & 0xFFF]) << 8 |
-                         uint32_t(kTriples.bits[(m2 >> 4) & 0xFFF]) << 12;
+            const __m128i c0 = In<Exact>(Load(p), lo0, hi0), c1 = In<Exact>(Load(p + 16), lo1, hi1),
+                          c2 = In<Exact>(Load(p + 32), lo2, hi2);
+            // Sixteen pixels that all match (the inside of an area) need no
+            // gathering of their channels.
+            uint32_t w = 0xFFFF;
+            if (_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(c0, c1), c2)) != 0xFFFF) {
+                const unsigned m0 = unsigned(_mm_movemask_epi8(c0)), m1 = unsigned(_mm_movemask_epi8(c1)),
+                               m2 = unsigned(_mm_movemask_epi8(c2));
+                const unsigned a = m0 | (m1 << 16); // bytes 0..31
+                w = kTriples.bits[a & 0xFFF] | uint32_t(kTriples.bits[(a >> 12) & 0xFFF]) << 4 |
+                    uint32_t(kTriples.bits[((a >> 24) | (m2 << 8)) & 0xFFF]) << 8 |
+                    uint32_t(kTriples.bits[(m2 >> 4) & 0xFFF]) << 12;
+            }
             out |= w << (16 * half);
         }
         return out ^ flip_;
@@ -211,13 +220,15 @@ public:
 
 private:
     static __m128i Load(const uint8_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
-    static unsigned Matches(__m128i v, __m128i lo, __m128i hi)
+    // 0xFF in every byte of v inside its bounds.
+    template <bool Exact> static __m128i In(__m128i v, __m128i lo, __m128i hi)
     {
-        return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(_mm_max_epu8(v, lo), hi), v)));
+        return Exact ? _mm_cmpeq_epi8(v, lo) : _mm_cmpeq_epi8(_mm_min_epu8(_mm_max_epu8(v, lo), hi), v);
     }
 
     uint8_t lo24_[3][16], hi24_[3][16], lo32_[16], hi32_[16];
     uint32_t flip_ = 0;
+    bool exact_ = false;
 };
 
 // One search: the pixel source, its colour test and, for the flood, its
