@@ -180,6 +180,14 @@ public:
         exact_ = m.range[0] == 0 && m.range[1] == 0 && m.range[2] == 0;
     }
     uint32_t Word24(const BYTE *p) const { return exact_ ? Word24As<true>(p) : Word24As<false>(p); }
+    // Words 0..n-1 of a 24-bit row at p into out[0], out[step], ...
+    void Row24(const BYTE *p, int n, uint32_t *out, int step) const
+    {
+        if (exact_)
+            for (int i = 0; i < n; ++i, p += 96) out[size_t(i) * step] = Word24As<true>(p);
+        else
+            for (int i = 0; i < n; ++i, p += 96) out[size_t(i) * step] = Word24As<false>(p);
+    }
     // Exact: the tolerances are 0, a byte matches when it equals its bound.
     template <bool Exact> uint32_t Word24As(const BYTE *p) const
     {
@@ -308,8 +316,19 @@ public:
     void ClassifyRow(int y)
     {
         uint32_t *cell = cells_ + 2 * (size_t(y) * words);
-        for (int i = 0; i < words; ++i) cell[2 * i] = Classify(y, i);
+        ClassifyInto(y, cell, 2);
         rowReady_[y] = 1;
+    }
+    // Every word of row y into out[0], out[step], ...: the whole 32-pixel
+    // words of a 24-bit row unmapped in one loop, the rest word by word.
+    void ClassifyInto(int y, uint32_t *out, int step)
+    {
+        int i = 0;
+        if (px_.rows.bits == 24 && !map_->Active()) {
+            i = W / 32;
+            words_.Row24(px_.Row(y) + px_.x0 * 3, i, out, step);
+        }
+        for (; i < words; ++i) out[size_t(i) * step] = Classify(y, i);
     }
     bool IsCandidate(int x, int y) { return (Candidates(y, x >> 5) >> (x & 31)) & 1; }
 
@@ -385,7 +404,7 @@ public:
     {
         for (int y = 0; y < H; ++y) {
             uint32_t *row = out_->bits + size_t(y) * words;
-            for (int i = 0; i < words; ++i) row[i] = Classify(y, i);
+            ClassifyInto(y, row, 1);
             TakeRowExtent(row, y);
         }
     }

@@ -10,15 +10,6 @@
 #include "RegionRects.h"
 #include "Zarglow.h"
 
-namespace {
-
-// ---- Fill ----------------------------------------------------------------
-
-// Surfaces from this size on are filled with non-temporal stores.
-const size_t kStreamBytes = size_t(4) << 20;
-
-} // namespace
-
 int Dib::FillColor(Dib *surface, int red, int green, int blue)
 {
     if (!surface->IsAllocated()) return 0;
@@ -32,7 +23,7 @@ int Dib::FillColor(Dib *surface, int red, int green, int blue)
         const int size = rows.bits / 8;
         memcpy(pixel, rows.Row(0), size);
         const PixelBlock block(pixel, size);
-        if (size_t(w) * size * h >= kStreamBytes) {
+        if (size_t(w) * size * h >= kStreamFillBytes) {
             for (int y = 0; y < h; ++y) block.Stream(rows.Row(y), w);
             _mm_sfence();
         } else {

@@ -61,4 +61,8 @@ private:
     BYTE block_[4][48];
 };
 
+// Fills of this many bytes and more go past the caches: written with
+// non-temporal stores (PixelBlock::Stream).
+const size_t kStreamFillBytes = size_t(4) << 20;
+
 #endif

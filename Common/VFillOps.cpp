@@ -191,6 +191,13 @@ public:
         : rows_(rows), stride_(stride), map_(map), a_(opacity)
     {
     }
+    // Non-temporal stores for an area far larger than the caches; the
+    // writer's owner ends with Finish.
+    void StreamLargeRuns(bool on) { stream_ = on; }
+    void Finish() const
+    {
+        if (stream_) _mm_sfence();
+    }
     void SetColour(COLORREF s)
     {
         colour_ = s;
@@ -214,7 +221,8 @@ public:
             // Runs of 16 pixels and more with 16-byte stores; shorter ones
             // (a maze's corridors) byte by byte, cheaper than a call.
             if (x1 - x0 >= 16) {
-                block_.Repeat(p, x1 - x0);
+                if (stream_) block_.Stream(p, x1 - x0);
+                else block_.Repeat(p, x1 - x0);
                 return;
             }
             BYTE r = GetRValue(colour_), g = GetGValue(colour_), b = GetBValue(colour_);
@@ -249,6 +257,7 @@ private:
     int a_;
     COLORREF colour_ = 0;
     PixelBlock block_ = PixelBlock(kBlack, 3);
+    bool stream_ = false;
     const BYTE *pattern_ = nullptr;
     int pstride_ = 0, pbytes_ = 3, pleft_ = 0, ptop_ = 0;
 };
@@ -334,8 +343,11 @@ int FillRows(const FillPlan &p, const ColorArea &found)
     // flushes what the host drew meanwhile.
     int strideNow = 0;
     if (!stopped && blends && p.ctx->dc == p.dc && p.ctx->bitmap == target && CoreGetBits(target, &strideNow) == rows &&
-        strideNow == stride && CoreDisplayedWidth(target) >= p.box.right && CoreDisplayedHeight(target) >= p.box.bottom)
+        strideNow == stride && CoreDisplayedWidth(target) >= p.box.right && CoreDisplayedHeight(target) >= p.box.bottom) {
+        writer.StreamLargeRuns(size_t(p.W) * p.H * 3 >= kStreamFillBytes);
         WriteSelected(found, p.clip ? &clipRects : nullptr, writer);
+        writer.Finish();
+    }
     if (!stopped) p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
     Dib::Free(&pattern);
     return stopped ? PNT_FAILURE : PNT_SUCCESS;

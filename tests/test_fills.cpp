@@ -505,6 +505,30 @@ struct Rng {
     }
 };
 
+// An area of several MiB is written past the caches: every pixel of it gets
+// the colour, runs of every length and start, and nothing else changes.
+TEST_F(FillTest, LargeAreaGetsExactlyTheColour)
+{
+    const int w = 1301, hgt = 1103;
+    ScopedBitmap b(w, hgt, 24, RGB(255, 255, 255));
+    // Lone black pixels (the white stays one area), at steps that end runs
+    // on every byte of a 16-byte block.
+    for (int y = 0; y < hgt; y += 2)
+        for (int x = (y * 7) % 23; x < w; x += 17 + (x + y) % 13) CorePutPixelColor(&b.bmp, y, x, RGB(0, 0, 0));
+    const std::vector<COLORREF> before = Pixels(&b.bmp);
+    Target(&b.bmp);
+    PntFillProps p = Props();
+    p.fillColor = RGB(200, 30, 90);
+    Set(p);
+    ASSERT_EQ(Surface(0, 1), PNT_SUCCESS);
+    const std::vector<COLORREF> after = Pixels(&b.bmp);
+    int wrong = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+        wrong += after[i] != (before[i] == RGB(255, 255, 255) ? RGB(200, 30, 90) : RGB(0, 0, 0));
+    EXPECT_EQ(wrong, 0);
+    V_PntSetMetrics(h, 0, nullptr, nullptr);
+}
+
 // The same fill on a 24-bit target bitmap (written through its rows) and on a
 // host DC over an identical bitmap (drawn through work surfaces and a GDI
 // region) must leave the same pixels.
