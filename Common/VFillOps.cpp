@@ -21,6 +21,7 @@
 //    area holds a million rectangles. The one difference: target pixels that
 //    the host itself changes from its phase-0 callback are blended over here,
 //    where the surfaces would put back the copy taken before it.
+#include <emmintrin.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -183,6 +184,17 @@ bool WritesTargetRows(const VPaint *ctx, HDC dc, int targetKind)
 
 const BYTE kBlack[3] = {0, 0, 0};
 
+// For 8 pixel bits, the 24-byte mask of their 24-bit pixels.
+struct PixelMasks {
+    BYTE bytes[256][24];
+    PixelMasks()
+    {
+        for (int m = 0; m < 256; ++m)
+            for (int i = 0; i < 24; ++i) bytes[m][i] = (m >> (i / 3)) & 1 ? 0xFF : 0;
+    }
+};
+const PixelMasks kPixelMasks;
+
 // Writes blended pixels into 24-bit target rows. The pattern is one colour
 // or the rows of the pattern surface, whose (0, 0) lies at the box's corner.
 class RowWriter {
@@ -203,6 +215,9 @@ public:
         colour_ = s;
         const BYTE pixel[3] = {GetBValue(s), GetGValue(s), GetRValue(s)};
         block_ = PixelBlock(pixel, 3);
+        alignas(16) BYTE bytes[48];
+        for (int i = 0; i < 48; ++i) bytes[i] = pixel[i % 3];
+        for (int k = 0; k < 3; ++k) colourBytes_[k] = _mm_load_si128(reinterpret_cast<const __m128i *>(bytes + 16 * k));
     }
     void SetPattern(const BYTE *rows, int stride, int bytesPerPixel, int left, int top)
     {
@@ -211,6 +226,37 @@ public:
         pbytes_ = bytesPerPixel;
         pleft_ = left;
         ptop_ = top;
+    }
+
+    // One colour written as it is (no pattern, no palette, full opacity).
+    bool Plain() const { return !pattern_ && !map_->Active() && a_ == 255; }
+
+    // Plain only: the pixels of target row y at x + k for the bits k of bits,
+    // 16 at a time through a byte mask where the row holds 16 more pixels
+    // before `limit` (a pixel outside the area keeps its bytes, written back).
+    void Word(int y, int x, uint32_t bits, int limit)
+    {
+        BYTE *row = rows_ + ptrdiff_t(y) * stride_;
+        for (int half = 0; half < 32; half += 16) {
+            const unsigned m = (bits >> half) & 0xFFFF;
+            if (!m) continue;
+            BYTE *p = row + 3 * (x + half);
+            if (x + half + 16 <= limit) {
+                alignas(16) BYTE mask[48];
+                memcpy(mask, kPixelMasks.bytes[m & 0xFF], 24);
+                memcpy(mask + 24, kPixelMasks.bytes[m >> 8], 24);
+                for (int k = 0; k < 3; ++k) {
+                    __m128i *q = reinterpret_cast<__m128i *>(p + 16 * k);
+                    const __m128i mk = _mm_load_si128(reinterpret_cast<const __m128i *>(mask + 16 * k));
+                    _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(mk, colourBytes_[k]), _mm_andnot_si128(mk, _mm_loadu_si128(q))));
+                }
+                continue;
+            }
+            for (unsigned b = m; b; b &= b - 1) {
+                BYTE *px = p + 3 * __builtin_ctz(b);
+                px[0] = GetBValue(colour_), px[1] = GetGValue(colour_), px[2] = GetRValue(colour_);
+            }
+        }
     }
 
     // Pixels [x0, x1) of target row y.
@@ -257,6 +303,7 @@ private:
     int a_;
     COLORREF colour_ = 0;
     PixelBlock block_ = PixelBlock(kBlack, 3);
+    __m128i colourBytes_[3] = {};
     bool stream_ = false;
     const BYTE *pattern_ = nullptr;
     int pstride_ = 0, pbytes_ = 3, pleft_ = 0, ptop_ = 0;
@@ -264,17 +311,46 @@ private:
 
 // Calls writer.Span for every selected pixel run inside the clip region's
 // rectangles (everywhere without a clip region).
+// One colour as it is goes word by word instead: whole words of selected
+// pixels join into spans, the others are written through their bits, so a
+// maze's or a noise's short runs cost no search and call each.
 void WriteSelected(const ColorArea &found, const RegionRectList *clip, RowWriter &writer)
 {
+    const bool plain = writer.Plain();
+    const int limit = found.left + found.width;
     auto rows = [&](LONG l, LONG t, LONG r, LONG b) {
         const RECT &box = found.box;
         if (l < box.left) l = box.left;
         if (t < box.top) t = box.top;
         if (r > box.right) r = box.right;
         if (b > box.bottom) b = box.bottom;
-        for (LONG y = t; l < r && y < b; ++y)
-            ForEachRun(found.Row(y - found.top), l - found.left, r - found.left,
-                       [&](int x0, int x1) { writer.Span(y, found.left + x0, found.left + x1); });
+        for (LONG y = t; l < r && y < b; ++y) {
+            const uint32_t *row = found.Row(y - found.top);
+            const int from = l - found.left, to = r - found.left;
+            if (!plain) {
+                ForEachRun(row, from, to, [&](int x0, int x1) { writer.Span(y, found.left + x0, found.left + x1); });
+                continue;
+            }
+            int spanStart = -1, spanEnd = -1; // whole words pending as one span
+            for (int i = from >> 5; i <= (to - 1) >> 5; ++i) {
+                const int x = i << 5;
+                uint32_t m = row[i];
+                if (from > x) m &= ~0u << (from - x);
+                if (to - x < 32) m &= (1u << (to - x)) - 1;
+                if (m == ~0u && spanEnd == x) {
+                    spanEnd = x + 32;
+                    continue;
+                }
+                if (spanStart >= 0) writer.Span(y, found.left + spanStart, found.left + spanEnd);
+                spanStart = spanEnd = -1;
+                if (m == ~0u) {
+                    spanStart = x, spanEnd = x + 32;
+                } else if (m) {
+                    writer.Word(y, found.left + x, m, limit);
+                }
+            }
+            if (spanStart >= 0) writer.Span(y, found.left + spanStart, found.left + spanEnd);
+        }
     };
     if (!clip) {
         rows(found.box.left, found.box.top, found.box.right, found.box.bottom);
