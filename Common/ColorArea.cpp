@@ -302,17 +302,6 @@ public:
         return bits;
     }
 
-    // Pixels of word i of row y that may still be selected. A row's colour
-    // test runs for the whole row the first time the flood looks at it:
-    // reading a row in order costs far less than reading its words in the
-    // flood's order, and a region touches a row at most once more than it
-    // covers it.
-    uint32_t Candidates(int y, int i)
-    {
-        if (!rowReady_[y]) ClassifyRow(y);
-        const uint32_t *cell = cells_ + 2 * (size_t(y) * words + i);
-        return cell[0] & ~cell[1];
-    }
     void ClassifyRow(int y)
     {
         uint32_t *cell = cells_ + 2 * (size_t(y) * words);
@@ -330,46 +319,61 @@ public:
         }
         for (; i < words; ++i) out[size_t(i) * step] = Classify(y, i);
     }
-    bool IsCandidate(int x, int y) { return (Candidates(y, x >> 5) >> (x & 31)) & 1; }
+    bool IsCandidate(int x, int y) { return (Cand(ReadyRow(y), x >> 5) >> (x & 31)) & 1; }
 
-    // First candidate in [x, limit) of row y, or limit.
-    int NextCandidate(int y, int x, int limit)
+    // The flood's cells of row y (eligibility and selection of word i at
+    // [2i] and [2i + 1]). A row's colour test runs for the whole row the
+    // first time the flood looks at it: reading a row in order costs far
+    // less than reading its words in the flood's order, and a region touches
+    // a row at most once more than it covers it. A word's candidates are
+    // the pixels that may still be selected.
+    const uint32_t *ReadyRow(int y)
+    {
+        if (!rowReady_[y]) ClassifyRow(y);
+        return cells_ + 2 * (size_t(y) * words);
+    }
+    static uint32_t Cand(const uint32_t *row, int i) { return row[2 * i] & ~row[2 * i + 1]; }
+
+    // First candidate in [x, limit) of a ready row, or limit.
+    int NextIn(const uint32_t *row, int x, int limit) const
     {
         if (x >= limit) return limit;
         int i = x >> 5, last = (limit - 1) >> 5;
-        uint32_t w = Candidates(y, i) & (~0u << (x & 31));
+        uint32_t w = Cand(row, i) & (~0u << (x & 31));
         for (;;) {
             if (w) {
                 int r = (i << 5) + __builtin_ctz(w);
                 return r < limit ? r : limit;
             }
             if (++i > last) return limit;
-            w = Candidates(y, i);
+            w = Cand(row, i);
         }
     }
     // End (exclusive) of the run of candidates that holds x.
-    int RunEnd(int y, int x)
+    int RunEndIn(const uint32_t *row, int x) const
     {
         int i = x >> 5;
-        uint32_t w = ~Candidates(y, i) & (~0u << (x & 31));
+        uint32_t w = ~Cand(row, i) & (~0u << (x & 31));
         while (!w) {
             if (++i >= words) return W;
-            w = ~Candidates(y, i);
+            w = ~Cand(row, i);
         }
         int r = (i << 5) + __builtin_ctz(w);
         return r < W ? r : W;
     }
     // Start of the run of candidates that holds x.
-    int RunStart(int y, int x)
+    int RunStartIn(const uint32_t *row, int x) const
     {
         int i = x >> 5, b = x & 31;
-        uint32_t w = b ? ~Candidates(y, i) & ((1u << b) - 1) : 0;
+        uint32_t w = b ? ~Cand(row, i) & ((1u << b) - 1) : 0;
         while (!w) {
             if (--i < 0) return 0;
-            w = ~Candidates(y, i);
+            w = ~Cand(row, i);
         }
         return (i << 5) + 32 - __builtin_clz(w);
     }
+    int RunEnd(int y, int x) { return RunEndIn(ReadyRow(y), x); }
+    int RunStart(int y, int x) { return RunStartIn(ReadyRow(y), x); }
 
     // Selects [a, b) of row y.
     void Mark(int y, int a, int b)
@@ -479,13 +483,21 @@ void SpanFlood(Search &s, int sx, int sy)
     while (stack.Pop(&span)) {
         for (int ny = span.y - 1; ny <= span.y + 1; ny += 2) {
             if (ny < 0 || ny >= s.H) continue;
-            int x = span.x0;
-            while ((x = s.NextCandidate(ny, x, span.x1)) < span.x1) {
-                int a = s.RunStart(ny, x), b = s.RunEnd(ny, x);
+            const uint32_t *row = s.ReadyRow(ny);
+            int x = s.NextIn(row, span.x0, span.x1);
+            if (x >= span.x1) continue;
+            // Only a run through the span's first pixel can begin before it:
+            // a later one begins where it was found, past a pixel that is
+            // no candidate.
+            int a = x == span.x0 ? s.RunStartIn(row, x) : x;
+            for (;;) {
+                const int b = s.RunEndIn(row, x);
                 s.Mark(ny, a, b);
                 // Out of memory: the area stays as found so far.
                 if (!stack.Push({ny, a, b})) return;
-                x = b;
+                x = s.NextIn(row, b, span.x1);
+                if (x >= span.x1) break;
+                a = x;
             }
         }
     }
