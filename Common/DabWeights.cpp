@@ -6,6 +6,7 @@
 #include "DabWeights.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace {
 
@@ -87,6 +88,38 @@ bool DabWeights::Follow(const Dib *tip, const Dib *plate, int alpha, unsigned su
     return true;
 }
 
+namespace {
+
+// pairs x 32 bytes at d with AVX2: the same arithmetic in 16 lanes at once;
+// the lane-wise pack is put back in order by the permute.
+__attribute__((target("avx2"))) void BlendPairsAvx2(BYTE *d, const uint16_t *k, const uint16_t *l, int pairs)
+{
+    const __m256i k257 = _mm256_set1_epi16(257);
+    for (int n = 0; n < pairs; ++n, d += 32, k += 32, l += 32) {
+        const __m256i terms0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(k));
+        const __m256i terms1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(k + 16));
+        const __m256i lift0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(l));
+        const __m256i lift1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(l + 16));
+        __m256i v0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d)));
+        __m256i v1 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d + 16)));
+        v0 = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(v0, terms0), lift0), k257);
+        v1 = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(v1, terms1), lift1), k257);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(v0, v1), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), packed);
+    }
+    _mm256_zeroupper();
+}
+
+bool CpuHasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+} // namespace
+
+bool DabWeights::wide = CpuHasAvx2();
+
 void DabWeights::BlendRow(BYTE *d, const uint16_t *k, const uint16_t *l, int a, int b, int room) const
 {
     // Blocks of 16 pixels over the span, moved left into the box where its
@@ -105,7 +138,14 @@ void DabWeights::BlendRow(BYTE *d, const uint16_t *k, const uint16_t *l, int a, 
     BYTE *dp = d + 3 * from;
     const uint16_t *kp = k + 3 * from, *lp = l + 3 * from;
     auto load = [](const uint16_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
-    for (int n = 0; n < 3 * simd; ++n, dp += 16, kp += 16, lp += 16) {
+    int chunks = 3 * simd; // of 16 bytes
+    if (wide && chunks >= 2) {
+        BlendPairsAvx2(dp, kp, lp, chunks / 2);
+        const int done = 32 * (chunks / 2);
+        dp += done, kp += done, lp += done;
+        chunks &= 1;
+    }
+    for (int n = 0; n < chunks; ++n, dp += 16, kp += 16, lp += 16) {
         __m128i *q = reinterpret_cast<__m128i *>(dp);
         const __m128i dv = _mm_loadu_si128(q);
         const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), load(kp)), load(lp));

@@ -27,6 +27,10 @@ struct DabWeights {
     unsigned generation = 0;
     BYTE colour[3] = {0, 0, 0}; // B, G, R: the plate's
 
+    // Rows are blended 32 bytes at a time with AVX2 where the processor has
+    // it (the same pixels; off only to compare the two).
+    static bool wide;
+
     DabWeights() = default;
     ~DabWeights() { Release(); }
     DabWeights(const DabWeights &) = delete;

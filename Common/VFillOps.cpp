@@ -248,7 +248,8 @@ public:
                 for (int k = 0; k < 3; ++k) {
                     __m128i *q = reinterpret_cast<__m128i *>(p + 16 * k);
                     const __m128i mk = _mm_load_si128(reinterpret_cast<const __m128i *>(mask + 16 * k));
-                    _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(mk, colourBytes_[k]), _mm_andnot_si128(mk, _mm_loadu_si128(q))));
+                    const __m128i kept = _mm_andnot_si128(mk, _mm_loadu_si128(q));
+                    _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(mk, colourBytes_[k]), kept));
                 }
                 continue;
             }

@@ -1008,42 +1008,50 @@ TEST_F(BrushInternals, WeighedDabsGiveThePixelsOfTheMaskedBlend)
     } cases[] = {
         {1, 2, 100, 127, 0, false},  {5, 1, 100, 0, 0, false},   {13, 3, 70, 100, 0, false},
         {17, 2, 100, 254, 0, true},  {40, 2, 90, 30, 60, false}, {60, 4, 100, 0, 0, true},
-        {21, 0, 100, 0, 0, false},   {9, 2, 50, 200, 25, true},
+        {21, 0, 100, 0, 0, false},   {9, 2, 50, 200, 25, true},   {101, 2, 100, 40, 0, false},
     };
-    for (const Case &c : cases) {
-        PntBrushProps p = brush->props;
-        p.color = RGB(210, 40, 90);
-        p.tipSize = c.tipSize;
-        p.hardness = c.hardness;
-        p.density = c.density;
-        p.transparency = c.transparency;
-        p.fadeDistance = c.fade;
-        ASSERT_EQ(Apply(p, 0), PNT_SUCCESS);
-        int notified = 0;
-        ctx.callback = c.callback ? CountNotifications : nullptr;
-        ctx.userData = &notified;
-        auto paint = [&](bool fast) {
-            for (int y = 0; y < 64; ++y)
-                for (int x = 0; x < 64; ++x) CorePutPixelColor(&target, y, x, RGB(x * 4, y * 4, 255 - x * 2));
-            brush->fastRows = fast;
-            VBrush::StrokeMoveTo(&ctx, nullptr, 2, 3);
-            VBrush::StrokeLineTo(&ctx, nullptr, 70, 40);
-            VBrush::StrokeLineTo(&ctx, nullptr, 30, 70);
-            VBrush::StrokeLineTo(&ctx, nullptr, -5, 20);
-            std::vector<COLORREF> pixels;
-            for (int y = 0; y < 64; ++y)
-                for (int x = 0; x < 64; ++x) pixels.push_back(CoreGetPixelColor(&target, y, x));
-            return pixels;
-        };
-        const std::vector<COLORREF> fast = paint(true);
-        const int fastNotified = notified;
-        notified = 0;
-        const std::vector<COLORREF> reference = paint(false);
-        int differing = 0;
-        for (size_t i = 0; i < fast.size(); ++i) differing += fast[i] != reference[i];
-        EXPECT_EQ(differing, 0) << "tip " << c.tipSize << ", hardness " << c.hardness << ", fade " << c.fade;
-        EXPECT_EQ(fastNotified, notified) << "tip " << c.tipSize;
+    // Both row kernels where the processor has the wide one.
+    const bool hasWide = DabWeights::wide;
+    for (bool wide : {false, true}) {
+        if (wide && !hasWide) continue;
+        DabWeights::wide = wide;
+        for (const Case &c : cases) {
+            PntBrushProps p = brush->props;
+            p.color = RGB(210, 40, 90);
+            p.tipSize = c.tipSize;
+            p.hardness = c.hardness;
+            p.density = c.density;
+            p.transparency = c.transparency;
+            p.fadeDistance = c.fade;
+            ASSERT_EQ(Apply(p, 0), PNT_SUCCESS);
+            int notified = 0;
+            ctx.callback = c.callback ? CountNotifications : nullptr;
+            ctx.userData = &notified;
+            auto paint = [&](bool fast) {
+                for (int y = 0; y < 64; ++y)
+                    for (int x = 0; x < 64; ++x) CorePutPixelColor(&target, y, x, RGB(x * 4, y * 4, 255 - x * 2));
+                brush->fastRows = fast;
+                VBrush::StrokeMoveTo(&ctx, nullptr, 2, 3);
+                VBrush::StrokeLineTo(&ctx, nullptr, 70, 40);
+                VBrush::StrokeLineTo(&ctx, nullptr, 30, 70);
+                VBrush::StrokeLineTo(&ctx, nullptr, -5, 20);
+                std::vector<COLORREF> pixels;
+                for (int y = 0; y < 64; ++y)
+                    for (int x = 0; x < 64; ++x) pixels.push_back(CoreGetPixelColor(&target, y, x));
+                return pixels;
+            };
+            const std::vector<COLORREF> fast = paint(true);
+            const int fastNotified = notified;
+            notified = 0;
+            const std::vector<COLORREF> reference = paint(false);
+            int differing = 0;
+            for (size_t i = 0; i < fast.size(); ++i) differing += fast[i] != reference[i];
+            EXPECT_EQ(differing, 0) << "tip " << c.tipSize << ", hardness " << c.hardness << ", fade " << c.fade
+                                    << (wide ? ", wide rows" : "");
+            EXPECT_EQ(fastNotified, notified) << "tip " << c.tipSize;
+        }
     }
+    DabWeights::wide = hasWide;
     ctx.callback = nullptr;
     brush->fastRows = true;
 }
