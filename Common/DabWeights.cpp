@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #include <immintrin.h>
 
+#include "CpuFeatures.h"
+
 namespace {
 
 inline int Div255(int v) { return ((v + 128) * 257) >> 16; }
@@ -110,11 +112,6 @@ __attribute__((target("avx2"))) void BlendPairsAvx2(BYTE *d, const uint16_t *k, 
     _mm256_zeroupper();
 }
 
-bool CpuHasAvx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
 
 } // namespace
 

@@ -1,10 +1,12 @@
 // Dib blends: one surface over another with an opacity, everywhere or
 // inside a region, by the blend rule of Dib.h. Colours are mapped through
 // the surfaces' palettes with one cache per call (Palette.h); 24-bit
-// surfaces without palettes blend as bytes, 16 at a time.
+// surfaces without palettes blend as bytes, 16 at a time (32 with AVX2).
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <string.h>
 
+#include "CpuFeatures.h"
 #include "Dib.h"
 #include "Palette.h"
 #include "PixelRows.h"
@@ -20,8 +22,36 @@ namespace {
 // ((s - d) * 128) * (2 * a), exact since |s - d| * 128 <= 32640 and
 // 2 * a <= 508 keep both factors and the product in range. One multiply per
 // lane instead of two.
+// The same on 32 bytes at a time with AVX2 (where the processor has it):
+// surfaces that sit in the caches blend at the speed of these instructions,
+// not of memory. Returns the bytes done, a multiple of 32; the lane-wise
+// pack is put back in order by the permute.
+__attribute__((target("avx2"))) size_t BlendBytesAvx2(BYTE *d, const BYTE *s, size_t n, int a)
+{
+    const __m256i va = _mm256_set1_epi16(short(2 * a));
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i d0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i)));
+        const __m256i d1 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i + 16)));
+        const __m256i s0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i)));
+        const __m256i s1 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 16)));
+        const __m256i n0 = _mm256_add_epi16(d0, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(s0, d0), 7), va));
+        const __m256i n1 = _mm256_add_epi16(d1, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(s1, d1), 7), va));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(n0, n1), 0xD8));
+    }
+    _mm256_zeroupper();
+    return i;
+}
+
+const bool kAvx2 = CpuHasAvx2();
+
 void BlendBytes(BYTE *d, const BYTE *s, size_t n, int a)
 {
+    if (kAvx2 && n >= 32) {
+        const size_t done = BlendBytesAvx2(d, s, n, a);
+        d += done, s += done, n -= done;
+    }
     const __m128i va = _mm_set1_epi16(short(2 * a));
     const __m128i zero = _mm_setzero_si128();
     auto mix = [&](__m128i dv, __m128i sv) {
