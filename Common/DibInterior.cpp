@@ -34,10 +34,9 @@ bool HasImage(const BitmapRecord *b) { return b && (b->flags & CORE_BITMAP_ALLOC
 
 } // namespace
 
-bool PaintInterior(Dib *surface, const PntShapeProps *props, HRGN *region)
+bool PaintInterior(Dib *surface, const PntShapeProps *props, HRGN interior, HRGN *region)
 {
     *region = nullptr;
-    HRGN interior = CorePathToRegion(surface->dc, ZAR_HERE);
     if (!interior) return false;
     bool kept = true, ok = true;
     switch (props->interiorStyle) {

@@ -7,36 +7,52 @@
 
 #include "Dib.h"
 #include "Line.h"
+#include "RegionTree.h"
 #include "Zarview.h"
 
-// Turns the closed path just ended in the surface's DC into the interior
-// region R (the DC's fill mode) and paints it: 0 nothing (R dropped),
-// 1 interiorColor, 2 interiorBitmap tiled from the surface's corner, 3 the
-// gradient over R's box; styles 2 and 3 go through a scratch surface copied
-// in with R as the clip. Style 2 without a bitmap paints nothing and drops
-// R. *region = R or null. False when the builder fails: no region from the
-// path, a style outside 0..3, or no scratch surface.
-bool PaintInterior(Dib *surface, const PntShapeProps *props, HRGN *region);
+// Paints the interior region R of a closed outline (taken over; the
+// outline's path turned into a region in the DC's fill mode) by
+// interiorStyle: 0 nothing (R dropped), 1 interiorColor, 2 interiorBitmap
+// tiled from the surface's corner, 3 the gradient over R's box; styles 2
+// and 3 go through a scratch surface copied in with R as the clip. Style 2
+// without a bitmap paints nothing and drops R. *region = R or null. False
+// when the builder fails: no R, a style outside 0..3, or no scratch surface.
+bool PaintInterior(Dib *surface, const PntShapeProps *props, HRGN interior, HRGN *region);
 
 // The work of the last border traced, for tests and benchmarks.
 struct BorderWork {
     DWORD paths;       // paths widened and turned into regions
     DWORD maxSubPaths; // most sub-paths (figures and dashes) one path held
     DWORD pieces;      // regions those paths gave
+    DWORD peakRegions; // most of them alive at once while they were merged
+    DWORD retraces;    // outlines traced again as one path (their batches met)
 };
 const BorderWork &LastBorderWork();
 
 // One border: brush, pen and DC state for a builder call, and the union of
-// every path traced so far. A long dashed outline is not kept as one path:
-// at the end of a dash (and before a figure) the path is closed once it
-// holds kSubPathsPerPath sub-paths, widened and turned into a region, and a
-// new path begun; the regions are merged as a balanced tree. The union is
-// the region of the one long path because widening works on each sub-path
-// alone and the batches only meet where their sub-paths do: in winding fill
-// (curved borders) widened open strokes all wind the same way round what
-// they cover, so overlaps stay covered; in alternate fill (straight lines)
-// the dashes of a line never overlap, their gaps being at least twice the
-// pen width.
+// every path traced so far.
+//
+// A long dashed outline is not kept as one path. When a dash is about to
+// begin and the path holds kSubPathsPerPath sub-paths, the path is closed,
+// widened and turned into a region, and a new path begun; the regions are
+// merged as a balanced tree. The union equals the region of the one long
+// path wherever no two batches share a pixel, because widening works on
+// each sub-path alone and the fill rule then decides every pixel from one
+// batch. On a straight line batches never meet (the gaps are at least twice
+// the pen width). On a curve they can: a closed outline ends where it
+// began, so its first batch is kept as a path and widened again together
+// with the last one; and where other batches meet (a turn tighter than the
+// pen, a self-crossing curve) the fill rule would add the windings of both,
+// which regions cannot tell, so the whole outline is traced again as one
+// path.
+//
+// A dashed straight line with square or flat caps is not traced into paths
+// at all: its dashes never overlap, so its region is the union of the dash
+// regions, and a widened segment's region depends only on the segment's
+// vector (WidenPath offsets each end by amounts that depend on the
+// direction and the pen; integer points move the region along). So the
+// region of each vector is widened once, at the origin, and every dash adds
+// its rectangles, moved to the dash, to a region builder.
 class Border {
 public:
     enum State {
@@ -52,34 +68,81 @@ public:
     Border &operator=(const Border &) = delete;
 
     State Status() const { return state_; }
-    void BeginPath();
+    // Traces one outline (what is one path of the border): trace(*this)
+    // draws its figures with MoveTo, LineTo and BezierTo; the widened
+    // outline joins the union.
+    template <typename Trace> void Outline(Trace trace)
+    {
+        StartOutline(true);
+        trace(*this);
+        EndOutline();
+        if (!met_) return;
+        DropOutline();
+        StartOutline(false);
+        trace(*this);
+        EndOutline();
+    }
     void MoveTo(POINT p);                    // starts a figure, restarts the pattern
     void LineTo(POINT p);                    // "line to"
     void BezierTo(const POINT *threePoints); // "Bezier to"
-    void EndPath();                          // widened, into the union
-    // The union of all paths, filled with the border brush (the caller's),
-    // or null when no path gave a region or GDI failed.
+    // The union of all outlines, filled with the border brush (the
+    // caller's), or null when no path gave a region or GDI failed.
     HRGN Finish();
 
     enum { kSubPathsPerPath = 64 };
 
 private:
-    static void DashEnded(void *context, HDC dc);
-    void CountSubPath();
-    void CloseBatch();
+    static void DashBegins(void *context, HDC dc);
+    static void SinkDash(void *context, POINT from, POINT to);
+    const RGNDATA *DashAtOrigin(LONG dx, LONG dy);
+    void StartOutline(bool batches);
+    void EndOutline();
+    void DropOutline();
+    void CountSubPath(DWORD limit);
+    void CloseBatch(bool last);
+    bool KeepFirstPath();
+    bool Meets(HRGN piece, bool withFirst) const;
+    void Remember(HRGN piece);
+    void ForgetBatches();
 
     Dib *surface_;
     HDC dc_;
-    COLORREF colour_;       // borderColor, for brush kind 0
+    COLORREF colour_;        // borderColor, for brush kind 0
+    bool curved_;
     State state_ = Unusable;
     int savedDC_ = 0;
     HBRUSH brush_ = nullptr; // the pattern brush of kind 1
     HPEN pen_ = nullptr;
     Line line_;
-    ViewRegionBuilder *union_; // the union of the paths' regions
-    DWORD subPaths_ = 0;
+    TreeUnion tree_;
+    // Straight dashes as moved rectangles (see above): the builder of their
+    // union, and the widened dash of the last few vectors met, at the origin.
+    ViewRegionBuilder *dashes_ = nullptr;
+    struct DashShape {
+        LONG dx, dy;
+        RGNDATA *data; // its region's rectangles; null while unused
+    };
+    enum { kDashShapes = 4 };
+    DashShape shapes_[kDashShapes] = {};
+    DWORD nextShape_ = 0;
     bool produced_ = false;
     bool failed_ = false;
+    // The outline being traced.
+    bool batching_ = false;
+    bool met_ = false;        // a curved batch met an earlier one
+    DWORD subPaths_ = 0;      // in the open path
+    DWORD batches_ = 0;       // closed so far
+    // Curved outlines cut into batches: the first batch, as its path (to be
+    // widened again with the last) and as its region (held apart from the
+    // union); the last closed batch's region; the boxes of batch 0 up to
+    // the one before the last.
+    POINT *firstPoints_ = nullptr;
+    BYTE *firstTypes_ = nullptr;
+    int firstCount_ = 0;
+    HRGN first_ = nullptr;
+    HRGN previous_ = nullptr;
+    RECT *boxes_ = nullptr;
+    DWORD boxCount_ = 0, boxCapacity_ = 0;
 };
 
 #endif

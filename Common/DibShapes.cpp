@@ -13,6 +13,7 @@
 #include "DibShapeParts.h"
 
 #include "PaintTarget.h"
+#include "Zarview.h"
 
 namespace {
 
@@ -54,10 +55,10 @@ HRGN TraceEdges(Dib *surface, const PntShapeProps *props, const POINT *points, i
     Border border(surface, props, false);
     if (border.Status() != Border::Ready) return nullptr;
     for (int i = 0; i < count; ++i) {
-        border.BeginPath();
-        border.MoveTo(points[i]);
-        border.LineTo(points[i + 1 < count ? i + 1 : 0]);
-        border.EndPath();
+        border.Outline([&](Border &edge) {
+            edge.MoveTo(points[i]);
+            edge.LineTo(points[i + 1 < count ? i + 1 : 0]);
+        });
     }
     return border.Finish();
 }
@@ -74,12 +75,28 @@ template <typename Trace> HRGN AddCurvedBorder(Dib *surface, const PntShapeProps
     }
     HRGN outline = nullptr;
     if (border.Status() == Border::Ready) {
-        border.BeginPath();
-        trace(border);
-        border.EndPath();
+        border.Outline(trace);
         outline = border.Finish();
     }
     return Unite(interior, outline);
+}
+
+// The closed polygon's region. The path MoveTo point 0, LineTo the others,
+// CloseFigure gives, as a region, what CreatePolygonRgn makes of the same
+// points in the DC's fill mode; the display library's converter makes that
+// region in time that follows its rows, where wine's grows with a power of
+// the point count (4.8 s for a 10,000-point star). The path itself serves
+// below three points and where the converter refuses (beyond its bounds).
+HRGN PolygonRegion(HDC dc, const POINT *points, int count)
+{
+    HRGN region = nullptr;
+    if (count >= 3 && ViewRegionFromPolygon(points, count, GetPolyFillMode(dc), &region) == 1) return region;
+    BeginPath(dc);
+    MoveToEx(dc, points[0].x, points[0].y, nullptr);
+    if (count > 1) PolylineTo(dc, points + 1, DWORD(count - 1)); // the same path as one LineTo per point
+    CloseFigure(dc);
+    EndPath(dc);
+    return CorePathToRegion(dc, ZAR_HERE);
 }
 
 POINT Moved(POINT p, long long dx, long long dy) { return {LONG(p.x + dx), LONG(p.y + dy)}; }
@@ -93,10 +110,10 @@ HRGN Dib::DrawLineShape(Dib *surface, const PntShapeProps *props, int x1, int y1
     if (!InSpace(ends, 2)) return nullptr;
     Border border(surface, props, false);
     if (border.Status() != Border::Ready) return nullptr;
-    border.BeginPath();
-    border.MoveTo(ends[0]);
-    border.LineTo(ends[1]);
-    border.EndPath();
+    border.Outline([&](Border &line) {
+        line.MoveTo(ends[0]);
+        line.LineTo(ends[1]);
+    });
     return border.Finish();
 }
 
@@ -109,14 +126,8 @@ HRGN Dib::DrawRectShape(Dib *surface, const PntShapeProps *props, int left, int 
 HRGN Dib::DrawPolygonShape(Dib *surface, const PntShapeProps *props, const POINT *points, int count)
 {
     if (!Prepare(surface, props) || !points || count <= 0 || !InSpace(points, count)) return nullptr;
-    HDC dc = surface->dc;
-    BeginPath(dc);
-    MoveToEx(dc, points[0].x, points[0].y, nullptr);
-    if (count > 1) PolylineTo(dc, points + 1, DWORD(count - 1)); // the same path as one LineTo per point
-    CloseFigure(dc);
-    EndPath(dc);
     HRGN interior;
-    if (!PaintInterior(surface, props, &interior)) return nullptr;
+    if (!PaintInterior(surface, props, PolygonRegion(surface->dc, points, count), &interior)) return nullptr;
     // An unusable border style or brush leaves the polygon without border.
     return Unite(interior, TraceEdges(surface, props, points, count));
 }
@@ -161,7 +172,7 @@ HRGN Dib::DrawRoundRectShape(Dib *surface, const PntShapeProps *props, int left,
     }
     EndPath(dc);
     HRGN interior;
-    if (!PaintInterior(surface, props, &interior)) return nullptr;
+    if (!PaintInterior(surface, props, CorePathToRegion(dc, ZAR_HERE), &interior)) return nullptr;
 
     // One figure; the pattern runs on around the corners.
     return AddCurvedBorder(surface, props, interior, [&](Border &border) {
@@ -189,7 +200,7 @@ HRGN Dib::DrawEllipseShape(Dib *surface, const PntShapeProps *props, int left, i
     CloseFigure(dc);
     EndPath(dc);
     HRGN interior;
-    if (!PaintInterior(surface, props, &interior)) return nullptr;
+    if (!PaintInterior(surface, props, CorePathToRegion(dc, ZAR_HERE), &interior)) return nullptr;
 
     return AddCurvedBorder(surface, props, interior, [&](Border &border) {
         for (int q = 0; q < 4; ++q) {
@@ -208,11 +219,11 @@ HRGN Dib::DrawBezierShape(Dib *surface, const PntShapeProps *props, const POINT 
     if (!InSpace(points, count)) return nullptr;
     Border border(surface, props, true);
     if (border.Status() != Border::Ready) return nullptr;
-    border.BeginPath();
-    for (int k = 0; k < (count - 1) / 3; ++k) {
-        border.MoveTo(points[3 * k]);
-        border.BezierTo(points + 3 * k + 1);
-    }
-    border.EndPath();
+    border.Outline([&](Border &curve) {
+        for (int k = 0; k < (count - 1) / 3; ++k) {
+            curve.MoveTo(points[3 * k]);
+            curve.BezierTo(points + 3 * k + 1);
+        }
+    });
     return border.Finish();
 }

@@ -1,7 +1,7 @@
 // Line — the dash tracer, and the dash patterns of the border styles.
 //
 // A trace is a series of sub-paths in the device context's open path: each
-// dash is a MoveToEx followed by LineTo or PolyBezierTo calls; gaps issue
+// dash is a MoveToEx followed by LineTo or PolyBezierTo calls; gaps add
 // nothing but the MoveToEx that starts the next dash. Dash lengths are
 // counted in pixels along the major axis on straight lines (a Bresenham
 // walk) and in arc length on curves (BezierAdvance, DibCurve.cpp).
@@ -63,7 +63,30 @@ void Line::MoveTo(int x, int y, HDC dc)
     if (count > 0) remaining = pattern[0];
     currentX = x;
     currentY = y;
+    dashX = x;
+    dashY = y;
     MoveToEx(dc, x, y, nullptr);
+}
+
+// The dash that began at (dashX, dashY) ends at the current point.
+void Line::EndDash(HDC dc)
+{
+    if (!dashSink) {
+        ::LineTo(dc, currentX, currentY);
+        return;
+    }
+    dashSink(dashContext, {dashX, dashY}, {currentX, currentY});
+    dashX = currentX;
+    dashY = currentY;
+}
+
+void Line::BeginDash(HDC dc)
+{
+    dashX = currentX;
+    dashY = currentY;
+    if (dashSink) return;
+    if (dashBegins) dashBegins(dashContext, dc);
+    MoveToEx(dc, currentX, currentY, nullptr);
 }
 
 // Bresenham walk along the major axis: error starts at N, loses m per step
@@ -96,15 +119,11 @@ void Line::LineTo(int x, int y, HDC dc)
         if (--remaining != 0) continue;
         index = (index + 1) % count;
         remaining = pattern[index];
-        if (index & 1) {
-            ::LineTo(dc, currentX, currentY); // a gap begins: the dash ends here
-            if (dashEnded) dashEnded(dashContext, dc);
-        } else {
-            MoveToEx(dc, currentX, currentY, nullptr); // a dash begins
-        }
+        if (index & 1) EndDash(dc); // a gap begins: the dash ends here
+        else BeginDash(dc);
         if (i == n - 1) return;
     }
-    if ((index & 1) == 0) ::LineTo(dc, x, y);
+    if ((index & 1) == 0) EndDash(dc); // the walk has ended on (x, y)
 }
 
 namespace {
@@ -147,6 +166,7 @@ void Line::BezierTo(POINT c1, POINT c2, POINT end, HDC dc)
         if (remaining != 0) return;
         index = (index + 1) % count;
         remaining = pattern[index];
-        if ((index & 1) && dashEnded) dashEnded(dashContext, dc);
+        // A dash begins at the current point (where the gap's move left it).
+        if (!(index & 1) && dashBegins) dashBegins(dashContext, dc);
     }
 }

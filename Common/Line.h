@@ -22,11 +22,19 @@ struct Line {
     int *pattern = nullptr; // own copy, tracked memory block
     int currentX = 0;
     int currentY = 0;
-    // Optional: called right after a dash has ended and a gap begins, the
-    // one moment inside a trace when the path holds only whole sub-paths (a
+    // Optional: called when a dash is about to begin after a whole gap, the
+    // moment inside a trace when the path holds only whole sub-paths and the
+    // next one starts at the current point, a gap away from the last (a
     // border closes its path there in bounded batches).
-    void (*dashEnded)(void *context, HDC dc) = nullptr;
+    void (*dashBegins)(void *context, HDC dc) = nullptr;
     void *dashContext = nullptr;
+    // Optional, for figures of one straight line, where every dash is one
+    // segment: LineTo hands each dash over by its two ends (from, to)
+    // instead of drawing it into the path. dashX, dashY: where the open
+    // dash began.
+    void (*dashSink)(void *context, POINT from, POINT to) = nullptr;
+    int dashX = 0;
+    int dashY = 0;
 
     Line();
     ~Line();
@@ -37,6 +45,10 @@ struct Line {
     void MoveTo(int x, int y, HDC dc);
     void LineTo(int x, int y, HDC dc);
     void BezierTo(POINT c1, POINT c2, POINT end, HDC dc);
+
+private:
+    void EndDash(HDC dc);
+    void BeginDash(HDC dc);
 };
 
 // One cubic Bezier segment in floating point, the working state of the walk.

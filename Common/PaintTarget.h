@@ -24,6 +24,7 @@
 #ifndef ZAR_PAINT_TARGET_H
 #define ZAR_PAINT_TARGET_H
 
+#include <limits.h>
 #include <windows.h>
 
 #include "Zarpaint.h"
@@ -39,6 +40,19 @@ inline bool InGdiSpace(int c) { return c >= -kGdiCoordinateLimit && c <= kGdiCoo
 inline bool InGdiSpace(const RECT &r)
 {
     return InGdiSpace(r.left) && InGdiSpace(r.top) && InGdiSpace(r.right) && InGdiSpace(r.bottom);
+}
+
+// A 64-bit value held to the int range.
+inline int SaturatedInt(long long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v); }
+
+// MulDiv(c, num, den) (64-bit product, rounded), except that a result beyond
+// the int range is held at its end: MulDiv gives -1 for it, which looks
+// like a coordinate and would slip through every bound check. num, den > 0.
+inline int ScaleCoordinate(int c, int num, int den)
+{
+    const long long exact = (long long)c * num / den;
+    if (exact >= INT_MAX || exact <= INT_MIN) return SaturatedInt(exact);
+    return MulDiv(c, num, den);
 }
 
 // Swaps left/right and top/bottom where reversed (the callers' rectangles
@@ -70,15 +84,14 @@ struct PaintTarget {
     bool OnBitmap() const { return kind == PNT_TARGET_BITMAP; }
     bool OnDC() const { return kind == PNT_TARGET_DC; }
 
-    int ToTarget(int c) const { return MulDiv(c, scaleNum, scaleDen); }
-    int ToDisplay(int c) const { return MulDiv(c, scaleDen, scaleNum); }
-    // Caller point or rectangle to target coordinates (scaled, then offset).
-    POINT Map(int x, int y) const { return {ToTarget(x) + offset.x, ToTarget(y) + offset.y}; }
-    RECT Map(const RECT &r) const
-    {
-        return {ToTarget(r.left) + offset.x, ToTarget(r.top) + offset.y, ToTarget(r.right) + offset.x,
-                ToTarget(r.bottom) + offset.y};
-    }
+    int ToTarget(int c) const { return ScaleCoordinate(c, scaleNum, scaleDen); }
+    int ToDisplay(int c) const { return ScaleCoordinate(c, scaleDen, scaleNum); }
+    // Caller point or rectangle to target coordinates (scaled, then offset;
+    // held to the int range, so beyond GDI's space stays beyond it).
+    int MapX(int x) const { return SaturatedInt((long long)ToTarget(x) + offset.x); }
+    int MapY(int y) const { return SaturatedInt((long long)ToTarget(y) + offset.y); }
+    POINT Map(int x, int y) const { return {MapX(x), MapY(y)}; }
+    RECT Map(const RECT &r) const { return {MapX(r.left), MapY(r.top), MapX(r.right), MapY(r.bottom)}; }
     // Caller point to the pixel the searches read: mapped on a bitmap,
     // snapped to the zoom grid in DC pixels on a DC.
     POINT SnapToDC(int x, int y) const

@@ -205,14 +205,18 @@ void VBrush::AimWalk(const PaintTarget &t)
     }
 }
 
-// Whether the dab at p draws any pixel inside the window.
+// Whether the dab at p draws any pixel inside the window. A tip of no size
+// (no tip image, or a round tip zoomed to nothing) paints nothing anywhere,
+// but its dabs on the target still notify, as they always did: it counts
+// as one pixel at its corner.
 bool VBrush::DabShows(POINT p) const
 {
     if (window.nothing) return false;
     const DabRect r = tipKind == PNT_BRUSH_TIP_ROUND ? PlaceRoundDab(window.kind, p) : PlaceImageDab(window.kind, p);
+    const int width = r.width == 0 && r.tipX == 0 ? 1 : r.width, height = r.height == 0 && r.tipY == 0 ? 1 : r.height;
     const RECT &w = window.shown;
-    return r.width > 0 && r.height > 0 && r.targetX < w.right && r.targetX + r.width > w.left && r.targetY < w.bottom &&
-           r.targetY + r.height > w.top;
+    return width > 0 && height > 0 && r.targetX < w.right && r.targetX + width > w.left && r.targetY < w.bottom &&
+           r.targetY + height > w.top;
 }
 
 // How many dabs from the walk's position on surely show nothing and lie
@@ -249,6 +253,8 @@ unsigned long long VBrush::HiddenRun() const
         s = sy = zoomedTipSize;
         h = hy = owner->ToDisplay(owner->ToTarget(s) / 2);
     }
+    if (s < 1) s = 1; // a tip of no size counts as one pixel (see DabShows)
+    if (sy < 1) sy = 1;
     const RECT &w = window.shown;
     double x0 = double(w.left) + h - s, x1 = double(w.right) + h, y0 = double(w.top) + hy - sy,
            y1 = double(w.bottom) + hy;

@@ -105,13 +105,19 @@ static void SetNonWhiteRegion(BitmapRecord *tip, int w, int h)
     if (nonWhite) CoreDeleteObject(nonWhite, ZAR_HERE);
 }
 
+// The round tip's host-DC surfaces let go of (rebuilt by the next DC dab).
+static void FreeZoomedTip(VBrush *b)
+{
+    Dib::Free(&b->roundTipZoomed);
+    Dib::Free(&b->colorPlateZoomed);
+    Dib::Free(&b->roundWorkZoomed);
+}
+
 void VBrush::BuildRoundTip()
 {
     // The host-DC surfaces follow at the next DC dab; until then the old
     // ones would only hold memory (hundreds of megabytes at a high zoom).
-    Dib::Free(&roundTipZoomed);
-    Dib::Free(&colorPlateZoomed);
-    Dib::Free(&roundWorkZoomed);
+    FreeZoomedTip(this);
     zoomedTipStale = true;
     if (!roundTip.IsAllocated()) return;
     const int w = Dib::Width(&roundTip);
@@ -144,9 +150,7 @@ int VBrush::BuildZoomedTip()
         if (!Dib::Create(&roundTipZoomed, owner, z, z, palette, nullptr) ||
             !Dib::Create(&colorPlateZoomed, owner, z, z, palette, nullptr) ||
             !Dib::Create(&roundWorkZoomed, owner, z, z, palette, nullptr)) {
-            Dib::Free(&roundTipZoomed);
-            Dib::Free(&colorPlateZoomed);
-            Dib::Free(&roundWorkZoomed);
+            FreeZoomedTip(this);
             return 0;
         }
         Dib::CopyFromDC(&roundTipZoomed, roundTip.dc, 0, 0, z, z, 0, 0, v, v);

@@ -72,8 +72,8 @@ struct VPaint {
     PaintTarget Target(HDC hdc) const;
 
     // Coordinate mapping: caller (display) to target pixels and back.
-    int ToTarget(int c) const { return MulDiv(c, scaleNum, scaleDen); }
-    int ToDisplay(int c) const { return MulDiv(c, scaleDen, scaleNum); }
+    int ToTarget(int c) const { return ScaleCoordinate(c, scaleNum, scaleDen); }
+    int ToDisplay(int c) const { return ScaleCoordinate(c, scaleDen, scaleNum); }
     // Width and height of the target bitmap as displayed (0 without one).
     int TargetWidth() const;
     int TargetHeight() const;

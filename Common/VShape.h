@@ -1,5 +1,7 @@
 // VShape — the shape tool: interior, border, corners, transparency and
-// texture of the six draw-shape operations.
+// texture of the six draw-shape operations. VShape.cpp holds the properties,
+// VShapeRender.cpp the draw operation; the fronts that map the caller's
+// coordinates are VPaint's (VShapeDraw.cpp), the builders Dib's.
 #ifndef ZAR_VSHAPE_H
 #define ZAR_VSHAPE_H
 
@@ -39,8 +41,9 @@ struct VShape {
     // the opacity inside the region it covers, writes it through the clip
     // region and reports the changed rectangle before and after.
     // 1; -13 nothing to draw (degenerate figure, box outside the target,
-    // builder made nothing, beyond GDI's space); -600 a point copy or a
-    // surface could not be made; 0 the host freed the handle from its
+    // builder made nothing, which includes a shape surface too large to
+    // make, beyond GDI's space); -600 the point copy, the result surface or
+    // the resize could not be made; 0 the host freed the handle from its
     // callback (nothing after that notification is done).
     int DrawLine(int x1, int y1, int x2, int y2, const PaintTarget &target);
     int DrawRectangle(const RECT *rect, const PaintTarget &target);

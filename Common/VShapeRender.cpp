@@ -5,11 +5,16 @@
 //  1. Two empty work surfaces; a rectangle is normalised (l <= r, t <= b).
 //  2. Measuring: on the drawing DC (its state saved), a solid pen of the
 //     border width, the figure as a path, widened and turned into a region;
-//     its box is the shape's box. The path is never stroked.
+//     its box is the shape's box (a long polygon or Bezier in pieces, see
+//     MeasurePolygon). The path is never stroked.
 //  3. An empty box, or one that misses the target (ClipRectToTarget: the DC
-//     extents or the bitmap), gives -13. The line and the Bezier then grow
-//     the box by borderWidth / 2 on every side: their builders' caps may
-//     reach past the round caps of the measuring pen.
+//     extents or the bitmap), gives -13. The DC extents are display pixels,
+//     so on a DC the box is tested at display scale (as PaintTarget::Output
+//     gives it); tested in target pixels it would miss the extents at a zoom
+//     below 100 while the shape lies in the display, and meet them above 100
+//     while it lies outside. The line and the Bezier then grow the box by
+//     borderWidth / 2 on every side: their builders' caps may reach past the
+//     round caps of the measuring pen.
 //  4. Output rectangle: the box on a bitmap; on a DC its corner and its size
 //     each taken back to display scale (PaintTarget::Output). It is a RECT,
 //     (left, top, left + w, top + h), wherever it goes. The clip region is
@@ -99,50 +104,113 @@ bool FitsGdiSpace(const Figure &f, int width)
     return lo - width >= -kGdiCoordinateLimit && hi + width <= kGdiCoordinateLimit;
 }
 
-// The figure's outline as the current path's figures (step 2).
-void TraceFigure(HDC dc, const Figure &f)
+// Whether the output rectangle of box (grown by the width for the line and
+// the Bezier) stays in GDI's space, worked out in 64 bits.
+bool OutputInGdiSpace(const PaintTarget &t, const RECT &box, int width)
 {
-    const RECT &r = f.rect;
-    switch (f.member) {
-    case Member::Line:
-        MoveToEx(dc, r.left, r.top, nullptr);
-        LineTo(dc, r.right, r.bottom);
-        break;
-    case Member::Rectangle:
-    case Member::RoundRect:
-    case Member::Ellipse: // corners and curves are not measured
-        MoveToEx(dc, r.left, r.top, nullptr);
-        LineTo(dc, r.right, r.top);
-        LineTo(dc, r.right, r.bottom);
-        LineTo(dc, r.left, r.bottom);
-        LineTo(dc, r.left, r.top);
-        break;
-    case Member::Polygon:
-        MoveToEx(dc, f.points[0].x, f.points[0].y, nullptr);
-        PolylineTo(dc, f.points + 1, DWORD(f.count - 1));
-        CloseFigure(dc);
-        break;
-    case Member::Bezier:
-        PolyBezier(dc, f.points, DWORD(f.count));
-        break;
+    if (!t.OnDC()) return true; // the box itself, which the geometry bounds
+    const long long margin = width;
+    const long long sides[] = {box.left - margin, box.top - margin, box.right + margin, box.bottom + margin};
+    for (long long c : sides) {
+        const long long d = c * t.scaleDen / t.scaleNum;
+        if (d < -kGdiCoordinateLimit || d > kGdiCoordinateLimit) return false;
+    }
+    return true;
+}
+
+// Long outlines are measured in pieces. Wine turns a path into a region at
+// a cost that grows much faster than the path (its edge table is kept sorted
+// by insertion): one widened 10,000-edge polygon took 43 s, in pieces of 64
+// edges 0.7 s. A piece is a run of at most kPieceEdges consecutive edges
+// (Bezier segments); neighbours share one edge, and a polygon's last piece
+// runs on over its first edge, so every vertex is an inner join of some
+// piece, as it is in the whole outline. The box is the union of the pieces'
+// boxes. That is the whole outline's box up to GDI's rounding: where a piece
+// ends, its round cap is flattened differently from the round join there
+// and can reach one pixel further (seen with pieces of 16 edges, not of
+// 64); and where the outline runs back over itself across pieces, the
+// alternate fill of one path would cancel what the builder paints anyway.
+// Outlines of up to kPieceEdges edges are measured whole, exactly.
+const int kPieceEdges = 64;
+
+// Widens the path that trace builds and adds its region's box to box.
+template <typename Trace> void AddWidenedBox(HDC dc, RECT &box, Trace trace)
+{
+    BeginPath(dc);
+    trace();
+    EndPath(dc);
+    WidenPath(dc);
+    HRGN measured = CorePathToRegion(dc, ZAR_HERE);
+    if (!measured) return;
+    RECT b;
+    if (GetRgnBox(measured, &b) != NULLREGION) UnionRect(&box, &box, &b);
+    CoreDeleteObject(measured, ZAR_HERE);
+}
+
+void MeasurePolygon(HDC dc, const POINT *p, int n, RECT &box)
+{
+    if (n <= kPieceEdges) {
+        AddWidenedBox(dc, box, [&] {
+            MoveToEx(dc, p[0].x, p[0].y, nullptr);
+            PolylineTo(dc, p + 1, DWORD(n - 1));
+            CloseFigure(dc);
+        });
+        return;
+    }
+    for (int s = 0; s < n; s += kPieceEdges - 1) {
+        const int e = s + kPieceEdges - 1 < n - 1 ? s + kPieceEdges - 1 : n - 1; // edges s..e
+        AddWidenedBox(dc, box, [&] {
+            MoveToEx(dc, p[s].x, p[s].y, nullptr);
+            for (int i = s; i <= e; ++i) LineTo(dc, p[(i + 1) % n].x, p[(i + 1) % n].y);
+            if (e == n - 1) LineTo(dc, p[1].x, p[1].y); // the closing join
+        });
     }
 }
 
-// Step 2: the box of the widened outline (empty when nothing widens).
+void MeasureBezier(HDC dc, const POINT *p, int count, RECT &box)
+{
+    const int segments = (count - 1) / 3;
+    if (segments <= kPieceEdges) {
+        AddWidenedBox(dc, box, [&] { PolyBezier(dc, p, DWORD(count)); });
+        return;
+    }
+    for (int s = 0; s < segments; s += kPieceEdges - 1) {
+        const int e = s + kPieceEdges - 1 < segments - 1 ? s + kPieceEdges - 1 : segments - 1;
+        AddWidenedBox(dc, box, [&] { PolyBezier(dc, p + 3 * s, DWORD(3 * (e - s + 1) + 1)); });
+    }
+}
+
+// Step 2: the box of the widened outline (empty when nothing widens). The
+// rectangle kinds measure the plain rectangle: corners and curves are not
+// measured.
 RECT MeasureBox(ShapeCall &call, const Figure &f, int width)
 {
     call.saved = SaveDC(call.dc);
     call.pen = CoreCreatePen(PS_SOLID, width, 0, ZAR_HERE);
     if (call.pen) SelectObject(call.dc, call.pen);
     RECT box = {0, 0, 0, 0};
-    BeginPath(call.dc);
-    TraceFigure(call.dc, f);
-    EndPath(call.dc);
-    WidenPath(call.dc);
-    HRGN measured = CorePathToRegion(call.dc, ZAR_HERE);
-    if (measured) {
-        GetRgnBox(measured, &box);
-        CoreDeleteObject(measured, ZAR_HERE);
+    const HDC dc = call.dc;
+    const RECT &r = f.rect;
+    switch (f.member) {
+    case Member::Line:
+        AddWidenedBox(dc, box, [&] {
+            MoveToEx(dc, r.left, r.top, nullptr);
+            LineTo(dc, r.right, r.bottom);
+        });
+        break;
+    case Member::Rectangle:
+    case Member::RoundRect:
+    case Member::Ellipse:
+        AddWidenedBox(dc, box, [&] {
+            MoveToEx(dc, r.left, r.top, nullptr);
+            LineTo(dc, r.right, r.top);
+            LineTo(dc, r.right, r.bottom);
+            LineTo(dc, r.left, r.bottom);
+            LineTo(dc, r.left, r.top);
+        });
+        break;
+    case Member::Polygon: MeasurePolygon(dc, f.points, f.count, box); break;
+    case Member::Bezier: MeasureBezier(dc, f.points, f.count, box); break;
     }
     return box;
 }
@@ -214,7 +282,12 @@ int Render(VShape &tool, Figure &f, const PaintTarget &t, ShapeCall &call)
 
     call.dc = t.dc;
     RECT box = MeasureBox(call, f, width);
-    if (IsRectEmpty(&box) || !ctx->ClipRectToTarget(&box, t.kind)) return PNT_ERR_INVALID_PARAMETER;
+    if (IsRectEmpty(&box)) return PNT_ERR_INVALID_PARAMETER;
+    // Taken back to display scale at a high zoom, the box can leave GDI's
+    // space (or overflow MulDiv) although the geometry did not.
+    if (!OutputInGdiSpace(t, box, width)) return PNT_ERR_INVALID_PARAMETER;
+    RECT tested = t.Output(box);
+    if (!ctx->ClipRectToTarget(&tested, t.kind)) return PNT_ERR_INVALID_PARAMETER;
     if (f.member == Member::Line || f.member == Member::Bezier) InflateRect(&box, width / 2, width / 2);
 
     const RECT out = t.Output(box);

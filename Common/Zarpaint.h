@@ -8,12 +8,46 @@
  * and then calls one export per user gesture. Host coordinates are display
  * (zoomed) pixels. Every export returns a status code (PNT_*), never raises,
  * and returns 0 for an invalid handle.
+ *
+ * Targets. With a target bitmap the library paints into the bitmap through a
+ * DC of its own on it, and repaints each changed part onto the hdc the
+ * drawing call passes (which may then be null: nothing is repainted). Without
+ * one it paints straight into the call's hdc, within the DC extents; a null
+ * hdc there means there is nothing to paint into (each export says what it
+ * returns then).
+ *
+ * Ownership. The host owns its bitmap records, palettes, fonts, DCs and the
+ * regions it passes in (the library copies what it keeps), and every region
+ * and string the library hands out: regions are deleted with DeleteObject,
+ * strings from V_PntGetPropertyA freed with CoreFreeString. The library
+ * copies the bitmaps that property records name, and copies them again
+ * whenever it re-applies the records (V_PntSetMetrics, a zoom change): such
+ * bitmaps, and the pattern HBITMAP and the font, must stay alive while a
+ * stored record names them, or be set to null first.
+ *
+ * Threads: none inside. A handle is used by one thread at a time; handles
+ * are independent of each other. The callback runs on the calling thread,
+ * inside the export that paints. From inside it, the drawing exports
+ * (brush, shapes, fills, text), V_PntSetMetrics, V_PntSetTransformation and
+ * V_PntUpdateVorligDC on the same handle return PNT_ERR_FAILED and change
+ * nothing; V_PntFree there retires the handle, and the running call stops
+ * and returns PNT_FAILURE.
  */
 #ifndef ZARPAINT_H
 #define ZARPAINT_H
 
+#if defined(_WIN64)
+#error "Zarpaint is a 32-bit (x86) library: build the host for Win32/x86 (there is no 64-bit build of it yet)"
+#endif
+
 #include <windows.h>
 #include "Zarcore.h"
+
+/* Version of this header and of the DLLs built with it (each DLL carries it
+ * in its version resource too). */
+#define ZARPAINT_VERSION_MAJOR 0
+#define ZARPAINT_VERSION_MINOR 9
+#define ZARPAINT_VERSION_PATCH 0
 
 #ifdef __cplusplus
 extern "C" {
@@ -25,7 +59,7 @@ extern "C" {
 #define ZARPAINT_API __declspec(dllimport)
 #endif
 
-/* Status codes. */
+/* Status codes: the result of every export. */
 #define PNT_SUCCESS 1
 #define PNT_FAILURE 0
 #define PNT_ERR_FAILED (-1)
@@ -33,6 +67,22 @@ extern "C" {
 #define PNT_ERR_INVALID_PARAMETER (-13)
 #define PNT_ERR_PAINT_FAILED (-600)
 #define PNT_ERR_DC_CREATE (-602)
+
+/* The name of a status code, for messages: "PNT_ERR_INVALID_PARAMETER";
+ * "unknown status" for any other value. */
+static __inline const char *PntStatusName(int status)
+{
+    switch (status) {
+    case PNT_SUCCESS: return "PNT_SUCCESS";
+    case PNT_FAILURE: return "PNT_FAILURE";
+    case PNT_ERR_FAILED: return "PNT_ERR_FAILED";
+    case PNT_ERR_BAD_BITMAP: return "PNT_ERR_BAD_BITMAP";
+    case PNT_ERR_INVALID_PARAMETER: return "PNT_ERR_INVALID_PARAMETER";
+    case PNT_ERR_PAINT_FAILED: return "PNT_ERR_PAINT_FAILED";
+    case PNT_ERR_DC_CREATE: return "PNT_ERR_DC_CREATE";
+    default: return "unknown status";
+    }
+}
 
 /* Callback: target kinds and phases. */
 #define PNT_TARGET_DC 1
@@ -45,9 +95,18 @@ enum { PntGroupBrush = 0, PntGroupShape = 1, PntGroupRegion = 2, PntGroupFill = 
 
 typedef struct PaintHandle PaintHandle;
 
-/* Called before (phase 0) and after (phase 1) a painted rectangle changes.
- * changed is valid only during the call. The result is not used. */
+/* Called before (phase PNT_NOTIFY_BEFORE) and after (PNT_NOTIFY_AFTER) each
+ * painted piece reaches the target (for a brush stroke: every dab), both
+ * with the same rectangle, in target pixels (clamped to the target bitmap
+ * when there is one). targetKind is PNT_TARGET_BITMAP or PNT_TARGET_DC.
+ * changed is valid only during the call; userData is the pointer given to
+ * V_PntSetCallback. With a target bitmap the call's hdc has already been
+ * repainted when the callback runs. The result is not used. */
 typedef int(WINAPI *PntCallback)(int phase, int targetKind, const RECT *changed, void *userData);
+
+/* The zoom V_PntSetTransformation accepts, in percent. */
+#define PNT_ZOOM_MIN 1
+#define PNT_ZOOM_MAX 10000
 
 typedef struct PntTransform {
     int zoom;    /* percent, 1..10000 */
@@ -66,6 +125,18 @@ typedef struct PntTransform {
 #define PNT_BRUSH_MASK_TRANSPARENCY 0x20
 #define PNT_BRUSH_MASK_FADE 0x40
 #define PNT_BRUSH_MASK_TEXTURE 0x80
+
+/* Brush values outside these ranges make V_PntSetProperty refuse the record
+ * (PNT_FAILURE). */
+#define PNT_BRUSH_TIP_SIZE_MIN 1
+#define PNT_BRUSH_TIP_SIZE_MAX 200
+#define PNT_BRUSH_SPACING_MIN 1
+#define PNT_BRUSH_SPACING_MAX 1000
+#define PNT_BRUSH_DENSITY_MIN 1
+#define PNT_BRUSH_DENSITY_MAX 100
+#define PNT_BRUSH_FADE_DISTANCE_MAX 10000
+/* Every tool's transparency: 0 opaque .. 255 invisible; above, refused. */
+#define PNT_TRANSPARENCY_MAX 255
 
 typedef struct PntBrushProps {
     DWORD size;                   /*  0  60 */
@@ -240,31 +311,164 @@ typedef struct PntTextProps {
     int heightScale;             /* 60 */
 } PntTextProps;
 
-/* ---- Exports (ordinals in Zarpaint.def) -------------------------------- */
+/* ---- Record sizes -------------------------------------------------------
+ * The sizes every size field holds, checked at compile time: a host built
+ * with other packing or for another architecture stops here. */
+#define PNT_BRUSH_PROPS_SIZE 60
+#define PNT_SHAPE_PROPS_SIZE 76
+#define PNT_REGION_PROPS_SIZE 24
+#define PNT_FILL_PROPS_SIZE 52
+#define PNT_TEXT_PROPS_SIZE 64
+#define PNT_TRANSFORM_SIZE 12
+
+#if defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSC_VER) && _MSC_VER >= 1600))
+#define PNT_CHECK_SIZE(type, bytes) static_assert(sizeof(type) == (bytes), #type " must be " #bytes " bytes")
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define PNT_CHECK_SIZE(type, bytes) _Static_assert(sizeof(type) == (bytes), #type " must be " #bytes " bytes")
+#else
+#define PNT_CHECK_SIZE(type, bytes) typedef char type##_must_be_##bytes##_bytes[sizeof(type) == (bytes) ? 1 : -1]
+#endif
+PNT_CHECK_SIZE(BitmapRecord, CORE_BITMAP_RECORD_SIZE);
+PNT_CHECK_SIZE(PntTransform, PNT_TRANSFORM_SIZE);
+PNT_CHECK_SIZE(PntBrushProps, PNT_BRUSH_PROPS_SIZE);
+PNT_CHECK_SIZE(PntShapeProps, PNT_SHAPE_PROPS_SIZE);
+PNT_CHECK_SIZE(PntRegionProps, PNT_REGION_PROPS_SIZE);
+PNT_CHECK_SIZE(PntFillProps, PNT_FILL_PROPS_SIZE);
+PNT_CHECK_SIZE(PntTextProps, PNT_TEXT_PROPS_SIZE);
+
+/* ---- Exports (ordinals in Zarpaint.def) --------------------------------
+ * Every export below returns PNT_FAILURE (0) for an invalid handle and then
+ * changes nothing; the codes listed are those besides it. Coordinates
+ * (x, y, seed, rect, points) are display pixels: the library maps them
+ * * 100 / zoom and, with a target bitmap, adds the offsets. */
+
+/* Draws the text tool's text into rect (normalised in place: left/right and
+ * top/bottom swapped where reversed) with its font, alignment, rotation,
+ * outline and face. hdc may be null with a target bitmap.
+ * Returns 1; -13 for a null or empty rect, no text or no font set, or a
+ * rect that misses the target; -600 with neither a target bitmap nor an
+ * hdc. An alignment or outline style it cannot draw paints nothing and
+ * returns 1. */
 ZARPAINT_API int WINAPI V_PntApplyText(PaintHandle *h, HDC hdc, RECT *rect);
+/* Brush stroke: V_PntBrushMoveTo starts a stroke at (x, y) with a first dab;
+ * V_PntBrushLineTo continues it from the last point to (x, y), one dab every
+ * spacing pixels (each dab notified before and after). hdc may be null
+ * with a target bitmap. Returns 1, also when there is nothing to paint into
+ * (then nothing changes) or when the brush has no tip yet; -600 when the
+ * stroke engine fails. */
 ZARPAINT_API int WINAPI V_PntBrushLineTo(PaintHandle *h, HDC hdc, int x, int y);
 ZARPAINT_API int WINAPI V_PntBrushMoveTo(PaintHandle *h, HDC hdc, int x, int y);
+/* The six shapes, drawn with the shape tool's interior, border, corners,
+ * transparency and texture: an ellipse in rect, a line from (x1, y1) to
+ * (x2, y2), a poly-Bezier through count points (3n + 1), a closed polygon of
+ * count points (at least 4, the last may repeat the first), a rectangle and
+ * a rounded rectangle in rect. rect is normalised in place. points is read
+ * only; it stays the host's. hdc may be null with a target bitmap.
+ * Returns 1; -13 for a null rect or points, an empty rect, a line of equal
+ * ends, a point count that does not fit the shape, a shape that misses the
+ * target, coordinates beyond GDI's space or a shape too large to paint, or
+ * shape properties that make nothing to draw; -600 with neither
+ * a target bitmap nor an hdc; -1 for a negative count or no memory for the
+ * point copy. Nothing is drawn or notified on failure. */
 ZARPAINT_API int WINAPI V_PntDrawShapeEllipse(PaintHandle *h, HDC hdc, RECT *rect);
 ZARPAINT_API int WINAPI V_PntDrawShapeLine(PaintHandle *h, HDC hdc, int x1, int y1, int x2, int y2);
 ZARPAINT_API int WINAPI V_PntDrawShapePolyBezier(PaintHandle *h, HDC hdc, const POINT *points, int count);
 ZARPAINT_API int WINAPI V_PntDrawShapePolygon(PaintHandle *h, HDC hdc, const POINT *points, int count);
 ZARPAINT_API int WINAPI V_PntDrawShapeRectangle(PaintHandle *h, HDC hdc, RECT *rect);
 ZARPAINT_API int WINAPI V_PntDrawShapeRoundRect(PaintHandle *h, HDC hdc, RECT *rect);
+/* Fills: V_PntFillBorder the connected area around *seed up to borderColor,
+ * V_PntFillSurface the connected area around *seed whose colours match the
+ * seed's, V_PntFillColorReplace every pixel of color; each within the fill
+ * tool's tolerances, painted with its colour, gradient or tiled bitmap at
+ * its transparency, cut to the clip region. The area searched is the target
+ * bitmap, or without one the DC extents of hdc. A gradient spans the clip
+ * region's box, or the whole target without a clip region. hdc may be null
+ * with a target bitmap.
+ * V_PntFillBorder, V_PntFillSurface: 1 filled; 0 no area found (the seed
+ * outside the clip region's box) or an unknown fillStyle; -13 a null seed,
+ * a seed outside the target (the bitmap, or the DC extents), or an
+ * unreadable target bitmap record; -600 with neither a target bitmap nor
+ * an hdc.
+ * V_PntFillColorReplace: 1 filled, or nothing to paint into; -13 an
+ * unreadable target bitmap record; -600 no pixel of the colour, an unknown
+ * fillStyle, or the fill failed.
+ * A fill that cannot get the memory it needs fails before any notification
+ * and leaves the target as it was. */
 ZARPAINT_API int WINAPI V_PntFillBorder(PaintHandle *h, HDC hdc, const POINT *seed, COLORREF borderColor);
 ZARPAINT_API int WINAPI V_PntFillColorReplace(PaintHandle *h, HDC hdc, COLORREF color);
 ZARPAINT_API int WINAPI V_PntFillSurface(PaintHandle *h, HDC hdc, const POINT *seed);
+/* Frees the handle and all it owns: its tools and their bitmap copies, the
+ * palette copy, the clip region, the DC on the target bitmap. The host's
+ * bitmap record, palette and DCs are not touched. Returns 1; h is invalid
+ * afterwards. */
 ZARPAINT_API int WINAPI V_PntFree(PaintHandle *h);
+/* Stores in *region a new copy of the clip region (null when there is none),
+ * which the host deletes with DeleteObject. A null region pointer stores
+ * nothing. Returns 1; -13 for an unwritable region pointer. */
 ZARPAINT_API int WINAPI V_PntGetClipRgn(PaintHandle *h, HRGN *region);
+/* Copies out the DC extents as stored. Returns 1; -13 for a null or
+ * unwritable extents pointer. */
 ZARPAINT_API int WINAPI V_PntGetDCExtents(PaintHandle *h, RECT *extents);
+/* Copies the group's stored record (as last set) into record, which must
+ * hold the group's full size (PNT_*_PROPS_SIZE); the size and mask fields
+ * come back as stored. For PntGroupText the text field then points to the
+ * tool's own wide text: it stays the library's, valid until the text is set
+ * again or the handle is freed; do not free it. Bitmap fields come back as
+ * the pointers the host set. Returns 1; 0 for a group outside 0..4; -13 for
+ * a null or unwritable record. */
 ZARPAINT_API int WINAPI V_PntGetProperty(PaintHandle *h, int group, void *record);
+/* Copies out the zoom and the offsets, in target-bitmap pixels (offsets are
+ * stored * 100 / zoom). Returns 1; -13 for an unwritable transform. */
 ZARPAINT_API int WINAPI V_PntGetTransformation(PaintHandle *h, PntTransform *transform);
+/* Creates a paint handle with its five tools at their defaults and writes it
+ * to *handle. Returns 1; 0 when handle is null or not writable or memory
+ * runs out (then *handle is left as it was). Free it with V_PntFree. */
 ZARPAINT_API int WINAPI V_PntInit(PaintHandle **handle);
+/* 1 when h is a live handle (readable and not yet freed), else 0. It does
+ * not fault on a wild pointer, but memory freed by V_PntFree may be reused:
+ * a host stops using a handle once it has freed it. */
 ZARPAINT_API int WINAPI V_PntIsValid(PaintHandle *h);
+/* Moves the clip region by (dx, dy): with a target bitmap, or at zoom 100 or
+ * less, as given; painting into a DC at a zoom above 100, * zoom / 100.
+ * Returns 1, also without a clip region; 0 when GDI cannot move it. */
 ZARPAINT_API int WINAPI V_PntOffsetClipRgn(PaintHandle *h, int dx, int dy);
+/* Stores in *color the colour of the target pixel under (x, y) (the nearest
+ * palette colour when a palette is set). With a target bitmap hdc is not
+ * used and may be null; without one the pixel is read from hdc, at (x, y)
+ * as given (no zoom), and must lie in the DC extents.
+ * Returns 1; -13 for a point outside the target bitmap or the DC extents,
+ * a null hdc without a target bitmap, or a null or unwritable color (then
+ * nothing is stored). */
 ZARPAINT_API int WINAPI V_PntPickColor(PaintHandle *h, HDC hdc, int x, int y, COLORREF *color);
+/* Colour selections, searched within the region tool's tolerances in the
+ * target bitmap, or without one in the DC extents of hdc (hdc may be null
+ * with a target bitmap): V_PntRegionBorder the connected area around *seed
+ * up to borderColor, V_PntRegionColor every pixel of color, V_PntRegionSurface
+ * the connected area around *seed whose colours match the seed's. On
+ * success *region receives a new region, in target-bitmap pixels (without a
+ * target bitmap, in the DC's pixels), that belongs to the host (DeleteObject).
+ * V_PntRegionBorder, V_PntRegionSurface: 1 made, or nothing to search (no
+ * target bitmap and a null hdc: *region untouched); -13 for an unwritable
+ * region pointer, a null seed, or a seed outside the target; -1 when the
+ * search or the region cannot be built (out of memory).
+ * V_PntRegionColor: 1 made, or nothing to search; 0 no pixel matches (*region
+ * = null); -13 for an unwritable region pointer; -1 as above. */
 ZARPAINT_API int WINAPI V_PntRegionBorder(PaintHandle *h, HDC hdc, const POINT *seed, COLORREF borderColor,
                                           HRGN *region);
 ZARPAINT_API int WINAPI V_PntRegionColor(PaintHandle *h, HDC hdc, COLORREF color, HRGN *region);
+/* Geometric selections: an ellipse or rectangle in rect, a polygon of count
+ * points (alternate fill), a rectangle with the region tool's round corners.
+ * hdc is not drawn on; it only says, without a target bitmap, that the
+ * region is wanted in the DC's (display) pixels; with a target bitmap it is
+ * in target-bitmap pixels. On success *region receives a new region that
+ * belongs to the host (DeleteObject).
+ * Returns 1 made, or nothing to map to (no target bitmap and a null hdc:
+ * *region untouched); 0 for an empty shape after mapping, coordinates
+ * beyond GDI's space, or a region GDI refuses (*region = null); -13 for an
+ * unwritable region pointer, a null rect or points, or a polygon beyond
+ * PNT_REGION_POLYGON_MAX_EDGE_ROWS; -1 for a negative count, no memory for
+ * the polygon's work, or (without a target bitmap) a region that cannot be
+ * scaled to the DC's pixels. */
 ZARPAINT_API int WINAPI V_PntRegionEllipse(PaintHandle *h, HDC hdc, const RECT *rect, HRGN *region);
 /* V_PntRegionPolygon bounds its work: a polygon whose edges, mapped to
  * target pixels, cross more than this many rows in all (the sum of
@@ -275,16 +479,81 @@ ZARPAINT_API int WINAPI V_PntRegionPolygon(PaintHandle *h, HDC hdc, const POINT 
                                            HRGN *region);
 ZARPAINT_API int WINAPI V_PntRegionRect(PaintHandle *h, HDC hdc, const RECT *rect, HRGN *region);
 ZARPAINT_API int WINAPI V_PntRegionRoundRect(PaintHandle *h, HDC hdc, const RECT *rect, HRGN *region);
+/* Scales the host's region *region by xPercent and yPercent about the
+ * origin, then moves it so that the anchor edges or centres stay put:
+ * anchor is one of PNT_SCALE_ANCHOR_LEFT/HCENTER/RIGHT or'ed with one of
+ * _TOP/VCENTER/BOTTOM. *region is replaced by a new region (the old one is
+ * deleted); the new one is the host's. Returns 1; -13 for a null or
+ * unwritable region pointer; -1 for a null *region, an invalid anchor (the
+ * region is then scaled but not moved), or a scaling that fails or would
+ * leave GDI's coordinate space (the host keeps its region). Uses nothing of
+ * the handle but its validity. */
 ZARPAINT_API int WINAPI V_PntRegionScale(PaintHandle *h, int xPercent, int yPercent, int anchor, HRGN *region);
 ZARPAINT_API int WINAPI V_PntRegionSurface(PaintHandle *h, HDC hdc, const POINT *seed, HRGN *region);
+/* Moves the host's region *region by (dx, dy); *region is replaced by a new
+ * region (the old one is deleted), which is the host's. Returns 1; -13 for
+ * a null or unwritable region pointer; -1 for a null *region, or a move that
+ * fails or would leave GDI's coordinate space (the host keeps its region).
+ * Uses nothing of the handle but its validity. */
 ZARPAINT_API int WINAPI V_PntRegionTranslate(PaintHandle *h, int dx, int dy, HRGN *region);
+/* Sets the change callback and the pointer passed back to it (null when
+ * userData is not a readable address). A callback can be replaced, not
+ * removed. Returns 1; -13 for a null callback (the previous one stays). */
 ZARPAINT_API int WINAPI V_PntSetCallback(PaintHandle *h, PntCallback callback, void *userData);
+/* Sets the clip region that limits all painting, in target pixels, as a
+ * copy: the host keeps region and may delete it at once. A null region
+ * removes the clip. Returns 1; -13 for a handle that is no region (the
+ * previous clip stays). */
 ZARPAINT_API int WINAPI V_PntSetClipRgn(PaintHandle *h, HRGN region);
+/* Sets the drawable area of the host's DC, used when there is no target
+ * bitmap: fills, colour selections and the pick search only inside it, and
+ * shapes and text that miss it are refused. Stored as given (not
+ * normalised); empty by default. Returns 1; -13 for a null or unreadable
+ * extents pointer. */
 ZARPAINT_API int WINAPI V_PntSetDCExtents(PaintHandle *h, const RECT *extents);
+/* Sets the target bitmap (null: paint into the call's hdc from now on) and
+ * the palette (copied; null: none) colours are mapped to. The bitmap record
+ * stays the host's and must outlive its use as target: free the handle, or
+ * set another target, before freeing the bitmap. reserved is ignored. Every
+ * tool then re-applies its stored properties.
+ * Returns 1; -13 for an allocated bitmap of an unsupported depth (nothing
+ * changed); -2 for a record that holds no image or is not a live kernel
+ * bitmap (the palette is already replaced); -602 when the DC on the bitmap
+ * cannot be made. */
 ZARPAINT_API int WINAPI V_PntSetMetrics(PaintHandle *h, int reserved, BitmapRecord *bitmap, HPALETTE palette);
+/* Applies record (a PntBrushProps, PntShapeProps, PntRegionProps,
+ * PntFillProps or PntTextProps as group says) to its tool: the fields whose
+ * mask bits are set, or all with mask 0, in record order; a refused field
+ * stops there, earlier fields staying applied. Colours are mapped to the
+ * palette, bitmaps and the pattern copied, text copied; the record itself
+ * is stored as given (see Ownership above).
+ * Returns 1; 0 for a group outside 0..4 or a record the tool refuses (a
+ * value out of range, a bitmap that holds no image); -13 for a null or
+ * unreadable record. */
 ZARPAINT_API int WINAPI V_PntSetProperty(PaintHandle *h, int group, const void *record);
+/* Sets the zoom (percent, 1..10000) and the offsets (display pixels, stored
+ * * 100 / zoom); a new zoom makes every tool re-apply its properties. A
+ * null transform resets to zoom 100 and no offsets (re-applying the
+ * properties when the zoom was another). Returns 1; -13 for an
+ * unreadable transform or a zoom outside 1..10000 (nothing changed). */
 ZARPAINT_API int WINAPI V_PntSetTransformation(PaintHandle *h, const PntTransform *transform);
+/* Makes the DC on the target bitmap anew, after the host has resized or
+ * re-created the bitmap's image (CoreSizeBitmap and the like); bitmap must
+ * be the record given to V_PntSetMetrics. Returns 1; -13 for a record that
+ * is unreadable, holds no image or is not the target; -2 when the handle has
+ * no usable target bitmap; -600 when it has no DC on it; -602 when the new
+ * DC cannot be made (later calls then paint into their hdc). */
 ZARPAINT_API int WINAPI V_PntUpdateVorligDC(PaintHandle *h, BitmapRecord *bitmap);
+/* ANSI forms of V_PntSetProperty / V_PntGetProperty: for PntGroupText the
+ * record's text field points to ANSI text (system code page); every other
+ * group passes straight through.
+ * V_PntSetPropertyA copies the text; the host keeps its own. Returns as
+ * V_PntSetProperty; -13 for a null record, whatever the handle.
+ * V_PntGetPropertyA reads the text record and writes into the text field a
+ * new ANSI copy of the tool's text (null when none), even for an invalid
+ * handle: the copy belongs to the host, who frees it with CoreFreeString
+ * (Zarcore.h). The text pointer the host put in the record is read, not
+ * freed. Returns as V_PntGetProperty; -13 for a null record. */
 ZARPAINT_API int WINAPI V_PntSetPropertyA(PaintHandle *h, int group, const void *record);
 ZARPAINT_API int WINAPI V_PntGetPropertyA(PaintHandle *h, int group, void *record);
 

@@ -266,8 +266,10 @@ int WINAPI V_PntBrushLineTo(PaintHandle *h, HDC hdc, int x, int y)
 // callback gets the changed rectangle. Returns 1; -13 a null or unreadable
 // RECT or point array, equal line ends, an empty rectangle, fewer than 4
 // polygon points, a Bezier count not 3n + 1, coordinates beyond GDI's space,
-// or nothing visible; -1 a negative or huge point count; -600 no target.
-// Nothing is drawn or told on any failure.
+// or nothing visible; -1 a negative or huge point count, or no memory for
+// the points; -600 no target, or no memory for the work; 0 the host freed
+// the handle from its callback (the call stops there). Nothing is drawn or
+// told on any other failure.
 
 int WINAPI V_PntDrawShapeLine(PaintHandle *h, HDC hdc, int x1, int y1, int x2, int y2)
 {

@@ -41,8 +41,8 @@ template <typename F> double MedianMs(F run, int runs = 9, int warmups = 2)
     return times[times.size() / 2];
 }
 
-// A host-owned 24-bit DIB section with a memory DC on it: the display a
-// host shows its picture in.
+// A host-owned 24-bit DIB section with a memory DC on it, white: the
+// display a host shows its picture in.
 struct Display {
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
@@ -55,6 +55,7 @@ struct Display {
         dc = CreateCompatibleDC(nullptr);
         bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         if (bitmap) old = SelectObject(dc, bitmap);
+        PatBlt(dc, 0, 0, width, height, WHITENESS);
     }
     ~Display()
     {

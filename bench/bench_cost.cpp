@@ -32,29 +32,6 @@ int Fail(const char *what)
     return 1;
 }
 
-// A host-owned 24-bit DIB section with a memory DC on it.
-struct Display {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    Display(int w, int h)
-    {
-        BITMAPINFO info = {};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-        void *bits = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (bitmap) old = SelectObject(dc, bitmap);
-        PatBlt(dc, 0, 0, w, h, WHITENESS);
-    }
-    ~Display()
-    {
-        if (old) SelectObject(dc, old);
-        if (bitmap) DeleteObject(bitmap);
-        if (dc) DeleteDC(dc);
-    }
-};
-
 // A paint handle, with a white 24-bit target bitmap when size > 0.
 struct Host {
     PaintHandle *h = nullptr;
@@ -130,7 +107,7 @@ int GradientOnePixel()
 // the display DC.
 int RepaintDab()
 {
-    Display display(640, 480);
+    bench::Display display(640, 480);
     Host zoomed(2048), plain(2048);
     if (!zoomed.ok || !plain.ok || !display.bitmap) return Fail("no target");
     // At 3000 % the display shows about 21 x 16 target pixels around (1000, 1000).
@@ -184,7 +161,7 @@ int LineFar()
 // bitmap); the colours alternate so that every fill finds the whole DC.
 int FillDC(int zoom, const char *name)
 {
-    Display display(640, 480);
+    bench::Display display(640, 480);
     Host zoomed(0), plain(0);
     if (!zoomed.ok || !plain.ok || !display.bitmap) return Fail("no handle");
     RECT extents = {0, 0, 640, 480};

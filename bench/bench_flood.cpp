@@ -253,7 +253,7 @@ int main()
     for (const Case &c : cases) Report(c);
     bench::Ratio("fill-surface-maze-4096", "1024", cases[1].fill, cases[4].fill);
     bench::Figure("fill-surface-4096-peak-memory", peak, "MiB");
-    bench::Figure("fill-surface-4096-target-memory", 48.0, "MiB");
+    bench::Figure("fill-surface-4096-peak-growth", peak - before, "MiB");
     bench::Figure("fill-surface-4096-peak-private-memory", peakPrivate, "MiB");
     bench::Figure("process-peak-before-4096", before, "MiB");
     return 0;

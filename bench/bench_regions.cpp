@@ -64,8 +64,7 @@ int BenchPolygon(PaintHandle *h)
     std::vector<POINT> many = RandomPoints(100000, 1000);
     bench::Figure("region-polygon-100000-random", bench::MedianMs([&] { polygon(many); }, 3, 1), "ms");
     std::vector<POINT> few = RandomPoints(1000, 1000);
-    bench::Figure("region-polygon-1000-random", bench::MedianMs([&] { polygon(few); }, 5, 1), "ms");
-    bench::PairedRatio("region-polygon-1000-random", "CreatePolygonRgn", [&] { polygon(few); }, [&] {
+    bench::PairedRatio("region-polygon-1000-random", "CreatePolygonRgn-1000-random", [&] { polygon(few); }, [&] {
         DeleteObject(CreatePolygonRgn(few.data(), int(few.size()), WINDING));
     }, 3);
     return ok ? 0 : Fail("V_PntRegionPolygon failed");
@@ -88,8 +87,7 @@ int BenchTransforms(PaintHandle *h)
     const XFORM x2 = {2, 0, 0, 2, 0, 0};
     std::vector<BYTE> data(GetRegionData(medium, 0, nullptr));
     GetRegionData(medium, DWORD(data.size()), reinterpret_cast<RGNDATA *>(data.data()));
-    bench::Figure("region-scale-10000-rects", bench::MedianMs([&] { scale(medium); }, 5, 1), "ms");
-    bench::PairedRatio("region-scale-10000-rects", "ExtCreateRegion", [&] { scale(medium); }, [&] {
+    bench::PairedRatio("region-scale-10000-rects", "ExtCreateRegion-10000-rects", [&] { scale(medium); }, [&] {
         DeleteObject(ExtCreateRegion(&x2, DWORD(data.size()), reinterpret_cast<RGNDATA *>(data.data())));
     }, 3);
     bench::Figure("region-scale-400000-rects", bench::MedianMs([&] { scale(large); }, 3, 1), "ms");

@@ -186,6 +186,12 @@ int main()
           [&] { CoreDeleteObject(Dib::DrawEllipseShape(&surface, &dots, 0, 0, 4000, 4000), ZAR_HERE); },
           [&] { DeleteObject(EllipseOnePath(&surface, dots, box)); });
 
+    // Four times the outline: ours grows with it, the one path faster.
+    const RECT big = {0, 0, 16000, 16000};
+    Pairs("border-ellipse-16000-dots", 1,
+          [&] { CoreDeleteObject(Dib::DrawEllipseShape(&surface, &dots, 0, 0, 16000, 16000), ZAR_HERE); },
+          [&] { DeleteObject(EllipseOnePath(&surface, dots, big)); });
+
     const PntShapeProps dashes = Dashed(1, 1);
     struct Outline {
         const char *name;

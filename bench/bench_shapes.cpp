@@ -13,7 +13,8 @@
 //                                           pen with the same user dashes
 //   shape-polygon-10000: <ms> ms            a 10,000-point star, border style 1
 // With --detail it also splits one ellipse into its steps (measuring widen,
-// builder, resize, blend, the two repaints and the write back).
+// the two work surfaces made and freed, builder, blend, the two repaints and
+// the write back), each timed alone.
 #include "BenchSupport.h"
 
 #include <cmath>
@@ -293,17 +294,25 @@ int BenchEllipseSteps(bench::Display &display)
     });
     const int w = box.right - box.left, h = box.bottom - box.top;
     const PntShapeProps props = ctx.shape->EffectiveProps();
+    // The two surfaces of a call, made, filled from the target and freed
+    // (the kernel gives each bitmap a section of its own).
+    const double surfaces = bench::MedianMs([&] {
+        Dib a = {}, b = {};
+        Dib::Create(&a, &ctx, w, h, nullptr, nullptr);
+        Dib::Create(&b, &ctx, w, h, nullptr, nullptr);
+        Dib::CopyFromDC(&b, dc, 0, 0, w, h, box.left, box.top, w, h);
+        Dib::Free(&a);
+        Dib::Free(&b);
+    });
     Dib shape = {}, result = {};
+    Dib::Create(&shape, &ctx, w, h, nullptr, nullptr);
+    Dib::Create(&result, &ctx, w, h, nullptr, nullptr);
+    Dib::CopyFromDC(&result, dc, 0, 0, w, h, box.left, box.top, w, h);
     HRGN region = nullptr;
     const double build = bench::MedianMs([&] {
-        Dib::Create(&shape, &ctx, w, h, nullptr, nullptr);
         if (region) CoreDeleteObject(region, ZAR_HERE);
         region = Dib::DrawEllipseShape(&shape, &props, r.left - box.left, r.top - box.top, r.right - box.left,
                                        r.bottom - box.top);
-    });
-    const double copy = bench::MedianMs([&] {
-        Dib::Create(&result, &ctx, w, h, nullptr, nullptr);
-        Dib::CopyFromDC(&result, dc, 0, 0, w, h, box.left, box.top, w, h);
     });
     const double blend =
         bench::MedianMs([&] { Dib::BlendFromInRegion(&result, &shape, ctx.shape->opacity, region); });
@@ -321,8 +330,8 @@ int BenchEllipseSteps(bench::Display &display)
     Dib::Free(&shape);
     Dib::Free(&result);
     bench::Figure("shape-ellipse-200/step-measure-widen", widen, "ms");
-    bench::Figure("shape-ellipse-200/step-surface-and-builder", build, "ms");
-    bench::Figure("shape-ellipse-200/step-result-surface-copy", copy, "ms");
+    bench::Figure("shape-ellipse-200/step-two-surfaces", surfaces, "ms");
+    bench::Figure("shape-ellipse-200/step-builder", build, "ms");
     bench::Figure("shape-ellipse-200/step-blend", blend, "ms");
     bench::Figure("shape-ellipse-200/step-two-repaints", repaint, "ms");
     bench::Figure("shape-ellipse-200/step-write-back", write, "ms");

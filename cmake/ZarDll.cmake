@@ -1,21 +1,44 @@
-# zar_add_dll(<name> DEF <def-file or empty> SOURCES <files...>)
+# zar_add_dll(<name> [DEF <def-file>] HEADER <public header> DESCRIPTION <text> SOURCES <files...>)
 #
 # A WINAPI DLL whose exports carry undecorated names (--kill-at). The import
 # library is then rebuilt with dlltool -k from the decorated export list, so
-# that hosts compiled against the header (which reference _Name@N) link.
+# that hosts compiled against the header (which reference _Name@N) link;
+# llvm-dlltool makes the Visual C++ one, <name>.lib, from the same list.
+# The DLL, its header and its import library are recorded for the install
+# rules (cmake/ZarInstall.cmake); the header's folder is the include folder
+# in the build, and the installed include/ afterwards. Each DLL carries a
+# version resource (cmake/version.rc.in) with the project's version and the
+# description.
+set(ZAR_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+# Visual C++ import libraries (<name>.lib beside each DLL) need llvm-dlltool.
+find_program(ZAR_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 llvm-dlltool-15 llvm-dlltool-16)
+if(NOT ZAR_LLVM_DLLTOOL)
+  message(WARNING "llvm-dlltool not found (Debian package llvm): no Visual C++ import libraries")
+endif()
+
 function(zar_add_dll name)
-  cmake_parse_arguments(Z "" "DEF" "SOURCES" ${ARGN})
-  add_library(${name} SHARED ${Z_SOURCES})
+  cmake_parse_arguments(Z "" "DEF;HEADER;DESCRIPTION" "SOURCES" ${ARGN})
+  set(ZAR_DLL ${name})
+  set(ZAR_DLL_DESCRIPTION ${Z_DESCRIPTION})
+  configure_file(${ZAR_CMAKE_DIR}/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.version.rc @ONLY)
+  add_library(${name} SHARED ${Z_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/${name}.version.rc)
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
                         IMPORT_PREFIX "lib" IMPORT_SUFFIX ".dll.a")
+  get_filename_component(header_dir ${Z_HEADER} DIRECTORY)
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${header_dir}> $<INSTALL_INTERFACE:include>)
   set(gen_def ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports.def)
   if(Z_DEF)
     target_sources(${name} PRIVATE ${Z_DEF})
   endif()
   target_link_options(${name} PRIVATE -Wl,--kill-at -Wl,--output-def,${gen_def})
+  set(msvc_implib)
+  if(ZAR_LLVM_DLLTOOL)
+    set(msvc_implib ${ZAR_LLVM_DLLTOOL} $<TARGET_FILE_DIR:${name}>/${name}.lib)
+    set_property(GLOBAL APPEND PROPERTY ZAR_MSVC_IMPLIBS $<TARGET_FILE_DIR:${name}>/${name}.lib)
+  endif()
   add_custom_command(TARGET ${name} POST_BUILD
-    COMMAND sh ${CMAKE_SOURCE_DIR}/cmake/implib.sh ${gen_def} ${name}.dll
-            $<TARGET_LINKER_FILE:${name}>
+    COMMAND sh ${ZAR_CMAKE_DIR}/implib.sh ${gen_def} ${name}.dll
+            $<TARGET_LINKER_FILE:${name}> ${msvc_implib}
     VERBATIM)
   if(Z_DEF)
     # ld always writes "<name>.dll" as the export directory's module name;
@@ -24,4 +47,6 @@ function(zar_add_dll name)
       COMMAND perl -0777 -pi -e "s/${name}\\.dll\\0/${name}\\0\\0\\0\\0\\0/" $<TARGET_FILE:${name}>
       VERBATIM)
   endif()
+  set_property(GLOBAL APPEND PROPERTY ZAR_DLLS ${name})
+  set_property(GLOBAL APPEND PROPERTY ZAR_PUBLIC_HEADERS ${Z_HEADER})
 endfunction()

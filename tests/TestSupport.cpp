@@ -157,3 +157,20 @@ size_t PeakWorkingSet()
     counters.cb = sizeof(counters);
     return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)) ? counters.PeakWorkingSetSize : 0;
 }
+
+AddressSpaceSqueeze::AddressSpaceSqueeze(size_t bytes)
+{
+    // Pieces of exactly that size, as the allocator hands them out, until it
+    // has none left: what remains free are stretches shorter than bytes.
+    reserved_.reserve(4096);
+    while (reserved_.size() < reserved_.capacity()) {
+        void *block = VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS);
+        if (!block) break;
+        reserved_.push_back(block);
+    }
+}
+
+AddressSpaceSqueeze::~AddressSpaceSqueeze()
+{
+    for (void *block : reserved_) VirtualFree(block, 0, MEM_RELEASE);
+}

@@ -82,6 +82,20 @@ struct HostDC {
     HostDC &operator=(const HostDC &) = delete;
 };
 
+// While it lives, every free stretch of the address space of at least
+// bytes is reserved, so that any allocation needing that much in one piece
+// fails (a surface that cannot be made) while small ones still work.
+class AddressSpaceSqueeze {
+public:
+    explicit AddressSpaceSqueeze(size_t bytes);
+    ~AddressSpaceSqueeze();
+    AddressSpaceSqueeze(const AddressSpaceSqueeze &) = delete;
+    AddressSpaceSqueeze &operator=(const AddressSpaceSqueeze &) = delete;
+
+private:
+    std::vector<void *> reserved_;
+};
+
 // Rectangles of a region, in GDI's banded order.
 std::string RegionRects(HRGN region);
 RECT RegionBox(HRGN region);

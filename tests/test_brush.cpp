@@ -472,6 +472,18 @@ TEST_F(BrushTest, LineToAFarAwayPointPassesTheHiddenDabs)
     ASSERT_FALSE(dabs.empty());
     EXPECT_LT(dabs.size(), 2000u) << "dabs of the 10 display pixels on the DC, not 3.2 million";
     for (const POINT &d : dabs) ASSERT_TRUE(d.x >= 0 && d.x <= 10) << d.x;
+
+    // A tip zoomed to nothing paints nothing, but its dabs on the DC still
+    // notify: target x 1000 .. 2000, every 3 pixels; those off it do not.
+    p.tipSize = 9;
+    ASSERT_EQ(Set(p, PNT_BRUSH_MASK_SIZE), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushMoveTo(h, host.dc, 10, 10), PNT_SUCCESS);
+    notices.clear();
+    ASSERT_EQ(V_PntBrushLineTo(h, host.dc, 20, 10), PNT_SUCCESS);
+    EXPECT_EQ(DabCorners(notices).size(), 333u);
+    notices.clear();
+    ASSERT_EQ(V_PntBrushLineTo(h, host.dc, -32000, 10), PNT_SUCCESS);
+    EXPECT_LT(DabCorners(notices).size(), 2000u);
 }
 
 TEST_F(BrushTest, OtherTipKindsPaintNothingButTheStrokeGoesOn)
@@ -975,4 +987,22 @@ TEST_F(BrushInternals, RowCopiesGiveThePixelsOfTheBlitsThroughTheDCs)
     EXPECT_EQ(differing, 0);
     EXPECT_GT(painted, 500);
     CoreFreeBitmap(&texture);
+}
+
+// At zoom 1 % a host x of 30,000,000 is 3 * 10^9 target pixels, beyond the
+// int range; MulDiv reports that as -1, which placed the dab at the
+// target's left edge. Mapped coordinates are held to the int range instead,
+// so the dab lies far off the target and paints nothing.
+TEST_F(BrushTest, OverflowingCoordinateAtLowZoomDoesNotWrapToTheEdge)
+{
+    AttachTarget();
+    const PntTransform zoom1 = {1, 0, 0};
+    ASSERT_EQ(V_PntSetTransformation(h, &zoom1), PNT_SUCCESS);
+    PntBrushProps p = Props();
+    p.mask = PNT_BRUSH_MASK_SIZE;
+    p.tipSize = 9;
+    ASSERT_EQ(V_PntSetProperty(h, PntGroupBrush, &p), PNT_SUCCESS);
+    ASSERT_EQ(V_PntBrushMoveTo(h, nullptr, 30000000, 0), PNT_SUCCESS);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(CoreGetPixelColor(&target->bmp, y, x), 0xFFFFFFu) << x << "," << y;
 }

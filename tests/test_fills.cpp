@@ -393,6 +393,52 @@ TEST_F(FillTest, DCTargetPatternIsTheTargetPatternResampled)
         }
 }
 
+// Failures that were reported as success: a pattern that cannot be made
+// (here: no 4 MB of address space in one piece for a 1200 x 1200 gradient)
+// painted nothing, told the host twice and returned 1; the fill fails now
+// (0, and -600 from the colour replace) untold, the target unchanged. And
+// the colour replace read the target record without the probe the seeded
+// fills make.
+TEST_F(FillTest, FailuresReportedAsSuccess)
+{
+    ScopedBitmap bmp(1200, 1200, 24, RGB(0, 0, 0));
+    Target(&bmp);
+    PntFillProps p = Props();
+    p.fillStyle = PNT_FILL_STYLE_GRADIENT;
+    p.gradientStartColor = RGB(250, 0, 0);
+    p.gradientEndColor = RGB(0, 0, 250);
+    Set(p);
+    int seeded = 0, replaced = 0;
+    {
+        AddressSpaceSqueeze squeeze(size_t(4) << 20);
+        seeded = Surface(600, 600);
+        replaced = V_PntFillColorReplace(h, nullptr, RGB(0, 0, 0));
+    }
+    EXPECT_EQ(seeded, PNT_FAILURE);
+    EXPECT_EQ(replaced, PNT_ERR_PAINT_FAILED);
+    EXPECT_TRUE(notes.empty());
+    for (int y = 0; y < 1200; y += 37)
+        for (int x = 0; x < 1200; x += 37) ASSERT_EQ(CoreGetPixelColor(&bmp.bmp, y, x), RGB(0, 0, 0)) << x << "," << y;
+    EXPECT_EQ(Surface(600, 600), PNT_SUCCESS) << "with room again";
+
+    // A target record the host has made unreadable: -13 from every fill.
+    void *page = VirtualAlloc(nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
+    ASSERT_NE(page, nullptr);
+    auto *record = static_cast<BitmapRecord *>(page);
+    ASSERT_EQ(CoreCreateBitmap(record, 168, 1, 16, 16, 24, 1, nullptr, 1, nullptr, 0), 1);
+    Target(record);
+    notes.clear();
+    DWORD old = 0;
+    VirtualProtect(page, 4096, PAGE_NOACCESS, &old);
+    EXPECT_EQ(Surface(5, 5), PNT_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(V_PntFillColorReplace(h, nullptr, RGB(0, 0, 0)), PNT_ERR_INVALID_PARAMETER);
+    VirtualProtect(page, 4096, PAGE_READWRITE, &old);
+    EXPECT_TRUE(notes.empty());
+    ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), PNT_SUCCESS);
+    CoreFreeBitmap(record);
+    VirtualFree(page, 0, MEM_RELEASE);
+}
+
 // The result is made before the host is told (phase 0) and goes to the target
 // it was made for: what the host does in its phase-0 callback changes
 // neither. The row path used to read the fill's opacity and the target's rows

@@ -319,3 +319,48 @@ TEST_F(KernelTest, StaleOrForgedRecordsAreNotLiveBitmaps)
     CoreFreeBitmap(&live);
     EXPECT_EQ(CoreIsLiveBitmap(&copy), 0);
 }
+
+// The kernel keeps freed pixel sections for the next bitmap of about the
+// same size. A stale record of the freed bitmap then names the very view
+// and section a new bitmap lives in; it must stay dead, and freeing it must
+// not take the new bitmap's pixels away.
+TEST_F(KernelTest, StaleRecordOfAReusedSectionStaysDead)
+{
+    BitmapRecord first = {};
+    ASSERT_EQ(CoreCreateBitmap(&first, 168, 1, 40, 30, 24, 1, nullptr, 1, nullptr, 0), 1);
+    CorePutPixelColor(&first, 3, 3, RGB(9, 8, 7));
+    const BitmapRecord stale = first;
+    CoreFreeBitmap(&first);
+    BitmapRecord second = {};
+    ASSERT_EQ(CoreCreateBitmap(&second, 168, 1, 40, 30, 24, 1, nullptr, 1, nullptr, 0), 1);
+    ASSERT_EQ(second.pixels, stale.pixels) << "the freed section is the one reused";
+    EXPECT_EQ(CoreGetPixelColor(&second, 3, 3), RGB(0, 0, 0)) << "a reused section starts zeroed";
+    BitmapRecord staleCopy = stale;
+    EXPECT_EQ(CoreIsLiveBitmap(&staleCopy), 0);
+    EXPECT_EQ(CoreFreeBitmap(&staleCopy), 1);
+    EXPECT_EQ(CoreIsLiveBitmap(&second), 1);
+    EXPECT_EQ(CorePutPixelColor(&second, 5, 5, RGB(1, 2, 3)), 1);
+    EXPECT_EQ(CoreGetPixelColor(&second, 5, 5), RGB(1, 2, 3));
+    CoreFreeBitmap(&second);
+}
+
+// A DC left open on a freed bitmap keeps its pixels: their section is not
+// handed to the next bitmap, whose pixels that DC must never reach.
+TEST_F(KernelTest, SectionOfAFreedBitmapWithAnOpenDCIsNotReused)
+{
+    BitmapRecord first = {};
+    ASSERT_EQ(CoreCreateBitmap(&first, 168, 1, 40, 30, 24, 1, nullptr, 1, nullptr, 0), 1);
+    HDC dc = CoreCreateBitmapDC(&first);
+    ASSERT_NE(dc, nullptr);
+    CoreFreeBitmap(&first);
+    BitmapRecord second = {};
+    ASSERT_EQ(CoreCreateBitmap(&second, 168, 1, 40, 30, 24, 1, nullptr, 1, nullptr, 0), 1);
+    HBRUSH red = CoreCreateSolidBrush(RGB(255, 0, 0), ZAR_HERE);
+    RECT all = {0, 0, 40, 30};
+    FillRect(dc, &all, red);
+    GdiFlush();
+    EXPECT_EQ(CoreGetPixelColor(&second, 10, 10), RGB(0, 0, 0));
+    CoreDeleteObject(red, ZAR_HERE);
+    CoreDeleteBitmapDC(dc);
+    CoreFreeBitmap(&second);
+}

@@ -25,8 +25,9 @@ int WINAPI Listen(int phase, int, const RECT *, void *user)
     return 1;
 }
 
-// A black brush tip of 5 pixels and a black fill colour on a white target.
-void SetBlackTools(PaintHandle *h)
+// A black brush tip of 5 pixels, black fill, shape and text colours, on a
+// white target.
+void SetBlackTools(PaintHandle *h, HFONT font)
 {
     PntBrushProps b = {};
     ASSERT_EQ(V_PntGetProperty(h, PntGroupBrush, &b), 1);
@@ -38,6 +39,18 @@ void SetBlackTools(PaintHandle *h)
     f.mask = PNT_FILL_MASK_COLOR;
     f.fillColor = 0;
     ASSERT_EQ(V_PntSetProperty(h, PntGroupFill, &f), 1);
+    PntShapeProps s = {};
+    ASSERT_EQ(V_PntGetProperty(h, PntGroupShape, &s), 1);
+    s.mask = PNT_SHAPE_MASK_INTERIOR_COLOR | PNT_SHAPE_MASK_BORDER_COLOR;
+    s.interiorColor = s.borderColor = 0;
+    ASSERT_EQ(V_PntSetProperty(h, PntGroupShape, &s), 1);
+    PntTextProps t = {};
+    ASSERT_EQ(V_PntGetProperty(h, PntGroupText, &t), 1);
+    t.mask = PNT_TEXT_MASK_TEXT | PNT_TEXT_MASK_FONT | PNT_TEXT_MASK_FACE_COLOR;
+    t.text = L"Hi";
+    t.font = font;
+    t.faceColor = 0;
+    ASSERT_EQ(V_PntSetProperty(h, PntGroupText, &t), 1);
 }
 
 // Pixels of the target (bitmap) or of the host DC that are no longer white.
@@ -68,18 +81,35 @@ const Operation kOperations[] = {
     {"fill through surfaces", 8, [](PaintHandle *h, HDC dc) { return V_PntFillSurface(h, dc, &kSeed); }},
     {"border fill on a DC", 0, [](PaintHandle *h, HDC dc) { return V_PntFillBorder(h, dc, &kSeed, 0); }},
     {"colour replace", 24, [](PaintHandle *h, HDC dc) { return V_PntFillColorReplace(h, dc, 0xFFFFFF); }},
+    {"rectangle on a bitmap", 24,
+     [](PaintHandle *h, HDC dc) {
+         RECT r = {5, 5, 30, 30};
+         return V_PntDrawShapeRectangle(h, dc, &r);
+     }},
+    {"ellipse on a DC", 0,
+     [](PaintHandle *h, HDC dc) {
+         RECT r = {5, 5, 30, 30};
+         return V_PntDrawShapeEllipse(h, dc, &r);
+     }},
+    {"text on a bitmap", 24,
+     [](PaintHandle *h, HDC dc) {
+         RECT r = {2, 2, 60, 40};
+         return V_PntApplyText(h, dc, &r);
+     }},
 };
 
 // Sets up a handle on a white 64 x 64 target of the operation's kind.
 struct Scene {
     static const int kSize = 64;
     HostDC host{kSize, kSize};
+    HFONT font = CreateFontW(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0,
+                             L"Arial");
     BitmapRecord bitmap = {};
     PaintHandle *h = nullptr;
     explicit Scene(const Operation &op, Host *listener)
     {
         EXPECT_EQ(V_PntInit(&h), 1);
-        SetBlackTools(h);
+        SetBlackTools(h, font);
         RECT extents = {0, 0, kSize, kSize};
         V_PntSetDCExtents(h, &extents);
         if (op.bits) {
@@ -93,7 +123,11 @@ struct Scene {
         listener->h = h;
         EXPECT_EQ(V_PntSetCallback(h, Listen, listener), 1);
     }
-    ~Scene() { CoreFreeBitmap(&bitmap); }
+    ~Scene()
+    {
+        CoreFreeBitmap(&bitmap);
+        DeleteObject(font);
+    }
     int Painted() { return PaintedPixels(bitmap.pixels ? &bitmap : nullptr, host.dc, kSize); }
 };
 

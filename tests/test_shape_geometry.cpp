@@ -157,26 +157,26 @@ TEST_F(DashTracer, DashedStraightBezierSplitsAtTheDashEnds)
     EXPECT_EQ(line.currentX, 90);
 }
 
-TEST_F(DashTracer, DashEndedIsToldOncePerDash)
+TEST_F(DashTracer, DashBeginsIsToldBeforeEveryDashAfterAGap)
 {
     struct Counter {
         static void Count(void *context, HDC) { ++*static_cast<int *>(context); }
     };
     PathDC path;
     Line line;
-    int ended = 0;
-    line.dashEnded = Counter::Count;
-    line.dashContext = &ended;
+    int told = 0;
+    line.dashBegins = Counter::Count;
+    line.dashContext = &told;
     const int pattern[] = {2, 2};
     line.SetPattern(pattern, 2);
     line.MoveTo(0, 0, path.dc);
-    line.LineTo(10, 0, path.dc);
-    EXPECT_EQ(ended, 3);
+    line.LineTo(10, 0, path.dc); // dashes begin at 0 (the move), 4 and 8
+    EXPECT_EQ(told, 2);
     const int longer[] = {10, 10};
     line.SetPattern(longer, 2);
     line.MoveTo(0, 0, path.dc);
-    line.BezierTo({30, 0}, {60, 0}, {90, 0}, path.dc);
-    EXPECT_EQ(ended, 3 + 5);
+    line.BezierTo({30, 0}, {60, 0}, {90, 0}, path.dc); // at 20, 40, 60 and 80
+    EXPECT_EQ(told, 2 + 4);
 }
 
 using CurveGeometry = LeakCheckedTest;
@@ -376,7 +376,17 @@ void Add(HRGN into, HRGN from)
     DeleteObject(from);
 }
 
-bool Same(HRGN a, HRGN b) { return a && b && EqualRgn(a, b); }
+// Both regions exist and cover the same pixels. (EqualRgn also compares how
+// the rectangles are banded, which differs between one PathToRegion and a
+// union of pieces covering the same pixels.)
+bool Same(HRGN a, HRGN b)
+{
+    if (!a || !b) return false;
+    HRGN difference = CreateRectRgn(0, 0, 0, 0);
+    const int kind = CombineRgn(difference, a, b, RGN_XOR);
+    DeleteObject(difference);
+    return kind == NULLREGION;
+}
 
 } // namespace
 
@@ -768,6 +778,14 @@ std::vector<POINT> Star(int n, int cx, int cy, int outer, int inner)
     return points;
 }
 
+// log2(n) rounded up.
+DWORD Log2Ceil(DWORD n)
+{
+    DWORD k = 0;
+    while ((1u << k) < n) ++k;
+    return k;
+}
+
 } // namespace
 
 // A dashed border on a long outline used to be one path holding every dash,
@@ -797,6 +815,8 @@ TEST_F(ShapeBuilders, LongDottedEllipseIsWidenedInBoundedBatchesWithTheSamePixel
         EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath)) << sizes[i];
         EXPECT_GE(work.paths, DWORD(sizes[i] / Border::kSubPathsPerPath)) << sizes[i];
         EXPECT_EQ(work.pieces, work.paths) << sizes[i];
+        EXPECT_EQ(work.retraces, 0u) << sizes[i]; // the batches never met
+        EXPECT_LE(work.peakRegions, Log2Ceil(work.pieces) + 1) << sizes[i];
     }
     // Twice the outline, twice the paths.
     EXPECT_NEAR(double(paths[1]) / paths[0], 2.0, 0.1);
@@ -804,20 +824,31 @@ TEST_F(ShapeBuilders, LongDottedEllipseIsWidenedInBoundedBatchesWithTheSamePixel
 
 TEST_F(ShapeBuilders, TenThousandEdgesMergeAsATree)
 {
-    PntShapeProps p = DefaultShape();
-    p.interiorStyle = 0;
-    p.borderStyle = 1;
-    Surface s(64, 64);
-    // Edges of about 10 pixels: three dashes each, one path per edge.
+    // Edges of about 10 pixels: three dashes each.
     const std::vector<POINT> star = Star(10000, 300, 300, 200, 190);
-    Rgn got(Dib::DrawPolygonShape(&s.dib, &p, star.data(), int(star.size())));
-    ASSERT_TRUE(got.h);
-    const BorderWork work = LastBorderWork();
-    EXPECT_EQ(work.paths, 10000u);
-    EXPECT_EQ(work.pieces, 10000u);
-    EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath));
-    // The pieces unite in the display library's region builder, whose tree
-    // keeps few of them alive (RegionBuilderMergesAddedRegionsAsATree).
+    struct Case {
+        int borderStyle;
+        DWORD penStyle;
+        DWORD pathsAtMost; // widenings
+    } cases[] = {
+        {0, 0x100, 10000}, // solid: one path per edge
+        {1, 0x000, 10000}, // round caps: one path per edge
+        {1, 0x100, 20000}, // square caps: one widening per dash vector of an edge
+    };
+    for (const Case &c : cases) {
+        PntShapeProps p = DefaultShape();
+        p.interiorStyle = 0;
+        p.borderStyle = c.borderStyle;
+        p.borderPenStyle = c.penStyle;
+        Surface s(64, 64);
+        Rgn got(Dib::DrawPolygonShape(&s.dib, &p, star.data(), int(star.size())));
+        ASSERT_TRUE(got.h);
+        const BorderWork work = LastBorderWork();
+        EXPECT_LE(work.paths, c.pathsAtMost) << c.borderStyle << " " << c.penStyle;
+        EXPECT_GE(work.pieces, 10000u) << c.borderStyle << " " << c.penStyle;
+        EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath));
+        EXPECT_LE(work.peakRegions, Log2Ceil(work.pieces) + 1);
+    }
 }
 
 TEST_F(ShapeBuilders, MergedEdgesAreTheUnionOfTheEdgeRegions)
@@ -845,24 +876,225 @@ TEST_F(ShapeBuilders, MergedEdgesAreTheUnionOfTheEdgeRegions)
     DeleteObject(want);
 }
 
-TEST_F(ShapeBuilders, LongDottedLineIsWidenedInBoundedBatchesWithTheSamePixels)
+// Round caps go into paths of bounded batches; square and flat caps into
+// moved copies of the dot's region, one widening per dot vector.
+TEST_F(ShapeBuilders, LongDottedLineKeepsTheOnePathsPixels)
+{
+    struct Case {
+        DWORD penStyle;
+        DWORD pathsAtLeast, pathsAtMost;
+    } cases[] = {
+        {0x000, 4000 / 9 / Border::kSubPathsPerPath, 4000},
+        {0x100, 1, 2}, // dots of one step: (1, 0) or (1, 1)
+        {0x200, 1, 2},
+    };
+    for (const Case &c : cases) {
+        PntShapeProps p = DefaultShape();
+        p.borderStyle = 7; // dots, gaps of 4w
+        p.borderWidth = 2;
+        p.borderPenStyle = c.penStyle;
+        Surface s(64, 64);
+        Rgn got(Dib::DrawLineShape(&s.dib, &p, 3, 5, 4003, 1505));
+        const BorderWork work = LastBorderWork();
+        EXPECT_GE(work.paths, c.pathsAtLeast) << c.penStyle;
+        EXPECT_LE(work.paths, c.pathsAtMost) << c.penStyle;
+        EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath));
+        Composer gdi;
+        Line line;
+        int pattern[8];
+        line.SetPattern(pattern, DWORD(BuildDashPattern(pattern, p.borderWidth, DWORD(p.borderStyle))));
+        HRGN onePath = gdi.Widened(p.borderWidth, p.borderPenStyle, ALTERNATE, [&](HDC d) {
+            line.MoveTo(3, 5, d);
+            line.LineTo(4003, 1505, d);
+        });
+        EXPECT_TRUE(Same(got, onePath)) << c.penStyle;
+        DeleteObject(onePath);
+    }
+}
+
+// Seeded outlines, dashed, the batched border against the one long path:
+// large ellipses, rounded rectangles and long lines (their batches keep
+// clear of each other) and wiggly poly-Beziers with wide pens (batches meet
+// on tight turns and crossings, and the outline is traced again as one
+// path). ZAR_SHAPE_CASE=n replays case n alone.
+TEST_F(ShapeBuilders, BatchedBordersMatchTheOnePathOnSeededCases)
+{
+    const char *only = getenv("ZAR_SHAPE_CASE");
+    int batchedClear = 0, retraced = 0;
+    for (int n = 0; n < 48; ++n) {
+        if (only && atoi(only) != n) continue;
+        unsigned seed = 2654435761u * unsigned(n + 1);
+        auto next = [&seed](int range) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 8) % unsigned(range));
+        };
+        PntShapeProps p = DefaultShape();
+        p.interiorStyle = 0;
+        p.borderStyle = 1 + next(10);
+        const DWORD caps[] = {0x000, 0x100, 0x200}, joins[] = {0x0000, 0x1000, 0x2000};
+        p.borderPenStyle = caps[next(3)] | joins[next(3)];
+        Surface s(200, 200);
+        Composer gdi;
+        HRGN got = nullptr, onePath = nullptr;
+        const int kind = n % 4;
+        if (kind == 3) { // a long straight line: batches never meet
+            p.borderWidth = 1 + next(14);
+            const POINT a = {next(100), next(100)}, b = {1000 + next(3000), next(3000)};
+            got = Dib::DrawLineShape(&s.dib, &p, a.x, a.y, b.x, b.y);
+            Line line;
+            int pattern[8];
+            line.SetPattern(pattern, DWORD(BuildDashPattern(pattern, p.borderWidth, DWORD(p.borderStyle))));
+            onePath = gdi.Widened(p.borderWidth, p.borderPenStyle, ALTERNATE, [&](HDC d) {
+                line.MoveTo(a.x, a.y, d);
+                line.LineTo(b.x, b.y, d);
+            });
+        } else if (kind == 2) { // wiggly poly-Bezier
+            p.borderWidth = 1 + next(14);
+            std::vector<POINT> points;
+            for (int i = 0; i < 3 * 40 + 1; ++i) points.push_back({10 + next(180), 10 + next(180)});
+            got = Dib::DrawBezierShape(&s.dib, &p, points.data(), int(points.size()));
+            onePath = CurvedBorder(gdi, p, p.borderPenStyle, [&](Line &line, HDC d) {
+                for (size_t k = 0; k + 3 < points.size(); k += 3) {
+                    line.MoveTo(points[k].x, points[k].y, d);
+                    line.BezierTo(points[k + 1], points[k + 2], points[k + 3], d);
+                }
+            });
+        } else {
+            p.borderWidth = 1 + next(6);
+            const RECT box = {next(50), next(50), 600 + next(2400), 600 + next(2400)};
+            if (kind == 0) {
+                got = Dib::DrawEllipseShape(&s.dib, &p, box.left, box.top, box.right, box.bottom);
+                onePath = CurvedBorder(gdi, p, p.borderPenStyle, [&](Line &line, HDC d) { EllipseQuarters(line, d, box); });
+            } else {
+                p.cornerWidth = p.cornerHeight = 40 + next(400);
+                got = Dib::DrawRoundRectShape(&s.dib, &p, box.left, box.top, box.right, box.bottom);
+                POINT e[13];
+                EllipseBezierPoints(box.left, box.top, box.left + p.cornerWidth, box.top + p.cornerHeight, e);
+                const int dx = box.right - box.left - p.cornerWidth, dy = box.bottom - box.top - p.cornerHeight;
+                auto at = [&](int i, int mx, int my) { return POINT{e[i].x + mx, e[i].y + my}; };
+                const int moveX[4] = {0, dx, dx, 0}, moveY[4] = {0, 0, dy, dy};
+                onePath = CurvedBorder(gdi, p, p.borderPenStyle, [&](Line &line, HDC d) {
+                    line.MoveTo(e[0].x, e[0].y, d);
+                    for (int q = 0; q < 4; ++q) {
+                        line.BezierTo(at(3 * q + 1, moveX[q], moveY[q]), at(3 * q + 2, moveX[q], moveY[q]),
+                                      at(3 * q + 3, moveX[q], moveY[q]), d);
+                        const POINT nextStart = at(3 * ((q + 1) % 4), moveX[(q + 1) % 4], moveY[(q + 1) % 4]);
+                        line.LineTo(nextStart.x, nextStart.y, d);
+                    }
+                });
+            }
+        }
+        const BorderWork work = LastBorderWork();
+        if (work.retraces) ++retraced;
+        else if (work.paths > 1) ++batchedClear;
+        EXPECT_TRUE(Same(got, onePath)) << "case " << n << ": style " << p.borderStyle << ", width "
+                                        << p.borderWidth << ", paths " << work.paths;
+        if (got) CoreDeleteObject(got, ZAR_HERE);
+        DeleteObject(onePath);
+    }
+    if (!only) {
+        EXPECT_GE(batchedClear, 30); // most ellipses, rounded rectangles and lines
+        EXPECT_GE(retraced, 10);     // the wiggles
+    }
+}
+
+// The polygon's interior comes from the display library's converter, not
+// from the path: on seeded self-crossing polygons (repeated and collinear
+// points among them) it must be the region PathToRegion makes of the path.
+TEST_F(ShapeBuilders, PolygonInteriorIsThePathsRegion)
+{
+    for (int n = 0; n < 40; ++n) {
+        unsigned seed = 40503u * unsigned(n + 7);
+        auto next = [&seed](int range) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 8) % unsigned(range));
+        };
+        std::vector<POINT> points;
+        const int count = 3 + next(n < 20 ? 8 : 300);
+        for (int i = 0; i < count; ++i) {
+            if (i && next(6) == 0) points.push_back(points.back()); // a repeated point
+            else if (i > 1 && next(6) == 0) // a point on the line through the last two
+                points.push_back({2 * points[i - 1].x - points[i - 2].x, 2 * points[i - 1].y - points[i - 2].y});
+            else points.push_back({next(300) - 20, next(240) - 20});
+        }
+        Surface s(260, 200);
+        PntShapeProps p = DefaultShape();
+        p.borderStyle = 11;
+        Rgn got(Dib::DrawPolygonShape(&s.dib, &p, points.data(), int(points.size())));
+        Composer gdi;
+        HRGN path = gdi.Polygon(points);
+        EXPECT_TRUE(Same(got, path)) << "case " << n << ", " << points.size() << " points";
+        DeleteObject(path);
+    }
+}
+
+// Coordinates and pens beyond GDI's coordinate space are refused before any
+// path is made (wine's region code misbehaves on them).
+TEST_F(ShapeBuilders, GeometryBeyondGdiSpaceDrawsNothing)
+{
+    Surface s(40, 40);
+    PntShapeProps p = DefaultShape();
+    const int beyond = (1 << 27) + 1;
+    const POINT points[4] = {{0, 0}, {beyond, 0}, {beyond, 10}, {0, 10}};
+    EXPECT_FALSE(Dib::DrawLineShape(&s.dib, &p, 0, 0, beyond, 5));
+    EXPECT_FALSE(Dib::DrawRectShape(&s.dib, &p, -beyond, 0, 10, 10));
+    EXPECT_FALSE(Dib::DrawPolygonShape(&s.dib, &p, points, 4));
+    EXPECT_FALSE(Dib::DrawRoundRectShape(&s.dib, &p, 0, 0, 10, beyond));
+    EXPECT_FALSE(Dib::DrawEllipseShape(&s.dib, &p, 0, -beyond, 10, 10));
+    EXPECT_FALSE(Dib::DrawBezierShape(&s.dib, &p, points, 4));
+    p.borderWidth = beyond; // a pen too wide: no border
+    EXPECT_FALSE(Dib::DrawLineShape(&s.dib, &p, 0, 0, 30, 5));
+    Rgn interior(Dib::DrawRectShape(&s.dib, &p, 5, 5, 30, 30));
+    EXPECT_EQ(RegionBox(interior), (RECT{5, 5, 30, 30}));
+    EXPECT_EQ(s.At(20, 20), 0xFFFFFFu);
+}
+
+// A hairpin: the curve runs out for about one batch of dashes and comes
+// back over them 8 pixels lower, with a pen 12 wide, then goes on. The
+// second batch meets the first (its neighbour), and the outline must become
+// one path.
+TEST_F(ShapeBuilders, BatchMeetingTheFirstMakesOnePath)
 {
     PntShapeProps p = DefaultShape();
-    p.borderStyle = 7; // dots, gaps of 4w
-    p.borderWidth = 2;
+    p.interiorStyle = 0;
+    p.borderStyle = 1; // dashes of 24, gaps of 24
+    p.borderWidth = 12;
+    p.borderPenStyle = 0x200;
+    const POINT points[4] = {{0, 20}, {4096, 20}, {4096, 28}, {-3000, 28}};
     Surface s(64, 64);
-    Rgn got(Dib::DrawLineShape(&s.dib, &p, 3, 5, 4003, 1505));
+    Rgn got(Dib::DrawBezierShape(&s.dib, &p, points, 4));
     const BorderWork work = LastBorderWork();
-    EXPECT_GE(work.paths, 4000u / 9 / Border::kSubPathsPerPath);
-    EXPECT_LE(work.maxSubPaths, DWORD(Border::kSubPathsPerPath));
+    EXPECT_EQ(work.retraces, 1u);
     Composer gdi;
-    Line line;
-    int pattern[8];
-    line.SetPattern(pattern, DWORD(BuildDashPattern(pattern, p.borderWidth, DWORD(p.borderStyle))));
-    HRGN onePath = gdi.Widened(p.borderWidth, p.borderPenStyle, ALTERNATE, [&](HDC d) {
-        line.MoveTo(3, 5, d);
-        line.LineTo(4003, 1505, d);
+    HRGN onePath = CurvedBorder(gdi, p, p.borderPenStyle, [&](Line &line, HDC d) {
+        line.MoveTo(points[0].x, points[0].y, d);
+        line.BezierTo(points[1], points[2], points[3], d);
     });
-    EXPECT_TRUE(Same(got, onePath));
+    EXPECT_TRUE(Same(got, onePath)) << "paths " << work.paths;
     DeleteObject(onePath);
+}
+
+// What the straight dashes rest on: a segment widened with square or flat
+// caps gives the region of the same segment at the origin, moved by its
+// integer start, for every direction, pen width and position.
+TEST_F(ShapeBuilders, WidenedSegmentMovesWithItsEnds)
+{
+    Composer gdi;
+    unsigned seed = 12345;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % unsigned(range));
+    };
+    for (int n = 0; n < 300; ++n) {
+        const POINT v = {next(41) - 20, next(41) - 20}, at = {next(4000) - 2000, next(4000) - 2000};
+        const int width = 1 + next(12);
+        const DWORD cap = next(2) ? PS_ENDCAP_SQUARE : PS_ENDCAP_FLAT;
+        HRGN origin = gdi.WidenedLine({0, 0}, v, width, cap);
+        HRGN moved = gdi.WidenedLine(at, {at.x + v.x, at.y + v.y}, width, cap);
+        OffsetRgn(origin, at.x, at.y);
+        EXPECT_TRUE(Same(origin, moved)) << "(" << v.x << "," << v.y << ") at (" << at.x << "," << at.y
+                                         << "), width " << width << ", cap " << cap;
+        DeleteObject(origin);
+        DeleteObject(moved);
+    }
 }

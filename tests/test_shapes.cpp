@@ -5,6 +5,7 @@
 // told before and after, opacity, texture phase, clip region, and bad input.
 // Where the library composes regions, the pixels it changed are compared
 // with the region GDI's own calls give (EqualRgn).
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -248,6 +249,28 @@ TEST_F(ShapeTest, BoxOutsideTheBitmapIsRefusedUntold)
     EXPECT_TRUE(notes.empty());
 }
 
+// A box reaching past the target's top-left corner: the result surface is
+// filled from the target where the target is, so the box's pixels outside
+// the shape keep their colours on both kinds of target.
+TEST_F(ShapeTest, BoxOverTheTargetsCornerKeepsThePixelsBesideTheShape)
+{
+    RECT r = {-30, -30, 40, 40};
+    {
+        ScopedBitmap bmp(60, 60, 24, kBackground);
+        Target(&bmp);
+        ASSERT_EQ(V_PntDrawShapeEllipse(h, nullptr, &r), PNT_SUCCESS);
+        EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, 38, 38), kBackground); // corner of the box, outside the ellipse
+        EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, 2, 2), RGB(255, 255, 255));
+        ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), PNT_SUCCESS);
+    }
+    HostDC host(60, 60, kBackground);
+    Extents({0, 0, 60, 60});
+    r = {-30, -30, 40, 40};
+    ASSERT_EQ(V_PntDrawShapeEllipse(h, host.dc, &r), PNT_SUCCESS);
+    EXPECT_EQ(host.At(38, 38), kBackground);
+    EXPECT_EQ(host.At(2, 2), RGB(255, 255, 255));
+}
+
 TEST_F(ShapeTest, OpacityZeroTellsTwiceAndKeepsThePixels)
 {
     ScopedBitmap bmp(80, 60, 24, kBackground);
@@ -330,6 +353,73 @@ TEST_F(ShapeTest, BezierTakesThreeNPlusOnePoints)
     }
     EXPECT_TRUE(notes.empty());
     EXPECT_EQ(V_PntDrawShapePolyBezier(h, nullptr, curve, 7), PNT_SUCCESS);
+}
+
+// ---- Long outlines ----------------------------------------------------------------
+
+// Outlines of many edges are measured piece by piece (one path of them costs
+// wine far more than its length); the box is still that of the whole
+// widened outline as GDI gives it, up to a pixel of GDI's rounding where a
+// piece's cap stands for the outline's join.
+void ExpectNearlyTheBox(const std::vector<Notice> &notes, RECT whole)
+{
+    ASSERT_EQ(notes.size(), 2u);
+    const RECT r = notes[0].rect;
+    EXPECT_EQ(notes[1].rect, r);
+    EXPECT_LE(std::abs(r.left - whole.left), 1) << r << " vs " << whole;
+    EXPECT_LE(std::abs(r.top - whole.top), 1) << r << " vs " << whole;
+    EXPECT_LE(std::abs(r.right - whole.right), 1) << r << " vs " << whole;
+    EXPECT_LE(std::abs(r.bottom - whole.bottom), 1) << r << " vs " << whole;
+}
+
+TEST_F(ShapeTest, LongPolygonIsMeasuredAsItsWholeOutline)
+{
+    ScopedBitmap bmp(300, 300, 24, kBackground);
+    Target(&bmp);
+    PntShapeProps p = Props();
+    p.borderWidth = 4;
+    Set(p);
+    std::vector<POINT> star;
+    for (int i = 0; i < 301; ++i) {
+        const double a = i * 2 * 3.14159265358979 / 301, radius = i % 2 ? 60 : 130;
+        star.push_back({150 + LONG(radius * std::cos(a)), 150 + LONG(radius * std::sin(a))});
+    }
+    ASSERT_EQ(V_PntDrawShapePolygon(h, nullptr, star.data(), int(star.size())), PNT_SUCCESS);
+    ExpectNearlyTheBox(notes, WidenedBox(star, true, 4));
+}
+
+TEST_F(ShapeTest, LongBezierIsMeasuredAsItsWholeCurve)
+{
+    ScopedBitmap bmp(300, 300, 24, kBackground);
+    Target(&bmp);
+    PntShapeProps p = Props();
+    p.borderWidth = 3;
+    Set(p);
+    // 100 segments winding down and across the bitmap.
+    std::vector<POINT> curve = {{10, 10}};
+    for (int k = 0; k < 100; ++k) {
+        const LONG x = 10 + (k % 10) * 28, y = 10 + (k / 10) * 28;
+        curve.push_back({x + 9, y - 8});
+        curve.push_back({x + 19, y + 36});
+        curve.push_back({x + 28, y + (k % 3) * 5});
+    }
+    ASSERT_EQ(V_PntDrawShapePolyBezier(h, nullptr, curve.data(), int(curve.size())), PNT_SUCCESS);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HPEN pen = CreatePen(PS_SOLID, 3, 0);
+    HGDIOBJ old = SelectObject(dc, pen);
+    BeginPath(dc);
+    PolyBezier(dc, curve.data(), DWORD(curve.size()));
+    EndPath(dc);
+    WidenPath(dc);
+    HRGN whole = PathToRegion(dc);
+    RECT box;
+    GetRgnBox(whole, &box);
+    DeleteObject(whole);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+    DeleteDC(dc);
+    InflateRect(&box, 1, 1); // the Bezier's box grows by borderWidth / 2
+    ExpectNearlyTheBox(notes, box);
 }
 
 // ---- Texture -----------------------------------------------------------------
@@ -469,6 +559,124 @@ TEST_F(ShapeTest, DisplayDCShowsTheShapeOnABitmapTarget)
     EXPECT_EQ(display.At(2, 2), RGB(1, 2, 3)); // outside the changed rectangle
 }
 
+TEST_F(ShapeTest, ZoomFiftyOnADCTargetWritesAtHalfSize)
+{
+    HostDC host(120, 120, kBackground);
+    Extents({0, 0, 120, 120});
+    Zoom(50);
+    RECT r = {20, 20, 200, 200}; // target (40, 40, 400, 400)
+    ASSERT_EQ(V_PntDrawShapeEllipse(h, host.dc, &r), PNT_SUCCESS);
+    const RECT box = WidenedRectBox({40, 40, 400, 400}, 1);
+    const LONG left = MulDiv(box.left, 50, 100), top = MulDiv(box.top, 50, 100);
+    ExpectNotes(PNT_TARGET_DC, {left, top, left + MulDiv(box.right - box.left, 50, 100),
+                                top + MulDiv(box.bottom - box.top, 50, 100)});
+    EXPECT_EQ(host.At(110, 110), RGB(255, 255, 255));
+    EXPECT_EQ(host.At(22, 22), kBackground); // outside the ellipse, inside its box
+}
+
+// The DC extents are display pixels: the box is tested against them at
+// display scale. In target pixels a shape in view at zoom 25 would miss
+// them, and one out of view at zoom 400 would meet them.
+TEST_F(ShapeTest, DCExtentsAreMetAtDisplayScale)
+{
+    HostDC host(240, 240, kBackground);
+    Extents({0, 0, 120, 120});
+    Zoom(25);
+    RECT inView = {40, 40, 100, 100}; // target (160, 160, 400, 400)
+    EXPECT_EQ(V_PntDrawShapeEllipse(h, host.dc, &inView), PNT_SUCCESS);
+    EXPECT_EQ(host.At(70, 70), RGB(255, 255, 255));
+    notes.clear();
+    Zoom(400);
+    RECT outOfView = {160, 160, 230, 230}; // target (40, 40, 58, 58)
+    EXPECT_EQ(V_PntDrawShapeEllipse(h, host.dc, &outOfView), PNT_ERR_INVALID_PARAMETER);
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(host.At(195, 195), kBackground);
+}
+
+// On a target with a palette the shape's colours are the palette's nearest.
+TEST_F(ShapeTest, PaletteTargetGetsTheNearestColours)
+{
+    ScopedBitmap bmp(60, 60, 24, RGB(0, 0, 0));
+    struct {
+        LOGPALETTE head;
+        PALETTEENTRY more[2];
+    } lp = {{0x300, 3, {{0, 0, 0, 0}}}, {{200, 200, 200, 0}, {90, 90, 90, 0}}};
+    HPALETTE palette = CreatePalette(&lp.head);
+    ASSERT_EQ(V_PntSetMetrics(h, 0, &bmp.bmp, palette), PNT_SUCCESS);
+    PntShapeProps p = Props();
+    p.interiorColor = RGB(250, 240, 230);
+    p.borderColor = RGB(100, 80, 90);
+    p.borderWidth = 3;
+    Set(p);
+    RECT r = {10, 10, 50, 50};
+    ASSERT_EQ(V_PntDrawShapeRectangle(h, nullptr, &r), PNT_SUCCESS);
+    EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, 30, 30), RGB(200, 200, 200));
+    EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, 30, 10), RGB(90, 90, 90));
+    ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), PNT_SUCCESS);
+    DeleteObject(palette);
+}
+
+// ---- A host that calls back into the library ----------------------------------------
+
+struct Reentry {
+    PaintHandle *h;
+    BitmapRecord *other;
+    int calls = 0;
+    int inner = 0; // what the call made from the callback returned
+};
+
+int WINAPI SwitchTargetOnFirst(int phase, int, const RECT *, void *user)
+{
+    auto *r = static_cast<Reentry *>(user);
+    if (r->calls++ == 0 && phase == PNT_NOTIFY_BEFORE) r->inner = V_PntSetMetrics(r->h, 0, r->other, nullptr);
+    return 1;
+}
+
+// The host tries to give the context another target from its phase-0
+// callback. Refused, the shape lands in the first target; taken, the result
+// made for the first target goes to neither, and nothing breaks.
+TEST_F(ShapeTest, TargetChangedFromTheCallbackGetsNoStrayWrite)
+{
+    ScopedBitmap first(60, 60, 24, kBackground), second(60, 60, 24, kBackground);
+    Target(&first);
+    Reentry reentry = {h, &second.bmp};
+    ASSERT_EQ(V_PntSetCallback(h, SwitchTargetOnFirst, &reentry), PNT_SUCCESS);
+    RECT r = {10, 10, 50, 50};
+    EXPECT_EQ(V_PntDrawShapeEllipse(h, nullptr, &r), PNT_SUCCESS);
+    EXPECT_EQ(Snapshot(Of(&second.bmp), 60, 60), std::vector<COLORREF>(3600, kBackground));
+    if (reentry.inner == PNT_SUCCESS)
+        EXPECT_EQ(Snapshot(Of(&first.bmp), 60, 60), std::vector<COLORREF>(3600, kBackground));
+    else
+        EXPECT_EQ(CoreGetPixelColor(&first.bmp, 30, 30), RGB(255, 255, 255));
+    ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), PNT_SUCCESS);
+}
+
+int WINAPI DrawAgainOnFirst(int phase, int, const RECT *, void *user)
+{
+    auto *r = static_cast<Reentry *>(user);
+    if (r->calls++ == 0 && phase == PNT_NOTIFY_BEFORE) {
+        RECT inner = {20, 20, 40, 40};
+        r->inner = V_PntDrawShapeRectangle(r->h, nullptr, &inner);
+    }
+    return 1;
+}
+
+// A shape drawn from inside the callback of another (refused, or run on its
+// own): the outer call still writes its whole result, made from the target
+// as it was before.
+TEST_F(ShapeTest, ShapeDrawnFromTheCallbackLeavesTheOuterCallWhole)
+{
+    ScopedBitmap bmp(60, 60, 24, kBackground);
+    Target(&bmp);
+    Reentry reentry = {h, nullptr};
+    ASSERT_EQ(V_PntSetCallback(h, DrawAgainOnFirst, &reentry), PNT_SUCCESS);
+    RECT r = {5, 5, 55, 55};
+    EXPECT_EQ(V_PntDrawShapeEllipse(h, nullptr, &r), PNT_SUCCESS);
+    EXPECT_TRUE(reentry.inner == PNT_SUCCESS || reentry.inner == PNT_ERR_FAILED) << reentry.inner;
+    EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, 30, 30), RGB(255, 255, 255));
+    EXPECT_EQ(reentry.calls, reentry.inner == PNT_SUCCESS ? 4 : 2);
+}
+
 // ---- Bad input ------------------------------------------------------------------
 
 // A page the host may not read, and a RECT or points array ending right at it.
@@ -499,6 +707,9 @@ TEST_F(ShapeTest, BadInputGivesItsCodeAndDrawsNothing)
     const int big = 1 << 30;
     const RECT huge = {-big, -big, big, big};
     const POINT hugePoints[] = {{0, 0}, {big, 0}, {big, big}, {0, big}};
+    const int vastSide = 1 << 26;
+    const RECT vast = {-vastSide, -vastSide, vastSide, vastSide};
+    const POINT vastPoints[] = {{0, 0}, {vastSide, 0}, {vastSide, vastSide}, {0, vastSide}};
 
     struct Case {
         const char *name;
@@ -532,6 +743,11 @@ TEST_F(ShapeTest, BadInputGivesItsCodeAndDrawsNothing)
         {"huge line", [&] { return V_PntDrawShapeLine(h, nullptr, -big, 5, big, 5); }, PNT_ERR_INVALID_PARAMETER},
         {"huge polygon", [&] { return V_PntDrawShapePolygon(h, nullptr, hugePoints, 4); }, PNT_ERR_INVALID_PARAMETER},
         {"huge Bezier", [&] { return V_PntDrawShapePolyBezier(h, nullptr, hugePoints, 4); }, PNT_ERR_INVALID_PARAMETER},
+        // Inside GDI's space but far too large a surface for the kernel.
+        {"vast ellipse", [&] { RECT r = vast; return V_PntDrawShapeEllipse(h, nullptr, &r); }, PNT_ERR_INVALID_PARAMETER},
+        {"vast line", [&] { return V_PntDrawShapeLine(h, nullptr, -(1 << 26), 5, 1 << 26, 30); },
+         PNT_ERR_INVALID_PARAMETER},
+        {"vast polygon", [&] { return V_PntDrawShapePolygon(h, nullptr, vastPoints, 4); }, PNT_ERR_INVALID_PARAMETER},
     };
     const auto before = Snapshot(Of(&bmp.bmp), 60, 60);
     for (const Case &c : cases) {
@@ -540,6 +756,18 @@ TEST_F(ShapeTest, BadInputGivesItsCodeAndDrawsNothing)
         notes.clear();
     }
     EXPECT_EQ(Snapshot(Of(&bmp.bmp), 60, 60), before);
+}
+
+// At zoom 10000 on a DC, a line inside GDI's space in target pixels comes
+// out beyond it in display pixels: refused before any surface is made.
+TEST_F(ShapeTest, OutputBeyondGdiSpaceAtHighZoomIsRefused)
+{
+    HostDC host(60, 60, kBackground);
+    Extents({0, 0, 60, 60});
+    Zoom(10000);
+    EXPECT_EQ(V_PntDrawShapeLine(h, host.dc, 0, 0, 2000000000, 0), PNT_ERR_INVALID_PARAMETER);
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(Snapshot(Of(host), 60, 60), std::vector<COLORREF>(3600, kBackground));
 }
 
 // Coordinates that overflow 32 bits once mapped at zoom 1 (MulDiv gives -1)
@@ -558,7 +786,7 @@ TEST_F(ShapeTest, HugeBorderWidthsGiveAClearResult)
     ScopedBitmap bmp(60, 60, 24, kBackground);
     Target(&bmp);
     PntShapeProps p = Props();
-    for (int width : {1 << 30, 0x7FFFFFFF, 1 << 20}) {
+    for (int width : {1 << 30, 0x7FFFFFFF, 1 << 26, 1 << 20}) {
         p.borderWidth = width;
         Set(p);
         RECT r = {10, 10, 40, 40};

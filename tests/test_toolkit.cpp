@@ -307,43 +307,6 @@ TEST_F(ToolkitTest, StreamingBuilderGivesTheUnionOfRunsAndRectangles)
     EXPECT_EQ(ViewAddRegionRun(builder, 0, 0, 4), 0) << "a finished builder is dead";
 }
 
-// Regions added to the builder are copied (the caller keeps its own) and
-// merged pairwise: 4,096 one-pixel regions leave at most log2(4096) + 1 of
-// the builder's regions alive at any time, where OR-ing into one growing
-// region would be quadratic.
-TEST_F(ToolkitTest, RegionBuilderMergesAddedRegionsAsATree)
-{
-    ViewRegionBuilder *builder = ViewBeginRegion();
-    ASSERT_NE(builder, nullptr);
-    const int base = CoreTrackedCount(CORE_KIND_GDI);
-    int peak = 0;
-    HRGN expected = CreateRectRgn(0, 0, 0, 0);
-    for (int i = 0; i < 4096; ++i) {
-        const int x = (i * 7) % 512, y = i / 64;
-        HRGN one = CoreCreateRectRgn(x, y, x + 1, y + 1, ZAR_HERE);
-        ASSERT_EQ(ViewAddRegion(builder, one), 1);
-        CoreDeleteObject(one, ZAR_HERE);
-        HRGN mine = CreateRectRgn(x, y, x + 1, y + 1);
-        CombineRgn(expected, expected, mine, RGN_OR);
-        DeleteObject(mine);
-        const int alive = CoreTrackedCount(CORE_KIND_GDI) - base;
-        if (alive > peak) peak = alive;
-    }
-    EXPECT_LE(peak, 13);
-    EXPECT_TRUE(RegionIs(ViewFinishRegion(builder), expected));
-
-    // Anything that is not a region is refused and adds nothing.
-    builder = ViewBeginRegion();
-    HBRUSH notARegion = CoreCreateSolidBrush(0, ZAR_HERE);
-    EXPECT_EQ(ViewAddRegion(builder, reinterpret_cast<HRGN>(notARegion)), 0);
-    EXPECT_EQ(ViewAddRegion(builder, nullptr), 0);
-    CoreDeleteObject(notARegion, ZAR_HERE);
-    HRGN none = ViewFinishRegion(builder);
-    RECT box;
-    EXPECT_EQ(GetRgnBox(none, &box), NULLREGION);
-    CoreDeleteObject(none, ZAR_HERE);
-}
-
 // ---- Polygon regions ----------------------------------------------------
 
 // The polygon converter against GDI's own CreatePolygonRgn, pixel for pixel,

@@ -131,7 +131,8 @@ std::string Quote(const std::string &s) { return "\"" + s + "\""; }
 
 // ---- Reference pictures ----------------------------------------------------
 
-std::vector<std::string> ReferenceCases()
+// Names of every script in the cases folder, sorted.
+std::vector<std::string> Scripts()
 {
     std::vector<std::string> names;
     WIN32_FIND_DATAA found;
@@ -140,26 +141,22 @@ std::vector<std::string> ReferenceCases()
     do {
         std::string name = found.cFileName;
         name.resize(name.size() - 3);
-        if (Exists(CasesDir() + "\\" + name + ".png")) names.push_back(name);
+        names.push_back(name);
     } while (FindNextFileA(find, &found));
     FindClose(find);
     std::sort(names.begin(), names.end());
     return names;
 }
 
-// The reference darkened to a third, with the pixels beyond the tolerance red.
-Picture DifferencePicture(const Picture &expected, const Picture &actual)
+std::string PictureOf(const std::string &script) { return CasesDir() + "\\" + script + ".png"; }
+
+// The scripts that have their reference picture.
+std::vector<std::string> ReferenceCases()
 {
-    Picture diff = expected;
-    for (int y = 0; y < diff.height; ++y)
-        for (int x = 0; x < diff.width; ++x) {
-            const uint8_t *e = expected.Pixel(x, y), *a = actual.Pixel(x, y);
-            uint8_t *d = diff.Pixel(x, y);
-            bool beyond = false;
-            for (int c = 0; c < 3; ++c) beyond = beyond || std::abs(e[c] - a[c]) > kTolerance;
-            for (int c = 0; c < 3; ++c) d[c] = beyond ? (c == 0 ? 255 : 0) : static_cast<uint8_t>(e[c] / 3);
-        }
-    return diff;
+    std::vector<std::string> names;
+    for (const std::string &name : Scripts())
+        if (Exists(PictureOf(name))) names.push_back(name);
+    return names;
 }
 
 class ReferencePicture : public ::testing::TestWithParam<std::string> {};
@@ -167,7 +164,7 @@ class ReferencePicture : public ::testing::TestWithParam<std::string> {};
 TEST_P(ReferencePicture, MatchesWithinTolerance)
 {
     const std::string name = GetParam();
-    const std::string script = CasesDir() + "\\" + name + ".zp", reference = CasesDir() + "\\" + name + ".png";
+    const std::string script = CasesDir() + "\\" + name + ".zp", reference = PictureOf(name);
     const std::string output = OutputDir() + "\\" + name + ".png";
     DeleteFileA(output.c_str());
     ProgramRun run = RunZpaint(Quote(script) + " -o " + Quote(output), OutputDir());
@@ -180,21 +177,15 @@ TEST_P(ReferencePicture, MatchesWithinTolerance)
     ASSERT_EQ(actual.width, expected.width);
     ASSERT_EQ(actual.height, expected.height);
 
-    int beyond = 0, worst = 0;
-    for (size_t i = 0; i < expected.rgb.size(); i += 3) {
-        int d = 0;
-        for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(expected.rgb[i + c] - actual.rgb[i + c]));
-        worst = std::max(worst, d);
-        if (d > kTolerance) ++beyond;
-    }
-    if (beyond) {
+    PictureDifference difference = ComparePictures(expected, actual, kTolerance);
+    if (difference.beyond) {
         std::vector<uint8_t> png;
         std::string diffPath = output + ".diff.png";
-        ASSERT_TRUE(EncodePng(DifferencePicture(expected, actual), png));
+        ASSERT_TRUE(EncodePng(difference.picture, png));
         ASSERT_TRUE(WriteFileWhole(diffPath, png, error)) << error;
-        FAIL() << beyond << " pixels differ from " << reference << " by more than " << kTolerance
-               << " (largest difference " << worst << "); rendered " << output << ", difference picture "
-               << diffPath;
+        FAIL() << difference.beyond << " pixels differ from " << reference << " by more than " << kTolerance
+               << " (largest difference " << difference.worst << "); rendered " << output
+               << ", difference picture " << diffPath;
     }
 }
 
@@ -209,7 +200,9 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ReferencePicture, ::testing::ValuesIn(Referenc
 TEST(ZpaintReferences, EveryScriptHasItsPicture)
 {
     // A script without its reference would silently test nothing.
-    EXPECT_GE(ReferenceCases().size(), 1u) << "no reference cases found in " << CasesDir();
+    const std::vector<std::string> scripts = Scripts();
+    EXPECT_GE(scripts.size(), 1u) << "no scripts found in " << CasesDir();
+    for (const std::string &name : scripts) EXPECT_TRUE(Exists(PictureOf(name))) << name << ".zp has no picture";
 }
 
 // ---- The built-in demo -------------------------------------------------------
@@ -281,6 +274,24 @@ const ErrorCase kErrors[] = {
     {"late mistake stops an early save", "canvas 10 10\nsave\nset brush tipSize=\n", 3, "no value after"},
     // A run-time failure after a save: the saved picture is not written either.
     {"failure after a save writes nothing", "canvas 10 10\nsave\nzoom 0\n", 3, "PNT_ERR_INVALID_PARAMETER"},
+    // A refused record names the field the library refuses and its range,
+    // found among the fields the line sets.
+    {"refused field and its range", "canvas 10 10\nset brush tipSize=500\n", 2, "tipSize 500 is outside 1..200"},
+    {"refused field among several", "canvas 10 10\nset brush color=#ff0000 spacing=5 density=0\n", 2,
+     "density 0 is outside 1..100"},
+    {"refused transparency", "canvas 10 10\nset fill transparency=256\n", 2, "transparency 256 is outside 0..255"},
+    // A parameter error says which argument was wrong and why.
+    {"zoom out of range", "canvas 10 10\nzoom 20000\n", 2, "zoom 20000 is outside 1..10000"},
+    {"seed outside the target", "canvas 100 80\nfill 500 500\n", 2, "seed (500, 500) lies outside the 100 x 80 target"},
+    {"zoomed seed outside the target", "canvas 100 80\nzoom 200\nwand surface 300 20\n", 3,
+     "seed (300, 20) (target pixel (150, 10)) lies outside the 100 x 80 target"},
+    {"pick outside the DC extents", "canvas 100 80\ntarget dc\nextents 10 10 50 50\npick 5 5\n", 4,
+     "point (5, 5) lies outside the DC extents (10, 10, 50, 50)"},
+    // Files are checked before the first line runs.
+    {"missing file on a late line", "canvas 10 10\nsave\nset brush tipBitmap=no-such-tip.png\n", 3,
+     "tipBitmap: cannot open"},
+    {"save into a missing folder", "canvas 10 10\nmoveto 1 1\nsave no-such-folder/out.png\n", 3,
+     "there is no folder 'no-such-folder'"},
 };
 
 class ScriptMistake : public ::testing::TestWithParam<ErrorCase> {};
@@ -306,6 +317,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScriptMistake, ::testing::ValuesIn(kErrors),
                                  if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return n;
                          });
+
+TEST(ZpaintSave, LargePictureSaysItUsesFastCompression)
+{
+    const std::string dir = OutputDir();
+    WriteAll(dir + "\\large.zp", "canvas 2100 2100 background #336699\n");
+    ProgramRun run = RunZpaint("large.zp -o large.png", dir);
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_NE(run.out.find("zpaint: encoding large.png (2100 x 2100) with fast PNG compression"), std::string::npos)
+        << run.out;
+    Picture picture;
+    std::string error;
+    ASSERT_TRUE(LoadPng(dir + "\\large.png", picture, error)) << error;
+    EXPECT_EQ(picture.width, 2100);
+    EXPECT_EQ(picture.rgb[0], 0x33);
+}
 
 TEST(ZpaintCommandLine, UnreadableScriptExitsWithTwo)
 {

@@ -15,8 +15,8 @@ inline bool Writable(void *p, UINT_PTR bytes) { return p && !IsBadWritePtr(p, by
 // stale or forged record, whose rows may be unmapped or another's).
 inline bool HasImage(const BitmapRecord *b)
 {
-    return Readable(b, sizeof(BitmapRecord)) && (b->flags & CORE_BITMAP_ALLOCATED) && b->pixels &&
-           CoreDisplayedWidth(b) > 0 && CoreDisplayedHeight(b) > 0 && CoreIsLiveBitmap(b);
+    // The kernel's answer covers readable, allocated and a positive size.
+    return CoreIsLiveBitmap(b) != 0;
 }
 
 // Zeroed scratch memory of count elements, registered with the kernel while

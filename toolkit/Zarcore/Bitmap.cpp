@@ -14,20 +14,18 @@ int AllocateStorage(BitmapRecord *b, int storedWidth, int storedHeight, int line
     unsigned long long stride = ((unsigned long long)storedWidth * b->bitsPerPixel + 31) / 32 * 4;
     unsigned long long bytes = stride * (unsigned long long)storedHeight;
     if (bytes == 0 || bytes > 0x40000000ull) return 0;
-    HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, DWORD(bytes), nullptr);
-    if (!section) return 0;
-    void *view = MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, 0);
-    if (!view) {
-        CloseHandle(section);
-        return 0;
-    }
-    if (!TrackView(view, section, size_t(bytes))) {
-        UnmapViewOfFile(view);
-        CloseHandle(section);
+    HANDLE section = nullptr;
+    void *view = nullptr;
+    if (!TakeSection(size_t(bytes), &section, &view)) return 0;
+    static volatile LONG serials = 0;
+    const DWORD serial = DWORD(InterlockedIncrement(&serials));
+    if (!TrackView(view, section, size_t(bytes), serial)) {
+        GiveBackSection(section, view, size_t(bytes));
         return 0;
     }
     CoreTrackObject(CORE_KIND_ARRAY, view, line, file);
     b->section = section;
+    b->storageSerial = serial;
     b->pixels = static_cast<BYTE *>(view);
     b->stride = LONG(stride);
     b->storedWidth = storedWidth;
@@ -40,11 +38,13 @@ void ReleaseStorage(BitmapRecord *b)
     if (b->pixels) {
         CoreUntrackObject(CORE_KIND_ARRAY, b->pixels, ZAR_HERE);
         UntrackView(b->pixels);
-        UnmapViewOfFile(b->pixels);
+        GiveBackSection(b->section, b->pixels, size_t(b->stride) * size_t(b->storedHeight));
+    } else if (b->section) {
+        CloseHandle(b->section);
     }
-    if (b->section) CloseHandle(b->section);
     b->pixels = nullptr;
     b->section = nullptr;
+    b->storageSerial = 0;
 }
 
 // Readable, allocated, its geometry the one its storage was made with (rows
@@ -61,7 +61,8 @@ bool HasImage(const BitmapRecord *b)
     const unsigned long long stride = ((unsigned long long)b->storedWidth * bits + 31) / 32 * 4;
     if (static_cast<unsigned long long>(b->stride) != stride) return false;
     if (bits <= 8 && (b->colorCount != (1 << bits) || !b->colorTable)) return false;
-    return IsLiveStorage(b->pixels, b->section, size_t(stride * b->storedHeight), bits <= 8 ? b->colorTable : nullptr);
+    return IsLiveStorage(b->pixels, b->section, b->storageSerial, size_t(stride * b->storedHeight),
+                         bits <= 8 ? b->colorTable : nullptr);
 }
 
 } // namespace core
@@ -132,7 +133,7 @@ int WINAPI CoreFreeBitmap(BitmapRecord *record)
     if (!record) return 0;
     // A stale copy of a freed record names a view that is gone (or mapped
     // anew for another bitmap): only the record is cleared.
-    if ((record->flags & CORE_BITMAP_ALLOCATED) && core::IsLiveStorage(record->pixels, record->section, 0, nullptr)) {
+    if ((record->flags & CORE_BITMAP_ALLOCATED) && core::IsLiveStorage(record->pixels, record->section, record->storageSerial, 0, nullptr)) {
         core::ReleaseStorage(record);
         if (record->colorTable) CoreFreeMemory(record->colorTable, ZAR_HERE);
         if (record->region) CoreDeleteObject(record->region, ZAR_HERE);

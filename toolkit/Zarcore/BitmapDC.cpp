@@ -13,6 +13,7 @@ struct DCInfo {
     HDC dc;
     HBITMAP dib;
     HGDIOBJ previous;
+    HANDLE section; // the bitmap section the DIB section is made over
     DCInfo *next;
 };
 
@@ -35,6 +36,14 @@ struct DCTable {
         LeaveCriticalSection(&lock);
         return found;
     }
+    bool Uses(HANDLE section)
+    {
+        EnterCriticalSection(&lock);
+        const DCInfo *node = first;
+        while (node && node->section != section) node = node->next;
+        LeaveCriticalSection(&lock);
+        return node != nullptr;
+    }
     void Add(DCInfo *node)
     {
         EnterCriticalSection(&lock);
@@ -51,6 +60,8 @@ DCTable &Table()
 }
 
 } // namespace
+
+bool core::SectionHasDC(HANDLE section) { return Table().Uses(section); }
 
 HDC WINAPI CoreCreateBitmapDC(const BitmapRecord *record)
 {
@@ -80,7 +91,7 @@ HDC WINAPI CoreCreateBitmapDC(const BitmapRecord *record)
         CoreFreeMemory(node, ZAR_HERE);
         return nullptr;
     }
-    *node = {dc, dib, SelectObject(dc, dib), nullptr};
+    *node = {dc, dib, SelectObject(dc, dib), record->section, nullptr};
     core::TrackHandle(CORE_KIND_GDI, dc, ZAR_HERE);
     core::TrackHandle(CORE_KIND_GDI, dib, ZAR_HERE);
     Table().Add(node);

@@ -14,11 +14,29 @@ void CountTrackingError();
 bool UntrackObjectIfPresent(int kind, const void *object);
 
 // The pixel views the kernel mapped (Tracking.cpp): registered while they
-// live; IsLiveStorage tells whether view is one of them, made on section and
-// holding at least bytes, and colorTable (when given) a live kernel block.
-bool TrackView(const void *view, HANDLE section, size_t bytes);
+// live; IsLiveStorage tells whether view is one of them, made on section
+// for the storage of that serial (a view the section cache hands out again
+// gets a new serial, so a stale record of its earlier bitmap never matches)
+// and holding at least bytes, and colorTable (when given) a live kernel
+// block.
+bool TrackView(const void *view, HANDLE section, size_t bytes, DWORD serial);
 void UntrackView(const void *view);
-bool IsLiveStorage(const void *view, HANDLE section, size_t bytes, const void *colorTable);
+bool IsLiveStorage(const void *view, HANDLE section, DWORD serial, size_t bytes, const void *colorTable);
+
+// Paging-file sections kept for reuse (SectionCache.cpp). Making, mapping,
+// first touching and unmapping a section cost wine about a millisecond, as
+// much as a small work surface's whole use, and every drawing call makes
+// two or three surfaces.
+// TakeSection: a section whose view holds at least bytes, its first bytes
+// zeroed: a cached one, or a new one. False when none can be made.
+bool TakeSection(size_t bytes, HANDLE *section, void **view);
+// GiveBackSection: keeps the section for reuse when no DC still draws into
+// it and the cache has room; else unmaps and closes it.
+void GiveBackSection(HANDLE section, void *view, size_t bytes);
+// Whether a DC made by CoreCreateBitmapDC still draws into section.
+bool SectionHasDC(HANDLE section);
+// Unmaps and closes every cached section (the library is unloaded).
+void ReleaseCachedSections();
 
 // A record of a live image the kernel made (CoreIsLiveBitmap).
 bool HasImage(const BitmapRecord *b);

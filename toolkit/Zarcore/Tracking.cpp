@@ -26,6 +26,7 @@ using Table = PointerTable<Entry>;
 struct View {
     HANDLE section;
     size_t bytes;
+    DWORD serial;
 };
 
 struct Tables {
@@ -140,10 +141,10 @@ int WINAPI CoreEnumTracked(CoreTrackVisitor visit, void *user)
 
 namespace core {
 
-bool TrackView(const void *view, HANDLE section, size_t bytes)
+bool TrackView(const void *view, HANDLE section, size_t bytes, DWORD serial)
 {
     Locked l;
-    return T().views.Insert(view, View{section, bytes});
+    return T().views.Insert(view, View{section, bytes, serial});
 }
 
 void UntrackView(const void *view)
@@ -152,11 +153,12 @@ void UntrackView(const void *view)
     if (auto *slot = T().views.Find(view)) T().views.Erase(slot);
 }
 
-bool IsLiveStorage(const void *view, HANDLE section, size_t bytes, const void *colorTable)
+bool IsLiveStorage(const void *view, HANDLE section, DWORD serial, size_t bytes, const void *colorTable)
 {
     Locked l;
     auto *slot = T().views.Find(view);
-    if (!slot || slot->value.section != section || bytes > slot->value.bytes) return false;
+    if (!slot || slot->value.section != section || slot->value.serial != serial || bytes > slot->value.bytes)
+        return false;
     if (!colorTable) return true;
     auto *table = T().objects.Find(colorTable);
     return table && table->value.kind == CORE_KIND_ARRAY;

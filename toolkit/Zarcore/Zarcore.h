@@ -41,6 +41,14 @@ extern "C" {
 #define CORE_BITMAP_RECORD_SIZE 168
 #define CORE_BITMAP_ALLOCATED 0x1u
 
+/* CoreCreateBitmap's memoryKind, order and viewPerspective as hosts and the
+ * library pass them: pixels in a paging-file section, rows kept top-down,
+ * displayed as stored. The kernel records memoryKind and order in the
+ * record; 1 is the only value the toolkit uses for either. */
+#define CORE_MEMORY_SECTION 1
+#define CORE_ORDER_TOP_DOWN 1
+#define CORE_PERSPECTIVE_NORMAL 1
+
 /* The kernel's bitmap record. Offsets 12, 16, 20, 36 and 48 are the public
  * interface; the rest is the kernel's own bookkeeping. A zeroed record is an
  * empty bitmap. */
@@ -61,7 +69,8 @@ typedef struct BitmapRecord {
     HRGN region;            /*  52  region attached by the display library, owned */
     LONG storedWidth;       /*  56  displayed width = stored width */
     LONG storedHeight;      /*  60  displayed height = stored height */
-    BYTE reserved[168 - 64];
+    DWORD storageSerial;    /*  64  which mapping of the view holds the pixels */
+    BYTE reserved[168 - 68];
 } BitmapRecord;
 
 /* ViewPerspective 5..8 display the bitmap with its axes swapped: the

@@ -87,26 +87,6 @@ void RegionBuilder::AddRect(const RECT &r)
     PutRect(r);
 }
 
-bool RegionBuilder::AddRegion(HRGN region)
-{
-    if (failed_) return true;
-    if (GetObjectType(region) != OBJ_REGION) return false;
-    HRGN copy = NewRegion();
-    const int kind = copy ? CombineRgn(copy, region, nullptr, RGN_COPY) : ERROR;
-    if (kind == ERROR) {
-        if (copy) CoreDeleteObject(copy, ZAR_HERE);
-        failed_ = true;
-        return true;
-    }
-    if (kind == NULLREGION) {
-        CoreDeleteObject(copy, ZAR_HERE);
-        return true;
-    }
-    added_ = true;
-    Push(copy, 0);
-    return true;
-}
-
 void RegionBuilder::FlushBand()
 {
     for (int k = 0; k < bandRuns_ && !failed_; ++k) PutRect({band_[2 * k], bandTop_, band_[2 * k + 1], bandBottom_});
@@ -248,13 +228,6 @@ int WINAPI ViewAddRegionRect(ViewRegionBuilder *builder, const RECT *rect)
     ViewRegionBuilder *b = Live(builder);
     if (!b || !view::Readable(rect, sizeof(RECT))) return 0;
     b->builder.AddRect(*rect);
-    return b->builder.Ready() ? 1 : 0;
-}
-
-int WINAPI ViewAddRegion(ViewRegionBuilder *builder, HRGN region)
-{
-    ViewRegionBuilder *b = Live(builder);
-    if (!b || !b->builder.AddRegion(region)) return 0;
     return b->builder.Ready() ? 1 : 0;
 }
 

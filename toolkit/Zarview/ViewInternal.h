@@ -47,9 +47,6 @@ public:
     void AddRun(LONG y, LONG x0, LONG x1);
     // One rectangle (left < right and top < bottom, else skipped).
     void AddRect(const RECT &r);
-    // A copy of region, merged in the tree as one more piece; false when
-    // region is not a region (nothing changes).
-    bool AddRegion(HRGN region);
     // Nothing non-empty was added since the last Finish.
     bool Empty() const { return !added_; }
     // The region of everything added (an empty region when nothing was),

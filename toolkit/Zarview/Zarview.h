@@ -83,9 +83,8 @@ ZARVIEW_API int WINAPI ViewPaintBitmapToDC(HDC dc, const BitmapRecord *bitmap, c
 
 /* ---- Building regions -------------------------------------------------
  *
- * A streaming region builder: ViewBeginRegion, then any number of runs,
- * rectangles and regions in any order, then ViewFinishRegion, which gives
- * their union.
+ * A streaming region builder: ViewBeginRegion, then any number of runs and
+ * rectangles in any order, then ViewFinishRegion, which gives their union.
  * Runs of one row in a row (same y, rising x0) and rows in rising y are the
  * fast case: rows that repeat the row above on the next line become one
  * band. Costs about n log n in the number of runs and rectangles with small
@@ -105,12 +104,6 @@ ZARVIEW_API int WINAPI ViewAddRegionRun(ViewRegionBuilder *builder, LONG y, LONG
 /* Adds a rectangle (left < right and top < bottom; others add nothing).
  * Returns as ViewAddRegionRun, and 0 for an unreadable rect. */
 ZARVIEW_API int WINAPI ViewAddRegionRect(ViewRegionBuilder *builder, const RECT *rect);
-/* Adds the pixels of region, a copy of which the builder merges into its
- * tree as one more piece (the caller keeps its region): many regions, such
- * as the widened pieces of a long dashed outline, unite in n log n with
- * about log2(n) of them alive. Returns as ViewAddRegionRun, and 0 for a
- * handle that is not a region (nothing added). */
-ZARVIEW_API int WINAPI ViewAddRegion(ViewRegionBuilder *builder, HRGN region);
 /* Ends the builder (freed in every case; the pointer is dead afterwards)
  * and returns a new tracked region, the union of everything added: an empty
  * region when nothing was, null when builder is not a live builder or

@@ -8,24 +8,17 @@
 
 namespace {
 
-struct StatusName {
-    int status;
-    const char *name;
-};
-
-const StatusName kStatusNames[] = {
-    {PNT_SUCCESS, "PNT_SUCCESS"},
-    {PNT_FAILURE, "PNT_FAILURE"},
-    {PNT_ERR_FAILED, "PNT_ERR_FAILED"},
-    {PNT_ERR_BAD_BITMAP, "PNT_ERR_BAD_BITMAP"},
-    {PNT_ERR_INVALID_PARAMETER, "PNT_ERR_INVALID_PARAMETER"},
-    {PNT_ERR_PAINT_FAILED, "PNT_ERR_PAINT_FAILED"},
-    {PNT_ERR_DC_CREATE, "PNT_ERR_DC_CREATE"},
-};
+// Every status an export returns; their names are PntStatusName's.
+const int kStatuses[] = {PNT_SUCCESS,           PNT_FAILURE,          PNT_ERR_FAILED,   PNT_ERR_BAD_BITMAP,
+                         PNT_ERR_INVALID_PARAMETER, PNT_ERR_PAINT_FAILED, PNT_ERR_DC_CREATE};
 
 // The largest view the host keeps for a zoomed target; a bigger window
 // would only cost memory, the library paints what lies inside it.
 const int kMaxViewSide = 4096;
+
+// Pictures above this many pixels are encoded with the fast PNG settings:
+// the full search takes seconds there and saves only a little.
+const long long kFastSavePixels = 4LL * 1024 * 1024;
 
 int WINAPI ChangeCallback(int phase, int targetKind, const RECT *changed, void *userData)
 {
@@ -40,11 +33,6 @@ std::string RectText(const RECT &r)
     return text;
 }
 
-bool IsAbsolute(const std::string &path)
-{
-    return (!path.empty() && (path[0] == '/' || path[0] == '\\')) || (path.size() > 1 && path[1] == ':');
-}
-
 std::wstring Widen(const std::string &utf8)
 {
     int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -55,21 +43,16 @@ std::wstring Widen(const std::string &utf8)
 
 } // namespace
 
-std::string StatusText(int status)
-{
-    for (const StatusName &s : kStatusNames)
-        if (s.status == status) return std::string(s.name) + " (" + std::to_string(status) + ")";
-    return "unknown status (" + std::to_string(status) + ")";
-}
+std::string StatusText(int status) { return std::string(PntStatusName(status)) + " (" + std::to_string(status) + ")"; }
 
 bool StatusFromToken(const Token &token, int &status)
 {
     if (token.kind == Token::Number) return TokenInt(token, status);
     if (token.kind != Token::Word) return false;
-    for (const StatusName &s : kStatusNames) {
-        std::string name = s.name;
+    for (int s : kStatuses) {
+        std::string name = PntStatusName(s);
         if (token.text == name || "PNT_" + token.text == name || "PNT_ERR_" + token.text == name) {
-            status = s.status;
+            status = s;
             return true;
         }
     }
@@ -199,21 +182,39 @@ void Host::ReleaseTargets()
 
 // ---- Status checks -------------------------------------------------------
 
-void Host::ExportFailed(const char *exportName, int status, const char *expected)
+void Host::ExportFailed(const char *exportName, int status, const char *expected, const std::string &why)
 {
     std::string message = std::string(exportName) + " returned " + StatusText(status);
     if (expected) message += std::string(", expected ") + expected;
-    Fail(message + " at line " + std::to_string(line_));
+    message += " at line " + std::to_string(line_);
+    Fail(why.empty() ? message : why + " (" + message + ")");
 }
 
-void Host::Check(const char *exportName, int status)
+void Host::Check(const char *exportName, int status, const std::string &why)
 {
     if (expecting_) {
         ++expectedCalls_;
-        if (status != expected_) ExportFailed(exportName, status, StatusText(expected_).c_str());
+        if (status != expected_) ExportFailed(exportName, status, StatusText(expected_).c_str(), why);
         return;
     }
-    if (status != PNT_SUCCESS) ExportFailed(exportName, status, nullptr);
+    if (status != PNT_SUCCESS) ExportFailed(exportName, status, nullptr, why);
+}
+
+std::string Host::OutsideTarget(const char *what, int x, int y, bool mapped) const
+{
+    std::string point = std::string(what) + " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    if (!dcMode_) {
+        int tx = MulDiv(x, 100, zoom_) + MulDiv(offsetX_, 100, zoom_);
+        int ty = MulDiv(y, 100, zoom_) + MulDiv(offsetY_, 100, zoom_);
+        if (tx >= 0 && ty >= 0 && tx < canvas_.width && ty < canvas_.height) return "";
+        if (tx != x || ty != y) point += " (target pixel (" + std::to_string(tx) + ", " + std::to_string(ty) + "))";
+        return point + " lies outside the " + std::to_string(canvas_.width) + " x " +
+               std::to_string(canvas_.height) + " target";
+    }
+    // On a DC the point is snapped to the zoom grid, then taken as DC pixels.
+    POINT p{mapped ? MulDiv(MulDiv(x, 100, zoom_), zoom_, 100) : x, mapped ? MulDiv(MulDiv(y, 100, zoom_), zoom_, 100) : y};
+    if (PtInRect(&extents_, p)) return "";
+    return point + " lies outside the DC extents " + RectText(extents_);
 }
 
 void Host::CheckAlways(const char *exportName, int status)
@@ -295,7 +296,10 @@ void Host::TargetDC()
     DeleteObject(brush);
     dcMode_ = true;
     Check("V_PntSetMetrics", V_PntSetMetrics(handle_, 0, nullptr, palette_));
-    if (!extentsSet_) CheckAlways("V_PntSetDCExtents", V_PntSetDCExtents(handle_, &all));
+    if (!extentsSet_) {
+        CheckAlways("V_PntSetDCExtents", V_PntSetDCExtents(handle_, &all));
+        extents_ = all;
+    }
 }
 
 void Host::TargetBitmap()
@@ -314,7 +318,11 @@ void Host::Zoom(int percent, int offsetX, int offsetY)
 {
     PntTransform t{percent, offsetX, offsetY};
     int status = V_PntSetTransformation(handle_, &t);
-    Check("V_PntSetTransformation", status);
+    bool outside = percent < PNT_ZOOM_MIN || percent > PNT_ZOOM_MAX;
+    Check("V_PntSetTransformation", status,
+          outside ? "zoom " + std::to_string(percent) + " is outside " + std::to_string(PNT_ZOOM_MIN) + ".." +
+                        std::to_string(PNT_ZOOM_MAX)
+                  : std::string());
     if (status != PNT_SUCCESS) return;
     zoom_ = percent;
     offsetX_ = offsetX;
@@ -326,7 +334,10 @@ void Host::Extents(const RECT &extents)
 {
     int status = V_PntSetDCExtents(handle_, &extents);
     Check("V_PntSetDCExtents", status);
-    if (status == PNT_SUCCESS) extentsSet_ = true;
+    if (status == PNT_SUCCESS) {
+        extentsSet_ = true;
+        extents_ = extents;
+    }
 }
 
 // The window of an editor showing the target at the current zoom.
@@ -378,7 +389,41 @@ void Host::SetProperty(const RecordDef &record, const std::vector<Token> &fields
     }
     DWORD header[2] = {static_cast<DWORD>(record.size), hasMask ? mask : fieldMask};
     std::memcpy(bytes.data(), header, sizeof header);
-    Check("V_PntSetProperty", V_PntSetProperty(handle_, record.id, bytes.data()));
+    int status = V_PntSetProperty(handle_, record.id, bytes.data());
+    Check("V_PntSetProperty", status,
+          status == PNT_FAILURE && !expecting_ ? RefusedField(record, fields, bytes) : std::string());
+}
+
+// The library refuses a record at its first bad field, leaving the fields
+// before it applied; setting the fields' mask bits one at a time finds the
+// one refused. The script stops here, so the trial sets do no harm.
+std::string Host::RefusedField(const RecordDef &record, const std::vector<Token> &fields, std::vector<BYTE> bytes)
+{
+    for (const Token &t : fields) {
+        DWORD header[2] = {static_cast<DWORD>(record.size), FindField(record, t.key)->mask};
+        std::memcpy(bytes.data(), header, sizeof header);
+        if (V_PntSetProperty(handle_, record.id, bytes.data()) == PNT_SUCCESS) continue;
+        // One mask bit may cover several fields: name the one out of range,
+        // else the file, else the first.
+        std::string file;
+        for (const Token &u : fields) {
+            const FieldDef *f = FindField(record, u.key);
+            if (f->mask != header[1]) continue;
+            long long minimum, maximum;
+            if (FieldRange(record, *f, minimum, maximum)) {
+                long long value = f->kind == FieldKind::Int && minimum >= 0
+                                      ? static_cast<long long>(*reinterpret_cast<const DWORD *>(&bytes[f->offset]))
+                                      : *reinterpret_cast<const int *>(&bytes[f->offset]);
+                if (value < minimum || value > maximum)
+                    return std::string(f->name) + " " + u.text + " is outside " + std::to_string(minimum) +
+                           ".." + std::to_string(maximum);
+            }
+            if (file.empty() && (f->kind == FieldKind::Bitmap || f->kind == FieldKind::Pattern))
+                file = std::string(f->name) + " '" + u.text + "' was refused (the library could not copy it)";
+        }
+        return file.empty() ? t.key + "=" + t.text + " was refused" : file;
+    }
+    return std::string();
 }
 
 // ---- Brush, clip, pick ---------------------------------------------------
@@ -418,7 +463,7 @@ COLORREF Host::Pick(int x, int y)
     RequireCanvas();
     COLORREF colour = CLR_INVALID;
     int status = V_PntPickColor(handle_, CallDC(), x, y, &colour);
-    Check("V_PntPickColor", status);
+    Check("V_PntPickColor", status, status == PNT_ERR_INVALID_PARAMETER ? OutsideTarget("point", x, y, false) : "");
     if (status == PNT_SUCCESS) std::printf("pick %d %d: %s\n", x, y, ColourText(colour).c_str());
     return colour;
 }
@@ -439,7 +484,7 @@ void Host::WandSurface(int x, int y)
     POINT seed{x, y};
     HRGN region = nullptr;
     int status = V_PntRegionSurface(handle_, CallDC(), &seed, &region);
-    Check("V_PntRegionSurface", status);
+    Check("V_PntRegionSurface", status, status == PNT_ERR_INVALID_PARAMETER ? OutsideTarget("seed", x, y, true) : "");
     TakeRegion(status, region);
 }
 
@@ -449,7 +494,7 @@ void Host::WandBorder(int x, int y, COLORREF border)
     POINT seed{x, y};
     HRGN region = nullptr;
     int status = V_PntRegionBorder(handle_, CallDC(), &seed, border, &region);
-    Check("V_PntRegionBorder", status);
+    Check("V_PntRegionBorder", status, status == PNT_ERR_INVALID_PARAMETER ? OutsideTarget("seed", x, y, true) : "");
     TakeRegion(status, region);
 }
 
@@ -527,14 +572,16 @@ void Host::Fill(int x, int y)
 {
     RequireCanvas();
     POINT seed{x, y};
-    Check("V_PntFillSurface", V_PntFillSurface(handle_, CallDC(), &seed));
+    int status = V_PntFillSurface(handle_, CallDC(), &seed);
+    Check("V_PntFillSurface", status, status == PNT_ERR_INVALID_PARAMETER ? OutsideTarget("seed", x, y, true) : "");
 }
 
 void Host::FillBorder(int x, int y, COLORREF border)
 {
     RequireCanvas();
     POINT seed{x, y};
-    Check("V_PntFillBorder", V_PntFillBorder(handle_, CallDC(), &seed, border));
+    int status = V_PntFillBorder(handle_, CallDC(), &seed, border);
+    Check("V_PntFillBorder", status, status == PNT_ERR_INVALID_PARAMETER ? OutsideTarget("seed", x, y, true) : "");
 }
 
 void Host::Replace(COLORREF colour)
@@ -595,49 +642,25 @@ void Host::Save(const std::string &path, bool view)
     // so it is drawn over the target's picture, not over the zoomed view.
     if (showSelection_ && selection_ && (dcMode_ || !view)) DrawOutline(picture, selection_, showSolid_, showColour_);
     PendingFile file{path, {}, picture.width, picture.height};
-    if (!EncodePng(picture, file.png)) Fail("save: could not encode '" + path + "'");
+    bool fast = static_cast<long long>(picture.width) * picture.height > kFastSavePixels;
+    if (fast) {
+        std::printf("zpaint: encoding %s (%d x %d) with fast PNG compression\n", path.c_str(), picture.width,
+                    picture.height);
+        std::fflush(stdout);
+    }
+    if (!EncodePng(picture, file.png, fast)) Fail("save: could not encode '" + path + "'");
     pending_.push_back(std::move(file));
 }
 
 // ---- Resources -----------------------------------------------------------
 
-std::string Host::ResolveInput(const std::string &path) const
-{
-    if (IsAbsolute(path) || inputDir_.empty()) return path;
-    return inputDir_ + "/" + path;
-}
-
-// A checkerboard tile made on the spot, for scripts that carry no files
-// (the built-in demo): "checker:<cell>:#rrggbb:#rrggbb", 2 x 2 cells.
-static bool MakeChecker(const std::string &name, Picture &picture)
-{
-    int cell = 0;
-    unsigned a = 0, b = 0;
-    char end = 0;
-    if (std::sscanf(name.c_str(), "checker:%d:#%6x:#%6x%c", &cell, &a, &b, &end) != 3 || cell < 1 || cell > 256)
-        return false;
-    picture.width = picture.height = 2 * cell;
-    picture.rgb.resize(size_t(picture.width) * picture.height * 3);
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            const unsigned c = ((x / cell) + (y / cell)) % 2 ? b : a;
-            uint8_t *p = picture.Pixel(x, y);
-            p[0] = uint8_t(c >> 16);
-            p[1] = uint8_t(c >> 8);
-            p[2] = uint8_t(c);
-        }
-    return true;
-}
+std::string Host::ResolveInput(const std::string &path) const { return ScriptFile(inputDir_, path); }
 
 Picture Host::LoadPicture(const std::string &path)
 {
     Picture picture;
     std::string error;
-    if (path.compare(0, 8, "checker:") == 0) {
-        if (!MakeChecker(path, picture)) Fail("bad checker '" + path + "' (checker:<cell>:#rrggbb:#rrggbb)");
-        return picture;
-    }
-    if (!LoadPng(ResolveInput(path), picture, error)) Fail(error);
+    if (!LoadScriptPicture(inputDir_, path, picture, error)) Fail(error);
     return picture;
 }
 

@@ -125,11 +125,18 @@ public:
     void OnChange(int phase, int targetKind, const RECT *changed);
 
 private:
-    // Requires PNT_SUCCESS (or the expected status) from a gesture's export.
-    void Check(const char *exportName, int status);
+    // Requires PNT_SUCCESS (or the expected status) from a gesture's export;
+    // why, when given, says what was wrong with the arguments.
+    void Check(const char *exportName, int status, const std::string &why = std::string());
     // Requires PNT_SUCCESS from a call the host makes on its own behalf.
     void CheckAlways(const char *exportName, int status);
-    [[noreturn]] void ExportFailed(const char *exportName, int status, const char *expected);
+    [[noreturn]] void ExportFailed(const char *exportName, int status, const char *expected,
+                                   const std::string &why = std::string());
+    // Why a point was refused as outside the target (or the DC extents),
+    // or "" when it lies inside. mapped: the export maps it by the zoom.
+    std::string OutsideTarget(const char *what, int x, int y, bool mapped) const;
+    // Which of a refused record's fields the library refuses, and why.
+    std::string RefusedField(const RecordDef &record, const std::vector<Token> &fields, std::vector<BYTE> bytes);
     void RequireCanvas() const;
     // The device context passed to drawing calls: the DC-only surface, or
     // the view that shows the target bitmap.
@@ -165,6 +172,7 @@ private:
     HPALETTE palette_ = nullptr;
     bool dcMode_ = false;
     bool extentsSet_ = false;
+    RECT extents_{};
     Surface dcSurface_;
     Surface view_;
     int zoom_ = 100, offsetX_ = 0, offsetY_ = 0;

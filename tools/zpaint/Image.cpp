@@ -1,6 +1,7 @@
 #include "Image.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 
 // The stb implementations live in this one file. They are a third party's
@@ -65,11 +66,18 @@ bool LoadPng(const std::string &path, Picture &picture, std::string &error)
     return true;
 }
 
-bool EncodePng(const Picture &picture, std::vector<uint8_t> &png)
+bool EncodePng(const Picture &picture, std::vector<uint8_t> &png, bool fast)
 {
     png.clear();
-    return stbi_write_png_to_func(AppendBytes, &png, picture.width, picture.height, 3, picture.rgb.data(),
-                                  picture.width * 3) != 0;
+    // The writer's settings are globals: set for this call only.
+    const int kDefaultLevel = 8, kFastLevel = 5, kAllFilters = -1, kUpFilter = 2;
+    stbi_write_png_compression_level = fast ? kFastLevel : kDefaultLevel;
+    stbi_write_force_png_filter = fast ? kUpFilter : kAllFilters;
+    bool ok = stbi_write_png_to_func(AppendBytes, &png, picture.width, picture.height, 3, picture.rgb.data(),
+                                     picture.width * 3) != 0;
+    stbi_write_png_compression_level = kDefaultLevel;
+    stbi_write_force_png_filter = kAllFilters;
+    return ok;
 }
 
 bool WriteFileWhole(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error)
@@ -189,6 +197,23 @@ HBITMAP DibFromPicture(const Picture &picture)
         }
     }
     return dib;
+}
+
+PictureDifference ComparePictures(const Picture &expected, const Picture &actual, int tolerance)
+{
+    PictureDifference result;
+    result.picture = expected;
+    for (int y = 0; y < expected.height; ++y)
+        for (int x = 0; x < expected.width; ++x) {
+            const uint8_t *e = expected.Pixel(x, y), *a = actual.Pixel(x, y);
+            int d = 0;
+            for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(e[c] - a[c]));
+            result.worst = std::max(result.worst, d);
+            uint8_t *out = result.picture.Pixel(x, y);
+            if (d > tolerance) ++result.beyond;
+            for (int c = 0; c < 3; ++c) out[c] = d > tolerance ? (c == 0 ? 255 : 0) : static_cast<uint8_t>(e[c] / 3);
+        }
+    return result;
 }
 
 void DrawOutline(Picture &picture, HRGN region, bool solid, COLORREF colour)

@@ -24,8 +24,10 @@ struct Picture {
 
 // Reads a PNG (any colour type; alpha is dropped). false with error set.
 bool LoadPng(const std::string &path, Picture &picture, std::string &error);
-// Encodes a picture as PNG bytes.
-bool EncodePng(const Picture &picture, std::vector<uint8_t> &png);
+// Encodes a picture as PNG bytes. fast: the least compression effort and
+// one row filter ("up") for every row in place of trying all five: about
+// half the time, files about as large for painted pictures.
+bool EncodePng(const Picture &picture, std::vector<uint8_t> &png, bool fast = false);
 // Writes bytes through a temporary file renamed into place, so a failed
 // write never leaves a truncated picture under the final name.
 bool WriteFileWhole(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error);
@@ -40,6 +42,17 @@ Picture PictureFromBitmap(const BitmapRecord &bitmap);
 bool BitmapFromPicture(const Picture &picture, BitmapRecord &bitmap);
 // A 24-bit top-down DIB section holding the picture (for GDI pattern fields).
 HBITMAP DibFromPicture(const Picture &picture);
+
+// How an actual picture differs from the expected one of the same size:
+// the pixels where some channel differs by more than tolerance, the largest
+// channel difference, and a difference picture (the expected picture
+// darkened to a third, with the pixels beyond the tolerance red).
+struct PictureDifference {
+    int beyond = 0;
+    int worst = 0;
+    Picture picture;
+};
+PictureDifference ComparePictures(const Picture &expected, const Picture &actual, int tolerance);
 
 // Outlines a region over the picture: every pixel of the region with a
 // 4-neighbour outside it (or on the picture's edge). solid = false draws

@@ -2,9 +2,11 @@
 
 #include "Args.h"
 #include "Host.h"
+#include "Image.h"
 #include "Zarpaint.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -135,9 +137,7 @@ const RecordDef kRecords[] = {
     {"text", PntGroupText, sizeof(PntTextProps), kText},
 };
 
-static_assert(sizeof(PntBrushProps) == 60 && sizeof(PntShapeProps) == 76 && sizeof(PntRegionProps) == 24 &&
-                  sizeof(PntFillProps) == 52 && sizeof(PntTextProps) == 64,
-              "record sizes are part of the interface");
+// The record sizes are checked where they are declared (Zarpaint.h).
 
 bool LookUpName(const NamedValue *names, const std::string &word, int &value)
 {
@@ -280,4 +280,89 @@ void StoreFieldValue(Host &host, const FieldDef &field, const Token &value, BYTE
         return;
     }
     }
+}
+
+std::string ScriptFile(const std::string &scriptDir, const std::string &path)
+{
+    bool absolute = (!path.empty() && (path[0] == '/' || path[0] == '\\')) || (path.size() > 1 && path[1] == ':');
+    if (absolute || scriptDir.empty()) return path;
+    return scriptDir + "/" + path;
+}
+
+namespace {
+
+// A checkerboard tile made on the spot, for scripts that carry no files
+// (the built-in demo): "checker:<cell>:#rrggbb:#rrggbb", 2 x 2 cells.
+bool MakeChecker(const std::string &name, Picture &picture)
+{
+    int cell = 0;
+    unsigned a = 0, b = 0;
+    char end = 0;
+    if (std::sscanf(name.c_str(), "checker:%d:#%6x:#%6x%c", &cell, &a, &b, &end) != 3 || cell < 1 || cell > 256)
+        return false;
+    picture.width = picture.height = 2 * cell;
+    picture.rgb.resize(size_t(picture.width) * picture.height * 3);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const unsigned c = ((x / cell) + (y / cell)) % 2 ? b : a;
+            uint8_t *p = picture.Pixel(x, y);
+            p[0] = uint8_t(c >> 16);
+            p[1] = uint8_t(c >> 8);
+            p[2] = uint8_t(c);
+        }
+    return true;
+}
+
+} // namespace
+
+bool LoadScriptPicture(const std::string &scriptDir, const std::string &name, Picture &picture, std::string &error)
+{
+    if (name.compare(0, 8, "checker:") == 0) {
+        if (MakeChecker(name, picture)) return true;
+        error = "bad checker '" + name + "' (checker:<cell>:#rrggbb:#rrggbb)";
+        return false;
+    }
+    return LoadPng(ScriptFile(scriptDir, name), picture, error);
+}
+
+bool CheckFieldFile(const FieldDef &field, const Token &value, const std::string &scriptDir, std::string &error)
+{
+    if ((field.kind != FieldKind::Bitmap && field.kind != FieldKind::Pattern) || IsNone(value)) return true;
+    Picture picture;
+    if (LoadScriptPicture(scriptDir, value.text, picture, error)) return true;
+    error = std::string(field.name) + ": " + error;
+    return false;
+}
+
+namespace {
+
+// What the tools refuse (Zarpaint.h); every other value is taken.
+struct FieldRangeDef {
+    int group;
+    const char *field;
+    long long minimum, maximum;
+};
+
+const FieldRangeDef kRanges[] = {
+    {PntGroupBrush, "tipSize", PNT_BRUSH_TIP_SIZE_MIN, PNT_BRUSH_TIP_SIZE_MAX},
+    {PntGroupBrush, "spacing", PNT_BRUSH_SPACING_MIN, PNT_BRUSH_SPACING_MAX},
+    {PntGroupBrush, "density", PNT_BRUSH_DENSITY_MIN, PNT_BRUSH_DENSITY_MAX},
+    {PntGroupBrush, "transparency", 0, PNT_TRANSPARENCY_MAX},
+    {PntGroupBrush, "fadeDistance", 0, PNT_BRUSH_FADE_DISTANCE_MAX},
+    {PntGroupShape, "transparency", 0, PNT_TRANSPARENCY_MAX},
+    {PntGroupFill, "transparency", 0, PNT_TRANSPARENCY_MAX},
+    {PntGroupText, "transparency", 0, PNT_TRANSPARENCY_MAX},
+};
+
+} // namespace
+
+bool FieldRange(const RecordDef &record, const FieldDef &field, long long &minimum, long long &maximum)
+{
+    for (const FieldRangeDef &r : kRanges)
+        if (r.group == record.id && std::strcmp(r.field, field.name) == 0) {
+            minimum = r.minimum;
+            maximum = r.maximum;
+            return true;
+        }
+    return false;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 class Host;
+struct Picture;
 
 enum class FieldKind {
     Int,       // number, or one of the field's names ("a|b" for flag fields)
@@ -55,5 +56,17 @@ bool CheckFieldValue(const FieldDef &field, const Token &value, std::string &err
 // Stores the value into the record's bytes, loading files and making GDI
 // objects through the host, which keeps them alive for the whole script.
 void StoreFieldValue(Host &host, const FieldDef &field, const Token &value, BYTE *record);
+
+// A file a script names, relative to the script's folder unless absolute.
+std::string ScriptFile(const std::string &scriptDir, const std::string &path);
+// The picture a bitmap field names: a PNG file, or a checkerboard made on
+// the spot ("checker:<cell>:#rrggbb:#rrggbb"). false with error set.
+bool LoadScriptPicture(const std::string &scriptDir, const std::string &name, Picture &picture,
+                       std::string &error);
+// For a field that names a PNG file: false, saying why, when the file cannot
+// be read as a picture. Other fields and "none" pass.
+bool CheckFieldFile(const FieldDef &field, const Token &value, const std::string &scriptDir, std::string &error);
+// The values the library accepts for the field; false when it checks none.
+bool FieldRange(const RecordDef &record, const FieldDef &field, long long &minimum, long long &maximum);
 
 #endif

@@ -13,7 +13,7 @@ std::string Where(const Script &script, int line) { return script.name + ":" + s
 } // namespace
 
 bool LoadScript(const std::string &text, const std::string &name, const std::string &defaultPicture,
-                Script &script, std::vector<std::string> &errors)
+                const std::string &scriptDir, Script &script, std::vector<std::string> &errors)
 {
     script = Script{};
     script.name = name;
@@ -22,6 +22,7 @@ bool LoadScript(const std::string &text, const std::string &name, const std::str
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
     RunContext check;
     check.defaultPicture = defaultPicture;
+    check.scriptDir = scriptDir;
     for (int number = 1; start <= text.size(); ++number) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();

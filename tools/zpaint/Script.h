@@ -21,9 +21,10 @@ struct Script {
     bool saves = false; // some line saves a picture
 };
 
-// Splits and checks every line. Each error reads "name:line: message".
+// Splits and checks every line, and every file the lines name (found in
+// scriptDir). Each error reads "name:line: message".
 bool LoadScript(const std::string &text, const std::string &name, const std::string &defaultPicture,
-                Script &script, std::vector<std::string> &errors);
+                const std::string &scriptDir, Script &script, std::vector<std::string> &errors);
 
 // Runs the checked script; when no line saves, the target is saved to
 // defaultPicture at the end. false with error set at the first failure.

@@ -143,6 +143,8 @@ void Set(RunContext &c, Args &a)
         if (!field) a.Error("'" + t.key + "' is not a field of " + group + " (" + FieldList(*record) + ")");
         std::string error;
         if (!CheckFieldValue(*field, t, error)) a.Error(error);
+        // A file that cannot be read stops the script before it paints.
+        if (!c.host && !CheckFieldFile(*field, t, c.scriptDir, error)) a.Error(error);
         fields.push_back(t);
     }
     if (c.host) c.host->SetProperty(*record, fields, hasMask, mask);
@@ -206,6 +208,15 @@ void Save(RunContext &c, Args &a)
         path = a.Text("a file name");
     if (a.TakeWord("view")) view = true;
     a.End();
+    if (!c.host) {
+        // The pictures are written after the last line: a folder that is
+        // not there is found now, before anything is painted.
+        size_t slash = path.find_last_of("/\\");
+        std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+        DWORD attributes = folder.empty() ? FILE_ATTRIBUTE_DIRECTORY : GetFileAttributesA(folder.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            a.Error("cannot write '" + path + "': there is no folder '" + folder + "'");
+    }
     if (c.host) c.host->Save(path, view);
 }
 

@@ -15,6 +15,7 @@ class Host;
 struct RunContext {
     Host *host = nullptr;       // null: check only
     std::string defaultPicture; // what `save` without a file name writes
+    std::string scriptDir;      // where the files a script names are found
 };
 
 // Checks or runs one non-empty line; throws ScriptError.

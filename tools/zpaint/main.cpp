@@ -98,7 +98,7 @@ int main(int argc, char **argv)
 
     Script script;
     std::vector<std::string> errors;
-    if (!LoadScript(text, name, output, script, errors)) {
+    if (!LoadScript(text, name, output, Folder(scriptPath), script, errors)) {
         for (const std::string &e : errors) std::fprintf(stderr, "%s\n", e.c_str());
         return 1;
     }

@@ -1,0 +1,149 @@
+// Paintpad's undo history as a host uses it: the library's before-
+// notifications feed it while the exports paint a target bitmap; undo must
+// give back the target byte for byte, and cost what changed.
+#include "TestSupport.h"
+#include "Undo.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Host {
+    UndoHistory *undo;
+    BitmapRecord *target;
+    int notices = 0;
+};
+
+int WINAPI KeepBefore(int phase, int, const RECT *changed, void *user)
+{
+    auto *host = static_cast<Host *>(user);
+    if (phase == PNT_NOTIFY_BEFORE) {
+        host->undo->BeforeChange(*host->target, *changed);
+        ++host->notices;
+    }
+    return 1;
+}
+
+std::vector<BYTE> Pixels(const BitmapRecord &b)
+{
+    int stride = 0;
+    const BYTE *rows = CoreGetBits(&b, &stride);
+    return std::vector<BYTE>(rows, rows + static_cast<size_t>(stride) * b.height);
+}
+
+class PaintpadUndo : public PaintTest {
+protected:
+    void SetUp() override
+    {
+        PaintTest::SetUp();
+        target = MakeBitmap(200, 120, 24, RGB(255, 255, 255));
+        host = Host{&undo, &target};
+        ASSERT_EQ(V_PntSetMetrics(h, 0, &target, nullptr), PNT_SUCCESS);
+        ASSERT_EQ(V_PntSetCallback(h, KeepBefore, &host), PNT_SUCCESS);
+        PntBrushProps brush{};
+        brush.size = sizeof brush;
+        brush.mask = PNT_BRUSH_MASK_TIP | PNT_BRUSH_MASK_SIZE;
+        brush.color = RGB(200, 30, 30);
+        brush.tipSize = 9;
+        ASSERT_EQ(V_PntSetProperty(h, PntGroupBrush, &brush), PNT_SUCCESS);
+    }
+    void TearDown() override
+    {
+        undo.Clear();
+        V_PntSetMetrics(h, 0, nullptr, nullptr);
+        CoreFreeBitmap(&target);
+        PaintTest::TearDown();
+    }
+    void Stroke(int x0, int y0, int x1, int y1)
+    {
+        undo.BeginGesture();
+        V_PntBrushMoveTo(h, nullptr, x0, y0);
+        V_PntBrushLineTo(h, nullptr, x1, y1);
+        undo.EndGesture();
+    }
+    BitmapRecord target{};
+    UndoHistory undo;
+    Host host{};
+    RECT changed{};
+};
+
+TEST_F(PaintpadUndo, AStrokeOfOverlappingDabsCostsTheirUnionAndUndoesExactly)
+{
+    std::vector<BYTE> before = Pixels(target);
+    Stroke(20, 30, 120, 30);  // 101 dabs of 9 x 9, each overlapping the last
+    ASSERT_GT(host.notices, 50);
+    // The union of the dabs is the band (16, 26) .. (125, 35): 109 x 9 pixels.
+    size_t pixelBytes = 109 * 9 * 3;
+    EXPECT_GE(undo.Bytes(), pixelBytes);
+    EXPECT_LT(undo.Bytes(), 2 * pixelBytes) << "overlapping dabs kept more than once";
+    ASSERT_TRUE(undo.Undo(target, changed));
+    EXPECT_TRUE(Pixels(target) == before);
+    EXPECT_EQ(changed, (RECT{16, 26, 125, 35}));
+}
+
+TEST_F(PaintpadUndo, UndoAllThenRedoAllGivesEachPictureBack)
+{
+    std::vector<std::vector<BYTE>> pictures{Pixels(target)};
+    Stroke(10, 10, 150, 90);
+    pictures.push_back(Pixels(target));
+    Stroke(10, 90, 150, 10);  // crosses the first stroke
+    pictures.push_back(Pixels(target));
+    RECT box{40, 20, 160, 100};
+    undo.BeginGesture();
+    ASSERT_EQ(V_PntDrawShapeEllipse(h, nullptr, &box), PNT_SUCCESS);
+    undo.EndGesture();
+    pictures.push_back(Pixels(target));
+
+    for (size_t i = pictures.size() - 1; i > 0; --i) {
+        ASSERT_TRUE(undo.Undo(target, changed));
+        EXPECT_TRUE(Pixels(target) == pictures[i - 1]) << "after undoing step " << i;
+    }
+    EXPECT_FALSE(undo.Undo(target, changed));
+    for (size_t i = 1; i < pictures.size(); ++i) {
+        ASSERT_TRUE(undo.Redo(target, changed));
+        EXPECT_TRUE(Pixels(target) == pictures[i]) << "after redoing step " << i;
+    }
+    EXPECT_FALSE(undo.Redo(target, changed));
+}
+
+TEST_F(PaintpadUndo, ANewGestureAfterAnUndoDropsTheRedoStepsAndTheirMemory)
+{
+    Stroke(10, 10, 150, 10);
+    Stroke(10, 60, 150, 60);
+    size_t both = undo.Bytes();
+    ASSERT_TRUE(undo.Undo(target, changed));
+    EXPECT_EQ(undo.Bytes(), both);  // the undone step is now the redo step
+    Stroke(10, 100, 20, 100);
+    EXPECT_FALSE(undo.CanRedo());
+    EXPECT_LT(undo.Bytes(), both);
+}
+
+TEST_F(PaintpadUndo, RectanglesOutsideTheTargetAreClampedAndChangesOutsideAGestureAreOneStepEach)
+{
+    undo.BeforeChange(target, RECT{-50, -50, 10, 10});
+    EXPECT_TRUE(undo.CanUndo());
+    EXPECT_LT(undo.Bytes(), 10 * 10 * 3 + 200u);
+    undo.BeforeChange(target, RECT{500, 500, 600, 600});  // wholly outside: nothing kept
+    ASSERT_TRUE(undo.Undo(target, changed));
+    EXPECT_EQ(changed, (RECT{0, 0, 10, 10}));
+    EXPECT_FALSE(undo.CanUndo());
+}
+
+TEST_F(PaintpadUndo, AGestureWhoseCopyDoesNotFitDropsTheHistoryInsteadOfRaising)
+{
+    BitmapRecord big = MakeBitmap(1500, 1500, 24, RGB(255, 255, 255));
+    Stroke(10, 10, 40, 10);
+    ASSERT_TRUE(undo.CanUndo());
+    {
+        AddressSpaceExhausted exhausted;
+        undo.BeginGesture();
+        undo.BeforeChange(big, RECT{0, 0, 1500, 1500});  // 6.75 MB in one piece
+        undo.EndGesture();
+    }
+    EXPECT_FALSE(undo.CanUndo()) << "a step that could not be kept whole leaves an undo that restores wrongly";
+    EXPECT_EQ(undo.Bytes(), 0u);
+    CoreFreeBitmap(&big);
+}
+
+} // namespace

@@ -1,0 +1,543 @@
+// Menu bar, tool bar and the commands behind them. Every option of a tool is
+// a menu command whose id says what it sets (a range per option, the value
+// added); its check mark is read back from the property records when the
+// menu opens, so the menus never keep state of their own.
+#include "Paintpad.h"
+
+#include <commdlg.h>
+#include <windowsx.h>
+
+#include <algorithm>
+
+const COLORREF kPalette[8] = {RGB(0, 0, 0),    RGB(255, 255, 255), RGB(230, 57, 70), RGB(42, 157, 143),
+                              RGB(29, 53, 87), RGB(244, 211, 94),  RGB(247, 127, 0), RGB(106, 76, 147)};
+
+namespace {
+
+enum : int {
+    kToolBase = 100,  // + tool index
+    kFileNew = 200, kFileOpen, kFileSave, kFileSaveAs, kFileExit,
+    kEditUndo = 220, kEditRedo, kSelectAll, kSelectNone, kSwapColours, kForeColour, kBackColour, kFocusText,
+    kZoomIn = 250, kZoomOut, kZoomPreset = 260,  // + index into kZoomSteps
+    kBrushSize = 1000,                            // + size, up to 200
+    kBrushHardness = 1300, kBrushSolid = 1299,    // + hardness
+    kBrushSpacing = 1400,                         // + spacing, up to 99
+    kBrushTipRound = 1500, kBrushTipBitmap, kBrushTextureNone, kBrushTextureLoad,
+    kBrushTransparency = 1600,                    // + transparency, up to 255
+    kBorderStyle = 2000,                          // + style 0..10
+    kBorderWidth = 2100,                          // + width
+    kInterior = 2200,                             // + style 0..3
+    kInteriorLoad = 2210, kShapeTextureNone, kShapeTextureLoad,
+    kShapeCorner = 2300,                          // + corner size
+    kRegionTolerance = 3000,                      // + tolerance per channel
+    kRegionCorner = 3300,                         // + corner size
+    kFillStyle = 4000,                            // + style 0..2
+    kFillBitmapLoad = 4010,
+    kFillTolerance = 4100,                        // + tolerance per channel
+    kFillGradient = 4400,                         // + gradient style - 3000
+    kTextAlign = 5000,                            // + alignment bits
+    kTextAngle = 5100,                            // + angle in degrees
+    kTextOutline = 5500,                          // + outline width, 0 none
+    kTextFont = 5600,
+};
+
+const int kSizes[] = {1, 2, 3, 5, 9, 15, 21, 31, 51, 101, 200};
+const int kHardness[] = {0, 1, 2, 3, 5, 8};
+const int kSpacings[] = {1, 2, 3, 5, 10, 25, 50};
+const int kTransparencies[] = {0, 64, 128, 192};
+const int kWidths[] = {1, 2, 3, 5, 8, 12, 20};
+const int kCorners[] = {0, 8, 16, 32, 64};
+const int kTolerances[] = {0, 8, 16, 32, 64, 128};
+const int kAngles[] = {0, 15, 30, 45, 90, 180, 270, 315};
+const int kOutlines[] = {0, 1, 2, 3, 5};
+const wchar_t *const kBorderNames[] = {L"Solid", L"Dash", L"Dot", L"Dash dot", L"Dash dot dot", L"Dash dot dot dot",
+                                       L"Sparse dash", L"Sparse dot", L"Sparse dash dot", L"Sparse dash dot dot",
+                                       L"Sparse dash dot dot dot"};
+const wchar_t *const kInteriorNames[] = {L"None", L"Second colour", L"Bitmap", L"Gradient (first to second colour)"};
+const wchar_t *const kFillNames[] = {L"First colour", L"Gradient (first to second colour)", L"Bitmap"};
+const wchar_t *const kGradientNames[] = {L"Horizontal", L"Horizontal, reversed", L"Vertical", L"Vertical, reversed",
+                                         L"Diagonal", L"Diagonal, reversed", L"Rising", L"Rising, reversed",
+                                         L"Radial", L"Radial, reversed", L"Rectangular", L"Rectangular, reversed"};
+
+struct Align { int bits; const wchar_t *name; };
+const Align kAligns[] = {
+    {0x09, L"Top left"},    {0x0A, L"Top centre"},    {0x0C, L"Top right"},
+    {0x11, L"Middle left"}, {0x12, L"Centre"},        {0x14, L"Middle right"},
+    {0x21, L"Bottom left"}, {0x22, L"Bottom centre"}, {0x24, L"Bottom right"},
+};
+
+template <size_t N>
+HMENU NumberMenu(int base, const int (&values)[N], const wchar_t *unit)
+{
+    HMENU m = CreatePopupMenu();
+    for (int v : values) {
+        wchar_t label[40];
+        wsprintfW(label, L"%d%s", v, unit);
+        AppendMenuW(m, MF_STRING, base + v, label);
+    }
+    return m;
+}
+
+template <size_t N>
+HMENU NameMenu(int base, const wchar_t *const (&names)[N])
+{
+    HMENU m = CreatePopupMenu();
+    for (size_t i = 0; i < N; ++i) AppendMenuW(m, MF_STRING, base + static_cast<int>(i), names[i]);
+    return m;
+}
+
+void Sub(HMENU parent, HMENU child, const wchar_t *label)
+{
+    AppendMenuW(parent, MF_POPUP, reinterpret_cast<UINT_PTR>(child), label);
+}
+
+bool In(int id, int base, int span) { return id >= base && id < base + span; }
+
+bool IsChecked(int id)
+{
+    if (In(id, kToolBase, static_cast<int>(Tool::Count))) return app.tool == static_cast<Tool>(id - kToolBase);
+    if (In(id, kZoomPreset, kZoomStepCount)) return app.zoom == kZoomSteps[id - kZoomPreset];
+    if (id == kBrushSolid) return app.brush.solid != 0;
+    if (In(id, kBrushSize, 201)) return app.brush.tipSize == id - kBrushSize;
+    if (In(id, kBrushHardness, 100)) return !app.brush.solid && app.brush.hardness == id - kBrushHardness;
+    if (In(id, kBrushSpacing, 100)) return app.brush.spacing == id - kBrushSpacing;
+    if (id == kBrushTipRound) return app.brush.tipKind == PNT_BRUSH_TIP_ROUND;
+    if (id == kBrushTipBitmap) return app.brush.tipKind == PNT_BRUSH_TIP_BITMAP;
+    if (id == kBrushTextureNone) return !app.brushTexture.Loaded();
+    if (id == kBrushTextureLoad) return app.brushTexture.Loaded();
+    if (In(id, kBrushTransparency, 256)) return static_cast<int>(app.brush.transparency) == id - kBrushTransparency;
+    if (In(id, kBorderStyle, 11)) return app.shape.borderStyle == id - kBorderStyle;
+    if (In(id, kBorderWidth, 100)) return app.shape.borderWidth == id - kBorderWidth;
+    if (In(id, kInterior, 4)) return app.shape.interiorStyle == id - kInterior;
+    if (id == kShapeTextureNone) return !app.shapeTexture.Loaded();
+    if (id == kShapeTextureLoad) return app.shapeTexture.Loaded();
+    if (In(id, kShapeCorner, 100)) return app.shape.cornerWidth == id - kShapeCorner;
+    if (In(id, kRegionTolerance, 256)) return static_cast<int>(app.region.upperTolerance & 0xFF) == id - kRegionTolerance;
+    if (In(id, kRegionCorner, 100)) return app.region.cornerWidth == id - kRegionCorner;
+    if (In(id, kFillStyle, 3)) return app.fill.fillStyle == id - kFillStyle;
+    if (In(id, kFillTolerance, 256)) return static_cast<int>(app.fill.upperTolerance & 0xFF) == id - kFillTolerance;
+    if (In(id, kFillGradient, 12)) return app.fill.gradientStyle == 3000 + id - kFillGradient;
+    if (In(id, kTextAlign, 64)) return static_cast<int>(app.text.alignment) == id - kTextAlign;
+    if (In(id, kTextAngle, 360)) return app.text.angle == id - kTextAngle;
+    if (In(id, kTextOutline, 100))
+        return id == kTextOutline ? app.text.outlineStyle == PNT_TEXT_OUTLINE_NONE
+                                  : app.text.outlineStyle == PNT_TEXT_OUTLINE_COLOR &&
+                                        app.text.outlineWidth == id - kTextOutline;
+    return false;
+}
+
+DWORD Tolerance(int v) { return RGB(v, v, v); }
+
+void ChooseFontCommand()
+{
+    LOGFONTW lf = app.font;
+    CHOOSEFONTW cf{};
+    cf.lStructSize = sizeof cf;
+    cf.hwndOwner = app.main;
+    cf.lpLogFont = &lf;
+    cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT;
+    if (!ChooseFontW(&cf)) return;
+    HFONT font = CreateFontIndirectW(&lf);
+    if (!font) return;
+    HFONT old = app.fontHandle;
+    app.font = lf;
+    app.fontHandle = font;
+    ApplyText();  // the record names the new font before the old one goes
+    if (old) DeleteObject(old);
+}
+
+// ---- Tool bar: a button per tool, the colours, the text field ----------
+const int kButtonW = 74, kButtonH = 24, kSwatch = 20, kGap = 4;
+int barHeight = 2 * (kButtonH + kGap) + kGap;
+RECT foreRect, backRect, paletteRects[8];
+
+void PaintBar(HWND hwnd)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+    auto swatch = [&](const RECT &r, COLORREF c) {
+        HBRUSH b = CreateSolidBrush(c);
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+        FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    };
+    swatch(backRect, app.back);
+    swatch(foreRect, app.fore);
+    for (int i = 0; i < 8; ++i) swatch(paletteRects[i], kPalette[i]);
+    EndPaint(hwnd, &ps);
+}
+
+void BarClick(POINT p, bool right)
+{
+    for (int i = 0; i < 8; ++i)
+        if (PtInRect(&paletteRects[i], p)) {
+            (right ? app.back : app.fore) = kPalette[i];
+            ColorsChanged();
+            return;
+        }
+    if (PtInRect(&foreRect, p)) OnCommand(kForeColour);
+    else if (PtInRect(&backRect, p)) OnCommand(kBackColour);
+}
+
+LRESULT CALLBACK BarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    switch (msg) {
+    case WM_PAINT: PaintBar(hwnd); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN: BarClick(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, msg == WM_RBUTTONDOWN); return 0;
+    case WM_COMMAND:
+        if (reinterpret_cast<HWND>(lp) == app.textEdit) {
+            if (HIWORD(wp) == EN_CHANGE) {
+                int n = GetWindowTextLengthW(app.textEdit);
+                std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+                GetWindowTextW(app.textEdit, &text[0], n + 1);
+                text.resize(static_cast<size_t>(n));
+                app.textString = text;
+                ApplyText();
+                Report("text %ls", text.c_str());
+            }
+            return 0;
+        }
+        if (HIWORD(wp) == BN_CLICKED) {
+            OnCommand(LOWORD(wp));
+            SetFocus(app.canvasWnd);
+        }
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+} // namespace
+
+HMENU BuildMenus()
+{
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    AppendMenuW(file, MF_STRING, kFileNew, L"&New\tCtrl+N");
+    AppendMenuW(file, MF_STRING, kFileOpen, L"&Open...\tCtrl+O");
+    AppendMenuW(file, MF_STRING, kFileSave, L"&Save\tCtrl+S");
+    AppendMenuW(file, MF_STRING, kFileSaveAs, L"Save &as...\tCtrl+Shift+S");
+    AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(file, MF_STRING, kFileExit, L"E&xit\tCtrl+Q");
+    Sub(bar, file, L"&File");
+
+    HMENU edit = CreatePopupMenu();
+    AppendMenuW(edit, MF_STRING, kEditUndo, L"&Undo\tCtrl+Z");
+    AppendMenuW(edit, MF_STRING, kEditRedo, L"&Redo\tCtrl+Y");
+    AppendMenuW(edit, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(edit, MF_STRING, kSelectAll, L"Select &all\tCtrl+A");
+    AppendMenuW(edit, MF_STRING, kSelectNone, L"Select &none (no clip)\tCtrl+D");
+    AppendMenuW(edit, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(edit, MF_STRING, kForeColour, L"&First colour...\tCtrl+K");
+    AppendMenuW(edit, MF_STRING, kBackColour, L"&Second colour...\tCtrl+Shift+K");
+    AppendMenuW(edit, MF_STRING, kSwapColours, L"S&wap colours\tX");
+    AppendMenuW(edit, MF_STRING, kFocusText, L"&Text field\tCtrl+T");
+    Sub(bar, edit, L"&Edit");
+
+    HMENU view = CreatePopupMenu();
+    AppendMenuW(view, MF_STRING, kZoomIn, L"Zoom &in\tCtrl++");
+    AppendMenuW(view, MF_STRING, kZoomOut, L"Zoom &out\tCtrl+-");
+    AppendMenuW(view, MF_SEPARATOR, 0, nullptr);
+    for (int i = 0; i < kZoomStepCount; ++i) {
+        wchar_t label[40];
+        int z = kZoomSteps[i];
+        if (z == 100) wsprintfW(label, L"%d %%\tCtrl+0", z);
+        else if (z == 400) wsprintfW(label, L"%d %%\tCtrl+4", z);
+        else if (z == 800) wsprintfW(label, L"%d %%\tCtrl+8", z);
+        else wsprintfW(label, L"%d %%", z);
+        AppendMenuW(view, MF_STRING | (i && i % 14 == 0 ? MF_MENUBREAK : 0), kZoomPreset + i, label);
+    }
+    Sub(bar, view, L"&View");
+
+    HMENU tools = CreatePopupMenu();
+    for (int i = 0; i < static_cast<int>(Tool::Count); ++i) {
+        const ToolInfo &t = InfoOf(static_cast<Tool>(i));
+        wchar_t label[60];
+        wsprintfW(label, L"%s\t%c", t.name, t.key);
+        AppendMenuW(tools, MF_STRING, kToolBase + i, label);
+    }
+    Sub(bar, tools, L"&Tools");
+
+    HMENU brush = CreatePopupMenu();
+    HMENU tip = CreatePopupMenu();
+    AppendMenuW(tip, MF_STRING, kBrushTipRound, L"&Round");
+    AppendMenuW(tip, MF_STRING, kBrushTipBitmap, L"&Bitmap from a PNG...");
+    Sub(brush, tip, L"&Tip");
+    Sub(brush, NumberMenu(kBrushSize, kSizes, L" px"), L"&Size\t[ ]");
+    HMENU hardness = NumberMenu(kBrushHardness, kHardness, L"");
+    AppendMenuW(hardness, MF_STRING, kBrushSolid, L"Solid");
+    Sub(brush, hardness, L"&Hardness");
+    Sub(brush, NumberMenu(kBrushSpacing, kSpacings, L" px"), L"S&pacing");
+    Sub(brush, NumberMenu(kBrushTransparency, kTransparencies, L""), L"T&ransparency");
+    HMENU texture = CreatePopupMenu();
+    AppendMenuW(texture, MF_STRING, kBrushTextureNone, L"&None");
+    AppendMenuW(texture, MF_STRING, kBrushTextureLoad, L"&From a PNG...");
+    Sub(brush, texture, L"Te&xture");
+    Sub(bar, brush, L"&Brush");
+
+    HMENU shape = CreatePopupMenu();
+    Sub(shape, NameMenu(kBorderStyle, kBorderNames), L"Border &style");
+    Sub(shape, NumberMenu(kBorderWidth, kWidths, L" px"), L"Border &width");
+    HMENU interior = NameMenu(kInterior, kInteriorNames);
+    AppendMenuW(interior, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(interior, MF_STRING, kInteriorLoad, L"Load interior &bitmap...");
+    Sub(shape, interior, L"&Interior");
+    Sub(shape, NumberMenu(kShapeCorner, kCorners, L" px"), L"&Corners");
+    HMENU shapeTexture = CreatePopupMenu();
+    AppendMenuW(shapeTexture, MF_STRING, kShapeTextureNone, L"&None");
+    AppendMenuW(shapeTexture, MF_STRING, kShapeTextureLoad, L"&From a PNG...");
+    Sub(shape, shapeTexture, L"Te&xture");
+    Sub(bar, shape, L"&Shape");
+
+    HMENU select = CreatePopupMenu();
+    Sub(select, NumberMenu(kRegionTolerance, kTolerances, L""), L"&Tolerance");
+    Sub(select, NumberMenu(kRegionCorner, kCorners, L" px"), L"&Corners");
+    Sub(bar, select, L"Se&lect");
+
+    HMENU fill = CreatePopupMenu();
+    HMENU fillStyle = NameMenu(kFillStyle, kFillNames);
+    AppendMenuW(fillStyle, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(fillStyle, MF_STRING, kFillBitmapLoad, L"Load fill &bitmap...");
+    Sub(fill, fillStyle, L"&Style");
+    Sub(fill, NameMenu(kFillGradient, kGradientNames), L"&Gradient");
+    Sub(fill, NumberMenu(kFillTolerance, kTolerances, L""), L"&Tolerance");
+    Sub(bar, fill, L"F&ill");
+
+    HMENU text = CreatePopupMenu();
+    AppendMenuW(text, MF_STRING, kTextFont, L"&Font...\tCtrl+F");
+    HMENU align = CreatePopupMenu();
+    for (const Align &a : kAligns) AppendMenuW(align, MF_STRING, kTextAlign + a.bits, a.name);
+    Sub(text, align, L"&Alignment");
+    Sub(text, NumberMenu(kTextAngle, kAngles, L"\xB0 (centred text)"), L"An&gle");
+    HMENU outline = NumberMenu(kTextOutline, kOutlines, L" px");
+    ModifyMenuW(outline, kTextOutline, MF_BYCOMMAND | MF_STRING, kTextOutline, L"None");
+    Sub(text, outline, L"&Outline (second colour)");
+    Sub(bar, text, L"Te&xt");
+    return bar;
+}
+
+HACCEL BuildAccelerators()
+{
+    ACCEL keys[] = {
+        {FCONTROL | FVIRTKEY, 'N', kFileNew},
+        {FCONTROL | FVIRTKEY, 'O', kFileOpen},
+        {FCONTROL | FVIRTKEY, 'S', kFileSave},
+        {FCONTROL | FSHIFT | FVIRTKEY, 'S', kFileSaveAs},
+        {FCONTROL | FVIRTKEY, 'Q', kFileExit},
+        {FCONTROL | FVIRTKEY, 'Z', kEditUndo},
+        {FCONTROL | FVIRTKEY, 'Y', kEditRedo},
+        {FCONTROL | FSHIFT | FVIRTKEY, 'Z', kEditRedo},
+        {FCONTROL | FVIRTKEY, 'A', kSelectAll},
+        {FCONTROL | FVIRTKEY, 'D', kSelectNone},
+        {FCONTROL | FVIRTKEY, 'K', kForeColour},
+        {FCONTROL | FSHIFT | FVIRTKEY, 'K', kBackColour},
+        {FCONTROL | FVIRTKEY, 'T', kFocusText},
+        {FCONTROL | FVIRTKEY, 'F', kTextFont},
+        {FCONTROL | FVIRTKEY, VK_OEM_PLUS, kZoomIn},
+        {FCONTROL | FVIRTKEY, VK_ADD, kZoomIn},
+        {FCONTROL | FVIRTKEY, VK_OEM_MINUS, kZoomOut},
+        {FCONTROL | FVIRTKEY, VK_SUBTRACT, kZoomOut},
+        {FCONTROL | FVIRTKEY, '0', kZoomPreset + 12},
+        {FCONTROL | FVIRTKEY, '4', kZoomPreset + 16},
+        {FCONTROL | FVIRTKEY, '8', kZoomPreset + 18},
+    };
+    return CreateAcceleratorTableW(keys, sizeof keys / sizeof keys[0]);
+}
+
+bool CreateToolBar(HWND parent)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = BarProc;
+    wc.hInstance = app.instance;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = L"PaintpadBar";
+    if (!RegisterClassW(&wc)) return false;
+    app.bar = CreateWindowExW(0, L"PaintpadBar", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10, 10, parent,
+                              nullptr, app.instance, nullptr);
+    if (!app.bar) return false;
+    HFONT gui = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    for (int i = 0; i < static_cast<int>(Tool::Count); ++i) {
+        app.toolButtons[i] = CreateWindowExW(
+            0, L"BUTTON", InfoOf(static_cast<Tool>(i)).name, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | BS_PUSHLIKE,
+            0, 0, kButtonW, kButtonH, app.bar, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kToolBase + i)),
+            app.instance, nullptr);
+        SendMessageW(app.toolButtons[i], WM_SETFONT, reinterpret_cast<WPARAM>(gui), FALSE);
+    }
+    app.textEdit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", app.textString.c_str(),
+                                   WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 200, kButtonH, app.bar, nullptr,
+                                   app.instance, nullptr);
+    SendMessageW(app.textEdit, WM_SETFONT, reinterpret_cast<WPARAM>(gui), FALSE);
+    ToolChanged();
+    return true;
+}
+
+void LayoutToolBar(int width)
+{
+    int x = kGap, y = kGap;
+    for (HWND b : app.toolButtons) {
+        if (x + kButtonW > width && x > kGap) {
+            x = kGap;
+            y += kButtonH + kGap;
+        }
+        MoveWindow(b, x, y, kButtonW, kButtonH, TRUE);
+        x += kButtonW + 2;
+    }
+    y += kButtonH + kGap;
+    // Second colour behind and below the first, then the palette, then the text.
+    SetRect(&foreRect, kGap, y, kGap + kSwatch + 4, y + kSwatch);
+    SetRect(&backRect, kGap + 14, y + 4, kGap + kSwatch + 18, y + kSwatch + 4);
+    x = kGap + kSwatch + 30;
+    for (RECT &r : paletteRects) {
+        SetRect(&r, x, y + 2, x + kSwatch, y + 2 + kSwatch);
+        x += kSwatch + 3;
+    }
+    x += 12;
+    MoveWindow(app.textEdit, x, y, std::max(80, std::min(360, width - x - kGap)), kButtonH, TRUE);
+    barHeight = y + kButtonH + kGap;
+    InvalidateRect(app.bar, nullptr, FALSE);
+}
+
+int ToolBarHeight() { return barHeight; }
+
+void ToolChanged()
+{
+    for (int i = 0; i < static_cast<int>(Tool::Count); ++i)
+        SendMessageW(app.toolButtons[i], BM_SETCHECK, app.tool == static_cast<Tool>(i) ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void ColorsChanged()
+{
+    ApplyColors();
+    Report("colours %06x %06x", static_cast<unsigned>(app.fore), static_cast<unsigned>(app.back));
+    InvalidateRect(app.bar, nullptr, FALSE);
+}
+
+bool ChooseColour(COLORREF &colour)
+{
+    static COLORREF custom[16];
+    CHOOSECOLORW cc{};
+    cc.lStructSize = sizeof cc;
+    cc.hwndOwner = app.main;
+    cc.rgbResult = colour;
+    cc.lpCustColors = custom;
+    cc.Flags = CC_RGBINIT | CC_FULLOPEN;
+    if (!ChooseColorW(&cc)) return false;
+    colour = cc.rgbResult;
+    return true;
+}
+
+void OnInitMenu(HMENU menu)
+{
+    int n = GetMenuItemCount(menu);
+    for (int i = 0; i < n; ++i) {
+        UINT id = GetMenuItemID(menu, i);
+        if (id == static_cast<UINT>(-1) || id == 0) continue;
+        CheckMenuItem(menu, i, MF_BYPOSITION | (IsChecked(static_cast<int>(id)) ? MF_CHECKED : MF_UNCHECKED));
+        if (id == kEditUndo) EnableMenuItem(menu, i, MF_BYPOSITION | (app.undo.CanUndo() ? MF_ENABLED : MF_GRAYED));
+        if (id == kEditRedo) EnableMenuItem(menu, i, MF_BYPOSITION | (app.undo.CanRedo() ? MF_ENABLED : MF_GRAYED));
+    }
+}
+
+void OnCommand(int id)
+{
+    RECT changed;
+    POINT centre{0, 0};
+    if (app.canvasWnd) {
+        RECT c;
+        GetClientRect(app.canvasWnd, &c);
+        centre = POINT{c.right / 2, c.bottom / 2};
+    }
+    if (In(id, kToolBase, static_cast<int>(Tool::Count))) return SelectTool(static_cast<Tool>(id - kToolBase));
+    if (In(id, kZoomPreset, kZoomStepCount)) return SetZoom(kZoomSteps[id - kZoomPreset], centre);
+    switch (id) {
+    case kFileNew:
+        if (!AskToKeep()) return;
+        NewCanvas(CoreDisplayedWidth(&app.canvas), CoreDisplayedHeight(&app.canvas));
+        app.fileName.clear();
+        UpdateTitle();
+        return;
+    case kFileOpen:
+        if (AskToKeep()) CommandOpen();
+        return;
+    case kFileSave: return CommandSave(false);
+    case kFileSaveAs: return CommandSave(true);
+    case kFileExit: PostMessageW(app.main, WM_CLOSE, 0, 0); return;
+    case kEditUndo:
+    case kEditRedo: {
+        bool done = id == kEditUndo ? app.undo.Undo(app.canvas, changed) : app.undo.Redo(app.canvas, changed);
+        if (done) {
+            InvalidateTargetRect(changed);
+            app.modified = true;
+        }
+        SetMessage(done ? (id == kEditUndo ? L"Undone" : L"Redone") : L"Nothing to undo or redo");
+        Report("%s %d undo-bytes %u", id == kEditUndo ? "undo" : "redo", done ? 1 : 0,
+               static_cast<unsigned>(app.undo.Bytes()));
+        return;
+    }
+    case kSelectAll: return SelectAll();
+    case kSelectNone: return SelectNone();
+    case kSwapColours: std::swap(app.fore, app.back); return ColorsChanged();
+    case kForeColour: if (ChooseColour(app.fore)) ColorsChanged(); return;
+    case kBackColour: if (ChooseColour(app.back)) ColorsChanged(); return;
+    case kFocusText: SetFocus(app.textEdit); SendMessageW(app.textEdit, EM_SETSEL, 0, -1); return;
+    case kZoomIn: return ZoomStep(1, centre);
+    case kZoomOut: return ZoomStep(-1, centre);
+    case kBrushSolid: app.brush.solid = 1; return ApplyBrush();
+    case kBrushTipRound: app.brush.tipKind = PNT_BRUSH_TIP_ROUND; return ApplyBrush();
+    case kBrushTipBitmap:
+        if (LoadPropertyBitmap(app.brushTip)) {
+            app.brush.tipKind = PNT_BRUSH_TIP_BITMAP;
+            // The tip's background is its corner's colour: that does not paint.
+            app.brush.tipTransparentColor = CoreGetPixelColor(&app.brushTip.record, 0, 0);
+        }
+        return ApplyBrush();
+    case kBrushTextureNone: CoreFreeBitmap(&app.brushTexture.record); return ApplyBrush();
+    case kBrushTextureLoad: LoadPropertyBitmap(app.brushTexture); return ApplyBrush();
+    case kInteriorLoad:
+        if (LoadPropertyBitmap(app.shapeInterior)) app.shape.interiorStyle = PNT_SHAPE_INTERIOR_BITMAP;
+        return ApplyShape();
+    case kShapeTextureNone: CoreFreeBitmap(&app.shapeTexture.record); return ApplyShape();
+    case kShapeTextureLoad: LoadPropertyBitmap(app.shapeTexture); return ApplyShape();
+    case kFillBitmapLoad:
+        if (LoadPropertyBitmap(app.fillBitmap)) app.fill.fillStyle = PNT_FILL_STYLE_BITMAP;
+        return ApplyFill();
+    case kTextFont: return ChooseFontCommand();
+    default: break;
+    }
+    // Freeing a bitmap that a record names is safe above because the record
+    // is set again at once, without the bitmap.
+    if (In(id, kBrushSize, 201)) app.brush.tipSize = id - kBrushSize, ApplyBrush();
+    else if (In(id, kBrushHardness, 100)) app.brush.solid = 0, app.brush.hardness = id - kBrushHardness, ApplyBrush();
+    else if (In(id, kBrushSpacing, 100)) app.brush.spacing = id - kBrushSpacing, ApplyBrush();
+    else if (In(id, kBrushTransparency, 256)) app.brush.transparency = id - kBrushTransparency, ApplyBrush();
+    else if (In(id, kBorderStyle, 11)) app.shape.borderStyle = id - kBorderStyle, ApplyShape();
+    else if (In(id, kBorderWidth, 100)) app.shape.borderWidth = id - kBorderWidth, ApplyShape();
+    else if (In(id, kInterior, 4)) app.shape.interiorStyle = id - kInterior, ApplyShape();
+    else if (In(id, kShapeCorner, 100)) {
+        app.shape.cornerWidth = app.shape.cornerHeight = id - kShapeCorner;
+        ApplyShape();
+    } else if (In(id, kRegionTolerance, 256)) {
+        app.region.upperTolerance = app.region.lowerTolerance = Tolerance(id - kRegionTolerance);
+        ApplyRegion();
+    } else if (In(id, kRegionCorner, 100)) {
+        app.region.cornerWidth = app.region.cornerHeight = id - kRegionCorner;
+        ApplyRegion();
+    } else if (In(id, kFillStyle, 3)) app.fill.fillStyle = id - kFillStyle, ApplyFill();
+    else if (In(id, kFillTolerance, 256)) {
+        app.fill.upperTolerance = app.fill.lowerTolerance = Tolerance(id - kFillTolerance);
+        ApplyFill();
+    } else if (In(id, kFillGradient, 12)) app.fill.gradientStyle = 3000 + id - kFillGradient, ApplyFill();
+    else if (In(id, kTextAlign, 64)) app.text.alignment = id - kTextAlign, ApplyText();
+    else if (In(id, kTextAngle, 360)) app.text.angle = id - kTextAngle, ApplyText();
+    else if (In(id, kTextOutline, 100)) {
+        app.text.outlineStyle = id == kTextOutline ? PNT_TEXT_OUTLINE_NONE : PNT_TEXT_OUTLINE_COLOR;
+        if (id != kTextOutline) app.text.outlineWidth = id - kTextOutline;
+        ApplyText();
+    }
+}

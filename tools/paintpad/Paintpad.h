@@ -1,0 +1,161 @@
+// Paintpad: an interactive paint program on the library, in plain USER and
+// GDI. One App holds everything the program owns; the files split it by idea:
+//   main.cpp     start-up, the main window, the message loop
+//   Canvas.cpp   the canvas window: painting at the zoom, scrolling, the
+//                selection's marching ants, mouse and keys into the tools
+//   Tools.cpp    the tools: property records, gestures through the exports,
+//                what a refusal means
+//   Menus.cpp    menu bar, tool bar, commands and their check marks
+//   Undo.cpp     the undo history from the exact changed rectangles
+//   FileIO.cpp   open and save PNG (the canvas, the tools' bitmaps)
+//
+// Invariants: `canvas` always holds a 24-bit image and is the paint handle's
+// target bitmap; `selection` (target pixels) is the handle's clip region, or
+// null with no clip; the property records are the ones last set, complete
+// (they are always set with mask 0), and every bitmap and font they name is
+// owned here and lives while the record names it.
+#ifndef PAINTPAD_H
+#define PAINTPAD_H
+
+#include <windows.h>
+
+#include "Undo.h"
+#include "Zarpaint.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+enum class Tool {
+    Brush, Line, Rect, RoundRect, Ellipse, Polygon, Bezier,
+    Wand, BorderSelect, ColorSelect, RectSelect, EllipseSelect, RoundRectSelect, PolygonSelect,
+    Fill, FillBorder, Replace, Text, Pick,
+    Count
+};
+
+struct ToolInfo {
+    const wchar_t *name;  // tool bar and menu label
+    wchar_t key;          // keyboard shortcut (a letter), 0 for none
+    const wchar_t *hint;  // status line when chosen
+};
+const ToolInfo &InfoOf(Tool tool);
+
+// A bitmap a property record may name, with the file it came from.
+struct OwnedBitmap {
+    BitmapRecord record{};
+    std::wstring file;
+    bool Loaded() const { return (record.flags & CORE_BITMAP_ALLOCATED) != 0; }
+};
+
+struct App {
+    HINSTANCE instance = nullptr;
+    HWND main = nullptr, bar = nullptr, canvasWnd = nullptr, status = nullptr, textEdit = nullptr;
+    HWND toolButtons[static_cast<int>(Tool::Count)] = {};
+
+    PaintHandle *paint = nullptr;
+    BitmapRecord canvas{};
+    std::wstring fileName;  // where Save writes; empty: ask
+    bool modified = false;
+
+    // View: zoom percent and the scroll position in display pixels; the
+    // offsets the library stores (target pixels) are read back into offX/offY.
+    int zoom = 100;
+    int scrollX = 0, scrollY = 0;
+    int offX = 0, offY = 0;
+    POINT cursor{-1, -1};  // target pixel under the mouse, -1 outside
+
+    Tool tool = Tool::Brush;
+    COLORREF fore = RGB(0, 0, 0), back = RGB(255, 255, 255);
+    PntBrushProps brush{};
+    PntShapeProps shape{};
+    PntRegionProps region{};
+    PntFillProps fill{};
+    PntTextProps text{};
+    std::wstring textString;
+    LOGFONTW font{};
+    HFONT fontHandle = nullptr;
+    OwnedBitmap brushTip, brushTexture, shapeInterior, shapeTexture, fillBitmap, textTexture;
+
+    HRGN selection = nullptr;
+    UndoHistory undo;
+
+    // The gesture in progress (mouse held, or polygon points being placed).
+    bool dragging = false;
+    POINT dragStart{}, dragEnd{};
+    std::vector<POINT> points;
+
+    // Timing of the last brush gesture: first mouse move to last repaint,
+    // and the time spent inside the LineTo calls of its moves.
+    LARGE_INTEGER firstMove{}, lastRepaint{};
+    LONGLONG strokeBusy = 0;
+    int dabs = 0, strokeMoves = 0;
+
+    std::wstring message;  // status line
+    FILE *report = nullptr;  // --report: lines for the window test
+};
+
+extern App app;
+
+// Tools.cpp
+void InitTools();
+void ApplyBrush();
+void ApplyShape();
+void ApplyRegion();
+void ApplyFill();
+void ApplyText();
+void ApplyColors();  // fore and back into every record that paints with them
+void SelectTool(Tool tool);
+void ToolMouseDown(POINT p, UINT keys);
+void ToolMouseMove(POINT p, UINT keys);
+void ToolMouseUp(POINT p, UINT keys);
+void ToolDoubleClick(POINT p);
+bool ToolKey(UINT vk);  // Enter and Escape for point-by-point tools
+void DrawToolPreview(HDC dc);  // the rubber band (XOR), drawn twice to erase
+void SetSelection(HRGN region, int combine);  // takes ownership; RGN_COPY/OR/DIFF
+void SelectAll();
+void SelectNone();
+void Report(const char *format, ...);
+// Says in the status line what a status of an export means for the user.
+void ShowStatus(const wchar_t *what, int status);
+void SetMessage(const std::wstring &text);
+void UpdateStatusBar();
+
+// Canvas.cpp
+bool RegisterCanvasClass(HINSTANCE instance);
+void SetZoom(int zoom, POINT anchor);  // anchor: client point that stays put
+void ZoomStep(int direction, POINT anchor);
+void ScrollBy(int dx, int dy);
+void ApplyView();  // zoom and scroll into the handle, scroll bars, repaint
+void InvalidateTargetRect(const RECT &target);
+POINT DisplayToTarget(POINT p);
+void SelectionChanged();
+extern const int kZoomSteps[];
+extern const int kZoomStepCount;
+
+// Menus.cpp
+extern const COLORREF kPalette[8];  // the tool bar's swatches, keys 1..8
+HMENU BuildMenus();
+HACCEL BuildAccelerators();
+bool CreateToolBar(HWND parent);
+void LayoutToolBar(int width);
+int ToolBarHeight();
+void OnCommand(int id);
+void OnInitMenu(HMENU menu);
+void ToolChanged();
+void ColorsChanged();
+bool ChooseColour(COLORREF &colour);
+
+// FileIO.cpp
+bool LoadPropertyBitmap(OwnedBitmap &bitmap);  // asks for a PNG
+bool NewCanvas(int width, int height);
+bool OpenPicture(const std::wstring &path);
+bool SavePicture(const std::wstring &path);
+void CommandOpen();
+void CommandSave(bool ask);
+
+// main.cpp
+void UpdateTitle();
+bool AskToKeep();  // before the picture goes: false when the user cancels
+void ResetCanvasState();  // after a new canvas: target, undo, selection, view
+
+#endif
