@@ -11,6 +11,12 @@ PaintWorld::PaintWorld(bool bitmapTarget) : bitmapTarget(bitmapTarget)
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
             if ((x / 8 + y / 8) % 2) CorePutPixelColor(&bmp, y, x, x < 16 ? RGB(200, 0, 0) : RGB(0, 120, 0));
+    // The host DC shows the same picture, for a DC-only context.
+    if (HDC dc = CoreCreateBitmapDC(&bmp)) {
+        BitBlt(host.dc, 0, 0, kWidth, kHeight, dc, 0, 0, SRCCOPY);
+        GdiFlush();
+        CoreDeleteBitmapDC(dc);
+    }
     font = CreateFontW(-10, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0,
                        L"DejaVu Sans");
     V_PntInit(&h);
@@ -66,6 +72,16 @@ PaintWorld::~PaintWorld()
     if (V_PntIsValid(h)) V_PntFree(h);
     CoreFreeBitmap(&bmp);
     DeleteObject(font);
+}
+
+void PaintState::RestorePixels(PaintWorld &world) const
+{
+    int stride = 0;
+    BYTE *bits = CoreIsLiveBitmap(&world.bmp) ? CoreGetBits(&world.bmp, &stride) : nullptr;
+    if (bits && pixels.size() == size_t(stride) * CoreDisplayedHeight(&world.bmp))
+        memcpy(bits, pixels.data(), pixels.size());
+    GdiFlush();
+    memcpy(world.host.bits, host.data(), host.size());
 }
 
 std::vector<BYTE> BitmapBytes(const BitmapRecord *b)

@@ -22,7 +22,7 @@ struct PaintWorld {
 
     PaintHandle *h = nullptr;
     BitmapRecord bmp = {};
-    HostDC host{kWidth, kHeight, RGB(0, 0, 255)};
+    HostDC host{kWidth, kHeight};
     HFONT font = nullptr;
     std::vector<Notice> notes;
     bool bitmapTarget;
@@ -40,6 +40,8 @@ struct PaintState {
     PntTransform transform = {};
     RECT extents = {};
     static PaintState Of(PaintWorld &world);
+    // Puts these pixels back into the world's target and host DC.
+    void RestorePixels(PaintWorld &world) const;
     // Empty when equal, else the parts that differ.
     std::string Diff(const PaintState &other) const;
 };

@@ -13,7 +13,7 @@ int AllocateStorage(BitmapRecord *b, int storedWidth, int storedHeight, int line
     if (storedWidth <= 0 || storedHeight <= 0) return 0;
     unsigned long long stride = ((unsigned long long)storedWidth * b->bitsPerPixel + 31) / 32 * 4;
     unsigned long long bytes = stride * (unsigned long long)storedHeight;
-    if (bytes == 0 || bytes > 0x40000000ull) return 0;
+    if (bytes == 0 || bytes > 0x40000000ull || InjectedFailure()) return 0;
     HANDLE section = nullptr;
     void *view = nullptr;
     if (!TakeSection(size_t(bytes), &section, &view)) return 0;

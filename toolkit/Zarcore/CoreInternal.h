@@ -11,6 +11,9 @@ void TrackHandle(int kind, const void *handle, int line, const wchar_t *file);
 // Ends the registration of a handle; false when it was not known.
 bool UntrackHandle(int kind, const void *handle);
 void CountTrackingError();
+// True when this allocation is the one a test armed to fail (CoreTesting.h);
+// every allocation site of the kernel asks once, before it allocates.
+bool InjectedFailure();
 bool UntrackObjectIfPresent(int kind, const void *object);
 
 // The pixel views the kernel mapped (Tracking.cpp): registered while they

@@ -4,7 +4,7 @@
 void *WINAPI CoreAllocMemory(DWORD count, DWORD size, int line, const wchar_t *file)
 {
     unsigned long long bytes = (unsigned long long)count * size;
-    if (bytes > 0x7FFFFFFFull) return nullptr;
+    if (bytes > 0x7FFFFFFFull || core::InjectedFailure()) return nullptr;
     void *block = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes ? SIZE_T(bytes) : 1);
     if (block) CoreTrackObject(CORE_KIND_ARRAY, block, line, file);
     return block;
