@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CoreTesting.h"
 #include "Zarcore.h"
 #include "Zarpaint.h"
 
@@ -70,6 +71,7 @@ struct Case {
     int zoom = 100;
     int callbackMode = 0; // 0 listen, 1 call back in, 2 free the handle sometimes
     int depth = 0;        // calls from the callback running
+    int checksBeforeCall = 0, platformCheckFailures = 0;
 
     explicit Case(uint32_t n, FILE *out) : random(n), log(out) {}
 
@@ -409,6 +411,8 @@ struct Case {
     {
         if (region && gdiShapeBox && GetObjectType(region) == OBJ_REGION && !WithinBox(region, *gdiShapeBox)) {
             ++result.malformedPlatformRegions;
+            // The checking build may have judged it as it was handed out.
+            platformCheckFailures += CoreTestingCheckFailures() - checksBeforeCall;
             Say("    region from the platform with a malformed rectangle: left out\n");
             DeleteObject(region);
             return;
@@ -544,6 +548,7 @@ struct Case {
         }
         case 14:
         case 15: {
+            checksBeforeCall = CoreTestingCheckFailures();
             RECT r = Rect();
             int k = random.Below(3);
             Say("V_PntRegion%s (%ld,%ld,%ld,%ld)", k == 0 ? "Rect" : k == 1 ? "RoundRect" : "Ellipse", r.left, r.top,
@@ -641,7 +646,7 @@ struct Case {
         LONG gdiBefore = LONG(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
         LONG userBefore = LONG(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS));
         int tracked = CoreTrackedCount(CORE_KIND_ALL), gdi = CoreTrackedCount(CORE_KIND_GDI),
-            user = CoreTrackedCount(CORE_KIND_USER), errors = CoreTrackingErrors();
+            user = CoreTrackedCount(CORE_KIND_USER), errors = CoreTrackingErrors(), checks = CoreTestingCheckFailures();
         Setup();
         int calls = random.Range(50, 200);
         for (int i = 0; i < calls; ++i) {
@@ -666,6 +671,8 @@ struct Case {
         if (CoreTrackedCount(CORE_KIND_GDI) != gdi) Problem("GDI objects left behind");
         if (CoreTrackedCount(CORE_KIND_USER) != user) Problem("USER objects left behind");
         if (CoreTrackingErrors() != errors) Problem("tracking misused");
+        if (CoreTestingCheckFailures() - checks > platformCheckFailures)
+            Problem(std::string("self-check failed: ") + CoreTestingLastCheckFailure());
         if (LONG(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)) > gdiBefore) Problem("process GDI objects rose");
         if (LONG(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS)) > userBefore) Problem("process USER objects rose");
         result.checksum = sum.value;

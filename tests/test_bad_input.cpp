@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 
+#include "CoreTesting.h"
 #include "PaintWorld.h"
 
 namespace {
@@ -114,13 +115,20 @@ const int C = PNT_ERR_INVALID_PARAMETER, F = PNT_ERR_FAILED;
 
 void RectFrom(Good &g, const Args &a) { g.rect = {a.n[0], a.n[1], a.n[2], a.n[3]}; }
 
-// Coordinates of a rectangle whose left edge is swept.
+// The good rectangle of the rectangle exports. It is wide enough that
+// none of the swept rectangles is 3 to 11 pixels wide: for such boxes
+// wine's CreateEllipticRgn and CreateRoundRectRgn put rectangles of
+// uninitialised memory into the region, which the checking build reports.
+const RECT kGoodRect = {14, 4, 30, 16};
+
+// Each edge swept, the equal-edge (empty) values among them.
 std::vector<Number> RectNumbers(int emptyCode)
 {
-    return {{"left", Values(kAny, {{20, emptyCode}, {21, kAny}, {19, kAny}})},
-            {"top", Values(kAny, {{16, emptyCode}})},
-            {"right", Values(kAny, {{4, emptyCode}})},
-            {"bottom", Values(kAny, {{4, emptyCode}})}};
+    const RECT &g = kGoodRect;
+    return {{"left", Values(kAny, {{g.right, emptyCode}, {g.right + 1, kAny}, {g.right - 1, kAny}})},
+            {"top", Values(kAny, {{g.bottom, emptyCode}})},
+            {"right", Values(kAny, {{g.left, emptyCode}})},
+            {"bottom", Values(kAny, {{g.top, emptyCode}})}};
 }
 
 std::vector<Number> SeedNumbers()
@@ -188,13 +196,13 @@ const std::vector<Export> &Exports()
         auto noPointers = [](PaintWorld &, Good &, Args &, size_t[2]) {};
         std::vector<Number> none;
 
-        t.push_back({"V_PntApplyText", {4, 4, 20, 16}, {{"rect", C, C}}, RectNumbers(C), rectPrep,
+        t.push_back({"V_PntApplyText", {kGoodRect.left, kGoodRect.top, kGoodRect.right, kGoodRect.bottom}, {{"rect", C, C}}, RectNumbers(C), rectPrep,
                      rectCall(V_PntApplyText), true});
         t.push_back({"V_PntBrushLineTo", {20, 15}, {}, AnyNumbers({"x", "y"}), noPointers,
                      [](const Args &a) { return V_PntBrushLineTo(a.h, a.hdc, a.n[0], a.n[1]); }, true});
         t.push_back({"V_PntBrushMoveTo", {4, 4}, {}, AnyNumbers({"x", "y"}), noPointers,
                      [](const Args &a) { return V_PntBrushMoveTo(a.h, a.hdc, a.n[0], a.n[1]); }, true});
-        t.push_back({"V_PntDrawShapeEllipse", {4, 4, 20, 16}, {{"rect", C, C}}, RectNumbers(C), rectPrep,
+        t.push_back({"V_PntDrawShapeEllipse", {kGoodRect.left, kGoodRect.top, kGoodRect.right, kGoodRect.bottom}, {{"rect", C, C}}, RectNumbers(C), rectPrep,
                      rectCall(V_PntDrawShapeEllipse), true});
         t.push_back({"V_PntDrawShapeLine", {2, 2, 20, 15}, {}, AnyNumbers({"x1", "y1", "x2", "y2"}), noPointers,
                      [](const Args &a) { return V_PntDrawShapeLine(a.h, a.hdc, a.n[0], a.n[1], a.n[2], a.n[3]); },
@@ -213,9 +221,9 @@ const std::vector<Export> &Exports()
                          return V_PntDrawShapePolygon(a.h, a.hdc, static_cast<POINT *>(a.p[0]), a.n[0]);
                      },
                      true});
-        t.push_back({"V_PntDrawShapeRectangle", {4, 4, 20, 16}, {{"rect", C, C}}, RectNumbers(C), rectPrep,
+        t.push_back({"V_PntDrawShapeRectangle", {kGoodRect.left, kGoodRect.top, kGoodRect.right, kGoodRect.bottom}, {{"rect", C, C}}, RectNumbers(C), rectPrep,
                      rectCall(V_PntDrawShapeRectangle), true});
-        t.push_back({"V_PntDrawShapeRoundRect", {4, 4, 20, 16}, {{"rect", C, C}}, RectNumbers(C), rectPrep,
+        t.push_back({"V_PntDrawShapeRoundRect", {kGoodRect.left, kGoodRect.top, kGoodRect.right, kGoodRect.bottom}, {{"rect", C, C}}, RectNumbers(C), rectPrep,
                      rectCall(V_PntDrawShapeRoundRect), true});
         {
             auto n = SeedNumbers();
@@ -287,7 +295,7 @@ const std::vector<Export> &Exports()
                          return V_PntRegionColor(a.h, a.hdc, COLORREF(a.n[0]), static_cast<HRGN *>(a.p[0]));
                      },
                      true});
-        t.push_back({"V_PntRegionEllipse", {4, 4, 20, 16}, {{"rect", C, C}, {"region", C, C}}, RectNumbers(0),
+        t.push_back({"V_PntRegionEllipse", {kGoodRect.left, kGoodRect.top, kGoodRect.right, kGoodRect.bottom}, {{"rect", C, C}, {"region", C, C}}, RectNumbers(0),
                      regionRectPrep, regionRectCall(V_PntRegionEllipse), true});
         t.push_back({"V_PntRegionPolygon", {4}, {{"points", C, C}, {"region", C, C}},
                      {{"count", Values(kAny, {{-1, F}, {INT_MIN, F}, {INT_MAX, F}, {3, 1}, {4, 1}, {7, 1}})}},
@@ -297,9 +305,9 @@ const std::vector<Export> &Exports()
                                                    static_cast<HRGN *>(a.p[1]));
                      },
                      true});
-        t.push_back({"V_PntRegionRect", {4, 4, 20, 16}, {{"rect", C, C}, {"region", C, C}}, RectNumbers(0),
+        t.push_back({"V_PntRegionRect", {kGoodRect.left, kGoodRect.top, kGoodRect.right, kGoodRect.bottom}, {{"rect", C, C}, {"region", C, C}}, RectNumbers(0),
                      regionRectPrep, regionRectCall(V_PntRegionRect), true});
-        t.push_back({"V_PntRegionRoundRect", {4, 4, 20, 16}, {{"rect", C, C}, {"region", C, C}}, RectNumbers(0),
+        t.push_back({"V_PntRegionRoundRect", {kGoodRect.left, kGoodRect.top, kGoodRect.right, kGoodRect.bottom}, {{"rect", C, C}, {"region", C, C}}, RectNumbers(0),
                      regionRectPrep, regionRectCall(V_PntRegionRoundRect), true});
         t.push_back({"V_PntRegionScale", {150, 50, 0x9}, {{"region", C, C}},
                      {{"x percent", Values(kAny, {{100, 1}, {1, 1}})},
@@ -476,6 +484,7 @@ void RunCase(const Case &c, bool bitmapTarget, int *ran)
     EXPECT_EQ(after.objects, before.objects) << "tracked objects left behind:\n" << DescribeTracked();
     EXPECT_EQ(after.gdi, before.gdi) << "GDI objects left behind";
     EXPECT_EQ(after.trackingErrors, before.trackingErrors) << "tracking misused";
+    EXPECT_EQ(after.checkFailures, before.checkFailures) << CoreTestingLastCheckFailure();
     EXPECT_EQ(CoreTrackedCount(CORE_KIND_USER), users) << "windows left behind";
 }
 
@@ -850,6 +859,7 @@ TEST(BadInput, RandomPropertyRecordsWithGarbagePointersAndHandles)
             EXPECT_EQ(after.objects, before.objects) << DescribeTracked();
             EXPECT_EQ(after.gdi, before.gdi);
             EXPECT_EQ(after.trackingErrors, before.trackingErrors);
+            EXPECT_EQ(after.checkFailures, before.checkFailures) << CoreTestingLastCheckFailure();
             EXPECT_EQ(CoreTrackedCount(CORE_KIND_USER), users);
         }
     RecordProperty("records", ran);

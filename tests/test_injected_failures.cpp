@@ -258,6 +258,7 @@ int WalkAllocations(const Operation &op, bool bitmapTarget)
         EXPECT_EQ(after.objects, before.objects) << "tracked objects left behind:\n" << DescribeTracked();
         EXPECT_EQ(after.gdi, before.gdi) << "GDI objects left behind";
         EXPECT_EQ(after.trackingErrors, before.trackingErrors) << "tracking misused";
+        EXPECT_EQ(after.checkFailures, before.checkFailures) << CoreTestingLastCheckFailure();
         EXPECT_EQ(CoreTrackedCount(CORE_KIND_USER), users) << "windows left behind";
         if (past || ::testing::Test::HasFailure()) break;
     }

@@ -20,7 +20,7 @@ namespace {
 
 const uint32_t kCases = 30;
 // The sum of cases 0 .. kCases - 1; see the file's head.
-const uint32_t kRecordedSum = 0xdbda98dbu;
+const uint32_t kRecordedSum = 0x528697afu;
 
 } // namespace
 
