@@ -70,6 +70,12 @@ struct VPaint {
     // True once the running call must stop (the handle was freed from the
     // host's callback); every tool checks it after each notification.
     bool Stopped() const { return releasePending; }
+    // The invariants the checking build tests at each export's entry
+    // (VPaintChecks.cpp): tools made, zoom and scale consistent, the DC only
+    // with a bitmap, no display DC outside a drawing call, owned GDI
+    // objects of their kind and the clip region well formed.
+    // Null when they hold, else what is broken.
+    const char *BrokenInvariant() const;
 
     // The target of a call with this HDC (PaintTarget.h).
     PaintTarget Target(HDC hdc) const;

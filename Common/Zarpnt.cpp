@@ -9,6 +9,7 @@
 #include "VText.h"
 #include "PaintHandle.h"
 #include "Probe.h"
+#include "CoreTesting.h"
 
 // Runs body with a live context, counted busy meanwhile. A V_PntFree from
 // inside (the host's callback) only retires the handle: the call stops at
@@ -16,6 +17,9 @@
 // context as it returns, so nothing runs on or writes to freed memory.
 template <typename F> static int Framed(VPaint *ctx, F body)
 {
+#ifdef ZAR_CHECKING
+    if (const char *broken = ctx->BrokenInvariant()) CoreTestingCheckFailed(broken, ZAR_HERE);
+#endif
     ++ctx->busy;
     int result;
     try {
@@ -73,7 +77,10 @@ template <typename F> static int HandingOut(HRGN *region, F body)
     HRGN before = Peek(region);
     int result = body();
     HRGN after = Peek(region);
-    if (after && after != before) CoreDisownObject(after, ZAR_HERE);
+    if (after && after != before) {
+        ZAR_CHECK_REGION(after);
+        CoreDisownObject(after, ZAR_HERE);
+    }
     return result;
 }
 
@@ -86,7 +93,10 @@ template <typename F> static int TransformingHostRegion(HRGN *region, F body)
     HRGN host = Peek(region);
     if (host && GetObjectType(host) == OBJ_REGION) CoreAdoptObject(host, ZAR_HERE);
     int result = body();
-    if (HRGN after = Peek(region)) CoreDisownObject(after, ZAR_HERE);
+    if (HRGN after = Peek(region)) {
+        if (after != host) ZAR_CHECK_REGION(after);
+        CoreDisownObject(after, ZAR_HERE);
+    }
     return result;
 }
 

@@ -2,12 +2,15 @@
 
 #include <psapi.h>
 
+#include "CoreTesting.h"
+
 #include <sstream>
 #include <vector>
 
 LeakCounts LeakCounts::Now()
 {
-    return {CoreTrackedCount(CORE_KIND_ALL), CoreTrackedCount(CORE_KIND_GDI), CoreTrackingErrors()};
+    return {CoreTrackedCount(CORE_KIND_ALL), CoreTrackedCount(CORE_KIND_GDI), CoreTrackingErrors(),
+            CoreTestingCheckFailures()};
 }
 
 static void WINAPI Describe(int kind, const void *object, int line, const wchar_t *file, void *user)
@@ -33,6 +36,7 @@ void LeakCheckedTest::TearDown()
     EXPECT_EQ(after.objects, before_.objects) << "tracked objects left behind:\n" << DescribeTracked();
     EXPECT_EQ(after.gdi, before_.gdi) << "GDI objects left behind:\n" << DescribeTracked();
     EXPECT_EQ(after.trackingErrors, before_.trackingErrors) << "objects released that were not tracked";
+    EXPECT_EQ(after.checkFailures, before_.checkFailures) << "self-check failed: " << CoreTestingLastCheckFailure();
 }
 
 void PaintTest::SetUp()

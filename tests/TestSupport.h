@@ -15,6 +15,7 @@ struct LeakCounts {
     int objects;
     int gdi;
     int trackingErrors; // misuses of the tracking (double track, unknown release)
+    int checkFailures;  // failed self-checks of the checking build (CoreTesting.h)
     static LeakCounts Now();
 };
 

@@ -13,14 +13,15 @@ int AllocateStorage(BitmapRecord *b, int storedWidth, int storedHeight, int line
     if (storedWidth <= 0 || storedHeight <= 0) return 0;
     unsigned long long stride = ((unsigned long long)storedWidth * b->bitsPerPixel + 31) / 32 * 4;
     unsigned long long bytes = stride * (unsigned long long)storedHeight;
-    if (bytes == 0 || bytes > 0x40000000ull) return 0;
+    if (bytes == 0 || bytes > 0x40000000ull || InjectedFailure()) return 0;
     HANDLE section = nullptr;
     void *view = nullptr;
-    if (!TakeSection(size_t(bytes), &section, &view)) return 0;
+    if (!TakeSection(size_t(bytes) + kGuardBytes, &section, &view)) return 0;
+    FillGuard(static_cast<BYTE *>(view) + bytes);
     static volatile LONG serials = 0;
     const DWORD serial = DWORD(InterlockedIncrement(&serials));
     if (!TrackView(view, section, size_t(bytes), serial)) {
-        GiveBackSection(section, view, size_t(bytes));
+        GiveBackSection(section, view, size_t(bytes) + kGuardBytes);
         return 0;
     }
     CoreTrackObject(CORE_KIND_ARRAY, view, line, file);
@@ -38,7 +39,9 @@ void ReleaseStorage(BitmapRecord *b)
     if (b->pixels) {
         CoreUntrackObject(CORE_KIND_ARRAY, b->pixels, ZAR_HERE);
         UntrackView(b->pixels);
-        GiveBackSection(b->section, b->pixels, size_t(b->stride) * size_t(b->storedHeight));
+        const size_t bytes = size_t(b->stride) * size_t(b->storedHeight);
+        CheckGuard(b->pixels + bytes, "bitmap storage: written past its last row");
+        GiveBackSection(b->section, b->pixels, bytes + kGuardBytes);
     } else if (b->section) {
         CloseHandle(b->section);
     }

@@ -65,7 +65,7 @@ bool core::SectionHasDC(HANDLE section) { return Table().Uses(section); }
 
 HDC WINAPI CoreCreateBitmapDC(const BitmapRecord *record)
 {
-    if (!core::HasImage(record) || !record->section) return nullptr;
+    if (!core::HasImage(record) || !record->section || core::InjectedFailure()) return nullptr;
     struct {
         BITMAPINFOHEADER header;
         RGBQUAD colours[256];

@@ -11,6 +11,20 @@ void TrackHandle(int kind, const void *handle, int line, const wchar_t *file);
 // Ends the registration of a handle; false when it was not known.
 bool UntrackHandle(int kind, const void *handle);
 void CountTrackingError();
+// True when this allocation is the one a test armed to fail (CoreTesting.h);
+// every allocation site of the kernel asks once, before it allocates.
+bool InjectedFailure();
+
+// The checking build puts guard bytes after every memory block and bitmap
+// storage (Checks.cpp): filled when made, checked when freed; none else.
+#ifdef ZAR_CHECKING
+const size_t kGuardBytes = 32;
+#else
+const size_t kGuardBytes = 0;
+#endif
+const BYTE kGuardByte = 0xFD;
+void FillGuard(void *end);
+void CheckGuard(const void *end, const char *what);
 bool UntrackObjectIfPresent(int kind, const void *object);
 
 // The pixel views the kernel mapped (Tracking.cpp): registered while they

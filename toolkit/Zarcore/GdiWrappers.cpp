@@ -2,72 +2,82 @@
 // under CORE_KIND_GDI / CORE_KIND_USER with the caller's line and file.
 #include "CoreInternal.h"
 
-template <typename H> static H Gdi(H handle, int line, const wchar_t *file)
+// make() is the Win32 call; an injected failure (CoreTesting.h) skips it.
+template <typename Make> static auto Gdi(Make make, int line, const wchar_t *file) -> decltype(make())
 {
+    if (core::InjectedFailure()) return nullptr;
+    auto handle = make();
     core::TrackHandle(CORE_KIND_GDI, handle, line, file);
     return handle;
 }
 
 HRGN WINAPI CoreCreateEllipticRgn(int l, int t, int r, int b, int line, const wchar_t *file)
 {
-    return Gdi(CreateEllipticRgn(l, t, r, b), line, file);
+    return Gdi([&] { return CreateEllipticRgn(l, t, r, b); }, line, file);
 }
 
 HFONT WINAPI CoreCreateFontIndirect(const LOGFONTW *font, int line, const wchar_t *file)
 {
-    return font ? Gdi(CreateFontIndirectW(font), line, file) : nullptr;
+    return font ? Gdi([&] { return CreateFontIndirectW(font); }, line, file) : nullptr;
 }
 
 HPALETTE WINAPI CoreCreatePalette(const LOGPALETTE *palette, int line, const wchar_t *file)
 {
-    return palette ? Gdi(CreatePalette(palette), line, file) : nullptr;
+    return palette ? Gdi([&] { return CreatePalette(palette); }, line, file) : nullptr;
 }
 
 HBRUSH WINAPI CoreCreatePatternBrush(HBITMAP bitmap, int line, const wchar_t *file)
 {
-    return Gdi(CreatePatternBrush(bitmap), line, file);
+    return Gdi([&] { return CreatePatternBrush(bitmap); }, line, file);
 }
 
 HPEN WINAPI CoreCreatePen(int style, int width, COLORREF colour, int line, const wchar_t *file)
 {
-    return Gdi(CreatePen(style, width, colour), line, file);
+    return Gdi([&] { return CreatePen(style, width, colour); }, line, file);
 }
 
 HRGN WINAPI CoreCreatePolygonRgn(const POINT *points, int count, int fillMode, int line, const wchar_t *file)
 {
-    return points ? Gdi(CreatePolygonRgn(points, count, fillMode), line, file) : nullptr;
+    return points ? Gdi([&] { return CreatePolygonRgn(points, count, fillMode); }, line, file) : nullptr;
 }
 
 HRGN WINAPI CoreCreateRectRgn(int l, int t, int r, int b, int line, const wchar_t *file)
 {
-    return Gdi(CreateRectRgn(l, t, r, b), line, file);
+    return Gdi([&] { return CreateRectRgn(l, t, r, b); }, line, file);
 }
 
 HRGN WINAPI CoreCreateRoundRectRgn(int l, int t, int r, int b, int w, int h, int line, const wchar_t *file)
 {
-    return Gdi(CreateRoundRectRgn(l, t, r, b, w, h), line, file);
+    return Gdi([&] { return CreateRoundRectRgn(l, t, r, b, w, h); }, line, file);
 }
 
 HBRUSH WINAPI CoreCreateSolidBrush(COLORREF colour, int line, const wchar_t *file)
 {
-    return Gdi(CreateSolidBrush(colour), line, file);
+    return Gdi([&] { return CreateSolidBrush(colour); }, line, file);
 }
 
 HPEN WINAPI CoreExtCreatePen(DWORD style, DWORD width, const LOGBRUSH *brush, DWORD count, const DWORD *styles,
                              int line, const wchar_t *file)
 {
-    return brush ? Gdi(ExtCreatePen(style, width, brush, count, styles), line, file) : nullptr;
+    return brush ? Gdi([&] { return ExtCreatePen(style, width, brush, count, styles); }, line, file) : nullptr;
 }
 
 HRGN WINAPI CoreExtCreateRegion(const XFORM *xform, DWORD count, const RGNDATA *data, int line,
                                 const wchar_t *file)
 {
-    return data ? Gdi(ExtCreateRegion(xform, count, data), line, file) : nullptr;
+    return data ? Gdi([&] { return ExtCreateRegion(xform, count, data); }, line, file) : nullptr;
 }
 
 HRGN WINAPI CorePathToRegion(HDC dc, int line, const wchar_t *file)
 {
-    return Gdi(PathToRegion(dc), line, file);
+    // A refused region still ends the path, as PathToRegion's failure would.
+    if (core::InjectedFailure()) {
+        AbortPath(dc);
+        return nullptr;
+    }
+    HRGN region = PathToRegion(dc);
+    core::TrackHandle(CORE_KIND_GDI, region, line, file);
+    return region;
 }
 
 BOOL WINAPI CoreDeleteObject(HGDIOBJ object, int, const wchar_t *)
@@ -83,6 +93,7 @@ HWND WINAPI CoreCreateWindowEx(DWORD exStyle, const wchar_t *className, const wc
                                int x, int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                                void *param, int line, const wchar_t *file)
 {
+    if (core::InjectedFailure()) return nullptr;
     HWND window = CreateWindowExW(exStyle, className, windowName, style, x, y, width, height, parent, menu,
                                   instance, param);
     core::TrackHandle(CORE_KIND_USER, window, line, file);
@@ -97,6 +108,7 @@ BOOL WINAPI CoreDestroyWindow(HWND window, int, const wchar_t *)
 
 HDC WINAPI CoreGetDC(HWND window, int line, const wchar_t *file)
 {
+    if (core::InjectedFailure()) return nullptr;
     HDC dc = GetDC(window);
     core::TrackHandle(CORE_KIND_USER, dc, line, file);
     return dc;

@@ -4,9 +4,12 @@
 void *WINAPI CoreAllocMemory(DWORD count, DWORD size, int line, const wchar_t *file)
 {
     unsigned long long bytes = (unsigned long long)count * size;
-    if (bytes > 0x7FFFFFFFull) return nullptr;
-    void *block = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes ? SIZE_T(bytes) : 1);
-    if (block) CoreTrackObject(CORE_KIND_ARRAY, block, line, file);
+    if (bytes > 0x7FFFFFFFull || core::InjectedFailure()) return nullptr;
+    const SIZE_T asked = bytes ? SIZE_T(bytes) : 1;
+    void *block = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, asked + core::kGuardBytes);
+    if (!block) return nullptr;
+    core::FillGuard(static_cast<BYTE *>(block) + asked);
+    CoreTrackObject(CORE_KIND_ARRAY, block, line, file);
     return block;
 }
 
@@ -15,6 +18,11 @@ int WINAPI CoreFreeMemory(void *block, int line, const wchar_t *file)
     if (!block) return 1;
     // Freeing a block the kernel never handed out would corrupt the heap.
     if (!CoreUntrackObject(CORE_KIND_ARRAY, block, line, file)) return 0;
+    if (core::kGuardBytes) {
+        SIZE_T size = HeapSize(GetProcessHeap(), 0, block);
+        if (size != SIZE_T(-1) && size >= core::kGuardBytes)
+            core::CheckGuard(static_cast<BYTE *>(block) + size - core::kGuardBytes, "memory block: written past its end");
+    }
     return HeapFree(GetProcessHeap(), 0, block) ? 1 : 0;
 }
 

@@ -1,6 +1,7 @@
 // The region attached to a bitmap: BitmapRecord::region, a tracked GDI
 // region owned by the record. Handles going in or out are always copies, so
 // the caller and the bitmap never share one.
+#include "CoreTesting.h"
 #include "ViewInternal.h"
 
 using namespace view;
@@ -51,6 +52,8 @@ int WINAPI ViewSetBitmapRegionHandle(BitmapRecord *bitmap, void *reserved, HRGN 
         CoreDeleteObject(copy, ZAR_HERE);
         return 0;
     }
+    // Blends pass through this region: the checking build validates it.
+    ZAR_CHECK_REGION(copy);
     if (bitmap->region) CoreDeleteObject(bitmap->region, ZAR_HERE);
     bitmap->region = copy;
     return 1;

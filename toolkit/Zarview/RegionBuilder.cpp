@@ -6,6 +6,7 @@
 // cut into small leaves and the leaves merged pairwise as a balanced tree.
 #include <new>
 
+#include "CoreTesting.h"
 #include "ViewInternal.h"
 
 namespace view {
@@ -170,6 +171,7 @@ HRGN RegionBuilder::Finish()
     } else if (!result) {
         result = NewRegion();
     }
+    ZAR_CHECK_REGION(result);
     failed_ = !leaf_.Data();
     added_ = false;
     rowRuns_ = bandRuns_ = 0;

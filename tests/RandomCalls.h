@@ -1,0 +1,27 @@
+// Seeded random call sequences: case n makes 50 to 200 random calls on a
+// small target of its own (every depth, with and without a palette, or a
+// host DC only) and folds every result, region, callback rectangle and the
+// final pixels into one checksum, so that any change of behaviour shows.
+#ifndef ZAR_RANDOM_CALLS_H
+#define ZAR_RANDOM_CALLS_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct RandomCaseResult {
+    uint32_t checksum = 0;
+    int calls = 0;
+    int malformedPlatformRegions = 0; // see RandomCalls.cpp: left out of the sum
+    // Empty when the case kept every promise: no leak of tracked, GDI or
+    // USER objects, no inverted rectangle, none outside the target.
+    std::string problem;
+};
+
+// Runs case n; with log, writes every call and its result there.
+RandomCaseResult RunRandomCase(uint32_t n, FILE *log = nullptr);
+
+// Folds a case's checksum into a running sum of many cases.
+inline uint32_t FoldSum(uint32_t sum, uint32_t checksum) { return (sum ^ checksum) * 16777619u + 0x9E3779B9u; }
+
+#endif

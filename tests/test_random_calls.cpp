@@ -1,0 +1,84 @@
+// Seeded random call sequences through the exports. The test runs a fixed
+// run of cases against the sum recorded when they last changed, so a change
+// of behaviour anywhere shows here (a deliberate one records the new sum).
+//
+// The program has modes of its own besides the tests:
+//   test_random_calls --case N [--verbose] [--from F]
+//                                            replay case N call by call
+//                                            (after cases F .. N - 1, silent)
+//   test_random_calls --soak FIRST COUNT     run COUNT cases, cases per second
+//   test_random_calls --sums FIRST COUNT     print "n checksum" per case
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "RandomCalls.h"
+#include "TestSupport.h"
+
+namespace {
+
+const uint32_t kCases = 30;
+// The sum of cases 0 .. kCases - 1; see the file's head.
+const uint32_t kRecordedSum = 0x528697afu;
+
+} // namespace
+
+TEST(RandomCalls, RecordedSumOfTheFixedCasesHoldsAndEveryCaseKeepsItsPromises)
+{
+    uint32_t sum = 0;
+    int calls = 0;
+    for (uint32_t n = 0; n < kCases; ++n) {
+        RandomCaseResult r = RunRandomCase(n);
+        EXPECT_EQ(r.problem, "") << "case " << n << " (replay: test_random_calls --case " << n << " --verbose)";
+        sum = FoldSum(sum, r.checksum);
+        calls += r.calls;
+    }
+    EXPECT_EQ(sum, kRecordedSum) << std::hex << "sum of cases 0.." << std::dec << kCases - 1 << " is 0x" << std::hex
+                                 << sum << "; find the first case that differs with scripts/first-differing-case";
+    RecordProperty("calls", calls);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc >= 3 && !strcmp(argv[1], "--case")) {
+        uint32_t n = uint32_t(strtoul(argv[2], nullptr, 10));
+        bool verbose = false;
+        for (int i = 3; i < argc; ++i) {
+            if (!strcmp(argv[i], "--verbose")) verbose = true;
+            if (!strcmp(argv[i], "--from") && i + 1 < argc)
+                for (uint32_t k = uint32_t(strtoul(argv[i + 1], nullptr, 10)); k < n; ++k) RunRandomCase(k);
+        }
+        RandomCaseResult r = RunRandomCase(n, verbose ? stdout : nullptr);
+        printf("%08x %d calls%s%s\n", r.checksum, r.calls, r.problem.empty() ? "" : " PROBLEM: ", r.problem.c_str());
+        return r.problem.empty() ? 0 : 1;
+    }
+    if (argc >= 4 && (!strcmp(argv[1], "--soak") || !strcmp(argv[1], "--sums"))) {
+        bool soak = !strcmp(argv[1], "--soak");
+        uint32_t first = uint32_t(strtoul(argv[2], nullptr, 10)), count = uint32_t(strtoul(argv[3], nullptr, 10));
+        uint32_t sum = 0;
+        long long calls = 0;
+        int problems = 0, malformed = 0;
+        auto start = std::chrono::steady_clock::now();
+        for (uint32_t n = first; n < first + count; ++n) {
+            RandomCaseResult r = RunRandomCase(n);
+            sum = FoldSum(sum, r.checksum);
+            calls += r.calls;
+            malformed += r.malformedPlatformRegions;
+            if (!soak) printf("%u %08x\n", n, r.checksum);
+            if (!r.problem.empty()) {
+                ++problems;
+                printf("case %u: %s\n", n, r.problem.c_str());
+            }
+            fflush(stdout);
+        }
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (soak)
+            printf("%u cases, %lld calls in %.1f s: %.1f cases/s, %.0f calls/s; %d with problems; %d malformed "
+                   "platform ellipse regions left out; sum %08x\n",
+                   count, calls, seconds, count / seconds, calls / seconds, problems, malformed, sum);
+        return problems ? 1 : 0;
+    }
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
