@@ -31,12 +31,9 @@ void DisplayRows::Settle(HDC display, const BitmapRecord *target, int offsetX, i
     width_ = w, height_ = h;
     target_ = rows, targetStride_ = stride;
     offsetX_ = offsetX, offsetY_ = offsetY;
-    if (learnedBits_ != ds.dsBm.bmBits || learnedBitmap_ != bitmap) {
-        learnedBits_ = ds.dsBm.bmBits;
-        learnedBitmap_ = bitmap;
-        order_ = 0;
-    }
-    active_ = order_ != 0;
+    // Learned again for every call: a handle and an address may come back
+    // for another section.
+    order_ = 0;
 }
 
 void DisplayRows::End()

@@ -10,8 +10,8 @@
 // when it ends (End).
 //
 // A section does not say whether its rows are stored top-down: that is
-// learned from the first repaints GDI makes into it (the rows it wrote are
-// found at one of the two places), and remembered for that section.
+// learned from the first repaints GDI makes into it in each LineTo (the rows
+// it wrote are found at one of the two places).
 //
 // Invariant: active only between Settle and End, with dc, section rows and
 // target rows valid and the orientation known.
@@ -42,10 +42,8 @@ private:
     int sectionStride_ = 0, width_ = 0, height_ = 0;
     const BYTE *target_ = nullptr;
     int targetStride_ = 0, offsetX_ = 0, offsetY_ = 0;
-    // Row order learned for the section at these bits: 1 top-down,
-    // -1 bottom-up, 0 not known.
-    const void *learnedBits_ = nullptr;
-    HGDIOBJ learnedBitmap_ = nullptr;
+    // Row order learned for the settled section: 1 top-down, -1 bottom-up,
+    // 0 not known yet.
     int order_ = 0;
 };
 
