@@ -25,9 +25,12 @@ namespace {
 // come out as the conversion instruction leaves them: INT_MIN.
 LONG RoundLikeGdi(double value)
 {
-    double r = floor(value + 0.5);
+    // floor(value + 0.5) without the library call (four a rectangle): in
+    // range the conversion truncates toward zero exactly, one less below 0.
+    const double r = value + 0.5;
     if (!(r >= -2147483648.0 && r < 2147483648.0)) return LONG(0x80000000u);
-    return LONG(r);
+    const LONG t = LONG(r);
+    return double(t) > r ? t - 1 : t;
 }
 
 bool IsAxisAligned(const XFORM &f) { return f.eM12 == 0.0f && f.eM21 == 0.0f; }
