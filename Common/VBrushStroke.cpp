@@ -93,7 +93,8 @@ bool VBrush::GenerateMore()
             walking = false;
             break;
         }
-        const POINT at = {LONG(std::trunc(walkX)), LONG(std::trunc(walkY))};
+        // The conversion truncates toward zero itself (no call to trunc).
+        const POINT at = {LONG(walkX), LONG(walkY)};
         if (!DabShows(at)) {
             if (made > 0 || !points.Empty()) break;
             PassHidden(HiddenRun());
