@@ -496,7 +496,17 @@ struct Case {
             HRGN clip = nullptr;
             int k = random.Below(4);
             if (k == 1) clip = CreateRectRgn(random.Range(-5, 20), random.Range(-5, 15), random.Range(5, 45), random.Range(5, 35));
-            if (k == 2) clip = CreateEllipticRgn(random.Range(-5, 20), random.Range(-5, 15), random.Range(5, 45), random.Range(5, 35));
+            if (k == 2) {
+                clip = CreateEllipticRgn(random.Range(-5, 20), random.Range(-5, 15), random.Range(5, 45), random.Range(5, 35));
+                // A malformed platform ellipse (see WithinBox) is no clip to give.
+                int checks = CoreTestingCheckFailures();
+                if (!CoreTestingCheckRegion(clip, ZAR_HERE)) {
+                    platformCheckFailures += CoreTestingCheckFailures() - checks;
+                    ++result.malformedPlatformRegions;
+                    DeleteObject(clip);
+                    clip = CreateRectRgn(0, 0, 0, 0);
+                }
+            }
             if (k == 3) {
                 clip = CreateRectRgn(0, 0, 0, 0);
                 HRGN a = CreateRectRgn(2, 2, 10, 30), b = CreateRectRgn(15, 0, 40, 8);
