@@ -633,6 +633,7 @@ TEST(BadInput, HandlesThatAreNoLiveHandleGiveZeroEverywhere)
     int ran = 0;
     for (const Case &c : HandleCases()) RunCase(c, true, &ran);
     EXPECT_GT(ran, 200);
+    RecordProperty("cases", ran);
 }
 
 TEST(BadInput, GarbageDeviceContextsRegionsPalettesAndBitmapRecords)
@@ -642,6 +643,7 @@ TEST(BadInput, GarbageDeviceContextsRegionsPalettesAndBitmapRecords)
         RunCase(c, true, &ran);
         RunCase(c, false, &ran);
     }
+    RecordProperty("cases", ran);
 }
 
 // The handle variable of V_PntInit: written, so it must be writable.
@@ -681,6 +683,7 @@ TEST(BadInput, EveryPointerOfEveryExportOnADCOnlyContext)
             RunCase(c, false, &ran);
         }
     EXPECT_GT(ran, 50);
+    RecordProperty("cases", ran);
 }
 
 // ---- Property records ---------------------------------------------------
@@ -863,4 +866,85 @@ TEST(BadInput, RandomPropertyRecordsWithGarbagePointersAndHandles)
             EXPECT_EQ(CoreTrackedCount(CORE_KIND_USER), users);
         }
     RecordProperty("records", ran);
+}
+
+// ---- From inside the callback --------------------------------------------
+
+namespace {
+
+// Exports refused while another call runs on the handle (-1), before they
+// look at their arguments.
+bool RefusedWhileBusy(const std::string &name)
+{
+    for (const char *n : {"V_PntSetMetrics", "V_PntSetTransformation", "V_PntUpdateVorligDC", "V_PntBrushMoveTo",
+                          "V_PntBrushLineTo", "V_PntApplyText", "V_PntFillBorder", "V_PntFillSurface",
+                          "V_PntFillColorReplace"})
+        if (name == n) return true;
+    return name.rfind("V_PntDrawShape", 0) == 0;
+}
+
+struct Inside {
+    PaintWorld *world;
+    int notices = 0;
+    int ran = 0;
+};
+
+int WINAPI SweepFromCallback(int, int, const RECT *, void *user)
+{
+    Inside &in = *static_cast<Inside *>(user);
+    if (in.notices++) return 1;
+    for (const Case &c : PointerAndNumberCases()) {
+        const std::string name = c.e->name;
+        bool pointerCase = c.slot < 0;
+        if (!pointerCase || name == "V_PntFree" || name == "V_PntSetCallback") continue;
+        SCOPED_TRACE(name + ": " + c.what + " from the callback");
+        Good good;
+        Args a = {in.world->h, c.e->usesHdc ? in.world->host.dc : nullptr, {nullptr, nullptr}, {}};
+        memcpy(a.n, c.e->good, sizeof a.n);
+        size_t bytes[2] = {0, 0};
+        c.e->prepare(*in.world, good, a, bytes);
+        HRGN given = good.region;
+        c.spoil(*in.world, a, bytes);
+        int r = c.e->call(a);
+        ++in.ran;
+        bool nullRecordA = name.find("PropertyA") != std::string::npos && !a.p[0];
+        int expected = RefusedWhileBusy(name) && !nullRecordA ? PNT_ERR_FAILED : c.expected;
+        if (expected != kAny) {
+            EXPECT_EQ(r, expected);
+        }
+        if (good.region && good.region != given) DeleteObject(good.region);
+        if (given) DeleteObject(given);
+        auto *text = reinterpret_cast<PntTextProps *>(good.record);
+        if (name == "V_PntGetPropertyA" && a.p[0] == good.record && text->text)
+            CoreFreeString(const_cast<wchar_t *>(text->text));
+    }
+    return 1;
+}
+
+} // namespace
+
+// Every bad pointer again, from inside the callback of a stroke: the codes
+// are those of an idle handle, or -1 for the calls refused while busy; the
+// stroke then finishes and nothing leaks.
+TEST(BadInput, EveryBadPointerFromInsideTheCallbackOfAStroke)
+{
+    LeakCounts before = LeakCounts::Now();
+    int ran = 0;
+    {
+        PaintWorld w;
+        Inside in{&w};
+        ASSERT_EQ(V_PntSetCallback(w.h, SweepFromCallback, &in), 1);
+        EXPECT_EQ(V_PntBrushMoveTo(w.h, w.host.dc, 5, 5), 1);
+        EXPECT_EQ(V_PntBrushLineTo(w.h, w.host.dc, 20, 12), 1);
+        EXPECT_GT(in.notices, 2);
+        EXPECT_EQ(V_PntIsValid(w.h), 1);
+        ran = in.ran;
+    }
+    LeakCounts after = LeakCounts::Now();
+    EXPECT_EQ(after.objects, before.objects) << DescribeTracked();
+    EXPECT_EQ(after.gdi, before.gdi);
+    EXPECT_EQ(after.trackingErrors, before.trackingErrors);
+    EXPECT_EQ(after.checkFailures, before.checkFailures) << CoreTestingLastCheckFailure();
+    EXPECT_GT(ran, 80);
+    RecordProperty("cases", ran);
 }
