@@ -432,13 +432,24 @@ std::string Name(const RECT &r)
 }
 
 // Runs one case on a fresh world and checks everything; returns the result.
-void RunCase(const Case &c, bool bitmapTarget, int *ran)
+// A change of the world before the case: another zoom, another target.
+struct Variant {
+    const char *name;
+    std::function<void(PaintWorld &)> apply;
+};
+
+void RunCase(const Case &c, bool bitmapTarget, int *ran, const Variant *variant = nullptr)
 {
-    SCOPED_TRACE(std::string(c.e->name) + ": " + c.what + (bitmapTarget ? " (bitmap target)" : " (DC-only)"));
+    SCOPED_TRACE(std::string(c.e->name) + ": " + c.what + (bitmapTarget ? " (bitmap target)" : " (DC-only)") +
+                 (variant ? std::string(", ") + variant->name : std::string()));
     LeakCounts before = LeakCounts::Now();
     int users = CoreTrackedCount(CORE_KIND_USER);
     {
         PaintWorld world(bitmapTarget);
+        if (variant) {
+            variant->apply(world);
+            world.notes.clear();
+        }
         Good good;
         Args a = {world.h, c.e->usesHdc ? world.host.dc : nullptr, {nullptr, nullptr}, {}};
         memcpy(a.n, c.e->good, sizeof a.n);
@@ -627,6 +638,38 @@ std::vector<Case> HandleValueCases()
 }
 
 } // namespace
+
+// Pointers are judged before zoom, depth or orientation matter: the same
+// codes at the extreme zooms and on an indexed, turned target with a palette.
+TEST(BadInput, EveryBadPointerAtExtremeZoomsAndOnAnIndexedTurnedTarget)
+{
+    auto zoom = [](int z) {
+        return [z](PaintWorld &w) {
+            PntTransform t = {z, 3, 2};
+            EXPECT_EQ(V_PntSetTransformation(w.h, &t), 1);
+        };
+    };
+    const Variant variants[] = {
+        {"zoom 1", zoom(1)},
+        {"zoom 10000", zoom(10000)},
+        {"8-bit target, perspective 6, palette", [](PaintWorld &w) {
+             CoreFreeBitmap(&w.bmp);
+             w.bmp = MakeBitmap(PaintWorld::kHeight, PaintWorld::kWidth, 8, RGB(128, 128, 128), 6);
+             struct {
+                 WORD version, count;
+                 PALETTEENTRY entries[4];
+             } lp = {0x300, 4, {{0, 0, 0, 0}, {255, 0, 0, 0}, {0, 255, 0, 0}, {255, 255, 255, 0}}};
+             HPALETTE palette = CreatePalette(reinterpret_cast<LOGPALETTE *>(&lp));
+             EXPECT_EQ(V_PntSetMetrics(w.h, 0, &w.bmp, palette), 1);
+             DeleteObject(palette);
+         }}};
+    int ran = 0;
+    for (const Variant &v : variants)
+        for (const Case &c : PointerAndNumberCases())
+            if (c.slot < 0 && std::string(c.e->name) != "V_PntSetMetrics") RunCase(c, true, &ran, &v);
+    EXPECT_GT(ran, 200);
+    RecordProperty("cases", ran);
+}
 
 TEST(BadInput, HandlesThatAreNoLiveHandleGiveZeroEverywhere)
 {
@@ -947,4 +990,43 @@ TEST(BadInput, EveryBadPointerFromInsideTheCallbackOfAStroke)
     EXPECT_EQ(after.checkFailures, before.checkFailures) << CoreTestingLastCheckFailure();
     EXPECT_GT(ran, 80);
     RecordProperty("cases", ran);
+}
+
+// The sweeps find nothing unless the snapshot sees every change a failing
+// call could make: each kind of change shows in the diff.
+TEST(BadInput, TheStateSnapshotSeesEveryKindOfChange)
+{
+    LeakCounts before = LeakCounts::Now();
+    {
+        PaintWorld w;
+        const PaintState start = PaintState::Of(w);
+        EXPECT_EQ(PaintState::Of(w).Diff(start), "");
+        CorePutPixelColor(&w.bmp, 3, 3, RGB(1, 2, 3));
+        EXPECT_NE(PaintState::Of(w).Diff(start).find("target pixels"), std::string::npos);
+        SetPixel(w.host.dc, 2, 2, RGB(1, 2, 3));
+        EXPECT_NE(PaintState::Of(w).Diff(start).find("host DC pixels"), std::string::npos);
+        V_PntOffsetClipRgn(w.h, 1, 0);
+        EXPECT_NE(PaintState::Of(w).Diff(start).find("clip region"), std::string::npos);
+        PntTransform t = {100, 5, 0};
+        V_PntSetTransformation(w.h, &t);
+        EXPECT_NE(PaintState::Of(w).Diff(start).find("transformation"), std::string::npos);
+        RECT e = {1, 1, 5, 5};
+        V_PntSetDCExtents(w.h, &e);
+        EXPECT_NE(PaintState::Of(w).Diff(start).find("DC extents"), std::string::npos);
+        PntTextProps text = {};
+        text.size = sizeof text;
+        text.mask = PNT_TEXT_MASK_TEXT;
+        text.text = L"other";
+        V_PntSetProperty(w.h, PntGroupText, &text);
+        EXPECT_NE(PaintState::Of(w).Diff(start).find("text"), std::string::npos);
+        PntRegionProps region = {};
+        region.size = sizeof region;
+        region.mask = PNT_REGION_MASK_CORNER_WIDTH;
+        region.cornerWidth = 7;
+        V_PntSetProperty(w.h, PntGroupRegion, &region);
+        EXPECT_NE(PaintState::Of(w).Diff(start).find("record of group 2"), std::string::npos);
+    }
+    LeakCounts after = LeakCounts::Now();
+    EXPECT_EQ(after.objects, before.objects);
+    EXPECT_EQ(after.gdi, before.gdi);
 }
