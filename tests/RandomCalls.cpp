@@ -1,7 +1,7 @@
 #include "RandomCalls.h"
 
-#include <cstdarg>
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 #include <vector>
 
@@ -72,6 +72,8 @@ struct Case {
     int callbackMode = 0; // 0 listen, 1 call back in, 2 free the handle sometimes
     int depth = 0;        // calls from the callback running
     int checksBeforeCall = 0, platformCheckFailures = 0;
+    bool injectFailures = false;
+    int checksSeen = CoreTestingCheckFailures();
 
     explicit Case(uint32_t n, FILE *out) : random(n), log(out) {}
 
@@ -92,6 +94,10 @@ struct Case {
     {
         sum.Int(r);
         Say(" -> %d  [%08x]\n", r, sum.value);
+        if (CoreTestingCheckFailures() != checksSeen) {
+            checksSeen = CoreTestingCheckFailures();
+            Say("    self-check failed: %s\n", CoreTestingLastCheckFailure());
+        }
         return r;
     }
 
@@ -373,10 +379,11 @@ struct Case {
     }
 
     // wine's CreateEllipticRgn and CreateRoundRectRgn give narrow tall boxes
-    // (3 to 11 pixels wide, from 4 to 32 tall) rectangles of uninitialised
-    // memory, whose edges change from run to run. Such a region (one with a
-    // rectangle beyond the mapped box, or inverted) is counted and not used
-    // further, so that the sums stay reproducible.
+    // (3 to 11 pixels wide, from 4 to 32 tall) rectangles or a box of
+    // uninitialised memory, whose values change from run to run. Such a
+    // region (a rectangle beyond the mapped box, or data the validator
+    // refuses) is counted and not used further, so that the sums stay
+    // reproducible; what the checking build said of it is discounted.
     static bool WithinBox(HRGN region, RECT box)
     {
         DWORD size = GetRegionData(region, 0, nullptr);
@@ -409,9 +416,10 @@ struct Case {
 
     void UseRegion(HRGN region, const RECT *gdiShapeBox = nullptr)
     {
-        if (region && gdiShapeBox && GetObjectType(region) == OBJ_REGION && !WithinBox(region, *gdiShapeBox)) {
+        if (region && gdiShapeBox && GetObjectType(region) == OBJ_REGION &&
+            (!WithinBox(region, *gdiShapeBox) || !CoreTestingCheckRegion(region, ZAR_HERE))) {
             ++result.malformedPlatformRegions;
-            // The checking build may have judged it as it was handed out.
+            // The checking build judged it as it was handed out, too.
             platformCheckFailures += CoreTestingCheckFailures() - checksBeforeCall;
             Say("    region from the platform with a malformed rectangle: left out\n");
             DeleteObject(region);
@@ -445,8 +453,19 @@ struct Case {
 
     HDC CallDC() { return bitmapTarget ? (random.Chance(50) ? host : nullptr) : (random.Chance(95) ? host : nullptr); }
 
-    // One random call.
+    // One random call; with injected failures, now and then one of the
+    // kernel's allocations in it fails.
     void Call()
+    {
+        if (!injectFailures || depth || !random.Chance(20)) return CallOne();
+        int k = random.Range(1, 40);
+        Say("[allocation %d fails] ", k);
+        CoreTestingFailAllocation(k);
+        CallOne();
+        CoreTestingFailAllocation(0);
+    }
+
+    void CallOne()
     {
         HDC dc = CallDC();
         HRGN region = nullptr;
@@ -477,7 +496,17 @@ struct Case {
             HRGN clip = nullptr;
             int k = random.Below(4);
             if (k == 1) clip = CreateRectRgn(random.Range(-5, 20), random.Range(-5, 15), random.Range(5, 45), random.Range(5, 35));
-            if (k == 2) clip = CreateEllipticRgn(random.Range(-5, 20), random.Range(-5, 15), random.Range(5, 45), random.Range(5, 35));
+            if (k == 2) {
+                clip = CreateEllipticRgn(random.Range(-5, 20), random.Range(-5, 15), random.Range(5, 45), random.Range(5, 35));
+                // A malformed platform ellipse (see WithinBox) is no clip to give.
+                int checks = CoreTestingCheckFailures();
+                if (!CoreTestingCheckRegion(clip, ZAR_HERE)) {
+                    platformCheckFailures += CoreTestingCheckFailures() - checks;
+                    ++result.malformedPlatformRegions;
+                    DeleteObject(clip);
+                    clip = CreateRectRgn(0, 0, 0, 0);
+                }
+            }
             if (k == 3) {
                 clip = CreateRectRgn(0, 0, 0, 0);
                 HRGN a = CreateRectRgn(2, 2, 10, 30), b = CreateRectRgn(15, 0, 40, 8);
@@ -681,9 +710,10 @@ struct Case {
 
 } // namespace
 
-RandomCaseResult RunRandomCase(uint32_t n, FILE *log)
+RandomCaseResult RunRandomCase(uint32_t n, FILE *log, bool injectFailures)
 {
     Case c(n, log);
+    c.injectFailures = injectFailures;
     c.Run();
     if (log) fprintf(log, "case %u: %d calls, checksum %08x%s%s\n", n, c.result.calls, c.result.checksum,
                      c.result.problem.empty() ? "" : ", ", c.result.problem.c_str());

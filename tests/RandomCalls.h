@@ -18,8 +18,10 @@ struct RandomCaseResult {
     std::string problem;
 };
 
-// Runs case n; with log, writes every call and its result there.
-RandomCaseResult RunRandomCase(uint32_t n, FILE *log = nullptr);
+// Runs case n; with log, writes every call and its result there. With
+// injectFailures, one call in five has one of its kernel allocations fail
+// (CoreTesting.h): the sums differ, the promises stay.
+RandomCaseResult RunRandomCase(uint32_t n, FILE *log = nullptr, bool injectFailures = false);
 
 // Folds a case's checksum into a running sum of many cases.
 inline uint32_t FoldSum(uint32_t sum, uint32_t checksum) { return (sum ^ checksum) * 16777619u + 0x9E3779B9u; }

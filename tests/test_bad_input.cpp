@@ -432,13 +432,24 @@ std::string Name(const RECT &r)
 }
 
 // Runs one case on a fresh world and checks everything; returns the result.
-void RunCase(const Case &c, bool bitmapTarget, int *ran)
+// A change of the world before the case: another zoom, another target.
+struct Variant {
+    const char *name;
+    std::function<void(PaintWorld &)> apply;
+};
+
+void RunCase(const Case &c, bool bitmapTarget, int *ran, const Variant *variant = nullptr)
 {
-    SCOPED_TRACE(std::string(c.e->name) + ": " + c.what + (bitmapTarget ? " (bitmap target)" : " (DC-only)"));
+    SCOPED_TRACE(std::string(c.e->name) + ": " + c.what + (bitmapTarget ? " (bitmap target)" : " (DC-only)") +
+                 (variant ? std::string(", ") + variant->name : std::string()));
     LeakCounts before = LeakCounts::Now();
     int users = CoreTrackedCount(CORE_KIND_USER);
     {
         PaintWorld world(bitmapTarget);
+        if (variant) {
+            variant->apply(world);
+            world.notes.clear();
+        }
         Good good;
         Args a = {world.h, c.e->usesHdc ? world.host.dc : nullptr, {nullptr, nullptr}, {}};
         memcpy(a.n, c.e->good, sizeof a.n);
@@ -628,11 +639,44 @@ std::vector<Case> HandleValueCases()
 
 } // namespace
 
+// Pointers are judged before zoom, depth or orientation matter: the same
+// codes at the extreme zooms and on an indexed, turned target with a palette.
+TEST(BadInput, EveryBadPointerAtExtremeZoomsAndOnAnIndexedTurnedTarget)
+{
+    auto zoom = [](int z) {
+        return [z](PaintWorld &w) {
+            PntTransform t = {z, 3, 2};
+            EXPECT_EQ(V_PntSetTransformation(w.h, &t), 1);
+        };
+    };
+    const Variant variants[] = {
+        {"zoom 1", zoom(1)},
+        {"zoom 10000", zoom(10000)},
+        {"8-bit target, perspective 6, palette", [](PaintWorld &w) {
+             CoreFreeBitmap(&w.bmp);
+             w.bmp = MakeBitmap(PaintWorld::kHeight, PaintWorld::kWidth, 8, RGB(128, 128, 128), 6);
+             struct {
+                 WORD version, count;
+                 PALETTEENTRY entries[4];
+             } lp = {0x300, 4, {{0, 0, 0, 0}, {255, 0, 0, 0}, {0, 255, 0, 0}, {255, 255, 255, 0}}};
+             HPALETTE palette = CreatePalette(reinterpret_cast<LOGPALETTE *>(&lp));
+             EXPECT_EQ(V_PntSetMetrics(w.h, 0, &w.bmp, palette), 1);
+             DeleteObject(palette);
+         }}};
+    int ran = 0;
+    for (const Variant &v : variants)
+        for (const Case &c : PointerAndNumberCases())
+            if (c.slot < 0 && std::string(c.e->name) != "V_PntSetMetrics") RunCase(c, true, &ran, &v);
+    EXPECT_GT(ran, 200);
+    RecordProperty("cases", ran);
+}
+
 TEST(BadInput, HandlesThatAreNoLiveHandleGiveZeroEverywhere)
 {
     int ran = 0;
     for (const Case &c : HandleCases()) RunCase(c, true, &ran);
     EXPECT_GT(ran, 200);
+    RecordProperty("cases", ran);
 }
 
 TEST(BadInput, GarbageDeviceContextsRegionsPalettesAndBitmapRecords)
@@ -642,6 +686,7 @@ TEST(BadInput, GarbageDeviceContextsRegionsPalettesAndBitmapRecords)
         RunCase(c, true, &ran);
         RunCase(c, false, &ran);
     }
+    RecordProperty("cases", ran);
 }
 
 // The handle variable of V_PntInit: written, so it must be writable.
@@ -681,6 +726,7 @@ TEST(BadInput, EveryPointerOfEveryExportOnADCOnlyContext)
             RunCase(c, false, &ran);
         }
     EXPECT_GT(ran, 50);
+    RecordProperty("cases", ran);
 }
 
 // ---- Property records ---------------------------------------------------
@@ -863,4 +909,124 @@ TEST(BadInput, RandomPropertyRecordsWithGarbagePointersAndHandles)
             EXPECT_EQ(CoreTrackedCount(CORE_KIND_USER), users);
         }
     RecordProperty("records", ran);
+}
+
+// ---- From inside the callback --------------------------------------------
+
+namespace {
+
+// Exports refused while another call runs on the handle (-1), before they
+// look at their arguments.
+bool RefusedWhileBusy(const std::string &name)
+{
+    for (const char *n : {"V_PntSetMetrics", "V_PntSetTransformation", "V_PntUpdateVorligDC", "V_PntBrushMoveTo",
+                          "V_PntBrushLineTo", "V_PntApplyText", "V_PntFillBorder", "V_PntFillSurface",
+                          "V_PntFillColorReplace"})
+        if (name == n) return true;
+    return name.rfind("V_PntDrawShape", 0) == 0;
+}
+
+struct Inside {
+    PaintWorld *world;
+    int notices = 0;
+    int ran = 0;
+};
+
+int WINAPI SweepFromCallback(int, int, const RECT *, void *user)
+{
+    Inside &in = *static_cast<Inside *>(user);
+    if (in.notices++) return 1;
+    for (const Case &c : PointerAndNumberCases()) {
+        const std::string name = c.e->name;
+        bool pointerCase = c.slot < 0;
+        if (!pointerCase || name == "V_PntFree" || name == "V_PntSetCallback") continue;
+        SCOPED_TRACE(name + ": " + c.what + " from the callback");
+        Good good;
+        Args a = {in.world->h, c.e->usesHdc ? in.world->host.dc : nullptr, {nullptr, nullptr}, {}};
+        memcpy(a.n, c.e->good, sizeof a.n);
+        size_t bytes[2] = {0, 0};
+        c.e->prepare(*in.world, good, a, bytes);
+        HRGN given = good.region;
+        c.spoil(*in.world, a, bytes);
+        int r = c.e->call(a);
+        ++in.ran;
+        bool nullRecordA = name.find("PropertyA") != std::string::npos && !a.p[0];
+        int expected = RefusedWhileBusy(name) && !nullRecordA ? PNT_ERR_FAILED : c.expected;
+        if (expected != kAny) {
+            EXPECT_EQ(r, expected);
+        }
+        if (good.region && good.region != given) DeleteObject(good.region);
+        if (given) DeleteObject(given);
+        auto *text = reinterpret_cast<PntTextProps *>(good.record);
+        if (name == "V_PntGetPropertyA" && a.p[0] == good.record && text->text)
+            CoreFreeString(const_cast<wchar_t *>(text->text));
+    }
+    return 1;
+}
+
+} // namespace
+
+// Every bad pointer again, from inside the callback of a stroke: the codes
+// are those of an idle handle, or -1 for the calls refused while busy; the
+// stroke then finishes and nothing leaks.
+TEST(BadInput, EveryBadPointerFromInsideTheCallbackOfAStroke)
+{
+    LeakCounts before = LeakCounts::Now();
+    int ran = 0;
+    {
+        PaintWorld w;
+        Inside in{&w};
+        ASSERT_EQ(V_PntSetCallback(w.h, SweepFromCallback, &in), 1);
+        EXPECT_EQ(V_PntBrushMoveTo(w.h, w.host.dc, 5, 5), 1);
+        EXPECT_EQ(V_PntBrushLineTo(w.h, w.host.dc, 20, 12), 1);
+        EXPECT_GT(in.notices, 2);
+        EXPECT_EQ(V_PntIsValid(w.h), 1);
+        ran = in.ran;
+    }
+    LeakCounts after = LeakCounts::Now();
+    EXPECT_EQ(after.objects, before.objects) << DescribeTracked();
+    EXPECT_EQ(after.gdi, before.gdi);
+    EXPECT_EQ(after.trackingErrors, before.trackingErrors);
+    EXPECT_EQ(after.checkFailures, before.checkFailures) << CoreTestingLastCheckFailure();
+    EXPECT_GT(ran, 80);
+    RecordProperty("cases", ran);
+}
+
+// The sweeps find nothing unless the snapshot sees every change a failing
+// call could make: each kind of change shows in the diff.
+TEST(BadInput, TheStateSnapshotSeesEveryKindOfChange)
+{
+    LeakCounts before = LeakCounts::Now();
+    {
+        PaintWorld w;
+        const PaintState start = PaintState::Of(w);
+        EXPECT_EQ(PaintState::Of(w).Diff(start), "");
+        CorePutPixelColor(&w.bmp, 3, 3, RGB(1, 2, 3));
+        EXPECT_NE(PaintState::Of(w).Diff(start).find("target pixels"), std::string::npos);
+        SetPixel(w.host.dc, 2, 2, RGB(1, 2, 3));
+        EXPECT_NE(PaintState::Of(w).Diff(start).find("host DC pixels"), std::string::npos);
+        V_PntOffsetClipRgn(w.h, 1, 0);
+        EXPECT_NE(PaintState::Of(w).Diff(start).find("clip region"), std::string::npos);
+        PntTransform t = {100, 5, 0};
+        V_PntSetTransformation(w.h, &t);
+        EXPECT_NE(PaintState::Of(w).Diff(start).find("transformation"), std::string::npos);
+        RECT e = {1, 1, 5, 5};
+        V_PntSetDCExtents(w.h, &e);
+        EXPECT_NE(PaintState::Of(w).Diff(start).find("DC extents"), std::string::npos);
+        PntTextProps text = {};
+        text.size = sizeof text;
+        text.mask = PNT_TEXT_MASK_TEXT;
+        text.text = L"other";
+        V_PntSetProperty(w.h, PntGroupText, &text);
+        EXPECT_NE(PaintState::Of(w).Diff(start).find("text"), std::string::npos);
+        PntRegionProps region = {};
+        region.size = sizeof region;
+        region.mask = PNT_REGION_MASK_CORNER_WIDTH;
+        region.cornerWidth = 7;
+        V_PntSetProperty(w.h, PntGroupRegion, &region);
+        EXPECT_NE(PaintState::Of(w).Diff(start).find("record of group 2"), std::string::npos);
+    }
+    LeakCounts after = LeakCounts::Now();
+    EXPECT_EQ(after.objects, before.objects);
+    EXPECT_EQ(after.gdi, before.gdi);
 }

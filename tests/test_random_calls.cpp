@@ -8,6 +8,8 @@
 //                                            (after cases F .. N - 1, silent)
 //   test_random_calls --soak FIRST COUNT     run COUNT cases, cases per second
 //   test_random_calls --sums FIRST COUNT     print "n checksum" per case
+// --failing after any of them makes one call in five fail one of its
+// allocations (the sums then differ from the plain run's).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,29 +41,41 @@ TEST(RandomCalls, RecordedSumOfTheFixedCasesHoldsAndEveryCaseKeepsItsPromises)
     RecordProperty("calls", calls);
 }
 
+// The same cases with one call in five failing one of its allocations:
+// whatever fails, nothing leaks and every notice stays inside the target.
+TEST(RandomCalls, WithInjectedFailuresEveryCaseKeepsItsPromises)
+{
+    for (uint32_t n = 0; n < kCases / 2; ++n) {
+        RandomCaseResult r = RunRandomCase(n, nullptr, true);
+        EXPECT_EQ(r.problem, "") << "case " << n << " (replay: test_random_calls --case " << n << " --verbose --failing)";
+    }
+}
+
 int main(int argc, char **argv)
 {
     if (argc >= 3 && !strcmp(argv[1], "--case")) {
         uint32_t n = uint32_t(strtoul(argv[2], nullptr, 10));
-        bool verbose = false;
+        bool verbose = false, failing = false;
         for (int i = 3; i < argc; ++i) {
             if (!strcmp(argv[i], "--verbose")) verbose = true;
+            if (!strcmp(argv[i], "--failing")) failing = true;
             if (!strcmp(argv[i], "--from") && i + 1 < argc)
                 for (uint32_t k = uint32_t(strtoul(argv[i + 1], nullptr, 10)); k < n; ++k) RunRandomCase(k);
         }
-        RandomCaseResult r = RunRandomCase(n, verbose ? stdout : nullptr);
+        RandomCaseResult r = RunRandomCase(n, verbose ? stdout : nullptr, failing);
         printf("%08x %d calls%s%s\n", r.checksum, r.calls, r.problem.empty() ? "" : " PROBLEM: ", r.problem.c_str());
         return r.problem.empty() ? 0 : 1;
     }
     if (argc >= 4 && (!strcmp(argv[1], "--soak") || !strcmp(argv[1], "--sums"))) {
         bool soak = !strcmp(argv[1], "--soak");
         uint32_t first = uint32_t(strtoul(argv[2], nullptr, 10)), count = uint32_t(strtoul(argv[3], nullptr, 10));
+        bool failing = argc >= 5 && !strcmp(argv[4], "--failing");
         uint32_t sum = 0;
         long long calls = 0;
         int problems = 0, malformed = 0;
         auto start = std::chrono::steady_clock::now();
         for (uint32_t n = first; n < first + count; ++n) {
-            RandomCaseResult r = RunRandomCase(n);
+            RandomCaseResult r = RunRandomCase(n, nullptr, failing);
             sum = FoldSum(sum, r.checksum);
             calls += r.calls;
             malformed += r.malformedPlatformRegions;
