@@ -516,7 +516,7 @@ void FloodSurface(Search &s, const ColorSearch &q, POINT seed)
 // tolerances of the border colour; the seed itself always belongs to it.
 void FloodBorder(Search &s, const ColorSearch &q, POINT seed)
 {
-    s.SetTest(q.colour, q.upperTolerance, q.lowerTolerance, true);
+    s.SetTest(q.color, q.upperTolerance, q.lowerTolerance, true);
     SpanFlood(s, seed.x, seed.y);
 }
 
@@ -569,7 +569,7 @@ int FindColorArea(const ColorSearch &q, ColorArea *out)
     seed.x -= left;
     seed.y -= top;
     if (kind == COLOR_AREA_COLOR) {
-        search.SetTest(q.colour, q.upperTolerance, q.lowerTolerance, false);
+        search.SetTest(q.color, q.upperTolerance, q.lowerTolerance, false);
         search.SelectAll();
     } else {
         if (!search.AllocFlood()) {

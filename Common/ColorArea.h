@@ -45,7 +45,7 @@ struct ColorSearch {
     HDC dc = nullptr;            // where the pixels are read
     RECT area = {0, 0, 0, 0};    // the searched area of dc
     POINT seed = {0, 0};         // seeded kinds, in dc coordinates
-    COLORREF colour = 0;         // border colour, or the colour of COLOR_AREA_COLOR
+    COLORREF color = 0;         // border colour, or the colour of COLOR_AREA_COLOR
     DWORD upperTolerance = 0;
     DWORD lowerTolerance = 0;
     PaletteMap *palette = nullptr; // the call's cache of the context palette,

@@ -66,7 +66,7 @@ bool DabWeights::Follow(const Dib *tip, const Dib *plate, int alpha, unsigned su
         Release();
         return false;
     }
-    colour[0] = p[0], colour[1] = p[1], colour[2] = p[2];
+    color[0] = p[0], color[1] = p[1], color[2] = p[2];
     for (int y = 0; y < n; ++y) {
         const BYTE *row = m + ptrdiff_t(y) * tipStride;
         int first = n, last = 0;
@@ -75,7 +75,7 @@ bool DabWeights::Follow(const Dib *tip, const Dib *plate, int alpha, unsigned su
             const size_t at = 3 * (size_t(y) * n + x);
             for (int c = 0; c < 3; ++c) {
                 keep[at + c] = uint16_t(255 - a);
-                lift[at + c] = uint16_t(colour[c] * a + 128);
+                lift[at + c] = uint16_t(color[c] * a + 128);
             }
             if (a) {
                 if (first == n) first = x;

@@ -25,7 +25,7 @@ struct DabWeights {
     int *spans = nullptr;                       // tracked
     int size = 0, opacity = -1;
     unsigned generation = 0;
-    BYTE colour[3] = {0, 0, 0}; // B, G, R: the plate's
+    BYTE color[3] = {0, 0, 0}; // B, G, R: the plate's
 
     // Rows are blended 32 bytes at a time with AVX2 where the processor has
     // it (the same pixels; off only to compare the two).

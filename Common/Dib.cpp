@@ -10,7 +10,7 @@
 #include "Palette.h"
 #include "Zarview.h"
 
-COLORREF Dib::MapColor(COLORREF colour) const { return NearestPaletteColor(palette, colour); }
+COLORREF Dib::MapColor(COLORREF color) const { return NearestPaletteColor(palette, color); }
 
 void Dib::Free(Dib *surface)
 {
@@ -90,15 +90,15 @@ int Dib::Height(const Dib *surface)
     return CoreDisplayedHeight(&surface->bitmap);
 }
 
-int Dib::GetPixel(const Dib *surface, int row, int column, COLORREF *colour)
+int Dib::GetPixel(const Dib *surface, int row, int column, COLORREF *color)
 {
-    *colour = surface->MapColor(CoreGetPixelColor(&surface->bitmap, row, column));
+    *color = surface->MapColor(CoreGetPixelColor(&surface->bitmap, row, column));
     return 1;
 }
 
-int Dib::SetPixel(Dib *surface, int row, int column, COLORREF colour)
+int Dib::SetPixel(Dib *surface, int row, int column, COLORREF color)
 {
-    CorePutPixelColor(&surface->bitmap, row, column, surface->MapColor(colour));
+    CorePutPixelColor(&surface->bitmap, row, column, surface->MapColor(color));
     return 1;
 }
 

@@ -45,8 +45,8 @@ struct Dib {
     static int RecreateDC(Dib *surface);
     static int Width(const Dib *surface);
     static int Height(const Dib *surface);
-    static int GetPixel(const Dib *surface, int row, int column, COLORREF *colour);
-    static int SetPixel(Dib *surface, int row, int column, COLORREF colour);
+    static int GetPixel(const Dib *surface, int row, int column, COLORREF *color);
+    static int SetPixel(Dib *surface, int row, int column, COLORREF color);
     static int RealizePalette(Dib *surface);
     static int DrawToDC(Dib *surface, HDC destination, int sx, int sy, int sw, int sh, int dx, int dy,
                         int dw, int dh, HRGN clip);
@@ -55,7 +55,7 @@ struct Dib {
     static int FillColor(Dib *surface, int red, int green, int blue);
     // Paints region with colour as FillRgn with a solid brush of it does
     // (by rows where that is exact); 0 when not allocated, else 1.
-    static int FillRegion(Dib *surface, HRGN region, COLORREF colour);
+    static int FillRegion(Dib *surface, HRGN region, COLORREF color);
     static int GradientFill(Dib *surface, const RECT *rect, DWORD style, COLORREF start, COLORREF end,
                             DWORD steps);
     static int TileBitmap(Dib *surface, const BitmapRecord *tile, int ox, int oy);
@@ -83,7 +83,7 @@ struct Dib {
 
     bool IsAllocated() const { return (bitmap.flags & CORE_BITMAP_ALLOCATED) != 0; }
     // Maps a colour through the surface palette (unchanged without one).
-    COLORREF MapColor(COLORREF colour) const;
+    COLORREF MapColor(COLORREF color) const;
 };
 
 #endif

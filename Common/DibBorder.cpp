@@ -19,7 +19,7 @@ const DWORD kCapJoinBits = PS_ENDCAP_MASK | PS_JOIN_MASK;
 const BorderWork &LastBorderWork() { return lastWork; }
 
 Border::Border(Dib *surface, const PntShapeProps *props, bool curved)
-    : surface_(surface), dc_(surface->dc), colour_(props->borderColor), curved_(curved)
+    : surface_(surface), dc_(surface->dc), color_(props->borderColor), curved_(curved)
 {
     lastWork = {};
     if (DWORD(props->borderStyle) > 10) {
@@ -329,7 +329,7 @@ HRGN Border::Finish()
     }
     if (border) {
         if (brush_) FillRgn(dc_, border, brush_);
-        else Dib::FillRegion(surface_, border, colour_);
+        else Dib::FillRegion(surface_, border, color_);
     }
     return border;
 }

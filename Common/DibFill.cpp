@@ -13,12 +13,12 @@
 int Dib::FillColor(Dib *surface, int red, int green, int blue)
 {
     if (!surface->IsAllocated()) return 0;
-    COLORREF colour = surface->MapColor(COLORREF(red + 256 * green + 65536 * blue));
+    COLORREF color = surface->MapColor(COLORREF(red + 256 * green + 65536 * blue));
     const int w = Width(surface), h = Height(surface);
     PixelRows rows;
     if (rows.Open(&surface->bitmap) && rows.bits >= 8 && w > 0 && h > 0) {
         // The kernel encodes the colour once; its bytes are then repeated.
-        CorePutPixelColor(&surface->bitmap, 0, 0, colour);
+        CorePutPixelColor(&surface->bitmap, 0, 0, color);
         BYTE pixel[4];
         const int size = rows.bits / 8;
         memcpy(pixel, rows.Row(0), size);
@@ -32,7 +32,7 @@ int Dib::FillColor(Dib *surface, int red, int green, int blue)
         return 1;
     }
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) CorePutPixelColor(&surface->bitmap, y, x, colour);
+        for (int x = 0; x < w; ++x) CorePutPixelColor(&surface->bitmap, y, x, color);
     return 1;
 }
 
@@ -48,18 +48,18 @@ int Dib::GradientFill(Dib *surface, const RECT *rect, DWORD style, COLORREF star
 // own three bytes, so the region's rectangles (cut to the surface) are
 // filled by rows; any other surface, a colour that is not plain RGB (a
 // palette index) or a DC with a clip region goes to FillRgn itself.
-int Dib::FillRegion(Dib *surface, HRGN region, COLORREF colour)
+int Dib::FillRegion(Dib *surface, HRGN region, COLORREF color)
 {
     if (!surface->IsAllocated() || !region || !surface->dc) return 0;
     PixelRows rows;
     HRGN clip = CoreCreateRectRgn(0, 0, 0, 0, ZAR_HERE);
     const bool clipped = !clip || GetClipRgn(surface->dc, clip) != 0;
     if (clip) CoreDeleteObject(clip, ZAR_HERE);
-    const bool byRows = !clipped && !surface->palette && (colour >> 24) == 0 && rows.Open(&surface->bitmap) &&
+    const bool byRows = !clipped && !surface->palette && (color >> 24) == 0 && rows.Open(&surface->bitmap) &&
                         rows.bits == 24;
     if (byRows) {
         const int w = Width(surface), h = Height(surface);
-        const BYTE pixel[3] = {GetBValue(colour), GetGValue(colour), GetRValue(colour)};
+        const BYTE pixel[3] = {GetBValue(color), GetGValue(color), GetRValue(color)};
         const PixelBlock block(pixel, 3);
         if (ForEachRegionRect(region, [&](const RECT &r) {
                 const int left = r.left > 0 ? r.left : 0, right = r.right < w ? r.right : w;
@@ -69,7 +69,7 @@ int Dib::FillRegion(Dib *surface, HRGN region, COLORREF colour)
             }))
             return 1;
     }
-    HBRUSH brush = CoreCreateSolidBrush(colour, ZAR_HERE);
+    HBRUSH brush = CoreCreateSolidBrush(color, ZAR_HERE);
     if (!brush) return 0;
     FillRgn(surface->dc, region, brush);
     CoreDeleteObject(brush, ZAR_HERE);

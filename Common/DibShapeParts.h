@@ -107,7 +107,7 @@ private:
 
     Dib *surface_;
     HDC dc_;
-    COLORREF colour_;        // borderColor, for brush kind 0
+    COLORREF color_;        // borderColor, for brush kind 0
     bool curved_;
     State state_ = Unusable;
     int savedDC_ = 0;

@@ -79,9 +79,9 @@ void DeleteRegion(HRGN &region)
 }
 
 // Paints the surface with colour inside region (a solid brush, clipped).
-void PaintRegion(Dib *s, HRGN region, COLORREF colour, int w, int h)
+void PaintRegion(Dib *s, HRGN region, COLORREF color, int w, int h)
 {
-    HBRUSH brush = CoreCreateSolidBrush(colour, ZAR_HERE);
+    HBRUSH brush = CoreCreateSolidBrush(color, ZAR_HERE);
     if (!brush) return;
     int saved = SaveDC(s->dc);
     SelectObject(s->dc, brush);

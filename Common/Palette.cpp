@@ -5,12 +5,12 @@
 
 #include "Zarcore.h"
 
-COLORREF NearestPaletteColor(HPALETTE palette, COLORREF colour)
+COLORREF NearestPaletteColor(HPALETTE palette, COLORREF color)
 {
-    if (!palette) return colour;
-    UINT index = GetNearestPaletteIndex(palette, colour);
+    if (!palette) return color;
+    UINT index = GetNearestPaletteIndex(palette, color);
     PALETTEENTRY entry = {};
-    if (index == CLR_INVALID || !GetPaletteEntries(palette, index, 1, &entry)) return colour;
+    if (index == CLR_INVALID || !GetPaletteEntries(palette, index, 1, &entry)) return color;
     DWORD value;
     memcpy(&value, &entry, sizeof(value)); // red, green, blue, flags
     return value;
@@ -44,4 +44,4 @@ bool PaletteMap::Init(HPALETTE palette)
     return entries_ != nullptr;
 }
 
-COLORREF PaletteMap::Lookup(COLORREF colour) const { return NearestPaletteColor(palette_, colour); }
+COLORREF PaletteMap::Lookup(COLORREF color) const { return NearestPaletteColor(palette_, color); }

@@ -10,7 +10,7 @@
 #include <windows.h>
 
 // Nearest entry of palette to colour, by the rule above.
-COLORREF NearestPaletteColor(HPALETTE palette, COLORREF colour);
+COLORREF NearestPaletteColor(HPALETTE palette, COLORREF color);
 // Selects palette into dc as foreground, realizes it, and selects the
 // previous palette back as background.
 void RealizePaletteIn(HDC dc, HPALETTE palette);
@@ -32,18 +32,18 @@ public:
     // uncached).
     bool Init(HPALETTE palette);
     bool Active() const { return palette_ != nullptr; }
-    COLORREF Map(COLORREF colour)
+    COLORREF Map(COLORREF color)
     {
-        if (!palette_) return colour;
-        DWORD key = (colour & 0xFFFFFF) | 0x80000000u;
+        if (!palette_) return color;
+        DWORD key = (color & 0xFFFFFF) | 0x80000000u;
         if (entries_) {
-            Entry &e = entries_[Hash(colour)];
+            Entry &e = entries_[Hash(color)];
             if (e.key == key) return e.value;
             e.key = key;
-            e.value = Lookup(colour & 0xFFFFFF);
+            e.value = Lookup(color & 0xFFFFFF);
             return e.value;
         }
-        return Lookup(colour & 0xFFFFFF);
+        return Lookup(color & 0xFFFFFF);
     }
 
 private:
@@ -53,7 +53,7 @@ private:
     };
     enum { kEntries = 1 << 16 };
     static unsigned Hash(COLORREF c) { return ((c & 0xFFFFFF) * 2654435761u) >> 16; }
-    COLORREF Lookup(COLORREF colour) const;
+    COLORREF Lookup(COLORREF color) const;
 
     HPALETTE palette_ = nullptr;
     Entry *entries_ = nullptr;

@@ -36,9 +36,9 @@ inline BitmapRecord *BitmapCopyOrNull(const BitmapRecord &own)
 }
 
 // Colour as the context's palette can show it; unchanged without a palette.
-inline COLORREF MapThroughPalette(const VPaint *owner, COLORREF colour)
+inline COLORREF MapThroughPalette(const VPaint *owner, COLORREF color)
 {
-    return (owner && owner->palette) ? NearestPaletteColor(owner->palette, colour) : colour;
+    return (owner && owner->palette) ? NearestPaletteColor(owner->palette, color) : color;
 }
 
 // Whether a private copy holds an image with pixels.

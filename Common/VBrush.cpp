@@ -115,12 +115,12 @@ PntBrushProps VBrush::EffectiveProps() const
     return p;
 }
 
-COLORREF VBrush::MapColor(COLORREF colour) const { return MapThroughPalette(owner, colour); }
+COLORREF VBrush::MapColor(COLORREF given) const { return MapThroughPalette(owner, given); }
 
 // Maps the colour and refills the plates that exist.
-void VBrush::SetColor(COLORREF colour)
+void VBrush::SetColor(COLORREF given)
 {
-    color = MapColor(colour);
+    color = MapColor(given);
     if (colorPlate.IsAllocated()) CoreFillBitmap(&colorPlate.bitmap, color);
     if (colorPlateZoomed.IsAllocated()) CoreFillBitmap(&colorPlateZoomed.bitmap, color);
 }

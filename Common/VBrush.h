@@ -56,8 +56,8 @@ struct VBrush {
 
     // Property steps (VBrush.cpp). The Set* steps return 1, or 0 when the
     // value is refused or a copy fails.
-    COLORREF MapColor(COLORREF colour) const;
-    void SetColor(COLORREF colour);
+    COLORREF MapColor(COLORREF color) const;
+    void SetColor(COLORREF color);
     int SetTipSize(int size);
     int SetTipImage(const BitmapRecord *image);
     int SetTexture(const BitmapRecord *texture);

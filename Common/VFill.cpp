@@ -12,7 +12,7 @@ VFill::~VFill()
     ReleaseBitmapCopy(textureBitmap);
 }
 
-COLORREF VFill::MapColor(COLORREF colour) const { return MapThroughPalette(owner, colour); }
+COLORREF VFill::MapColor(COLORREF color) const { return MapThroughPalette(owner, color); }
 
 // Fields in record order; a failing field (a bitmap that cannot be copied,
 // a transparency above 255) ends the set with the earlier ones kept.

@@ -24,14 +24,14 @@ struct VFill {
     explicit VFill(VPaint *context) : owner(context) {}
     ~VFill();
     int SetProps(VPaint *context, const PntFillProps *record);
-    COLORREF MapColor(COLORREF colour) const;
+    COLORREF MapColor(COLORREF color) const;
 
     // Exports V_PntFillSurface, V_PntFillBorder, V_PntFillColorReplace.
     static int FillSurface(VPaint *ctx, HDC hdc, const POINT *seed);
     static int FillBorder(VPaint *ctx, HDC hdc, const POINT *seed, COLORREF border);
-    static int FillColorReplace(VPaint *ctx, HDC hdc, COLORREF colour);
+    static int FillColorReplace(VPaint *ctx, HDC hdc, COLORREF color);
     // The shared engine: areaKind 0 surface, 1 border, 2 colour.
-    int Fill(const PaintTarget &target, POINT point, int areaKind, COLORREF colour);
+    int Fill(const PaintTarget &target, POINT point, int areaKind, COLORREF color);
 };
 
 #endif

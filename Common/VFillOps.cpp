@@ -210,14 +210,14 @@ public:
     {
         if (stream_) _mm_sfence();
     }
-    void SetColour(COLORREF s)
+    void SetColor(COLORREF s)
     {
-        colour_ = s;
+        color_ = s;
         const BYTE pixel[3] = {GetBValue(s), GetGValue(s), GetRValue(s)};
         block_ = PixelBlock(pixel, 3);
         alignas(16) BYTE bytes[48];
         for (int i = 0; i < 48; ++i) bytes[i] = pixel[i % 3];
-        for (int k = 0; k < 3; ++k) colourBytes_[k] = _mm_load_si128(reinterpret_cast<const __m128i *>(bytes + 16 * k));
+        for (int k = 0; k < 3; ++k) colorBytes_[k] = _mm_load_si128(reinterpret_cast<const __m128i *>(bytes + 16 * k));
     }
     void SetPattern(const BYTE *rows, int stride, int bytesPerPixel, int left, int top)
     {
@@ -249,13 +249,13 @@ public:
                     __m128i *q = reinterpret_cast<__m128i *>(p + 16 * k);
                     const __m128i mk = _mm_load_si128(reinterpret_cast<const __m128i *>(mask + 16 * k));
                     const __m128i kept = _mm_andnot_si128(mk, _mm_loadu_si128(q));
-                    _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(mk, colourBytes_[k]), kept));
+                    _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(mk, colorBytes_[k]), kept));
                 }
                 continue;
             }
             for (unsigned b = m; b; b &= b - 1) {
                 BYTE *px = p + 3 * __builtin_ctz(b);
-                px[0] = GetBValue(colour_), px[1] = GetGValue(colour_), px[2] = GetRValue(colour_);
+                px[0] = GetBValue(color_), px[1] = GetGValue(color_), px[2] = GetRValue(color_);
             }
         }
     }
@@ -272,7 +272,7 @@ public:
                 else block_.Repeat(p, x1 - x0);
                 return;
             }
-            BYTE r = GetRValue(colour_), g = GetGValue(colour_), b = GetBValue(colour_);
+            BYTE r = GetRValue(color_), g = GetGValue(color_), b = GetBValue(color_);
             for (int x = x0; x < x1; ++x, p += 3) {
                 p[0] = b;
                 p[1] = g;
@@ -283,7 +283,7 @@ public:
         const BYTE *q = pattern_ ? pattern_ + ptrdiff_t(y - ptop_) * pstride_ + (x0 - pleft_) * pbytes_ : nullptr;
         for (int x = x0; x < x1; ++x, p += 3) {
             COLORREF d = map_->Map(RGB(p[2], p[1], p[0]));
-            COLORREF s = colour_;
+            COLORREF s = color_;
             if (q) {
                 s = map_->Map(RGB(q[2], q[1], q[0]));
                 q += pbytes_;
@@ -302,9 +302,9 @@ private:
     int stride_;
     PaletteMap *map_;
     int a_;
-    COLORREF colour_ = 0;
+    COLORREF color_ = 0;
     PixelBlock block_ = PixelBlock(kBlack, 3);
-    __m128i colourBytes_[3] = {};
+    __m128i colorBytes_[3] = {};
     bool stream_ = false;
     const BYTE *pattern_ = nullptr;
     int pstride_ = 0, pbytes_ = 3, pleft_ = 0, ptop_ = 0;
@@ -383,7 +383,7 @@ int FillRows(const FillPlan &p, const ColorArea &found)
     const VFill &f = *p.fill;
     PaletteMap &map = *p.palette;
     Dib pattern = {};
-    bool oneColour = f.fillStyle == PNT_FILL_STYLE_COLOR && !HasImage(f.textureBitmap);
+    bool oneColor = f.fillStyle == PNT_FILL_STYLE_COLOR && !HasImage(f.textureBitmap);
 
     // Everything the write depends on is settled before the host is told, as
     // the result surface would be: the host's phase-0 callback may change the
@@ -394,19 +394,19 @@ int FillRows(const FillPlan &p, const ColorArea &found)
     BitmapRecord *target = p.ctx->bitmap;
     int stride = 0, pstride = 0;
     BYTE *rows = CoreGetBits(target, &stride);
-    const bool patterned = oneColour || PaintPattern(f, &pattern, p.pw, p.ph, p.u, p.t, p.clipBox);
-    const BYTE *prow = oneColour || !patterned ? nullptr : CoreGetBits(&pattern.bitmap, &pstride);
+    const bool patterned = oneColor || PaintPattern(f, &pattern, p.pw, p.ph, p.u, p.t, p.clipBox);
+    const BYTE *prow = oneColor || !patterned ? nullptr : CoreGetBits(&pattern.bitmap, &pstride);
     RegionRectList clipRects;
-    if (!rows || !patterned || (!oneColour && !prow) || (p.clip && !clipRects.Read(p.clip))) {
+    if (!rows || !patterned || (!oneColor && !prow) || (p.clip && !clipRects.Read(p.clip))) {
         Dib::Free(&pattern);
         return PNT_FAILURE;
     }
     bool blends = f.opacity != 0;
     RowWriter writer(rows, stride, &map, f.opacity);
-    if (oneColour) {
+    if (oneColor) {
         // The colour as the pattern surface would hold it and read it back.
         COLORREF held = map.Map(f.fillColor) & 0xFFFFFF;
-        writer.SetColour(map.Map(held));
+        writer.SetColor(map.Map(held));
     } else {
         writer.SetPattern(prow, pstride, pattern.bitmap.bitsPerPixel / 8, p.box.left, p.box.top);
     }
@@ -470,7 +470,7 @@ int FillSurfaces(const FillPlan &p, const ColorArea &found)
     return stopped ? PNT_FAILURE : PNT_SUCCESS;
 }
 
-int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, COLORREF colour, HRGN clip)
+int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, COLORREF color, HRGN clip)
 {
     HDC dc = t.dc;
     const RECT *area = &t.area;
@@ -502,7 +502,7 @@ int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, C
     search.dc = dc;
     search.area = effective;
     search.seed = point;
-    search.colour = colour;
+    search.color = color;
     search.upperTolerance = f.upperTolerance;
     search.lowerTolerance = f.lowerTolerance;
     search.palette = &palette;
@@ -528,14 +528,14 @@ int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, C
 
 // The fill of a seeded export: the point mapped (snapped to the zoom grid on
 // a DC) and checked against the target, then the engine.
-int FillSeeded(VPaint *ctx, HDC hdc, POINT seed, int areaKind, COLORREF colour)
+int FillSeeded(VPaint *ctx, HDC hdc, POINT seed, int areaKind, COLORREF color)
 {
     const PaintTarget t = ctx->Target(hdc);
     if (!t.Exists()) return PNT_ERR_PAINT_FAILED;
     if (t.OnBitmap() && !IsReadable(ctx->bitmap, sizeof(BitmapRecord))) return PNT_ERR_INVALID_PARAMETER;
     const POINT p = t.SnapToDC(seed.x, seed.y);
     if (!t.Contains(p)) return PNT_ERR_INVALID_PARAMETER;
-    return ctx->fill->Fill(t, p, areaKind, colour);
+    return ctx->fill->Fill(t, p, areaKind, color);
 }
 
 } // namespace
@@ -545,14 +545,14 @@ int FillSeeded(VPaint *ctx, HDC hdc, POINT seed, int areaKind, COLORREF colour)
 // (unused for areaKind 2); colour: border colour (kind 1) or the colour to
 // replace (kind 2). Returns 1, or 0 with nothing drawn and no notification.
 // The DC's state is restored on every path.
-int VFill::Fill(const PaintTarget &target, POINT point, int areaKind, COLORREF colour)
+int VFill::Fill(const PaintTarget &target, POINT point, int areaKind, COLORREF color)
 {
     HDC dc = target.dc;
     if (!dc) return PNT_FAILURE;
     int saved = SaveDC(dc);
     HRGN clip = nullptr;
     owner->CopyClipRegion(&clip);
-    int result = FillSteps(*this, target, point, areaKind, colour, clip);
+    int result = FillSteps(*this, target, point, areaKind, color, clip);
     if (clip) CoreDeleteObject(clip, ZAR_HERE);
     if (saved) RestoreDC(dc, -1);
     return result;
@@ -581,12 +581,12 @@ int VFill::FillBorder(VPaint *ctx, HDC hdc, const POINT *seed, COLORREF border)
 // V_PntFillColorReplace: fills every pixel within the tolerances of colour
 // (palette-mapped). 1 filled, or no target; -13 unreadable target record;
 // -600 when nothing matches or the fill fails.
-int VFill::FillColorReplace(VPaint *ctx, HDC hdc, COLORREF colour)
+int VFill::FillColorReplace(VPaint *ctx, HDC hdc, COLORREF color)
 {
-    if (ctx->palette) colour = NearestPaletteColor(ctx->palette, colour);
+    if (ctx->palette) color = NearestPaletteColor(ctx->palette, color);
     const PaintTarget t = ctx->Target(hdc);
     if (!t.Exists()) return PNT_SUCCESS;
     if (t.OnBitmap() && !IsReadable(ctx->bitmap, sizeof(BitmapRecord))) return PNT_ERR_INVALID_PARAMETER;
-    int result = ctx->fill->Fill(t, {-1, -1}, COLOR_AREA_COLOR, colour);
+    int result = ctx->fill->Fill(t, {-1, -1}, COLOR_AREA_COLOR, color);
     return result == PNT_SUCCESS ? PNT_SUCCESS : PNT_ERR_PAINT_FAILED;
 }

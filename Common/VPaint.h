@@ -95,7 +95,7 @@ struct VPaint {
     int ClipRectToTarget(RECT *rect, int targetKind);
 
     // Colour pick.
-    int PickColor(HDC hdc, int x, int y, COLORREF *colour);
+    int PickColor(HDC hdc, int x, int y, COLORREF *color);
 
     // Draw-shape fronts (VShapeDraw.cpp): check the input, choose the target,
     // map the caller's coordinates, then the shape tool's operation.

@@ -10,11 +10,11 @@
 
 // Reads the surface's only pixel; a surface that could not be made reads as
 // a failure, and nothing is stored.
-static int ReadSurfacePixel(Dib *surface, bool made, COLORREF *colour)
+static int ReadSurfacePixel(Dib *surface, bool made, COLORREF *color)
 {
     int result = PNT_ERR_FAILED;
     if (made) {
-        Dib::GetPixel(surface, 0, 0, colour);
+        Dib::GetPixel(surface, 0, 0, color);
         result = PNT_SUCCESS;
     }
     Dib::Free(surface);
@@ -25,9 +25,9 @@ static int ReadSurfacePixel(Dib *surface, bool made, COLORREF *colour)
 // hdc is not used. DC-only target: (x, y) are hdc pixels inside the DC
 // extents. A point outside the target, a DC-only pick without hdc, or an
 // unwritable colour pointer give -13 and store nothing.
-int VPaint::PickColor(HDC hdc, int x, int y, COLORREF *colour)
+int VPaint::PickColor(HDC hdc, int x, int y, COLORREF *color)
 {
-    if (!IsWritable(colour, sizeof(COLORREF))) return PNT_ERR_INVALID_PARAMETER;
+    if (!IsWritable(color, sizeof(COLORREF))) return PNT_ERR_INVALID_PARAMETER;
     const PaintTarget t = Target(hdc);
     if (!t.Exists()) return PNT_ERR_INVALID_PARAMETER;
     // A DC-only pick reads the host's own pixel: no mapping there.
@@ -36,5 +36,5 @@ int VPaint::PickColor(HDC hdc, int x, int y, COLORREF *colour)
     Dib surface = {};
     bool made = Dib::Create(&surface, this, 1, 1, palette, nullptr) == 1;
     if (made) Dib::CopyFromDC(&surface, t.dc, 0, 0, 1, 1, p.x, p.y, 0, 0);
-    return ReadSurfacePixel(&surface, made, colour);
+    return ReadSurfacePixel(&surface, made, color);
 }

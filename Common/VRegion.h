@@ -27,7 +27,7 @@ struct VRegion {
     // Colour-based regions (V_PntRegionSurface, V_PntRegionBorder, V_PntRegionColor).
     static int RegionSurface(VPaint *ctx, HDC hdc, const POINT *seed, HRGN *region);
     static int RegionBorder(VPaint *ctx, HDC hdc, const POINT *seed, COLORREF border, HRGN *region);
-    static int RegionColor(VPaint *ctx, HDC hdc, COLORREF colour, HRGN *region);
+    static int RegionColor(VPaint *ctx, HDC hdc, COLORREF color, HRGN *region);
     // Host region transforms (V_PntRegionTranslate, V_PntRegionScale).
     static int Translate(int dx, int dy, HRGN *region);
     static int Scale(int xPercent, int yPercent, int anchor, HRGN *region);
@@ -43,7 +43,7 @@ int TransformRegion(HRGN *region, const XFORM *xform);
 int RegionFromSurface(const RECT *area, const VRegion *tolerances, HDC dc, POINT seed, HRGN *result);
 int RegionFromBorder(const RECT *area, POINT seed, const VRegion *tolerances, HDC dc, COLORREF border,
                      HRGN *result);
-int RegionFromColor(const RECT *area, const VRegion *tolerances, HDC dc, COLORREF colour, HRGN *result);
+int RegionFromColor(const RECT *area, const VRegion *tolerances, HDC dc, COLORREF color, HRGN *result);
 // Whether every channel of pixel lies in [ref - lower, ref + upper] (clamped).
 bool ColorInTolerance(COLORREF pixel, COLORREF reference, DWORD upper, DWORD lower);
 

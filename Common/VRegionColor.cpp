@@ -28,7 +28,7 @@ HRGN ColorAreaRegion(const ColorArea &area)
 // 1 with the region, 0 when nothing was found, PNT_ERR_FAILED when the
 // search or the region could not be built: running out is not absence.
 static int BuildRegion(int kind, const RECT *area, const VRegion *tolerances, HDC dc, POINT seed,
-                       COLORREF colour, HRGN *result)
+                       COLORREF color, HRGN *result)
 {
     *result = nullptr;
     ColorSearch search;
@@ -37,7 +37,7 @@ static int BuildRegion(int kind, const RECT *area, const VRegion *tolerances, HD
     search.dc = dc;
     search.area = *area;
     search.seed = seed;
-    search.colour = colour;
+    search.color = color;
     search.upperTolerance = tolerances->upperTolerance;
     search.lowerTolerance = tolerances->lowerTolerance;
     ColorArea found;
@@ -58,10 +58,10 @@ int RegionFromBorder(const RECT *area, POINT seed, const VRegion *tolerances, HD
     return BuildRegion(COLOR_AREA_BORDER, area, tolerances, dc, seed, border, result);
 }
 
-int RegionFromColor(const RECT *area, const VRegion *tolerances, HDC dc, COLORREF colour, HRGN *result)
+int RegionFromColor(const RECT *area, const VRegion *tolerances, HDC dc, COLORREF color, HRGN *result)
 {
     POINT unused = {-1, -1};
-    return BuildRegion(COLOR_AREA_COLOR, area, tolerances, dc, unused, colour, result);
+    return BuildRegion(COLOR_AREA_COLOR, area, tolerances, dc, unused, color, result);
 }
 
 // ---- Exports -------------------------------------------------------------
@@ -119,11 +119,11 @@ int VRegion::RegionBorder(VPaint *ctx, HDC hdc, const POINT *seed, COLORREF bord
 // nothing done without a target; 0 with *region null when no pixel matches;
 // -1 with *region null when the region cannot be built; -13 for an unusable
 // region pointer.
-int VRegion::RegionColor(VPaint *ctx, HDC hdc, COLORREF colour, HRGN *region)
+int VRegion::RegionColor(VPaint *ctx, HDC hdc, COLORREF color, HRGN *region)
 {
     if (!UsableRegionPointer(region)) return PNT_ERR_INVALID_PARAMETER;
-    if (ctx->palette) colour = NearestPaletteColor(ctx->palette, colour);
+    if (ctx->palette) color = NearestPaletteColor(ctx->palette, color);
     const PaintTarget t = ctx->Target(hdc);
     if (!t.Exists()) return PNT_SUCCESS;
-    return Result(RegionFromColor(&t.area, ctx->region, t.dc, colour, region), PNT_FAILURE);
+    return Result(RegionFromColor(&t.area, ctx->region, t.dc, color, region), PNT_FAILURE);
 }

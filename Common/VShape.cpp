@@ -21,7 +21,7 @@ VShape::~VShape()
     ReleaseBitmapCopy(textureBitmap);
 }
 
-COLORREF VShape::MapColor(COLORREF colour) const { return MapThroughPalette(owner, colour); }
+COLORREF VShape::MapColor(COLORREF color) const { return MapThroughPalette(owner, color); }
 
 // Replaces the private pattern by a copy of the caller's bitmap handle.
 // Anything that is not a bitmap gives no copy and fails the field.

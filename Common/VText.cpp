@@ -22,7 +22,7 @@ VText::~VText()
     ReleaseBitmapCopy(textureBitmap);
 }
 
-COLORREF VText::MapColor(COLORREF colour) const { return MapThroughPalette(owner, colour); }
+COLORREF VText::MapColor(COLORREF color) const { return MapThroughPalette(owner, color); }
 
 // Takes a private copy of newText. Null clears the text; the tool's own
 // copy keeps it. A string that cannot be read to its end fails and keeps

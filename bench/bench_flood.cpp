@@ -51,7 +51,7 @@ int Fail(const char *what)
 }
 
 // The colour V_PntFillColorReplace replaces on each canvas: the seed's.
-COLORREF ReplacedColour(canvas::Kind k)
+COLORREF ReplacedColor(canvas::Kind k)
 {
     return k == canvas::kNoise ? RGB(130, 130, 130) : RGB(255, 255, 255);
 }
@@ -123,7 +123,7 @@ struct Target {
     {
         Draw();
         const double t0 = bench::NowMs();
-        const int r = V_PntFillColorReplace(h, nullptr, ReplacedColour(kind));
+        const int r = V_PntFillColorReplace(h, nullptr, ReplacedColor(kind));
         const double t = bench::NowMs() - t0;
         return r == PNT_SUCCESS ? t : -1;
     }

@@ -32,7 +32,7 @@ const int kSize = 2048;
 const int kOpacity = 200;
 const int kBorder = 5;
 const COLORREF kInterior = RGB(230, 190, 60);
-const COLORREF kBorderColour = RGB(30, 40, 120);
+const COLORREF kBorderColor = RGB(30, 40, 120);
 
 int Fail(const char *what)
 {
@@ -84,7 +84,7 @@ struct Canvas {
         p.interiorColor = kInterior;
         p.borderStyle = borderStyle;
         p.borderWidth = kBorder;
-        p.borderColor = kBorderColour;
+        p.borderColor = kBorderColor;
         p.cornerWidth = p.cornerHeight = 40;
         p.transparency = 255 - kOpacity;
         ok = ctx.SetProperty(PntGroupShape, &p) == 1;
@@ -128,7 +128,7 @@ struct GdiPath {
         boxDC = CreateCompatibleDC(nullptr);
         boxBitmap = CreateDIBSection(boxDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         oldBitmap = SelectObject(boxDC, boxBitmap);
-        LOGBRUSH lb = {BS_SOLID, kBorderColour, 0};
+        LOGBRUSH lb = {BS_SOLID, kBorderColor, 0};
         DWORD style = PS_GEOMETRIC | PS_INSIDEFRAME | PS_ENDCAP_SQUARE | (dashCount ? PS_USERSTYLE : PS_SOLID);
         pen = ExtCreatePen(style, kBorder, &lb, dashCount, dashCount ? dashes : nullptr);
         brush = CreateSolidBrush(kInterior);

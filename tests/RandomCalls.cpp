@@ -107,7 +107,7 @@ struct Case {
     int X() { return random.Range(-6, W() * zoom / 100 + 6); }
     int Y() { return random.Range(-6, Ht() * zoom / 100 + 6); }
     RECT Rect() { return {X(), Y(), X(), Y()}; }
-    COLORREF Colour()
+    COLORREF Color()
     {
         if (random.Chance(50) && bitmapTarget) {
             COLORREF c = CoreGetPixelColor(&target, random.Below(Ht()), random.Below(W()));
@@ -263,9 +263,9 @@ struct Case {
             V_PntGetProperty(h, group, &p);
             p.mask = mask;
             p.tipKind = random.Chance(25) ? 1 : 0;
-            p.color = Colour();
+            p.color = Color();
             p.tipBitmap = SomeBitmap();
-            p.tipTransparentColor = Colour();
+            p.tipTransparentColor = Color();
             p.tipSize = pick(1, 24);
             p.solid = random.Below(2);
             p.hardness = pick(0, 100);
@@ -283,16 +283,16 @@ struct Case {
             V_PntGetProperty(h, group, &p);
             p.mask = mask;
             p.interiorStyle = pick(0, 3);
-            p.interiorColor = Colour();
+            p.interiorColor = Color();
             p.interiorBitmap = random.Chance(50) ? &texture : nullptr;
             p.borderStyle = pick(0, 10);
             p.borderWidth = pick(0, 6);
             p.borderBrushKind = pick(0, 1);
-            p.borderColor = Colour();
+            p.borderColor = Color();
             p.borderPattern = random.Chance(50) ? pattern : nullptr;
             p.gradientStyle = random.Chance(50) ? 3000 : random.Below(8);
-            p.gradientStartColor = Colour();
-            p.gradientEndColor = Colour();
+            p.gradientStartColor = Color();
+            p.gradientEndColor = Color();
             p.gradientSteps = pick(1, 255);
             p.borderPenStyle = random.Chance(50) ? 0x100 : random.Below(0x400);
             p.cornerWidth = pick(0, 12);
@@ -321,11 +321,11 @@ struct Case {
             V_PntGetProperty(h, group, &p);
             p.mask = mask;
             p.fillStyle = pick(0, 2);
-            p.fillColor = Colour();
+            p.fillColor = Color();
             p.fillBitmap = random.Chance(70) ? &texture : SomeBitmap();
             p.gradientStyle = random.Chance(50) ? 3000 : random.Below(8);
-            p.gradientStartColor = Colour();
-            p.gradientEndColor = Colour();
+            p.gradientStartColor = Color();
+            p.gradientEndColor = Color();
             p.gradientSteps = pick(1, 255);
             p.upperTolerance = RGB(random.Below(90), random.Below(90), random.Below(90));
             p.lowerTolerance = RGB(random.Below(90), random.Below(90), random.Below(90));
@@ -344,9 +344,9 @@ struct Case {
             p.font = random.Chance(90) ? font : nullptr;
             p.outlineStyle = pick(0, 1);
             p.outlineWidth = pick(0, 3);
-            p.outlineColor = Colour();
+            p.outlineColor = Color();
             p.faceStyle = pick(0, 2);
-            p.faceColor = Colour();
+            p.faceColor = Color();
             p.faceBitmap = random.Chance(50) ? &texture : nullptr;
             static const DWORD aligns[] = {0x9, 0xA, 0xC, 0x11, 0x12, 0x14, 0x21, 0x22, 0x24};
             p.alignment = wild ? random.Next() : aligns[random.Below(9)];
@@ -601,7 +601,7 @@ struct Case {
         case 18: {
             POINT seed = {X(), Y()};
             int k = random.Below(3);
-            COLORREF c = Colour();
+            COLORREF c = Color();
             Say("V_PntRegion%s %ld %ld", k == 0 ? "Surface" : k == 1 ? "Border" : "Color", seed.x, seed.y);
             Result(k == 0 ? V_PntRegionSurface(h, dc, &seed, &region)
                           : k == 1 ? V_PntRegionBorder(h, dc, &seed, c, &region) : V_PntRegionColor(h, dc, c, &region));
@@ -612,7 +612,7 @@ struct Case {
         case 20: {
             POINT seed = {X(), Y()};
             int k = random.Below(3);
-            COLORREF c = Colour();
+            COLORREF c = Color();
             Say("V_PntFill%s %ld %ld", k == 0 ? "Surface" : k == 1 ? "Border" : "ColorReplace", seed.x, seed.y);
             Result(k == 0 ? V_PntFillSurface(h, dc, &seed)
                           : k == 1 ? V_PntFillBorder(h, dc, &seed, c) : V_PntFillColorReplace(h, dc, c));

@@ -54,21 +54,21 @@ void PaintTest::TearDown()
     LeakCheckedTest::TearDown();
 }
 
-BitmapRecord MakeBitmap(int width, int height, int bits, COLORREF colour, int perspective)
+BitmapRecord MakeBitmap(int width, int height, int bits, COLORREF color, int perspective)
 {
     BitmapRecord bmp = {};
     RGBQUAD table[256] = {};
-    const RGBQUAD *colours = nullptr;
+    const RGBQUAD *colors = nullptr;
     if (bits <= 8) {
         int n = 1 << bits;
         for (int i = 0; i < n; ++i) {
             BYTE g = BYTE(i * 255 / (n - 1));
             table[i] = {g, g, g, 0};
         }
-        colours = table;
+        colors = table;
     }
-    CoreCreateBitmap(&bmp, 168, 1, width, height, bits, 1, colours, perspective, nullptr, 0);
-    CoreFillBitmap(&bmp, colour);
+    CoreCreateBitmap(&bmp, 168, 1, width, height, bits, 1, colors, perspective, nullptr, 0);
+    CoreFillBitmap(&bmp, color);
     return bmp;
 }
 
@@ -78,14 +78,14 @@ int WINAPI RecordNotice(int phase, int kind, const RECT *changed, void *user)
     return 1;
 }
 
-HostDC::HostDC(int w, int h, COLORREF colour) : width(w), height(h)
+HostDC::HostDC(int w, int h, COLORREF color) : width(w), height(h)
 {
     BITMAPINFO info = {};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
     dc = CreateCompatibleDC(nullptr);
     bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void **>(&bits), nullptr, 0);
     old = SelectObject(dc, bitmap);
-    HBRUSH brush = CreateSolidBrush(colour);
+    HBRUSH brush = CreateSolidBrush(color);
     RECT all = {0, 0, w, h};
     FillRect(dc, &all, brush);
     DeleteObject(brush);

@@ -40,13 +40,13 @@ protected:
 };
 
 // A kernel bitmap filled with one colour; freed by the owner with CoreFreeBitmap.
-BitmapRecord MakeBitmap(int width, int height, int bits = 24, COLORREF colour = 0, int perspective = 1);
+BitmapRecord MakeBitmap(int width, int height, int bits = 24, COLORREF color = 0, int perspective = 1);
 
 // RAII holder for a kernel bitmap.
 struct ScopedBitmap {
     BitmapRecord bmp;
-    ScopedBitmap(int width, int height, int bits = 24, COLORREF colour = 0, int perspective = 1)
-        : bmp(MakeBitmap(width, height, bits, colour, perspective)) {}
+    ScopedBitmap(int width, int height, int bits = 24, COLORREF color = 0, int perspective = 1)
+        : bmp(MakeBitmap(width, height, bits, color, perspective)) {}
     ~ScopedBitmap() { CoreFreeBitmap(&bmp); }
     BitmapRecord *operator&() { return &bmp; }
     ScopedBitmap(const ScopedBitmap &) = delete;
@@ -75,7 +75,7 @@ struct HostDC {
     HGDIOBJ old = nullptr;
     BYTE *bits = nullptr;
     int width, height;
-    HostDC(int w, int h, COLORREF colour = RGB(255, 255, 255));
+    HostDC(int w, int h, COLORREF color = RGB(255, 255, 255));
     ~HostDC();
     // The pixel at (x, y), after pending GDI drawing is done.
     COLORREF At(int x, int y) const;

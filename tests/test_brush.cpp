@@ -540,7 +540,7 @@ TEST_F(BrushTest, StrokeWithoutTargetReturnsOneAndKeepsTheStrokeState)
 
 // ---- What lands in the target -------------------------------------------------
 
-TEST_F(BrushTest, OpaqueSolidTipPaintsItsColourUnderTheClipRegionOnly)
+TEST_F(BrushTest, OpaqueSolidTipPaintsItsColorUnderTheClipRegionOnly)
 {
     AttachTarget();
     HRGN clip = CreateRectRgn(0, 0, 20, 64);
@@ -573,7 +573,7 @@ TEST_F(BrushTest, TransparencyReachesTheDabsAtTheNextMoveTo)
     EXPECT_EQ(Pixel(25, 5), RGB(255, 255, 255)); // now invisible
 }
 
-TEST_F(BrushTest, BitmapTipPaintsItsImageExceptTheTransparentColour)
+TEST_F(BrushTest, BitmapTipPaintsItsImageExceptTheTransparentColor)
 {
     AttachTarget();
     ScopedBitmap tip(5, 3, 24, RGB(0, 255, 0));
@@ -623,7 +623,7 @@ TEST_F(BrushTest, TextureStaysFixedToTheTargetWhereverTheDabLands)
     for (int x = 0; x <= 3; ++x) EXPECT_EQ(Pixel(x, 40), x % 2 ? RGB(255, 255, 255) : RGB(0, 0, 0)) << x;
 }
 
-TEST_F(BrushTest, PaletteMapsThePaintedColourButNotTheStoredOne)
+TEST_F(BrushTest, PaletteMapsThePaintedColorButNotTheStoredOne)
 {
     LOGPALETTE *lp = static_cast<LOGPALETTE *>(malloc(sizeof(LOGPALETTE) + 3 * sizeof(PALETTEENTRY)));
     lp->palVersion = 0x300;

@@ -18,10 +18,10 @@ struct Image {
     COLORREF &at(int x, int y) { return px[size_t(y) * w + x]; }
 };
 
-void Paint(BitmapRecord *b, int w, int h, const std::function<COLORREF(int, int)> &colour)
+void Paint(BitmapRecord *b, int w, int h, const std::function<COLORREF(int, int)> &color)
 {
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) CorePutPixelColor(b, y, x, colour(x, y));
+        for (int x = 0; x < w; ++x) CorePutPixelColor(b, y, x, color(x, y));
 }
 
 // Which pixels of the w x h grid the region holds, as a row-major string.
@@ -152,7 +152,7 @@ TEST_F(ColorRegionTest, UpperToleranceClampsAt255)
     Free(r);
 }
 
-TEST_F(ColorRegionTest, EveryPixelOfTheColourConnectedOrNot)
+TEST_F(ColorRegionTest, EveryPixelOfTheColorConnectedOrNot)
 {
     ScopedBitmap bmp(10, 10, 24, RGB(0, 0, 0));
     Paint(&bmp, 10, 10, [](int x, int y) { return (x % 4 == 1 && y % 3 == 0) ? RGB(9, 9, 9) : RGB(0, 0, 0); });
@@ -285,7 +285,7 @@ TEST_F(ColorRegionTest, DCExtentsOffsetTheArea)
     CoreDeleteBitmapDC(dc);
 }
 
-TEST_F(ColorRegionTest, PaletteMapsColoursBeforeTheyAreCompared)
+TEST_F(ColorRegionTest, PaletteMapsColorsBeforeTheyAreCompared)
 {
     // 0xFEFEFE and white both map to the palette's white, so with the palette
     // they form one area; without it they do not.
@@ -391,7 +391,7 @@ int RunCase(PaintHandle *h, int index, std::string *what)
         int g = 100 + rng.below(12);
         c = bits == 8 ? RGB(g, g, g) : RGB(g, 100 + rng.below(12), 100 + rng.below(12));
     }
-    int colours = 2 + rng.below(3);
+    int colors = 2 + rng.below(3);
     DWORD up = rng.below(2) ? 0 : RGB(rng.below(8), rng.below(8), rng.below(8));
     DWORD lo = rng.below(2) ? 0 : RGB(rng.below(8), rng.below(8), rng.below(8));
     ScopedBitmap bmp(w, hgt, bits);
@@ -401,12 +401,12 @@ int RunCase(PaintHandle *h, int index, std::string *what)
         for (int x = 0; x < w; ++x) {
             COLORREF c = (x > 0 && rng.below(4)) ? img.at(x - 1, y)
                          : (y > 0 && rng.below(2)) ? img.at(x, y - 1)
-                                                   : palette[rng.below(colours)];
+                                                   : palette[rng.below(colors)];
             CorePutPixelColor(&bmp.bmp, y, x, c);
             img.at(x, y) = CoreGetPixelColor(&bmp.bmp, y, x);
         }
     int sx = rng.below(w), sy = rng.below(hgt);
-    COLORREF colour = img.at(rng.below(w), rng.below(hgt));
+    COLORREF color = img.at(rng.below(w), rng.below(hgt));
 
     PntRegionProps props = {sizeof(PntRegionProps), 3, up, lo, 0, 0};
     V_PntSetProperty(h, PntGroupRegion, &props);
@@ -428,12 +428,12 @@ int RunCase(PaintHandle *h, int index, std::string *what)
         COLORREF ref = img.at(sx, sy);
         model = ModelFlood(img, sx, sy, [&](COLORREF p) { return InTolerance(p, ref, up, lo); });
     } else if (kind == 1) {
-        rc = V_PntRegionBorder(h, dc, &seed, colour, &r);
-        model = ModelFlood(img, sx, sy, [&](COLORREF p) { return !InTolerance(p, colour, up, lo); });
+        rc = V_PntRegionBorder(h, dc, &seed, color, &r);
+        model = ModelFlood(img, sx, sy, [&](COLORREF p) { return !InTolerance(p, color, up, lo); });
     } else {
-        rc = V_PntRegionColor(h, dc, colour, &r);
+        rc = V_PntRegionColor(h, dc, color, &r);
         model.resize(img.px.size());
-        for (size_t i = 0; i < model.size(); ++i) model[i] = InTolerance(img.px[i], colour, up, lo);
+        for (size_t i = 0; i < model.size(); ++i) model[i] = InTolerance(img.px[i], color, up, lo);
     }
     int wrong = rc == PNT_SUCCESS ? 0 : 1;
     for (int y = 0; y < hgt; ++y)

@@ -10,10 +10,10 @@
 
 namespace {
 
-void Paint(BitmapRecord *b, const std::function<COLORREF(int, int)> &colour)
+void Paint(BitmapRecord *b, const std::function<COLORREF(int, int)> &color)
 {
     for (int y = 0; y < b->height; ++y)
-        for (int x = 0; x < b->width; ++x) CorePutPixelColor(b, y, x, colour(x, y));
+        for (int x = 0; x < b->width; ++x) CorePutPixelColor(b, y, x, color(x, y));
 }
 
 // The pixels of a bitmap, row-major.
@@ -82,7 +82,7 @@ TEST_F(FillTest, OpacityZeroChangesNoPixelButStillNotifies)
     ExpectNotes(notes, PNT_TARGET_BITMAP, {0, 0, 16, 9});
 }
 
-TEST_F(FillTest, HalfOpacityBlendsTowardsTheColour)
+TEST_F(FillTest, HalfOpacityBlendsTowardsTheColor)
 {
     ScopedBitmap bmp(6, 4, 24, RGB(0, 100, 255));
     Target(&bmp);
@@ -507,7 +507,7 @@ struct Rng {
 
 // An area of several MiB is written past the caches: every pixel of it gets
 // the colour, runs of every length and start, and nothing else changes.
-TEST_F(FillTest, LargeAreaGetsExactlyTheColour)
+TEST_F(FillTest, LargeAreaGetsExactlyTheColor)
 {
     const int w = 1301, hgt = 1103;
     ScopedBitmap b(w, hgt, 24, RGB(255, 255, 255));
@@ -542,12 +542,12 @@ TEST_F(FillTest, RowPathMatchesSurfacePath)
         Rng rng{unsigned(c) * 40503u + 11};
         int w = 1 + rng.below(30), hgt = 1 + rng.below(30);
         ScopedBitmap a(w, hgt), b(w, hgt);
-        COLORREF colours[] = {RGB(200, 10, 10), RGB(10, 200, 10), RGB(10, 10, 200), RGB(200, 200, 10)};
+        COLORREF colors[] = {RGB(200, 10, 10), RGB(10, 200, 10), RGB(10, 10, 200), RGB(200, 200, 10)};
         int n = 2 + rng.below(3);
         std::vector<COLORREF> img(size_t(w) * hgt);
         for (int y = 0; y < hgt; ++y)
             for (int x = 0; x < w; ++x)
-                img[size_t(y) * w + x] = (x && rng.below(3)) ? img[size_t(y) * w + x - 1] : colours[rng.below(n)];
+                img[size_t(y) * w + x] = (x && rng.below(3)) ? img[size_t(y) * w + x - 1] : colors[rng.below(n)];
         Paint(&a.bmp, [&](int x, int y) { return img[size_t(y) * w + x]; });
         Paint(&b.bmp, [&](int x, int y) { return img[size_t(y) * w + x]; });
 
@@ -568,11 +568,11 @@ TEST_F(FillTest, RowPathMatchesSurfacePath)
         }
         int kind = rng.below(3);
         POINT seed = {rng.below(w), rng.below(hgt)};
-        COLORREF colour = img[size_t(rng.below(hgt)) * w + rng.below(w)];
+        COLORREF color = img[size_t(rng.below(hgt)) * w + rng.below(w)];
         auto run = [&](HDC hdc) {
             if (kind == 0) return V_PntFillSurface(h, hdc, &seed);
-            if (kind == 1) return V_PntFillBorder(h, hdc, &seed, colour);
-            return V_PntFillColorReplace(h, hdc, colour);
+            if (kind == 1) return V_PntFillBorder(h, hdc, &seed, color);
+            return V_PntFillColorReplace(h, hdc, color);
         };
         // A third of the cases map every colour through a small palette.
         HPALETTE palette = nullptr;

@@ -316,7 +316,7 @@ TEST_F(PaintTest, DCExtentsRoundTripUnchangedAndNullPointersAreRefused)
 
 // The context's palette copy is a GDI object of the kernel's count, so its
 // replacement shows in that count.
-static HPALETTE TwoColourPalette()
+static HPALETTE TwoColorPalette()
 {
     struct {
         LOGPALETTE head;
@@ -328,7 +328,7 @@ static HPALETTE TwoColourPalette()
 TEST_F(PaintTest, SetMetricsCodes)
 {
     ScopedBitmap good(20, 10);
-    HPALETTE pal = TwoColourPalette();
+    HPALETTE pal = TwoColorPalette();
     EXPECT_EQ(V_PntSetMetrics(h, 123, &good, pal), 1);
     const int gdi = CoreTrackedCount(CORE_KIND_GDI); // with a palette copy, a DC and its DIB section
 

@@ -38,7 +38,7 @@ TEST_F(KernelTest, KernelAndBitmapDCAgreeOnEveryPixelAtEveryDepth)
 {
     struct Case {
         int bits;
-        COLORREF colour; // one the format holds exactly
+        COLORREF color; // one the format holds exactly
     } cases[] = {{1, RGB(255, 255, 255)}, {4, RGB(136, 136, 136)}, {8, RGB(128, 128, 128)},
                  {16, RGB(132, 66, 255)}, {24, RGB(1, 2, 3)},       {32, RGB(250, 128, 7)}};
     for (int perspective : {1, 6}) {
@@ -50,11 +50,11 @@ TEST_F(KernelTest, KernelAndBitmapDCAgreeOnEveryPixelAtEveryDepth)
             int mismatches = 0;
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
-                    CorePutPixelColor(&b, y, x, c.colour);
-                    mismatches += GetPixel(dc, x, y) != c.colour;
+                    CorePutPixelColor(&b, y, x, c.color);
+                    mismatches += GetPixel(dc, x, y) != c.color;
                     CorePutPixelColor(&b, y, x, 0);
-                    SetPixel(dc, x, y, c.colour);
-                    mismatches += CoreGetPixelColor(&b, y, x) != c.colour;
+                    SetPixel(dc, x, y, c.color);
+                    mismatches += CoreGetPixelColor(&b, y, x) != c.color;
                     if (x + 1 < w) mismatches += CoreGetPixelColor(&b, y, x + 1) != 0; // neighbour untouched
                     SetPixel(dc, x, y, 0);
                 }

@@ -43,7 +43,7 @@ struct NoAccessPage {
 };
 
 // A host palette of a few pure colours.
-HPALETTE MakePalette(std::initializer_list<COLORREF> colours)
+HPALETTE MakePalette(std::initializer_list<COLORREF> colors)
 {
     struct {
         LOGPALETTE head;
@@ -51,7 +51,7 @@ HPALETTE MakePalette(std::initializer_list<COLORREF> colours)
     } lp = {};
     lp.head.palVersion = 0x300;
     int n = 0;
-    for (COLORREF c : colours) {
+    for (COLORREF c : colors) {
         PALETTEENTRY &e = n ? lp.more[n - 1] : lp.head.palPalEntry[0];
         e = {GetRValue(c), GetGValue(c), GetBValue(c), 0};
         ++n;
@@ -265,7 +265,7 @@ TEST_F(PropertyTest, MaskSelectsOnlyItsFields)
 
 // Colours are stored raw and used mapped to the context palette; a new
 // palette re-maps them from the raw values without a new set.
-TEST_F(PropertyTest, ColoursMapThroughThePaletteAndFollowANewOne)
+TEST_F(PropertyTest, ColorsMapThroughThePaletteAndFollowANewOne)
 {
     ScopedBitmap target(8, 8, 8);
     HPALETTE warm = MakePalette({RGB(0, 0, 0), RGB(255, 0, 0), RGB(255, 255, 0)});
@@ -320,7 +320,7 @@ TEST_F(PropertyTest, ColoursMapThroughThePaletteAndFollowANewOne)
 
 // The nearest entry is taken whole: its flags byte lands in byte 3 of the
 // working colour, for each tool's colours alike.
-TEST_F(PropertyTest, MappedColourCarriesThePaletteEntrysFlagsByte)
+TEST_F(PropertyTest, MappedColorCarriesThePaletteEntrysFlagsByte)
 {
     ScopedBitmap target(8, 8, 8);
     struct {

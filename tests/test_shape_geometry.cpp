@@ -301,10 +301,10 @@ PntShapeProps DefaultShape()
 // A work surface filled with one colour.
 struct Surface {
     Dib dib = {};
-    Surface(int w, int h, COLORREF colour = RGB(0, 0, 255))
+    Surface(int w, int h, COLORREF color = RGB(0, 0, 255))
     {
         Dib::Create(&dib, nullptr, w, h, nullptr, nullptr);
-        Dib::FillColor(&dib, GetRValue(colour), GetGValue(colour), GetBValue(colour));
+        Dib::FillColor(&dib, GetRValue(color), GetGValue(color), GetBValue(color));
     }
     ~Surface() { Dib::Free(&dib); }
     COLORREF At(int x, int y) const

@@ -594,7 +594,7 @@ TEST_F(ShapeTest, DCExtentsAreMetAtDisplayScale)
 }
 
 // On a target with a palette the shape's colours are the palette's nearest.
-TEST_F(ShapeTest, PaletteTargetGetsTheNearestColours)
+TEST_F(ShapeTest, PaletteTargetGetsTheNearestColors)
 {
     ScopedBitmap bmp(60, 60, 24, RGB(0, 0, 0));
     struct {

@@ -18,14 +18,14 @@ namespace {
 // A tracked palette of the given colours.
 struct ScopedPalette {
     HPALETTE palette = nullptr;
-    explicit ScopedPalette(const std::vector<COLORREF> &colours)
+    explicit ScopedPalette(const std::vector<COLORREF> &colors)
     {
-        std::vector<BYTE> buffer(8 + 4 * colours.size());
+        std::vector<BYTE> buffer(8 + 4 * colors.size());
         auto *lp = reinterpret_cast<LOGPALETTE *>(buffer.data());
         lp->palVersion = 0x300;
-        lp->palNumEntries = WORD(colours.size());
-        for (size_t i = 0; i < colours.size(); ++i)
-            lp->palPalEntry[i] = {GetRValue(colours[i]), GetGValue(colours[i]), GetBValue(colours[i]), 0};
+        lp->palNumEntries = WORD(colors.size());
+        for (size_t i = 0; i < colors.size(); ++i)
+            lp->palPalEntry[i] = {GetRValue(colors[i]), GetGValue(colors[i]), GetBValue(colors[i]), 0};
         palette = CoreCreatePalette(lp, ZAR_HERE);
     }
     ~ScopedPalette() { CoreDeleteObject(palette, ZAR_HERE); }
@@ -296,9 +296,9 @@ TEST_F(SurfaceTest, FillMatchesPerPixelDefinition)
             ScopedDib d, expect;
             MakeSurface(d.get(), z.w, z.h, c.bits, c.palette, unsigned(z.w));
             ASSERT_EQ(Dib::CopySurface(expect.get(), d.get()), 1);
-            COLORREF colour = expect->MapColor(RGB(250, 20, 30));
+            COLORREF color = expect->MapColor(RGB(250, 20, 30));
             for (int y = 0; y < z.h; ++y)
-                for (int x = 0; x < z.w; ++x) CorePutPixelColor(&expect->bitmap, y, x, colour);
+                for (int x = 0; x < z.w; ++x) CorePutPixelColor(&expect->bitmap, y, x, color);
             ASSERT_EQ(Dib::FillColor(d.get(), 250, 20, 30), 1);
             EXPECT_EQ(Bytes(&d->bitmap), Bytes(&expect->bitmap)) << c.bits << " bits, " << z.w << " x " << z.h;
         }
@@ -444,7 +444,7 @@ TEST_F(SurfaceTest, FillRegionGivesFillRgnPixels)
     struct Case {
         int bits;
         HPALETTE palette;
-        COLORREF colour;
+        COLORREF color;
         bool clip; // a clip region on the surface's DC
     } cases[] = {
         {24, nullptr, RGB(250, 20, 30), false}, {24, nullptr, RGB(1, 2, 3), true},
@@ -466,10 +466,10 @@ TEST_F(SurfaceTest, FillRegionGivesFillRgnPixels)
             SelectClipRgn(d->dc, clip);
             SelectClipRgn(expect->dc, clip);
         }
-        HBRUSH brush = CoreCreateSolidBrush(c.colour, ZAR_HERE);
+        HBRUSH brush = CoreCreateSolidBrush(c.color, ZAR_HERE);
         FillRgn(expect->dc, region, brush);
-        ASSERT_EQ(Dib::FillRegion(d.get(), region, c.colour), 1);
-        EXPECT_EQ(Bytes(&d->bitmap), Bytes(&expect->bitmap)) << c.bits << " bits, colour " << std::hex << c.colour;
+        ASSERT_EQ(Dib::FillRegion(d.get(), region, c.color), 1);
+        EXPECT_EQ(Bytes(&d->bitmap), Bytes(&expect->bitmap)) << c.bits << " bits, colour " << std::hex << c.color;
         CoreDeleteObject(brush, ZAR_HERE);
         CoreDeleteObject(clip, ZAR_HERE);
         CoreDeleteObject(region, ZAR_HERE);

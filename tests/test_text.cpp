@@ -38,12 +38,12 @@ std::vector<COLORREF> Pixels(const BitmapRecord *b)
 }
 
 // Box of the pixels that differ from colour (empty when none do).
-RECT ChangedBox(const BitmapRecord *b, COLORREF colour)
+RECT ChangedBox(const BitmapRecord *b, COLORREF color)
 {
     RECT box = {b->width, b->height, 0, 0};
     for (int y = 0; y < b->height; ++y)
         for (int x = 0; x < b->width; ++x)
-            if (CoreGetPixelColor(b, y, x) != colour) {
+            if (CoreGetPixelColor(b, y, x) != color) {
                 if (x < box.left) box.left = x;
                 if (y < box.top) box.top = y;
                 if (x + 1 > box.right) box.right = x + 1;
@@ -212,7 +212,7 @@ TEST_F(TextTest, UnpaintedFacesWithoutOutlineComeOutBlack)
     EXPECT_EQ(notes.size(), 2u);
 }
 
-TEST_F(TextTest, FacesFromBitmapTiledOutlineInItsColour)
+TEST_F(TextTest, FacesFromBitmapTiledOutlineInItsColor)
 {
     ScopedBitmap red(1, 1, 24, RGB(255, 0, 0));
     Use(L"Hi", [&](PntTextProps &p) {
@@ -370,10 +370,10 @@ TEST_F(TextTest, TextureLiesOnTheTargetGrid)
         EXPECT_EQ(Apply({c.left, 30, c.left + 100, 70}, dc), PNT_SUCCESS);
         GdiFlush();
         int changed = 0, wrong = 0;
-        ForChanged(&bmp.bmp, kGrey, [&](int x, int, COLORREF colour) {
+        ForChanged(&bmp.bmp, kGrey, [&](int x, int, COLORREF color) {
             ++changed;
             int column = ((x + c.offsetX) % 3 + 3) % 3;
-            if (colour != columns[column]) ++wrong;
+            if (color != columns[column]) ++wrong;
         });
         EXPECT_GT(changed, 0);
         EXPECT_EQ(wrong, 0);

@@ -68,7 +68,7 @@ BYTE Red(const BitmapRecord *b, int x, int y) { return GetRValue(CoreGetPixelCol
 
 // ---- Regions attached to bitmaps ---------------------------------------
 
-TEST_F(ToolkitTest, RegionFromColourMatchesPixelsInEveryFormat)
+TEST_F(ToolkitTest, RegionFromColorMatchesPixelsInEveryFormat)
 {
     for (int bits : {1, 4, 8, 16, 24, 32}) {
         SCOPED_TRACE(bits);
@@ -92,7 +92,7 @@ TEST_F(ToolkitTest, RegionFromColourMatchesPixelsInEveryFormat)
 // A colour that no pixel has makes an empty region, not a missing one:
 // nothing passes through it, where a bitmap without a region lets
 // everything through.
-TEST_F(ToolkitTest, AbsentColourRegionLetsNothingThrough)
+TEST_F(ToolkitTest, AbsentColorRegionLetsNothingThrough)
 {
     ScopedBitmap b(5, 5, 24, RGB(1, 2, 3)), src(5, 5, 24, RGB(200, 0, 0));
     ASSERT_EQ(ViewSetBitmapRegionColor(&b, RGB(1, 2, 3), VIEW_REGION_SET), 1);
@@ -100,8 +100,8 @@ TEST_F(ToolkitTest, AbsentColourRegionLetsNothingThrough)
     // Only the colour's own bytes count, not the high byte of the COLORREF.
     for (int mode : {VIEW_REGION_NOT_COLOR, VIEW_REGION_SET}) {
         SCOPED_TRACE(mode);
-        COLORREF colour = mode == VIEW_REGION_SET ? RGB(9, 9, 9) : 0x02000000 | RGB(1, 2, 3);
-        ASSERT_EQ(ViewSetBitmapRegionColor(&b, colour, mode), 1);
+        COLORREF color = mode == VIEW_REGION_SET ? RGB(9, 9, 9) : 0x02000000 | RGB(1, 2, 3);
+        ASSERT_EQ(ViewSetBitmapRegionColor(&b, color, mode), 1);
         EXPECT_TRUE(ViewBitmapHasRegion(&b.bmp));
         HRGN out = nullptr;
         EXPECT_EQ(ViewGetBitmapRegionHandle(&b.bmp, nullptr, &out), 1);

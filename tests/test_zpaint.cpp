@@ -225,7 +225,7 @@ TEST(ZpaintDemo, WithoutAScriptWritesDemoPng)
 
 // ---- What zpaint prints -------------------------------------------------------
 
-TEST(ZpaintTrace, PrintsEachCallbackWithItsRectangleAndThePickedColours)
+TEST(ZpaintTrace, PrintsEachCallbackWithItsRectangleAndThePickedColors)
 {
     const std::string dir = OutputDir();
     WriteAll(dir + "\\trace.zp", "canvas 20 20 background #102030\n"

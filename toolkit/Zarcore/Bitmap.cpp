@@ -146,7 +146,7 @@ int WINAPI CoreFreeBitmap(BitmapRecord *record)
 }
 
 // Fills columns [x0, x1) of one row with colour.
-static void FillSpan(BitmapRecord *b, int row, int x0, int x1, COLORREF colour, const BYTE *pattern)
+static void FillSpan(BitmapRecord *b, int row, int x0, int x1, COLORREF color, const BYTE *pattern)
 {
     BYTE *p = core::Row(b, row);
     switch (b->bitsPerPixel) {
@@ -163,11 +163,11 @@ static void FillSpan(BitmapRecord *b, int row, int x0, int x1, COLORREF colour, 
         memset(p + x0, pattern[0], size_t(x1 - x0));
         break;
     default:
-        for (int x = x0; x < x1; ++x) core::WritePixel(b, row, x, colour);
+        for (int x = x0; x < x1; ++x) core::WritePixel(b, row, x, color);
     }
 }
 
-int WINAPI CoreFillBitmap(BitmapRecord *record, COLORREF colour)
+int WINAPI CoreFillBitmap(BitmapRecord *record, COLORREF color)
 {
     if (!core::HasImage(record)) return 0;
     int w = record->storedWidth, h = record->storedHeight;
@@ -187,18 +187,18 @@ int WINAPI CoreFillBitmap(BitmapRecord *record, COLORREF colour)
         probe.stride = LONG(pattern.Size());
         probe.storedHeight = 1;
         int n = record->bitsPerPixel >= 8 ? w : 1;
-        for (int x = 0; x < n; ++x) core::WritePixel(&probe, 0, x, colour);
+        for (int x = 0; x < n; ++x) core::WritePixel(&probe, 0, x, color);
     }
     GdiFlush();
     if (!record->region) {
-        for (int y = 0; y < h; ++y) FillSpan(record, y, 0, w, colour, pattern.Data());
+        for (int y = 0; y < h; ++y) FillSpan(record, y, 0, w, color, pattern.Data());
         return 1;
     }
     for (DWORD i = 0; i < count; ++i) {
         int x0 = r[i].left < 0 ? 0 : r[i].left, x1 = r[i].right > w ? w : r[i].right;
         int y0 = r[i].top < 0 ? 0 : r[i].top, y1 = r[i].bottom > h ? h : r[i].bottom;
         if (x0 >= x1) continue;
-        for (int y = y0; y < y1; ++y) FillSpan(record, y, x0, x1, colour, pattern.Data());
+        for (int y = y0; y < y1; ++y) FillSpan(record, y, x0, x1, color, pattern.Data());
     }
     return 1;
 }

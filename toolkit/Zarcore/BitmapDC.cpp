@@ -68,7 +68,7 @@ HDC WINAPI CoreCreateBitmapDC(const BitmapRecord *record)
     if (!core::HasImage(record) || !record->section || core::InjectedFailure()) return nullptr;
     struct {
         BITMAPINFOHEADER header;
-        RGBQUAD colours[256];
+        RGBQUAD colors[256];
     } info = {};
     info.header.biSize = sizeof(BITMAPINFOHEADER);
     info.header.biWidth = record->storedWidth;
@@ -78,7 +78,7 @@ HDC WINAPI CoreCreateBitmapDC(const BitmapRecord *record)
     info.header.biCompression = BI_RGB;
     if (record->bitsPerPixel <= 8) {
         info.header.biClrUsed = DWORD(record->colorCount);
-        memcpy(info.colours, record->colorTable, sizeof(RGBQUAD) * record->colorCount);
+        memcpy(info.colors, record->colorTable, sizeof(RGBQUAD) * record->colorCount);
     }
     auto *node = static_cast<DCInfo *>(CoreAllocMemory(1, sizeof(DCInfo), ZAR_HERE));
     if (!node) return nullptr;

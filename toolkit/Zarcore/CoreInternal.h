@@ -58,9 +58,9 @@ inline BYTE *Row(const BitmapRecord *b, int row) { return b->pixels + (size_t)ro
 
 // Colour of a stored pixel / writing a colour, for every depth.
 COLORREF ReadPixel(const BitmapRecord *b, int row, int column);
-void WritePixel(BitmapRecord *b, int row, int column, COLORREF colour);
+void WritePixel(BitmapRecord *b, int row, int column, COLORREF color);
 // Nearest colour-table index to colour (squared distance over the channels).
-int NearestIndex(const BitmapRecord *b, COLORREF colour);
+int NearestIndex(const BitmapRecord *b, COLORREF color);
 
 // Makes new storage for displayed size w x h in the record's format, filling
 // storage fields; the old image is not touched. 1 or 0.

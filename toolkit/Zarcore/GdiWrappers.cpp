@@ -31,9 +31,9 @@ HBRUSH WINAPI CoreCreatePatternBrush(HBITMAP bitmap, int line, const wchar_t *fi
     return Gdi([&] { return CreatePatternBrush(bitmap); }, line, file);
 }
 
-HPEN WINAPI CoreCreatePen(int style, int width, COLORREF colour, int line, const wchar_t *file)
+HPEN WINAPI CoreCreatePen(int style, int width, COLORREF color, int line, const wchar_t *file)
 {
-    return Gdi([&] { return CreatePen(style, width, colour); }, line, file);
+    return Gdi([&] { return CreatePen(style, width, color); }, line, file);
 }
 
 HRGN WINAPI CoreCreatePolygonRgn(const POINT *points, int count, int fillMode, int line, const wchar_t *file)
@@ -51,9 +51,9 @@ HRGN WINAPI CoreCreateRoundRectRgn(int l, int t, int r, int b, int w, int h, int
     return Gdi([&] { return CreateRoundRectRgn(l, t, r, b, w, h); }, line, file);
 }
 
-HBRUSH WINAPI CoreCreateSolidBrush(COLORREF colour, int line, const wchar_t *file)
+HBRUSH WINAPI CoreCreateSolidBrush(COLORREF color, int line, const wchar_t *file)
 {
-    return Gdi([&] { return CreateSolidBrush(colour); }, line, file);
+    return Gdi([&] { return CreateSolidBrush(color); }, line, file);
 }
 
 HPEN WINAPI CoreExtCreatePen(DWORD style, DWORD width, const LOGBRUSH *brush, DWORD count, const DWORD *styles,

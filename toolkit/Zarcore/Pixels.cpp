@@ -3,9 +3,9 @@
 
 namespace core {
 
-int NearestIndex(const BitmapRecord *b, COLORREF colour)
+int NearestIndex(const BitmapRecord *b, COLORREF color)
 {
-    int r = GetRValue(colour), g = GetGValue(colour), bl = GetBValue(colour);
+    int r = GetRValue(color), g = GetGValue(color), bl = GetBValue(color);
     int best = 0, bestDistance = 0x7FFFFFFF;
     for (int i = 0; i < b->colorCount; ++i) {
         const RGBQUAD &q = b->colorTable[i];
@@ -20,7 +20,7 @@ int NearestIndex(const BitmapRecord *b, COLORREF colour)
     return best;
 }
 
-static COLORREF TableColour(const BitmapRecord *b, int index)
+static COLORREF TableColor(const BitmapRecord *b, int index)
 {
     if (index >= b->colorCount) return 0;
     const RGBQUAD &q = b->colorTable[index];
@@ -42,45 +42,45 @@ COLORREF ReadPixel(const BitmapRecord *b, int row, int column)
         return RGB((r << 3) | (r >> 2), (g << 3) | (g >> 2), (bl << 3) | (bl >> 2));
     }
     case 8:
-        return TableColour(b, p[column]);
+        return TableColor(b, p[column]);
     case 4:
-        return TableColour(b, (p[column / 2] >> ((column & 1) ? 0 : 4)) & 15);
+        return TableColor(b, (p[column / 2] >> ((column & 1) ? 0 : 4)) & 15);
     case 1:
-        return TableColour(b, (p[column / 8] >> (7 - (column & 7))) & 1);
+        return TableColor(b, (p[column / 8] >> (7 - (column & 7))) & 1);
     }
     return CLR_INVALID;
 }
 
-void WritePixel(BitmapRecord *b, int row, int column, COLORREF colour)
+void WritePixel(BitmapRecord *b, int row, int column, COLORREF color)
 {
     BYTE *p = Row(b, row);
     switch (b->bitsPerPixel) {
     case 32:
     case 24: {
         BYTE *q = p + column * (b->bitsPerPixel / 8);
-        q[0] = GetBValue(colour);
-        q[1] = GetGValue(colour);
-        q[2] = GetRValue(colour);
+        q[0] = GetBValue(color);
+        q[1] = GetGValue(color);
+        q[2] = GetRValue(color);
         if (b->bitsPerPixel == 32) q[3] = 0;
         return;
     }
     case 16:
         reinterpret_cast<WORD *>(p)[column] =
-            WORD(((GetRValue(colour) >> 3) << 10) | ((GetGValue(colour) >> 3) << 5) | (GetBValue(colour) >> 3));
+            WORD(((GetRValue(color) >> 3) << 10) | ((GetGValue(color) >> 3) << 5) | (GetBValue(color) >> 3));
         return;
     case 8:
-        p[column] = BYTE(NearestIndex(b, colour));
+        p[column] = BYTE(NearestIndex(b, color));
         return;
     case 4: {
         int shift = (column & 1) ? 0 : 4;
         BYTE &q = p[column / 2];
-        q = BYTE((q & ~(15 << shift)) | (NearestIndex(b, colour) << shift));
+        q = BYTE((q & ~(15 << shift)) | (NearestIndex(b, color) << shift));
         return;
     }
     case 1: {
         int bit = 7 - (column & 7);
         BYTE &q = p[column / 8];
-        q = BYTE((q & ~(1 << bit)) | (NearestIndex(b, colour) << bit));
+        q = BYTE((q & ~(1 << bit)) | (NearestIndex(b, color) << bit));
         return;
     }
     }
@@ -100,11 +100,11 @@ COLORREF WINAPI CoreGetPixelColor(const BitmapRecord *record, int row, int colum
     return core::ReadPixel(record, row, column);
 }
 
-int WINAPI CorePutPixelColor(BitmapRecord *record, int row, int column, COLORREF colour)
+int WINAPI CorePutPixelColor(BitmapRecord *record, int row, int column, COLORREF color)
 {
     if (!Inside(record, row, column)) return 0;
     GdiFlush();
-    core::WritePixel(record, row, column, colour);
+    core::WritePixel(record, row, column, color);
     return 1;
 }
 

@@ -55,7 +55,7 @@ int WINAPI CoreSizeBitmap(BitmapRecord *record, int width, int height, int)
     return 1;
 }
 
-int WINAPI CoreRotateBitmap(BitmapRecord *record, int angle, int, COLORREF fillColour)
+int WINAPI CoreRotateBitmap(BitmapRecord *record, int angle, int, COLORREF fillColor)
 {
     if (!core::HasImage(record)) return 0;
     if (angle % 36000 == 0) return 1;
@@ -74,9 +74,9 @@ int WINAPI CoreRotateBitmap(BitmapRecord *record, int angle, int, COLORREF fillC
             double dx = x - cx, dy = y - cy;
             int sx = int(std::floor(dx * c + dy * s + cx + 0.5));
             int sy = int(std::floor(-dx * s + dy * c + cy + 0.5));
-            COLORREF colour =
-                (sx >= 0 && sy >= 0 && sx < w && sy < h) ? core::ReadPixel(&source, sy, sx) : fillColour;
-            core::WritePixel(record, y, x, colour);
+            COLORREF color =
+                (sx >= 0 && sy >= 0 && sx < w && sy < h) ? core::ReadPixel(&source, sy, sx) : fillColor;
+            core::WritePixel(record, y, x, color);
         }
     core::ReleaseStorage(&source);
     return 1;

@@ -121,12 +121,12 @@ ZARCORE_API int WINAPI CoreFreeBitmap(BitmapRecord *record);
  * the display library attached one. Returns 1, or 0 with no image, no
  * memory for its scratch row or when the attached region cannot be read
  * (the bitmap is then unchanged). */
-ZARCORE_API int WINAPI CoreFillBitmap(BitmapRecord *record, COLORREF colour);
+ZARCORE_API int WINAPI CoreFillBitmap(BitmapRecord *record, COLORREF color);
 /* Colour of the displayed pixel (row, column); CLR_INVALID outside. */
 ZARCORE_API COLORREF WINAPI CoreGetPixelColor(const BitmapRecord *record, int row, int column);
 /* Writes colour (the nearest table entry for 1..8 bits); ignored outside.
  * Returns 1, or 0 outside the image. */
-ZARCORE_API int WINAPI CorePutPixelColor(BitmapRecord *record, int row, int column, COLORREF colour);
+ZARCORE_API int WINAPI CorePutPixelColor(BitmapRecord *record, int row, int column, COLORREF color);
 /* Resamples to new width and height fields (nearest pixel: every output
  * pixel takes the colour of the source pixel under its centre). An attached
  * region scales with the image. Device contexts on the bitmap must be made
@@ -136,7 +136,7 @@ ZARCORE_API int WINAPI CoreSizeBitmap(BitmapRecord *record, int width, int heigh
 /* Rotates in place about the centre, keeping width and height. angle is in
  * hundredths of a degree; positive turns the displayed image clockwise.
  * Pixels that no source pixel covers take fillColour. flags: reserved, 0. */
-ZARCORE_API int WINAPI CoreRotateBitmap(BitmapRecord *record, int angle, int flags, COLORREF fillColour);
+ZARCORE_API int WINAPI CoreRotateBitmap(BitmapRecord *record, int angle, int flags, COLORREF fillColor);
 
 /* 1 when record describes a live image the kernel made: readable, allocated,
  * its pixels one of the views the kernel mapped for a bitmap and has not
@@ -196,13 +196,13 @@ ZARCORE_API HRGN WINAPI CoreCreateEllipticRgn(int l, int t, int r, int b, int li
 ZARCORE_API HFONT WINAPI CoreCreateFontIndirect(const LOGFONTW *font, int line, const wchar_t *file);
 ZARCORE_API HPALETTE WINAPI CoreCreatePalette(const LOGPALETTE *palette, int line, const wchar_t *file);
 ZARCORE_API HBRUSH WINAPI CoreCreatePatternBrush(HBITMAP bitmap, int line, const wchar_t *file);
-ZARCORE_API HPEN WINAPI CoreCreatePen(int style, int width, COLORREF colour, int line, const wchar_t *file);
+ZARCORE_API HPEN WINAPI CoreCreatePen(int style, int width, COLORREF color, int line, const wchar_t *file);
 ZARCORE_API HRGN WINAPI CoreCreatePolygonRgn(const POINT *points, int count, int fillMode, int line,
                                              const wchar_t *file);
 ZARCORE_API HRGN WINAPI CoreCreateRectRgn(int l, int t, int r, int b, int line, const wchar_t *file);
 ZARCORE_API HRGN WINAPI CoreCreateRoundRectRgn(int l, int t, int r, int b, int w, int h, int line,
                                                const wchar_t *file);
-ZARCORE_API HBRUSH WINAPI CoreCreateSolidBrush(COLORREF colour, int line, const wchar_t *file);
+ZARCORE_API HBRUSH WINAPI CoreCreateSolidBrush(COLORREF color, int line, const wchar_t *file);
 ZARCORE_API HWND WINAPI CoreCreateWindowEx(DWORD exStyle, const wchar_t *className, const wchar_t *windowName,
                                            DWORD style, int x, int y, int width, int height, HWND parent,
                                            HMENU menu, HINSTANCE instance, void *param, int line,

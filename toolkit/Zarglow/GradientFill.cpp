@@ -59,7 +59,7 @@ bool FillLinear(HDC dc, const RECT &r, const RECT &vis, const Ramp &ramp, bool v
     const long long length = (vertical ? (long long)r.bottom : (long long)r.right) - origin;
     const long long end = (vertical ? vis.bottom : vis.right) - origin;
     HGDIOBJ previous = SelectObject(dc, GetStockObject(DC_BRUSH));
-    COLORREF oldColour = GetDCBrushColor(dc);
+    COLORREF oldColor = GetDCBrushColor(dc);
     long long p = (vertical ? vis.top : vis.left) - origin;
     bool ok = true;
     while (p < end && ok) {
@@ -73,7 +73,7 @@ bool FillLinear(HDC dc, const RECT &r, const RECT &vis, const Ramp &ramp, bool v
             ok = PatBlt(dc, int(origin + p), vis.top, int(q - p), vis.bottom - vis.top, PATCOPY) != FALSE;
         p = q;
     }
-    SetDCBrushColor(dc, oldColour);
+    SetDCBrushColor(dc, oldColor);
     if (previous) SelectObject(dc, previous);
     return ok;
 }
@@ -112,13 +112,13 @@ struct Geometry {
 
 // rows rows of columns pixels, the first at (x0, y0) of the rectangle.
 template <int Shape>
-void RenderRows(const Geometry &g, const Ramp &ramp, const DWORD *colours, bool reversed, long long x0,
+void RenderRows(const Geometry &g, const Ramp &ramp, const DWORD *colors, bool reversed, long long x0,
                 long long y0, int columns, int rows, DWORD *out)
 {
     for (int j = 0; j < rows; ++j, out += columns)
         for (int i = 0; i < columns; ++i) {
             double t = g.At<Shape>(double(x0 + i), double(y0 + j));
-            out[i] = colours[ramp.BandOf(reversed ? 1 - t : t)];
+            out[i] = colors[ramp.BandOf(reversed ? 1 - t : t)];
         }
 }
 
@@ -134,14 +134,14 @@ bool FillShaped(HDC dc, const RECT &r, const RECT &vis, const Ramp &ramp, int sh
     if (!strip) return false;
     // Colours of the bands, as DIB pixels (B, G, R, 0).
     DWORD bands = ramp.n <= 1 ? 1 : ramp.n;
-    auto *colours = static_cast<DWORD *>(CoreAllocMemory(bands, 4, ZAR_HERE));
-    if (!colours) {
+    auto *colors = static_cast<DWORD *>(CoreAllocMemory(bands, 4, ZAR_HERE));
+    if (!colors) {
         CoreFreeMemory(strip, ZAR_HERE);
         return false;
     }
     for (DWORD b = 0; b < bands; ++b) {
         COLORREF c = ramp.Band(b);
-        colours[b] = (DWORD(GetRValue(c)) << 16) | (DWORD(GetGValue(c)) << 8) | GetBValue(c);
+        colors[b] = (DWORD(GetRValue(c)) << 16) | (DWORD(GetGValue(c)) << 8) | GetBValue(c);
     }
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -153,15 +153,15 @@ bool FillShaped(HDC dc, const RECT &r, const RECT &vis, const Ramp &ramp, int sh
     for (int top = 0; top < h && ok; top += rows) {
         int n = h - top < rows ? h - top : rows;
         switch (shape) {
-        case 0: RenderRows<0>(g, ramp, colours, reversed, x0, y0 + top, w, n, strip); break;
-        case 1: RenderRows<1>(g, ramp, colours, reversed, x0, y0 + top, w, n, strip); break;
-        case 2: RenderRows<2>(g, ramp, colours, reversed, x0, y0 + top, w, n, strip); break;
-        default: RenderRows<3>(g, ramp, colours, reversed, x0, y0 + top, w, n, strip); break;
+        case 0: RenderRows<0>(g, ramp, colors, reversed, x0, y0 + top, w, n, strip); break;
+        case 1: RenderRows<1>(g, ramp, colors, reversed, x0, y0 + top, w, n, strip); break;
+        case 2: RenderRows<2>(g, ramp, colors, reversed, x0, y0 + top, w, n, strip); break;
+        default: RenderRows<3>(g, ramp, colors, reversed, x0, y0 + top, w, n, strip); break;
         }
         info.bmiHeader.biHeight = -n;  // top-down rows
         ok = StretchDIBits(dc, vis.left, vis.top + top, w, n, 0, 0, w, n, strip, &info, DIB_RGB_COLORS, SRCCOPY) != 0;
     }
-    CoreFreeMemory(colours, ZAR_HERE);
+    CoreFreeMemory(colors, ZAR_HERE);
     CoreFreeMemory(strip, ZAR_HERE);
     return ok;
 }

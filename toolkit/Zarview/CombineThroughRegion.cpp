@@ -24,7 +24,7 @@ struct Copier {
     BYTE *dbits;
     const BYTE *sbits;
     int dstride, sstride;
-    enum { Bytes, Bits, Channels, Colours } kind;
+    enum { Bytes, Bits, Channels, Colors } kind;
 
     // Copies columns x0..x1-1 of row y.
     void Span(int y, int x0, int x1) const
@@ -55,7 +55,7 @@ struct Copier {
             }
             break;
         }
-        case Colours:
+        case Colors:
             for (int x = x0; x < x1; ++x) CorePutPixelColor(dst, y, x, CoreGetPixelColor(src, y, x));
             break;
         }
@@ -68,7 +68,7 @@ int WINAPI ViewCombineThroughRegion(BitmapRecord *dst, const BitmapRecord *src, 
 {
     (void)flags;
     if (!Writable(dst, sizeof(BitmapRecord)) || !HasImage(dst) || !HasImage(src)) return 0;
-    Copier c{dst, src, nullptr, nullptr, 0, 0, Copier::Colours};
+    Copier c{dst, src, nullptr, nullptr, 0, 0, Copier::Colors};
     c.dbits = CoreGetBits(dst, &c.dstride);
     c.sbits = CoreGetBits(src, &c.sstride);
     if (!c.dbits || !c.sbits) return 0;

@@ -36,7 +36,7 @@ LONG MapEdge(LONG c, LONG s0, LONG s1, LONG d0, LONG d1)
 // table, rows of stride bytes (always the DWORD-aligned width for DIBs).
 struct DibHeader {
     BITMAPINFOHEADER header;
-    RGBQUAD colours[256];
+    RGBQUAD colors[256];
 
     bool Describe(const BitmapRecord *b, int stride, int rows)
     {
@@ -46,7 +46,7 @@ struct DibHeader {
         if (bpp <= 8) {
             int n = b->colorCount < (1 << bpp) ? b->colorCount : (1 << bpp);
             if (!b->colorTable || n <= 0 || !Readable(b->colorTable, UINT_PTR(n) * sizeof(RGBQUAD))) return false;
-            CoreCopyMemory(colours, b->colorTable, n * sizeof(RGBQUAD));
+            CoreCopyMemory(colors, b->colorTable, n * sizeof(RGBQUAD));
             header.biClrUsed = n;
         }
         return true;
@@ -66,11 +66,11 @@ bool Unscaled(HDC dc, const RECT &to, const RECT &from, DWORD rop)
 }
 
 // COLORONCOLOR on the DC while it lives, the DC's own mode put back after.
-struct ColourOnColour {
+struct ColorOnColor {
     HDC dc;
     int old;
-    explicit ColourOnColour(HDC d) : dc(d), old(SetStretchBltMode(d, COLORONCOLOR)) {}
-    ~ColourOnColour()
+    explicit ColorOnColor(HDC d) : dc(d), old(SetStretchBltMode(d, COLORONCOLOR)) {}
+    ~ColorOnColor()
     {
         if (old) SetStretchBltMode(dc, old);
     }
@@ -95,7 +95,7 @@ bool BlitRows(HDC dc, const BitmapRecord *bitmap, const RECT &to, const RECT &fr
         if (Unscaled(dc, to, from, rop))
             return SetDIBitsToDevice(dc, to.left, to.top, from.right - from.left, rows, from.left, 0, 0, rows, first,
                                      header.Info(), DIB_RGB_COLORS) > 0;
-        ColourOnColour mode(dc);
+        ColorOnColor mode(dc);
         int lines = StretchDIBits(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, from.left, 0,
                                   from.right - from.left, rows, first, header.Info(),
                                   DIB_RGB_COLORS, rop);
@@ -103,7 +103,7 @@ bool BlitRows(HDC dc, const BitmapRecord *bitmap, const RECT &to, const RECT &fr
     }
     HDC source = CoreCreateBitmapDC(bitmap);
     if (!source) return false;
-    ColourOnColour mode(dc);
+    ColorOnColor mode(dc);
     BOOL done = StretchBlt(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, source, from.left, from.top,
                            from.right - from.left, from.bottom - from.top, rop);
     CoreDeleteBitmapDC(source);

@@ -28,21 +28,21 @@ template <typename Test> int ScanRow(int width, Test test, bool want, LONG *runs
 // Indexed formats test each table entry once.
 struct IndexMatch {
     bool table[256] = {};
-    IndexMatch(const BitmapRecord *b, COLORREF colour)
+    IndexMatch(const BitmapRecord *b, COLORREF color)
     {
         int n = b->colorTable && b->colorCount > 0 ? b->colorCount : 0;
         if (n > 256) n = 256;
         for (int i = 0; i < n; ++i) {
             const RGBQUAD &q = b->colorTable[i];
-            table[i] = RGB(q.rgbRed, q.rgbGreen, q.rgbBlue) == colour;
+            table[i] = RGB(q.rgbRed, q.rgbGreen, q.rgbBlue) == color;
         }
     }
 };
 
-int ScanBitmapRow(const BitmapRecord *b, const BYTE *row, int rowIndex, int width, COLORREF colour,
+int ScanBitmapRow(const BitmapRecord *b, const BYTE *row, int rowIndex, int width, COLORREF color,
                   const IndexMatch &index, bool want, LONG *runs)
 {
-    BYTE r = GetRValue(colour), g = GetGValue(colour), bl = GetBValue(colour);
+    BYTE r = GetRValue(color), g = GetGValue(color), bl = GetBValue(color);
     switch (b->bitsPerPixel) {
     case 24:
         return ScanRow(width, [&](int x) {
@@ -70,14 +70,14 @@ int ScanBitmapRow(const BitmapRecord *b, const BYTE *row, int rowIndex, int widt
         }, want, runs);
     }
     default:
-        return ScanRow(width, [&](int x) { return (CoreGetPixelColor(b, rowIndex, x) & 0xFFFFFF) == colour; },
+        return ScanRow(width, [&](int x) { return (CoreGetPixelColor(b, rowIndex, x) & 0xFFFFFF) == color; },
                        want, runs);
     }
 }
 
 } // namespace
 
-int WINAPI ViewSetBitmapRegionColor(BitmapRecord *bitmap, COLORREF colour, int mode)
+int WINAPI ViewSetBitmapRegionColor(BitmapRecord *bitmap, COLORREF color, int mode)
 {
     if (mode != VIEW_REGION_SET && mode != VIEW_REGION_NOT_COLOR) return 0;
     if (!Writable(bitmap, sizeof(BitmapRecord)) || !HasImage(bitmap)) return 0;
@@ -85,14 +85,14 @@ int WINAPI ViewSetBitmapRegionColor(BitmapRecord *bitmap, COLORREF colour, int m
     const BYTE *bits = CoreGetBits(bitmap, &stride);
     if (!bits) return 0;
     int width = CoreDisplayedWidth(bitmap), height = CoreDisplayedHeight(bitmap);
-    colour &= 0xFFFFFF;
+    color &= 0xFFFFFF;
     Buffer<LONG> runs(size_t(width) + 2);
     if (!runs.Data()) return 0;
-    IndexMatch index(bitmap, colour);
+    IndexMatch index(bitmap, color);
     bool want = mode == VIEW_REGION_SET;
     RegionBuilder builder;
     for (int y = 0; y < height; ++y) {
-        int n = ScanBitmapRow(bitmap, bits + (ptrdiff_t)y * stride, y, width, colour, index, want, runs.Data());
+        int n = ScanBitmapRow(bitmap, bits + (ptrdiff_t)y * stride, y, width, color, index, want, runs.Data());
         builder.AddRow(y, runs.Data(), n, 2);
     }
     // No matching pixel is an empty region, not a missing one: a bitmap

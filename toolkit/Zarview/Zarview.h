@@ -51,7 +51,7 @@ ZARVIEW_API int WINAPI ViewGetBitmapRegionHandle(const BitmapRecord *bitmap, con
  * region, through which nothing passes. Built from the runs of each row
  * (the region builder below).
  * Returns 1, or 0 for another mode or a bitmap without image. */
-ZARVIEW_API int WINAPI ViewSetBitmapRegionColor(BitmapRecord *bitmap, COLORREF colour, int mode);
+ZARVIEW_API int WINAPI ViewSetBitmapRegionColor(BitmapRecord *bitmap, COLORREF color, int mode);
 /* The bitmap's region becomes a copy of region; null removes it. The caller
  * keeps its region. reserved: null; mode: 1 (both unused). Returns 1, or 0
  * when the bitmap holds no image (a removal always works) or region is not

@@ -17,7 +17,7 @@ namespace {
 enum : int {
     kToolBase = 100,  // + tool index
     kFileNew = 200, kFileOpen, kFileSave, kFileSaveAs, kFileExit,
-    kEditUndo = 220, kEditRedo, kSelectAll, kSelectNone, kSwapColours, kForeColour, kBackColour, kFocusText,
+    kEditUndo = 220, kEditRedo, kSelectAll, kSelectNone, kSwapColors, kForeColor, kBackColor, kFocusText,
     kZoomIn = 250, kZoomOut, kZoomPreset = 260,  // + index into kZoomSteps
     kBrushSize = 1000,                            // + size, up to 200
     kBrushHardness = 1300, kBrushSolid = 1299,    // + hardness
@@ -178,8 +178,8 @@ void BarClick(POINT p, bool right)
             ColorsChanged();
             return;
         }
-    if (PtInRect(&foreRect, p)) OnCommand(kForeColour);
-    else if (PtInRect(&backRect, p)) OnCommand(kBackColour);
+    if (PtInRect(&foreRect, p)) OnCommand(kForeColor);
+    else if (PtInRect(&backRect, p)) OnCommand(kBackColor);
 }
 
 LRESULT CALLBACK BarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
@@ -234,9 +234,9 @@ HMENU BuildMenus()
     AppendMenuW(edit, MF_STRING, kSelectAll, L"Select &all\tCtrl+A");
     AppendMenuW(edit, MF_STRING, kSelectNone, L"Select &none (no clip)\tCtrl+D");
     AppendMenuW(edit, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(edit, MF_STRING, kForeColour, L"&First colour...\tCtrl+K");
-    AppendMenuW(edit, MF_STRING, kBackColour, L"&Second colour...\tCtrl+Shift+K");
-    AppendMenuW(edit, MF_STRING, kSwapColours, L"S&wap colours\tX");
+    AppendMenuW(edit, MF_STRING, kForeColor, L"&First colour...\tCtrl+K");
+    AppendMenuW(edit, MF_STRING, kBackColor, L"&Second colour...\tCtrl+Shift+K");
+    AppendMenuW(edit, MF_STRING, kSwapColors, L"S&wap colours\tX");
     AppendMenuW(edit, MF_STRING, kFocusText, L"&Text field\tCtrl+T");
     Sub(bar, edit, L"&Edit");
 
@@ -335,8 +335,8 @@ HACCEL BuildAccelerators()
         {FCONTROL | FSHIFT | FVIRTKEY, 'Z', kEditRedo},
         {FCONTROL | FVIRTKEY, 'A', kSelectAll},
         {FCONTROL | FVIRTKEY, 'D', kSelectNone},
-        {FCONTROL | FVIRTKEY, 'K', kForeColour},
-        {FCONTROL | FSHIFT | FVIRTKEY, 'K', kBackColour},
+        {FCONTROL | FVIRTKEY, 'K', kForeColor},
+        {FCONTROL | FSHIFT | FVIRTKEY, 'K', kBackColor},
         {FCONTROL | FVIRTKEY, 'T', kFocusText},
         {FCONTROL | FVIRTKEY, 'F', kTextFont},
         {FCONTROL | FVIRTKEY, VK_OEM_PLUS, kZoomIn},
@@ -418,17 +418,17 @@ void ColorsChanged()
     InvalidateRect(app.bar, nullptr, FALSE);
 }
 
-bool ChooseColour(COLORREF &colour)
+bool ChooseColor(COLORREF &color)
 {
     static COLORREF custom[16];
     CHOOSECOLORW cc{};
     cc.lStructSize = sizeof cc;
     cc.hwndOwner = app.main;
-    cc.rgbResult = colour;
+    cc.rgbResult = color;
     cc.lpCustColors = custom;
     cc.Flags = CC_RGBINIT | CC_FULLOPEN;
     if (!ChooseColorW(&cc)) return false;
-    colour = cc.rgbResult;
+    color = cc.rgbResult;
     return true;
 }
 
@@ -482,9 +482,9 @@ void OnCommand(int id)
     }
     case kSelectAll: return SelectAll();
     case kSelectNone: return SelectNone();
-    case kSwapColours: std::swap(app.fore, app.back); return ColorsChanged();
-    case kForeColour: if (ChooseColour(app.fore)) ColorsChanged(); return;
-    case kBackColour: if (ChooseColour(app.back)) ColorsChanged(); return;
+    case kSwapColors: std::swap(app.fore, app.back); return ColorsChanged();
+    case kForeColor: if (ChooseColor(app.fore)) ColorsChanged(); return;
+    case kBackColor: if (ChooseColor(app.back)) ColorsChanged(); return;
     case kFocusText: SetFocus(app.textEdit); SendMessageW(app.textEdit, EM_SETSEL, 0, -1); return;
     case kZoomIn: return ZoomStep(1, centre);
     case kZoomOut: return ZoomStep(-1, centre);

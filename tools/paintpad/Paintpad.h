@@ -143,7 +143,7 @@ void OnCommand(int id);
 void OnInitMenu(HMENU menu);
 void ToolChanged();
 void ColorsChanged();
-bool ChooseColour(COLORREF &colour);
+bool ChooseColor(COLORREF &color);
 
 // FileIO.cpp
 bool LoadPropertyBitmap(OwnedBitmap &bitmap);  // asks for a PNG

@@ -179,7 +179,7 @@ void Click(POINT p, UINT keys)
 {
     CanvasDC c;
     HRGN region = nullptr;
-    COLORREF colour = 0;
+    COLORREF color = 0;
     int s;
     app.undo.BeginGesture();
     switch (app.tool) {
@@ -194,24 +194,24 @@ void Click(POINT p, UINT keys)
         Select(Op::ColorSelect, L"Border selection", s, region, keys);
         break;
     case Tool::ColorSelect:
-        s = V_PntPickColor(app.paint, c.dc, p.x, p.y, &colour);
+        s = V_PntPickColor(app.paint, c.dc, p.x, p.y, &color);
         if (s == PNT_SUCCESS) {
             V_PntSetClipRgn(app.paint, nullptr);
-            s = V_PntRegionColor(app.paint, c.dc, colour, &region);
+            s = V_PntRegionColor(app.paint, c.dc, color, &region);
         }
         Select(Op::ColorSelect, L"Colour selection", s, region, keys);
         break;
     case Tool::Fill: Show(Op::Fill, L"Fill", V_PntFillSurface(app.paint, c.dc, &p)); break;
     case Tool::FillBorder: Show(Op::Fill, L"Fill to border", V_PntFillBorder(app.paint, c.dc, &p, app.back)); break;
     case Tool::Replace:
-        s = V_PntPickColor(app.paint, c.dc, p.x, p.y, &colour);
-        if (s == PNT_SUCCESS) s = V_PntFillColorReplace(app.paint, c.dc, colour);
+        s = V_PntPickColor(app.paint, c.dc, p.x, p.y, &color);
+        if (s == PNT_SUCCESS) s = V_PntFillColorReplace(app.paint, c.dc, color);
         Show(Op::Fill, L"Replace colour", s);
         break;
     case Tool::Pick:
-        s = V_PntPickColor(app.paint, c.dc, p.x, p.y, &colour);
+        s = V_PntPickColor(app.paint, c.dc, p.x, p.y, &color);
         if (s == PNT_SUCCESS) {
-            (keys & MK_SHIFT ? app.back : app.fore) = colour;
+            (keys & MK_SHIFT ? app.back : app.fore) = color;
             ColorsChanged();
         }
         Show(Op::Pick, L"Colour pick", s);

@@ -39,7 +39,7 @@ bool Args::TakeWord(const char *w)
 
 bool Args::NextIsNumber() const { return More() && Peek().key.empty() && Peek().kind == Token::Number; }
 
-bool Args::NextIsColour() const { return More() && Peek().key.empty() && Peek().kind == Token::Colour; }
+bool Args::NextIsColor() const { return More() && Peek().key.empty() && Peek().kind == Token::Color; }
 
 int Args::Int(const char *what)
 {
@@ -50,11 +50,11 @@ int Args::Int(const char *what)
     return value;
 }
 
-COLORREF Args::Colour(const char *what)
+COLORREF Args::Color(const char *what)
 {
     const Token &t = Next(what);
-    if (t.kind != Token::Colour) Error(std::string("expected ") + what + " (#rrggbb), got '" + TokenText(t) + "'");
-    return t.colour;
+    if (t.kind != Token::Color) Error(std::string("expected ") + what + " (#rrggbb), got '" + TokenText(t) + "'");
+    return t.color;
 }
 
 std::string Args::Word(const char *what)

@@ -29,10 +29,10 @@ public:
     bool TakeWord(const char *w);
     // True when the next token is a plain number or colour (not a field).
     bool NextIsNumber() const;
-    bool NextIsColour() const;
+    bool NextIsColor() const;
 
     int Int(const char *what);
-    COLORREF Colour(const char *what);
+    COLORREF Color(const char *what);
     std::string Word(const char *what);
     // A word or a quoted string.
     std::string Text(const char *what);

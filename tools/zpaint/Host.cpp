@@ -61,7 +61,7 @@ bool StatusFromToken(const Token &token, int &status)
 
 // ---- Surfaces ------------------------------------------------------------
 
-bool Host::Surface::Create(int w, int h, int bpp, const std::vector<RGBQUAD> &colours)
+bool Host::Surface::Create(int w, int h, int bpp, const std::vector<RGBQUAD> &colors)
 {
     Release();
     std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
@@ -76,8 +76,8 @@ bool Host::Surface::Create(int w, int h, int bpp, const std::vector<RGBQUAD> &co
     if (bpp <= 8) {
         table.assign(static_cast<size_t>(1) << bpp, RGBQUAD{0, 0, 0, 0});
         for (size_t i = 0; i < table.size(); ++i) {
-            if (i < colours.size()) table[i] = colours[i];
-            else if (colours.empty()) {
+            if (i < colors.size()) table[i] = colors[i];
+            else if (colors.empty()) {
                 // Without a palette an indexed surface is a grey ramp.
                 BYTE v = static_cast<BYTE>(i * 255 / (table.size() - 1));
                 table[i] = RGBQUAD{v, v, v, 0};
@@ -461,11 +461,11 @@ void Host::ClipSelection()
 COLORREF Host::Pick(int x, int y)
 {
     RequireCanvas();
-    COLORREF colour = CLR_INVALID;
-    int status = V_PntPickColor(handle_, CallDC(), x, y, &colour);
+    COLORREF color = CLR_INVALID;
+    int status = V_PntPickColor(handle_, CallDC(), x, y, &color);
     Check("V_PntPickColor", status, status == PNT_ERR_INVALID_PARAMETER ? OutsideTarget("point", x, y, false) : "");
-    if (status == PNT_SUCCESS) std::printf("pick %d %d: %s\n", x, y, ColourText(colour).c_str());
-    return colour;
+    if (status == PNT_SUCCESS) std::printf("pick %d %d: %s\n", x, y, ColorText(color).c_str());
+    return color;
 }
 
 // ---- Regions -------------------------------------------------------------
@@ -498,11 +498,11 @@ void Host::WandBorder(int x, int y, COLORREF border)
     TakeRegion(status, region);
 }
 
-void Host::WandColor(COLORREF colour)
+void Host::WandColor(COLORREF color)
 {
     RequireCanvas();
     HRGN region = nullptr;
-    int status = V_PntRegionColor(handle_, CallDC(), colour, &region);
+    int status = V_PntRegionColor(handle_, CallDC(), color, &region);
     Check("V_PntRegionColor", status);
     TakeRegion(status, region);
 }
@@ -559,11 +559,11 @@ void Host::SelectScale(int xPercent, int yPercent, int anchor)
     Check("V_PntRegionScale", V_PntRegionScale(handle_, xPercent, yPercent, anchor, &selection_));
 }
 
-void Host::ShowSelection(bool on, bool solid, COLORREF colour)
+void Host::ShowSelection(bool on, bool solid, COLORREF color)
 {
     showSelection_ = on;
     showSolid_ = solid;
-    showColour_ = colour;
+    showColor_ = color;
 }
 
 // ---- Fills, shapes, text -------------------------------------------------
@@ -584,10 +584,10 @@ void Host::FillBorder(int x, int y, COLORREF border)
     Check("V_PntFillBorder", status, status == PNT_ERR_INVALID_PARAMETER ? OutsideTarget("seed", x, y, true) : "");
 }
 
-void Host::Replace(COLORREF colour)
+void Host::Replace(COLORREF color)
 {
     RequireCanvas();
-    Check("V_PntFillColorReplace", V_PntFillColorReplace(handle_, CallDC(), colour));
+    Check("V_PntFillColorReplace", V_PntFillColorReplace(handle_, CallDC(), color));
 }
 
 void Host::Draw(ShapeKind kind, const std::vector<int> &n)
@@ -640,7 +640,7 @@ void Host::Save(const std::string &path, bool view)
     if (picture.width <= 0) Fail("save: the target has no pixels to read");
     // The selection is in target coordinates (DC coordinates in DC mode),
     // so it is drawn over the target's picture, not over the zoomed view.
-    if (showSelection_ && selection_ && (dcMode_ || !view)) DrawOutline(picture, selection_, showSolid_, showColour_);
+    if (showSelection_ && selection_ && (dcMode_ || !view)) DrawOutline(picture, selection_, showSolid_, showColor_);
     PendingFile file{path, {}, picture.width, picture.height};
     bool fast = static_cast<long long>(picture.width) * picture.height > kFastSavePixels;
     if (fast) {

@@ -89,18 +89,18 @@ public:
     // ---- Regions: the result becomes the current selection ----
     void WandSurface(int x, int y);
     void WandBorder(int x, int y, COLORREF border);
-    void WandColor(COLORREF colour);
+    void WandColor(COLORREF color);
     void SelectShape(RegionShape shape, const RECT &rect);
     void SelectPolygon(const std::vector<POINT> &points);
     void SelectNone();
     void SelectMove(int dx, int dy);
     void SelectScale(int xPercent, int yPercent, int anchor);
-    void ShowSelection(bool on, bool solid, COLORREF colour);
+    void ShowSelection(bool on, bool solid, COLORREF color);
 
     // ---- Fills, shapes, text ----
     void Fill(int x, int y);
     void FillBorder(int x, int y, COLORREF border);
-    void Replace(COLORREF colour);
+    void Replace(COLORREF color);
     void Draw(ShapeKind kind, const std::vector<int> &numbers);
     void ApplyText(const RECT &rect);
 
@@ -156,7 +156,7 @@ private:
         BYTE *bits = nullptr;
         int width = 0, height = 0, bitsPerPixel = 0, stride = 0;
         std::vector<RGBQUAD> table;
-        bool Create(int w, int h, int bitsPerPixel, const std::vector<RGBQUAD> &colours);
+        bool Create(int w, int h, int bitsPerPixel, const std::vector<RGBQUAD> &colors);
         void Release();
         Picture Snapshot() const;
     };
@@ -179,7 +179,7 @@ private:
 
     HRGN selection_ = nullptr;
     bool showSelection_ = false, showSolid_ = false;
-    COLORREF showColour_ = 0;
+    COLORREF showColor_ = 0;
 
     bool expecting_ = false;
     int expected_ = 0;

@@ -216,7 +216,7 @@ PictureDifference ComparePictures(const Picture &expected, const Picture &actual
     return result;
 }
 
-void DrawOutline(Picture &picture, HRGN region, bool solid, COLORREF colour)
+void DrawOutline(Picture &picture, HRGN region, bool solid, COLORREF color)
 {
     int w = picture.width, h = picture.height;
     if (!region || w <= 0 || h <= 0) return;
@@ -238,7 +238,7 @@ void DrawOutline(Picture &picture, HRGN region, bool solid, COLORREF colour)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             if (!in(x, y) || (in(x - 1, y) && in(x + 1, y) && in(x, y - 1) && in(x, y + 1))) continue;
-            COLORREF c = solid ? colour : (((x + y) / 4) % 2 ? RGB(255, 255, 255) : RGB(0, 0, 0));
+            COLORREF c = solid ? color : (((x + y) / 4) % 2 ? RGB(255, 255, 255) : RGB(0, 0, 0));
             uint8_t *px = picture.Pixel(x, y);
             px[0] = GetRValue(c);
             px[1] = GetGValue(c);

@@ -57,6 +57,6 @@ PictureDifference ComparePictures(const Picture &expected, const Picture &actual
 // Outlines a region over the picture: every pixel of the region with a
 // 4-neighbour outside it (or on the picture's edge). solid = false draws
 // "marching ants", alternating black and white every four pixels.
-void DrawOutline(Picture &picture, HRGN region, bool solid, COLORREF colour);
+void DrawOutline(Picture &picture, HRGN region, bool solid, COLORREF color);
 
 #endif

@@ -16,7 +16,7 @@ int HexValue(char c)
 }
 
 // "#rrggbb" exactly, at s[0..6].
-bool ParseColour(const std::string &s, COLORREF &colour)
+bool ParseColor(const std::string &s, COLORREF &color)
 {
     if (s.size() != 7 || s[0] != '#') return false;
     for (size_t i = 1; i < 7; ++i)
@@ -24,7 +24,7 @@ bool ParseColour(const std::string &s, COLORREF &colour)
     int r = HexValue(s[1]) * 16 + HexValue(s[2]);
     int g = HexValue(s[3]) * 16 + HexValue(s[4]);
     int b = HexValue(s[5]) * 16 + HexValue(s[6]);
-    colour = RGB(r, g, b);
+    color = RGB(r, g, b);
     return true;
 }
 
@@ -103,8 +103,8 @@ bool ReadValue(const std::string &line, size_t &pos, Token &token, std::string &
     token.text = line.substr(pos, end - pos);
     pos = end;
     if (token.text[0] == '#') {
-        token.kind = Token::Colour;
-        if (!ParseColour(token.text, token.colour)) {
+        token.kind = Token::Color;
+        if (!ParseColor(token.text, token.color)) {
             error = "bad colour '" + token.text + "' (colours are #rrggbb)";
             return false;
         }
@@ -129,7 +129,7 @@ bool Tokenize(const std::string &line, std::vector<Token> &tokens, std::string &
             while (end < line.size() && !IsBlank(line[end])) ++end;
             std::string word = line.substr(pos, end - pos);
             COLORREF unused;
-            if (!ParseColour(word, unused)) {
+            if (!ParseColor(word, unused)) {
                 // "#12345" is a colour with a digit missing, not a comment.
                 if (word.size() > 1 && word.size() <= 9 &&
                     word.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
@@ -156,10 +156,10 @@ bool Tokenize(const std::string &line, std::vector<Token> &tokens, std::string &
     }
 }
 
-std::string ColourText(COLORREF colour)
+std::string ColorText(COLORREF color)
 {
     char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", GetRValue(colour), GetGValue(colour), GetBValue(colour));
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", GetRValue(color), GetGValue(color), GetBValue(color));
     return text;
 }
 

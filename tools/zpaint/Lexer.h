@@ -18,11 +18,11 @@
 #include <vector>
 
 struct Token {
-    enum Kind { Word, Number, Colour, String };
+    enum Kind { Word, Number, Color, String };
     Kind kind = Word;
     std::string text;      // the word or the string's contents, or the number as written
     long long number = 0;  // Number
-    COLORREF colour = 0;   // Colour
+    COLORREF color = 0;   // Colour
     std::string key;       // non-empty for name=value
 };
 
@@ -31,7 +31,7 @@ struct Token {
 bool Tokenize(const std::string &line, std::vector<Token> &tokens, std::string &error);
 
 // "#rrggbb" for messages and pick output.
-std::string ColourText(COLORREF colour);
+std::string ColorText(COLORREF color);
 
 // A token as the user wrote it, for messages.
 std::string TokenText(const Token &token);

@@ -53,9 +53,9 @@ const NamedValue kAlignments[] = {{"left", PNT_TEXT_ALIGN_LEFT},       {"hcenter
 const FieldDef kBrush[] = {
     FIELD(PntBrushProps, reserved, Int, PNT_BRUSH_MASK_TIP),
     NAMED(PntBrushProps, tipKind, PNT_BRUSH_MASK_TIP, kTipKinds),
-    FIELD(PntBrushProps, color, Colour, PNT_BRUSH_MASK_TIP),
+    FIELD(PntBrushProps, color, Color, PNT_BRUSH_MASK_TIP),
     FIELD(PntBrushProps, tipBitmap, Bitmap, PNT_BRUSH_MASK_TIP),
-    FIELD(PntBrushProps, tipTransparentColor, Colour, PNT_BRUSH_MASK_TIP),
+    FIELD(PntBrushProps, tipTransparentColor, Color, PNT_BRUSH_MASK_TIP),
     FIELD(PntBrushProps, tipSize, Int, PNT_BRUSH_MASK_SIZE),
     FIELD(PntBrushProps, solid, Int, PNT_BRUSH_MASK_HARDNESS),
     FIELD(PntBrushProps, hardness, Int, PNT_BRUSH_MASK_HARDNESS),
@@ -69,16 +69,16 @@ const FieldDef kBrush[] = {
 
 const FieldDef kShape[] = {
     NAMED(PntShapeProps, interiorStyle, PNT_SHAPE_MASK_INTERIOR_STYLE, kInteriors),
-    FIELD(PntShapeProps, interiorColor, Colour, PNT_SHAPE_MASK_INTERIOR_COLOR),
+    FIELD(PntShapeProps, interiorColor, Color, PNT_SHAPE_MASK_INTERIOR_COLOR),
     FIELD(PntShapeProps, interiorBitmap, Bitmap, PNT_SHAPE_MASK_INTERIOR_BITMAP),
     NAMED(PntShapeProps, borderStyle, PNT_SHAPE_MASK_BORDER_STYLE, kBorders),
     FIELD(PntShapeProps, borderWidth, Int, PNT_SHAPE_MASK_BORDER_WIDTH),
     NAMED(PntShapeProps, borderBrushKind, PNT_SHAPE_MASK_BORDER_BRUSH, kBorderBrushes),
-    FIELD(PntShapeProps, borderColor, Colour, PNT_SHAPE_MASK_BORDER_COLOR),
+    FIELD(PntShapeProps, borderColor, Color, PNT_SHAPE_MASK_BORDER_COLOR),
     FIELD(PntShapeProps, borderPattern, Pattern, PNT_SHAPE_MASK_BORDER_PATTERN),
     FIELD(PntShapeProps, gradientStyle, Int, PNT_SHAPE_MASK_GRADIENT_STYLE),
-    FIELD(PntShapeProps, gradientStartColor, Colour, PNT_SHAPE_MASK_GRADIENT_START),
-    FIELD(PntShapeProps, gradientEndColor, Colour, PNT_SHAPE_MASK_GRADIENT_END),
+    FIELD(PntShapeProps, gradientStartColor, Color, PNT_SHAPE_MASK_GRADIENT_START),
+    FIELD(PntShapeProps, gradientEndColor, Color, PNT_SHAPE_MASK_GRADIENT_END),
     FIELD(PntShapeProps, gradientSteps, Int, PNT_SHAPE_MASK_GRADIENT_STEPS),
     FLAGS(PntShapeProps, borderPenStyle, PNT_SHAPE_MASK_BORDER_PEN, kPenStyles),
     FIELD(PntShapeProps, cornerWidth, Int, PNT_SHAPE_MASK_CORNER_WIDTH),
@@ -98,11 +98,11 @@ const FieldDef kRegion[] = {
 
 const FieldDef kFill[] = {
     NAMED(PntFillProps, fillStyle, PNT_FILL_MASK_STYLE, kFillStyles),
-    FIELD(PntFillProps, fillColor, Colour, PNT_FILL_MASK_COLOR),
+    FIELD(PntFillProps, fillColor, Color, PNT_FILL_MASK_COLOR),
     FIELD(PntFillProps, fillBitmap, Bitmap, PNT_FILL_MASK_BITMAP),
     FIELD(PntFillProps, gradientStyle, Int, PNT_FILL_MASK_GRADIENT_STYLE),
-    FIELD(PntFillProps, gradientStartColor, Colour, PNT_FILL_MASK_GRADIENT_START),
-    FIELD(PntFillProps, gradientEndColor, Colour, PNT_FILL_MASK_GRADIENT_END),
+    FIELD(PntFillProps, gradientStartColor, Color, PNT_FILL_MASK_GRADIENT_START),
+    FIELD(PntFillProps, gradientEndColor, Color, PNT_FILL_MASK_GRADIENT_END),
     FIELD(PntFillProps, gradientSteps, Int, PNT_FILL_MASK_GRADIENT_STEPS),
     FIELD(PntFillProps, upperTolerance, Tolerance, PNT_FILL_MASK_UPPER_TOLERANCE),
     FIELD(PntFillProps, lowerTolerance, Tolerance, PNT_FILL_MASK_LOWER_TOLERANCE),
@@ -116,9 +116,9 @@ const FieldDef kText[] = {
     FIELD(PntTextProps, font, Font, PNT_TEXT_MASK_FONT),
     NAMED(PntTextProps, outlineStyle, PNT_TEXT_MASK_OUTLINE_STYLE, kOutlines),
     FIELD(PntTextProps, outlineWidth, Int, PNT_TEXT_MASK_OUTLINE_WIDTH),
-    FIELD(PntTextProps, outlineColor, Colour, PNT_TEXT_MASK_OUTLINE_COLOR),
+    FIELD(PntTextProps, outlineColor, Color, PNT_TEXT_MASK_OUTLINE_COLOR),
     NAMED(PntTextProps, faceStyle, PNT_TEXT_MASK_FACE_STYLE, kFaces),
-    FIELD(PntTextProps, faceColor, Colour, PNT_TEXT_MASK_FACE_COLOR),
+    FIELD(PntTextProps, faceColor, Color, PNT_TEXT_MASK_FACE_COLOR),
     FIELD(PntTextProps, faceBitmap, Bitmap, PNT_TEXT_MASK_FACE_BITMAP),
     FLAGS(PntTextProps, alignment, PNT_TEXT_MASK_ALIGNMENT, kAlignments),
     FIELD(PntTextProps, transparency, Int, PNT_TEXT_MASK_TRANSPARENCY),
@@ -222,9 +222,9 @@ bool CheckFieldValue(const FieldDef &field, const Token &value, std::string &err
         error = std::string(field.name) + " takes a number";
         if (field.names) error += " or one of: " + NameList(field.names);
         break;
-    case FieldKind::Colour:
+    case FieldKind::Color:
     case FieldKind::Tolerance:
-        if (value.kind == Token::Colour) return true;
+        if (value.kind == Token::Color) return true;
         if (value.kind == Token::Number && TokenInt(value, unused)) return true;
         error = std::string(field.name) + " takes a colour #rrggbb or a number";
         break;
@@ -252,9 +252,9 @@ void StoreFieldValue(Host &host, const FieldDef &field, const Token &value, BYTE
     int number = 0;
     switch (field.kind) {
     case FieldKind::Int:
-    case FieldKind::Colour:
+    case FieldKind::Color:
     case FieldKind::Tolerance:
-        if (value.kind == Token::Colour) number = static_cast<int>(value.colour);
+        if (value.kind == Token::Color) number = static_cast<int>(value.color);
         else if (value.kind == Token::Number) TokenInt(value, number);
         else if (!NamedIntValue(field, value.text, number, error)) Fail(error);
         std::memcpy(at, &number, sizeof number);

@@ -15,7 +15,7 @@ struct Picture;
 
 enum class FieldKind {
     Int,       // number, or one of the field's names ("a|b" for flag fields)
-    Colour,    // #rrggbb, or a number taken as a raw COLORREF
+    Color,    // #rrggbb, or a number taken as a raw COLORREF
     Tolerance, // #rrggbb (one byte per channel), or a raw number
     Bitmap,    // PNG file loaded into a kernel bitmap, or none
     Pattern,   // PNG file loaded into a GDI bitmap (HBITMAP), or none

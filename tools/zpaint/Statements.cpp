@@ -55,7 +55,7 @@ void Canvas(RunContext &c, Args &a)
         a.Error("width and height must be 1 to 16384");
     while (a.More()) {
         if (a.TakeWord("background")) {
-            setup.background = a.Colour("the background colour");
+            setup.background = a.Color("the background colour");
         } else if (a.TakeWord("bits")) {
             setup.bits = a.Int("the bits per pixel");
             if (setup.bits != 1 && setup.bits != 4 && setup.bits != 8 && setup.bits != 16 && setup.bits != 24 &&
@@ -64,8 +64,8 @@ void Canvas(RunContext &c, Args &a)
         } else if (a.TakeWord("palette")) {
             setup.hasPalette = true;
             setup.palette.clear();
-            if (a.NextIsColour()) {
-                while (a.NextIsColour()) setup.palette.push_back(a.Colour("a palette colour"));
+            if (a.NextIsColor()) {
+                while (a.NextIsColor()) setup.palette.push_back(a.Color("a palette colour"));
             } else {
                 std::string name = a.Word("a palette (grayN or colours)");
                 int n = 0;
@@ -230,13 +230,13 @@ void Wand(RunContext &c, Args &a)
         if (c.host) c.host->WandSurface(x, y);
     } else if (a.TakeWord("border")) {
         int x = a.Int("<x>"), y = a.Int("<y>");
-        COLORREF border = a.Colour("the border colour");
+        COLORREF border = a.Color("the border colour");
         a.End();
         if (c.host) c.host->WandBorder(x, y, border);
     } else if (a.TakeWord("color")) {
-        COLORREF colour = a.Colour("the colour");
+        COLORREF color = a.Color("the colour");
         a.End();
-        if (c.host) c.host->WandColor(colour);
+        if (c.host) c.host->WandColor(color);
     } else {
         a.Error("expected surface, border or color");
     }
@@ -308,9 +308,9 @@ void Show(RunContext &c, Args &a)
     }
     if (!a.TakeWord("selection")) a.Error("expected selection or none");
     bool solid = a.More();
-    COLORREF colour = solid ? a.Colour("the outline colour") : 0;
+    COLORREF color = solid ? a.Color("the outline colour") : 0;
     a.End();
-    if (c.host) c.host->ShowSelection(true, solid, colour);
+    if (c.host) c.host->ShowSelection(true, solid, color);
 }
 
 // ---- Fills ---------------------------------------------------------------
@@ -325,16 +325,16 @@ void Fill(RunContext &c, Args &a)
 void FillBorder(RunContext &c, Args &a)
 {
     int x = a.Int("<x>"), y = a.Int("<y>");
-    COLORREF border = a.Colour("the border colour");
+    COLORREF border = a.Color("the border colour");
     a.End();
     if (c.host) c.host->FillBorder(x, y, border);
 }
 
 void Replace(RunContext &c, Args &a)
 {
-    COLORREF colour = a.Colour("the colour to replace");
+    COLORREF color = a.Color("the colour to replace");
     a.End();
-    if (c.host) c.host->Replace(colour);
+    if (c.host) c.host->Replace(color);
 }
 
 // ---- Shapes and text -----------------------------------------------------
