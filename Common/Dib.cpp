@@ -14,10 +14,12 @@ COLORREF Dib::MapColor(COLORREF color) const { return NearestPaletteColor(palett
 
 void Dib::Free(Dib *surface)
 {
-    if (ViewBitmapHasRegion(&surface->bitmap)) ViewFreeBitmapRegion(&surface->bitmap);
-    if (surface->IsAllocated()) CoreFreeBitmap(&surface->bitmap);
+    // The DC goes first: the kernel reuses a freed bitmap's section for the
+    // next surface only when no DC still draws into it.
     if (surface->dc) CoreDeleteBitmapDC(surface->dc);
     surface->dc = nullptr;
+    if (ViewBitmapHasRegion(&surface->bitmap)) ViewFreeBitmapRegion(&surface->bitmap);
+    if (surface->IsAllocated()) CoreFreeBitmap(&surface->bitmap);
     surface->palette = nullptr;
     surface->owner = nullptr;
     memset(&surface->bitmap, 0, sizeof(surface->bitmap));
