@@ -9,8 +9,8 @@
 
 LeakCounts LeakCounts::Now()
 {
-    return {CoreTrackedCount(CORE_KIND_ALL), CoreTrackedCount(CORE_KIND_GDI), CoreTrackingErrors(),
-            CoreTestingCheckFailures()};
+    return {CoreTrackedCount(CORE_KIND_ALL), CoreTrackedCount(CORE_KIND_GDI), CoreTrackedCount(CORE_KIND_USER),
+            CoreTrackingErrors(), CoreTestingCheckFailures()};
 }
 
 static void WINAPI Describe(int kind, const void *object, int line, const wchar_t *file, void *user)
@@ -35,6 +35,7 @@ void LeakCheckedTest::TearDown()
     LeakCounts after = LeakCounts::Now();
     EXPECT_EQ(after.objects, before_.objects) << "tracked objects left behind:\n" << DescribeTracked();
     EXPECT_EQ(after.gdi, before_.gdi) << "GDI objects left behind:\n" << DescribeTracked();
+    EXPECT_EQ(after.user, before_.user) << "windows or window DCs left behind:\n" << DescribeTracked();
     EXPECT_EQ(after.trackingErrors, before_.trackingErrors) << "objects released that were not tracked";
     EXPECT_EQ(after.checkFailures, before_.checkFailures) << "self-check failed: " << CoreTestingLastCheckFailure();
 }

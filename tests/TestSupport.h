@@ -14,6 +14,7 @@
 struct LeakCounts {
     int objects;
     int gdi;
+    int user;           // windows and window DCs made through the kernel
     int trackingErrors; // misuses of the tracking (double track, unknown release)
     int checkFailures;  // failed self-checks of the checking build (CoreTesting.h)
     static LeakCounts Now();
