@@ -65,8 +65,6 @@ Border::~Border()
     if (brush_) CoreDeleteObject(brush_, ZAR_HERE);
     ForgetBatches();
     if (boxes_) CoreFreeMemory(boxes_, ZAR_HERE);
-    for (DashShape &shape : shapes_)
-        if (shape.data) CoreFreeMemory(shape.data, ZAR_HERE);
     if (dashes_) {
         HRGN unused = ViewFinishRegion(dashes_);
         if (unused) CoreDeleteObject(unused, ZAR_HERE);
@@ -107,13 +105,14 @@ void Border::EndOutline()
 // The widened segment from (0, 0) to (dx, dy) as its rectangles, kept for
 // the next dashes of the same vector (the dashes of one line have one or
 // two); null when GDI fails.
-const RGNDATA *Border::DashAtOrigin(LONG dx, LONG dy)
+const RegionRectList *Border::DashAtOrigin(LONG dx, LONG dy)
 {
     for (DashShape &shape : shapes_)
-        if (shape.data && shape.dx == dx && shape.dy == dy) return shape.data;
+        if (!shape.rects.Empty() && shape.dx == dx && shape.dy == dy) return &shape.rects;
     DashShape &shape = shapes_[nextShape_++ % kDashShapes];
-    if (shape.data) CoreFreeMemory(shape.data, ZAR_HERE);
-    shape = {dx, dy, nullptr};
+    shape.rects.Clear();
+    shape.dx = dx;
+    shape.dy = dy;
     BeginPath(dc_);
     MoveToEx(dc_, 0, 0, nullptr);
     ::LineTo(dc_, dx, dy);
@@ -122,27 +121,22 @@ const RGNDATA *Border::DashAtOrigin(LONG dx, LONG dy)
     HRGN region = CorePathToRegion(dc_, ZAR_HERE);
     ++lastWork.paths;
     if (!region) return nullptr;
-    const DWORD size = GetRegionData(region, 0, nullptr);
-    if (size >= sizeof(RGNDATAHEADER)) shape.data = static_cast<RGNDATA *>(CoreAllocMemory(1, size, ZAR_HERE));
-    if (shape.data && GetRegionData(region, size, shape.data) != size) {
-        CoreFreeMemory(shape.data, ZAR_HERE);
-        shape.data = nullptr;
-    }
+    const bool read = shape.rects.Read(region);
     CoreDeleteObject(region, ZAR_HERE);
-    return shape.data;
+    return read ? &shape.rects : nullptr;
 }
 
 void Border::SinkDash(void *context, POINT from, POINT to)
 {
     Border &border = *static_cast<Border *>(context);
-    const RGNDATA *shape = border.DashAtOrigin(to.x - from.x, to.y - from.y);
+    const RegionRectList *shape = border.DashAtOrigin(to.x - from.x, to.y - from.y);
     ++lastWork.pieces;
     if (!shape) {
         border.failed_ = true;
         return;
     }
-    const RECT *r = reinterpret_cast<const RECT *>(shape->Buffer);
-    for (DWORD i = 0; i < shape->rdh.nCount; ++i) {
+    const RECT *r = shape->Rects();
+    for (DWORD i = 0; i < shape->Count(); ++i) {
         const RECT moved = {r[i].left + from.x, r[i].top + from.y, r[i].right + from.x, r[i].bottom + from.y};
         if (ViewAddRegionRect(border.dashes_, &moved) != 1) border.failed_ = true;
     }

@@ -7,6 +7,7 @@
 
 #include "Dib.h"
 #include "Line.h"
+#include "RegionRects.h"
 #include "RegionTree.h"
 #include "Zarview.h"
 
@@ -94,7 +95,7 @@ public:
 private:
     static void DashBegins(void *context, HDC dc);
     static void SinkDash(void *context, POINT from, POINT to);
-    const RGNDATA *DashAtOrigin(LONG dx, LONG dy);
+    const RegionRectList *DashAtOrigin(LONG dx, LONG dy);
     void StartOutline(bool batches);
     void EndOutline();
     void DropOutline();
@@ -120,10 +121,10 @@ private:
     ViewRegionBuilder *dashes_ = nullptr;
     struct DashShape {
         LONG dx, dy;
-        RGNDATA *data; // its region's rectangles; null while unused
+        RegionRectList rects; // its region's rectangles; empty while unused
     };
     enum { kDashShapes = 4 };
-    DashShape shapes_[kDashShapes] = {};
+    DashShape shapes_[kDashShapes];
     DWORD nextShape_ = 0;
     bool produced_ = false;
     bool failed_ = false;

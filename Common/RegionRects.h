@@ -16,13 +16,18 @@ public:
     RegionRectList() = default;
     RegionRectList(const RegionRectList &) = delete;
     RegionRectList &operator=(const RegionRectList &) = delete;
-    ~RegionRectList()
+    ~RegionRectList() { Clear(); }
+    void Clear()
     {
         if (data_) CoreFreeMemory(data_, ZAR_HERE);
+        data_ = nullptr;
     }
-    // False when the region's data cannot be read or buffered.
+    bool Empty() const { return data_ == nullptr; }
+    // The rectangles of region, in place of any read before. False (and
+    // empty) when the region's data cannot be read or buffered.
     bool Read(HRGN region)
     {
+        Clear();
         const DWORD size = region ? GetRegionData(region, 0, nullptr) : 0;
         if (size < sizeof(RGNDATAHEADER)) return false;
         data_ = static_cast<RGNDATA *>(CoreAllocMemory(1, size, ZAR_HERE));
