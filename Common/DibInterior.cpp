@@ -1,6 +1,7 @@
 // Interior of a closed shape: the path's region painted by interiorStyle
 // (DibShapeParts.h).
 #include "DibShapeParts.h"
+#include "ToolProps.h"
 
 namespace {
 
@@ -30,8 +31,6 @@ bool CopyPatternThrough(Dib *surface, HRGN interior, const PntShapeProps *props)
     return true;
 }
 
-bool HasImage(const BitmapRecord *b) { return b && (b->flags & CORE_BITMAP_ALLOCATED); }
-
 } // namespace
 
 bool PaintInterior(Dib *surface, const PntShapeProps *props, HRGN interior, HRGN *region)
@@ -44,7 +43,7 @@ bool PaintInterior(Dib *surface, const PntShapeProps *props, HRGN interior, HRGN
     case 1: Dib::FillRegion(surface, interior, props->interiorColor); break;
     case 2:
         // Nothing to tile: the shape has no interior part.
-        if (!HasImage(props->interiorBitmap)) kept = false;
+        if (!props->interiorBitmap || !HasImage(*props->interiorBitmap)) kept = false;
         else ok = CopyPatternThrough(surface, interior, props);
         break;
     case 3: ok = CopyPatternThrough(surface, interior, props); break;
