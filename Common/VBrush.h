@@ -16,6 +16,13 @@ struct DabRect {
     int width, height;
 };
 
+// The size of a dab's box on a target and how far its corner lies left of
+// and above the dab's point.
+struct DabExtent {
+    int width, height;
+    int halfWidth, halfHeight;
+};
+
 struct VBrush {
     int reserved = 0;
     int tipKind = PNT_BRUSH_TIP_ROUND;
@@ -76,8 +83,8 @@ struct VBrush {
     int MoveTo(HDC dc, int targetKind, int x, int y);
     int LineTo(HDC dc, int targetKind);
     void GeneratePoints();
-    DabRect PlaceRoundDab(int targetKind, POINT point) const;
-    DabRect PlaceImageDab(int targetKind, POINT point) const;
+    DabExtent Extent(int targetKind) const;
+    DabRect PlaceDab(int targetKind, POINT point) const;
 
     // Internal to the stroke engine: a segment is walked in batches of
     // points, so that a very long LineTo never holds more than one batch.

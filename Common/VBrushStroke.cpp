@@ -213,7 +213,7 @@ void VBrush::AimWalk(const PaintTarget &t)
 bool VBrush::DabShows(POINT p) const
 {
     if (window.nothing) return false;
-    const DabRect r = tipKind == PNT_BRUSH_TIP_ROUND ? PlaceRoundDab(window.kind, p) : PlaceImageDab(window.kind, p);
+    const DabRect r = PlaceDab(window.kind, p);
     const int width = r.width == 0 && r.tipX == 0 ? 1 : r.width, height = r.height == 0 && r.tipY == 0 ? 1 : r.height;
     const RECT &w = window.shown;
     return width > 0 && height > 0 && r.targetX < w.right && r.targetX + width > w.left && r.targetY < w.bottom &&
@@ -246,14 +246,8 @@ unsigned long long VBrush::HiddenRun() const
     // coordinates: x - h < right and x - h + s > left, where on a DC x is
     // the display position x * zoom / 100 (rounded) and s, h the tip's
     // displayed size and half.
-    int s = tipSize, h = s / 2, sy = s, hy = h;
-    if (tipKind == PNT_BRUSH_TIP_BITMAP) {
-        s = Dib::Width(&imageSource), h = s / 2;
-        sy = Dib::Height(&imageSource), hy = sy / 2;
-    } else if (window.kind == PNT_TARGET_DC) {
-        s = sy = zoomedTipSize;
-        h = hy = owner->ToDisplay(owner->ToTarget(s) / 2);
-    }
+    const DabExtent e = Extent(window.kind);
+    int s = e.width, h = e.halfWidth, sy = e.height, hy = e.halfHeight;
     if (s < 1) s = 1; // a tip of no size counts as one pixel (see DabShows)
     if (sy < 1) sy = 1;
     const RECT &w = window.shown;
@@ -306,28 +300,30 @@ static DabRect ClipDab(int dx, int dy, int w, int h)
     return r;
 }
 
-DabRect VBrush::PlaceRoundDab(int targetKind, POINT point) const
+// The round tip on a DC is its zoomed size, placed by half of the unzoomed
+// size zoomed again; the bitmap tip keeps its size on either target.
+DabExtent VBrush::Extent(int targetKind) const
 {
-    int s = tipSize, h = s / 2;
-    if (targetKind == PNT_TARGET_DC) {
-        point.x = owner->ToDisplay(point.x);
-        point.y = owner->ToDisplay(point.y);
-        s = zoomedTipSize;
-        // Half of the unzoomed size, zoomed again.
-        h = owner->ToDisplay(owner->ToTarget(s) / 2);
+    if (tipKind != PNT_BRUSH_TIP_ROUND) {
+        const int w = Dib::Width(&imageSource), h = Dib::Height(&imageSource);
+        return {w, h, w / 2, h / 2};
     }
-    return ClipDab(point.x - h, point.y - h, s, s);
+    if (targetKind == PNT_TARGET_DC) {
+        const int half = owner->ToDisplay(owner->ToTarget(zoomedTipSize) / 2);
+        return {zoomedTipSize, zoomedTipSize, half, half};
+    }
+    return {tipSize, tipSize, tipSize / 2, tipSize / 2};
 }
 
-// The bitmap tip keeps its size on either target.
-DabRect VBrush::PlaceImageDab(int targetKind, POINT point) const
+// The dab at a point in target coordinates, on a DC at display scale.
+DabRect VBrush::PlaceDab(int targetKind, POINT point) const
 {
-    const int W = Dib::Width(&imageSource), H = Dib::Height(&imageSource);
     if (targetKind == PNT_TARGET_DC) {
         point.x = owner->ToDisplay(point.x);
         point.y = owner->ToDisplay(point.y);
     }
-    return ClipDab(point.x - W / 2, point.y - H / 2, W, H);
+    const DabExtent e = Extent(targetKind);
+    return ClipDab(point.x - e.halfWidth, point.y - e.halfHeight, e.width, e.height);
 }
 
 // The running opacity of the target kind may go below 0; the dabs' opacity
@@ -493,8 +489,7 @@ int VBrush::MoveTo(HDC dc, int targetKind, int x, int y)
     currentPoint = {x, y};
     HRGN clip = nullptr;
     owner->CopyClipRegion(&clip);
-    const DabRect r = tipKind == PNT_BRUSH_TIP_ROUND ? PlaceRoundDab(targetKind, currentPoint)
-                                                     : PlaceImageDab(targetKind, currentPoint);
+    const DabRect r = PlaceDab(targetKind, currentPoint);
     StampDab(dc, targetKind, r, clip);
     if (clip) CoreDeleteObject(clip, ZAR_HERE);
     return 1;
@@ -536,8 +531,7 @@ int VBrush::LineTo(HDC dc, int targetKind)
         }
         POINT *p = points.First();
         currentPoint = *p;
-        const DabRect r = tipKind == PNT_BRUSH_TIP_ROUND ? PlaceRoundDab(targetKind, currentPoint)
-                                                         : PlaceImageDab(targetKind, currentPoint);
+        const DabRect r = PlaceDab(targetKind, currentPoint);
         FadeStep(targetKind);
         StampDab(dc, targetKind, r, clip);
         points.Remove(p);
