@@ -38,8 +38,6 @@
 //     copy, surfaces and point copy released (ShapeCall's destructor).
 // After each notification the call stops if the host freed the handle from
 // its callback: nothing more is drawn or told, and the result is 0.
-#include <utility>
-
 #include "Dib.h"
 #include "VShape.h"
 #include "Zarview.h"
@@ -272,11 +270,7 @@ int Render(VShape &tool, Figure &f, const PaintTarget &t, ShapeCall &call)
 {
     VPaint *ctx = tool.owner;
     const int width = tool.borderWidth;
-    if (f.member != Member::Line && !f.points) {
-        RECT &r = f.rect;
-        if (r.left > r.right) std::swap(r.left, r.right);
-        if (r.top > r.bottom) std::swap(r.top, r.bottom);
-    }
+    if (f.member != Member::Line && !f.points) NormaliseRect(&f.rect);
     // Geometry and pen beyond GDI's space are refused, never passed on.
     if (!FitsGdiSpace(f, width)) return PNT_ERR_INVALID_PARAMETER;
 
