@@ -2,6 +2,7 @@
 // may be used from different threads, so the registry has a lock of its own.
 #include "PaintHandle.h"
 
+#include "Lock.h"
 #include "PointerTable.h"
 #include "Probe.h"
 #include "VPaint.h"
@@ -9,10 +10,8 @@
 namespace {
 
 struct Registry {
-    CRITICAL_SECTION lock;
+    Lock lock;
     PointerTable<PaintHandle *> contexts; // context -> the record made with it
-    Registry() { InitializeCriticalSection(&lock); }
-    ~Registry() { DeleteCriticalSection(&lock); }
 };
 
 Registry &R()
@@ -21,9 +20,8 @@ Registry &R()
     return registry;
 }
 
-struct Locked {
-    Locked() { EnterCriticalSection(&R().lock); }
-    ~Locked() { LeaveCriticalSection(&R().lock); }
+struct Locked : Lock::Held {
+    Locked() : Lock::Held(R().lock) {}
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 // DIB section and the object it replaced in the DC); the nodes are tracked
 // kernel memory, allocated before the DC is handed out and freed with it.
 #include "CoreInternal.h"
+#include "../Lock.h"
 
 namespace {
 
@@ -20,36 +21,31 @@ struct DCInfo {
 // A few DCs live at a time (one per paint context and work surface), so a
 // list under a lock is enough.
 struct DCTable {
-    CRITICAL_SECTION lock;
+    Lock lock;
     DCInfo *first = nullptr;
-    DCTable() { InitializeCriticalSection(&lock); }
-    ~DCTable() { DeleteCriticalSection(&lock); }
 
     // Unlinks and returns the node of dc, or null.
     DCInfo *Remove(HDC dc)
     {
-        EnterCriticalSection(&lock);
+        Lock::Held held(lock);
         DCInfo **link = &first;
         while (*link && (*link)->dc != dc) link = &(*link)->next;
         DCInfo *found = *link;
         if (found) *link = found->next;
-        LeaveCriticalSection(&lock);
         return found;
     }
     bool Uses(HANDLE section)
     {
-        EnterCriticalSection(&lock);
+        Lock::Held held(lock);
         const DCInfo *node = first;
         while (node && node->section != section) node = node->next;
-        LeaveCriticalSection(&lock);
         return node != nullptr;
     }
     void Add(DCInfo *node)
     {
-        EnterCriticalSection(&lock);
+        Lock::Held held(lock);
         node->next = first;
         first = node;
-        LeaveCriticalSection(&lock);
     }
 };
 

@@ -7,6 +7,7 @@
 // At most kEntries entries and kBudget bytes are kept; sections above
 // kLargest are never kept (they are rare, and large to hold on to).
 #include "CoreInternal.h"
+#include "../Lock.h"
 
 namespace {
 
@@ -22,12 +23,10 @@ struct Entry {
 };
 
 struct Cache {
-    CRITICAL_SECTION lock;
+    Lock lock;
     Entry entries[kEntries] = {};
     int count = 0;
     size_t held = 0;
-    Cache() { InitializeCriticalSection(&lock); }
-    ~Cache() { DeleteCriticalSection(&lock); }
 };
 
 Cache &C()
@@ -36,9 +35,8 @@ Cache &C()
     return cache;
 }
 
-struct Locked {
-    Locked() { EnterCriticalSection(&C().lock); }
-    ~Locked() { LeaveCriticalSection(&C().lock); }
+struct Locked : Lock::Held {
+    Locked() : Lock::Held(C().lock) {}
 };
 
 // The size a section for bytes is made with: cached sizes are rounded up to

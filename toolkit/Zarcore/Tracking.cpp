@@ -10,6 +10,7 @@
 // (PointerTable.h).
 #include <initializer_list>
 
+#include "../Lock.h"
 #include "../PointerTable.h"
 #include "CoreInternal.h"
 
@@ -30,14 +31,12 @@ struct View {
 };
 
 struct Tables {
-    CRITICAL_SECTION lock;
+    Lock lock;
     Table objects;
     Table handles;
     PointerTable<View> views;
     int counts[32] = {};
     int errors = 0;
-    Tables() { InitializeCriticalSection(&lock); }
-    ~Tables() { DeleteCriticalSection(&lock); }
 };
 
 Tables &T()
@@ -46,9 +45,8 @@ Tables &T()
     return tables;
 }
 
-struct Locked {
-    Locked() { EnterCriticalSection(&T().lock); }
-    ~Locked() { LeaveCriticalSection(&T().lock); }
+struct Locked : Lock::Held {
+    Locked() : Lock::Held(T().lock) {}
 };
 
 bool ValidKind(int kind) { return kind > 0 && kind < 32; }
