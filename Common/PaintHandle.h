@@ -1,9 +1,9 @@
 // PaintHandle — the record a host holds for one paint context, and the
 // registry that says which handles are live.
 //
-// Invariant: a handle is live while its 12 bytes are readable, its tag is
-// "Pain" and its context is one that V_PntInit allocated and V_PntFree has
-// not retired. The registry maps each allocated context to the handle record
+// Invariant: a handle is live while its 12 bytes (16 on x64) are readable,
+// its tag is "Pain" and its context is one that V_PntInit allocated and
+// V_PntFree has not retired. The registry maps each allocated context to the handle record
 // made with it: the only record the library ever frees. A retired context
 // stays allocated (and registered, marked Stopped) until the outermost
 // export running on it returns, so neither its address nor its record's can
@@ -26,7 +26,7 @@ const DWORD kPaintHandleTag = 0x6E696150; // "Pain"
 // A new handle with its context (defaults, five tools), registered; null
 // when memory or a tool could not be made (nothing is left behind).
 PaintHandle *CreatePaintHandle();
-// The context of a live handle, else null. Nothing but the handle's own 12
+// The context of a live handle, else null. Nothing but the handle's own
 // bytes is read before the registry has vouched for the context.
 VPaint *LiveContext(const PaintHandle *h);
 // Ends the handle's life at once: the tag of the record made with the

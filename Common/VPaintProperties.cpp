@@ -11,10 +11,6 @@
 static const UINT kGroupSize[5] = {sizeof(PntBrushProps), sizeof(PntShapeProps), sizeof(PntRegionProps),
                                    sizeof(PntFillProps), sizeof(PntTextProps)};
 
-static_assert(sizeof(PntBrushProps) == 60 && sizeof(PntShapeProps) == 76 && sizeof(PntRegionProps) == 24 &&
-                  sizeof(PntFillProps) == 52 && sizeof(PntTextProps) == 64 && sizeof(PntTransform) == 12,
-              "record sizes are part of the interface");
-
 int VPaint::SetProperty(int group, const void *record)
 {
     UINT g = UINT(group);

@@ -36,10 +36,6 @@
 #ifndef ZARPAINT_H
 #define ZARPAINT_H
 
-#if defined(_WIN64)
-#error "Zarpaint is a 32-bit (x86) library: build the host for Win32/x86 (there is no 64-bit build of it yet)"
-#endif
-
 #include <windows.h>
 #include "Zarcore.h"
 
@@ -139,21 +135,21 @@ typedef struct PntTransform {
 #define PNT_TRANSPARENCY_MAX 255
 
 typedef struct PntBrushProps {
-    DWORD size;                   /*  0  60 */
-    DWORD mask;                   /*  4  0 = all fields */
-    int reserved;                 /*  8  0x1 */
-    int tipKind;                  /* 12  0x1 */
-    COLORREF color;               /* 16  0x1 */
-    BitmapRecord *tipBitmap;      /* 20  0x1 */
-    COLORREF tipTransparentColor; /* 24  0x1 */
-    int tipSize;                  /* 28  0x2, 1..200 */
-    int solid;                    /* 32  0x4 */
-    int hardness;                 /* 36  0x4 */
-    int spacing;                  /* 40  0x8, 1..1000 */
-    int density;                  /* 44  0x10, 1..100 */
-    DWORD transparency;           /* 48  0x20, 0..255 */
-    DWORD fadeDistance;           /* 52  0x40, 0..10000 */
-    BitmapRecord *textureBitmap;  /* 56  0x80 */
+    DWORD size;                    /*   0 |   0  60 | 72 */
+    DWORD mask;                    /*   4 |   4  0 = all fields */
+    int reserved;                  /*   8 |   8  0x1 */
+    int tipKind;                   /*  12 |  12  0x1 */
+    COLORREF color;                /*  16 |  16  0x1 */
+    BitmapRecord *tipBitmap;       /*  20 |  24  0x1 */
+    COLORREF tipTransparentColor;  /*  24 |  32  0x1 */
+    int tipSize;                   /*  28 |  36  0x2, 1..200 */
+    int solid;                     /*  32 |  40  0x4 */
+    int hardness;                  /*  36 |  44  0x4 */
+    int spacing;                   /*  40 |  48  0x8, 1..1000 */
+    int density;                   /*  44 |  52  0x10, 1..100 */
+    DWORD transparency;            /*  48 |  56  0x20, 0..255 */
+    DWORD fadeDistance;            /*  52 |  60  0x40, 0..10000 */
+    BitmapRecord *textureBitmap;   /*  56 |  64  0x80 */
 } PntBrushProps;
 
 /* ---- Shape (group 1) --------------------------------------------------- */
@@ -193,25 +189,25 @@ typedef struct PntBrushProps {
 #define PNT_SHAPE_MASK_TEXTURE 0x10000
 
 typedef struct PntShapeProps {
-    DWORD size;                    /*  0  76 */
-    DWORD mask;                    /*  4 */
-    int interiorStyle;             /*  8 */
-    COLORREF interiorColor;        /* 12 */
-    BitmapRecord *interiorBitmap;  /* 16 */
-    int borderStyle;               /* 20 */
-    int borderWidth;               /* 24 */
-    int borderBrushKind;           /* 28 */
-    COLORREF borderColor;          /* 32 */
-    HBITMAP borderPattern;         /* 36 */
-    DWORD gradientStyle;           /* 40 */
-    COLORREF gradientStartColor;   /* 44 */
-    COLORREF gradientEndColor;     /* 48 */
-    DWORD gradientSteps;           /* 52 */
-    DWORD borderPenStyle;          /* 56 */
-    int cornerWidth;               /* 60 */
-    int cornerHeight;              /* 64 */
-    DWORD transparency;            /* 68 */
-    BitmapRecord *textureBitmap;   /* 72 */
+    DWORD size;                    /*   0 |   0  76 | 88 */
+    DWORD mask;                    /*   4 |   4 */
+    int interiorStyle;             /*   8 |   8 */
+    COLORREF interiorColor;        /*  12 |  12 */
+    BitmapRecord *interiorBitmap;  /*  16 |  16 */
+    int borderStyle;               /*  20 |  24 */
+    int borderWidth;               /*  24 |  28 */
+    int borderBrushKind;           /*  28 |  32 */
+    COLORREF borderColor;          /*  32 |  36 */
+    HBITMAP borderPattern;         /*  36 |  40 */
+    DWORD gradientStyle;           /*  40 |  48 */
+    COLORREF gradientStartColor;   /*  44 |  52 */
+    COLORREF gradientEndColor;     /*  48 |  56 */
+    DWORD gradientSteps;           /*  52 |  60 */
+    DWORD borderPenStyle;          /*  56 |  64 */
+    int cornerWidth;               /*  60 |  68 */
+    int cornerHeight;              /*  64 |  72 */
+    DWORD transparency;            /*  68 |  76 */
+    BitmapRecord *textureBitmap;   /*  72 |  80 */
 } PntShapeProps;
 
 /* ---- Region (group 2) -------------------------------------------------- */
@@ -227,12 +223,12 @@ typedef struct PntShapeProps {
 #define PNT_SCALE_ANCHOR_BOTTOM 0x20
 
 typedef struct PntRegionProps {
-    DWORD size;           /*  0  24 */
-    DWORD mask;           /*  4 */
-    DWORD upperTolerance; /*  8  per channel, COLORREF layout */
-    DWORD lowerTolerance; /* 12 */
-    int cornerWidth;      /* 16 */
-    int cornerHeight;     /* 20 */
+    DWORD size;                    /*   0 |   0  24 */
+    DWORD mask;                    /*   4 |   4 */
+    DWORD upperTolerance;          /*   8 |   8  per channel, COLORREF layout */
+    DWORD lowerTolerance;          /*  12 |  12 */
+    int cornerWidth;               /*  16 |  16 */
+    int cornerHeight;              /*  20 |  20 */
 } PntRegionProps;
 
 /* ---- Fill (group 3) ---------------------------------------------------- */
@@ -252,19 +248,19 @@ typedef struct PntRegionProps {
 #define PNT_FILL_MASK_TEXTURE 0x400
 
 typedef struct PntFillProps {
-    DWORD size;                  /*  0  52 */
-    DWORD mask;                  /*  4 */
-    int fillStyle;               /*  8 */
-    COLORREF fillColor;          /* 12 */
-    BitmapRecord *fillBitmap;    /* 16 */
-    int gradientStyle;           /* 20 */
-    COLORREF gradientStartColor; /* 24 */
-    COLORREF gradientEndColor;   /* 28 */
-    int gradientSteps;           /* 32 */
-    DWORD upperTolerance;        /* 36 */
-    DWORD lowerTolerance;        /* 40 */
-    DWORD transparency;          /* 44 */
-    BitmapRecord *textureBitmap; /* 48 */
+    DWORD size;                    /*   0 |   0  52 | 64 */
+    DWORD mask;                    /*   4 |   4 */
+    int fillStyle;                 /*   8 |   8 */
+    COLORREF fillColor;            /*  12 |  12 */
+    BitmapRecord *fillBitmap;      /*  16 |  16 */
+    int gradientStyle;             /*  20 |  24 */
+    COLORREF gradientStartColor;   /*  24 |  28 */
+    COLORREF gradientEndColor;     /*  28 |  32 */
+    int gradientSteps;             /*  32 |  36 */
+    DWORD upperTolerance;          /*  36 |  40 */
+    DWORD lowerTolerance;          /*  40 |  44 */
+    DWORD transparency;            /*  44 |  48 */
+    BitmapRecord *textureBitmap;   /*  48 |  56 */
 } PntFillProps;
 
 /* ---- Text (group 4) ---------------------------------------------------- */
@@ -293,33 +289,45 @@ typedef struct PntFillProps {
 #define PNT_TEXT_MASK_TRANSFORM 0x800
 
 typedef struct PntTextProps {
-    DWORD size;                  /*  0  64 */
-    DWORD mask;                  /*  4 */
-    const wchar_t *text;         /*  8  (ANSI text for the ...A exports) */
-    HFONT font;                  /* 12 */
-    int outlineStyle;            /* 16 */
-    int outlineWidth;            /* 20 */
-    COLORREF outlineColor;       /* 24 */
-    int faceStyle;               /* 28 */
-    COLORREF faceColor;          /* 32 */
-    BitmapRecord *faceBitmap;    /* 36 */
-    DWORD alignment;             /* 40 */
-    DWORD transparency;          /* 44 */
-    BitmapRecord *textureBitmap; /* 48 */
-    int angle;                   /* 52 */
-    int widthScale;              /* 56 */
-    int heightScale;             /* 60 */
+    DWORD size;                    /*   0 |   0  64 | 88 */
+    DWORD mask;                    /*   4 |   4 */
+    const wchar_t *text;           /*   8 |   8  (ANSI text for the ...A exports) */
+    HFONT font;                    /*  12 |  16 */
+    int outlineStyle;              /*  16 |  24 */
+    int outlineWidth;              /*  20 |  28 */
+    COLORREF outlineColor;         /*  24 |  32 */
+    int faceStyle;                 /*  28 |  36 */
+    COLORREF faceColor;            /*  32 |  40 */
+    BitmapRecord *faceBitmap;      /*  36 |  48 */
+    DWORD alignment;               /*  40 |  56 */
+    DWORD transparency;            /*  44 |  60 */
+    BitmapRecord *textureBitmap;   /*  48 |  64 */
+    int angle;                     /*  52 |  72 */
+    int widthScale;                /*  56 |  76 */
+    int heightScale;               /*  60 |  80 */
 } PntTextProps;
 
 /* ---- Record sizes -------------------------------------------------------
  * The sizes every size field holds, checked at compile time: a host built
- * with other packing or for another architecture stops here. */
+ * with other packing stops here. The records have their natural layout on
+ * each architecture: pointer and handle fields are 4 bytes on x86 and 8 on
+ * x64, aligned to their size, so the x64 records are larger and some fields
+ * sit further on (each field's comment gives its offset as x86 | x64). */
+#if defined(_WIN64)
+#define PNT_BRUSH_PROPS_SIZE 72
+#define PNT_SHAPE_PROPS_SIZE 88
+#define PNT_REGION_PROPS_SIZE 24
+#define PNT_FILL_PROPS_SIZE 64
+#define PNT_TEXT_PROPS_SIZE 88
+#define PNT_TRANSFORM_SIZE 12
+#else
 #define PNT_BRUSH_PROPS_SIZE 60
 #define PNT_SHAPE_PROPS_SIZE 76
 #define PNT_REGION_PROPS_SIZE 24
 #define PNT_FILL_PROPS_SIZE 52
 #define PNT_TEXT_PROPS_SIZE 64
 #define PNT_TRANSFORM_SIZE 12
+#endif
 
 #if defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSC_VER) && _MSC_VER >= 1600))
 #define PNT_CHECK_SIZE(type, bytes) static_assert(sizeof(type) == (bytes), #type " must be " #bytes " bytes")

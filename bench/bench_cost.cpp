@@ -41,7 +41,7 @@ struct Host {
     {
         if (V_PntInit(&h) != 1) return;
         if (size > 0) {
-            if (CoreCreateBitmap(&target, 168, 1, size, size, 24, 1, nullptr, 1, nullptr, 0) != 1) return;
+            if (CoreCreateBitmap(&target, CORE_BITMAP_RECORD_SIZE, 1, size, size, 24, 1, nullptr, 1, nullptr, 0) != 1) return;
             CoreFillBitmap(&target, RGB(255, 255, 255));
             if (V_PntSetMetrics(h, 0, &target, nullptr) != 1) return;
         }

@@ -73,7 +73,7 @@ struct Target {
         kind = k;
         size = s;
         if (V_PntInit(&h) != PNT_SUCCESS) return false;
-        if (CoreCreateBitmap(&bitmap, 168, 1, s, s, 24, 1, nullptr, 1, nullptr, 0) != 1) return false;
+        if (CoreCreateBitmap(&bitmap, CORE_BITMAP_RECORD_SIZE, 1, s, s, 24, 1, nullptr, 1, nullptr, 0) != 1) return false;
         bits = CoreGetBits(&bitmap, &stride);
         if (!bits || V_PntSetMetrics(h, 0, &bitmap, nullptr) != PNT_SUCCESS) return false;
         PntFillProps fill = {};

@@ -125,7 +125,7 @@ int main()
     PaintHandle *h = nullptr;
     if (V_PntInit(&h) != PNT_SUCCESS) return Fail("cannot make a paint handle");
     BitmapRecord target = {};
-    if (CoreCreateBitmap(&target, 168, 1, 1000, 1000, 24, 1, nullptr, 1, nullptr, 0) != 1)
+    if (CoreCreateBitmap(&target, CORE_BITMAP_RECORD_SIZE, 1, 1000, 1000, 24, 1, nullptr, 1, nullptr, 0) != 1)
         return Fail("cannot make the target");
     if (V_PntSetMetrics(h, 0, &target, nullptr) != PNT_SUCCESS) return Fail("cannot attach the target");
     int status = BenchPolygon(h) | BenchTransforms(h);

@@ -75,7 +75,7 @@ struct Canvas {
     Canvas(int borderStyle)
     {
         if (!ctx.Init()) return;
-        if (CoreCreateBitmap(&target, 168, 1, kSize, kSize, 24, 1, nullptr, 1, nullptr, 0) != 1) return;
+        if (CoreCreateBitmap(&target, CORE_BITMAP_RECORD_SIZE, 1, kSize, kSize, 24, 1, nullptr, 1, nullptr, 0) != 1) return;
         CoreFillBitmap(&target, RGB(255, 255, 255));
         if (ctx.SetMetrics(&target, nullptr) != 1) return;
         PntShapeProps p = ctx.shape->props;

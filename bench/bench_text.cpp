@@ -59,8 +59,8 @@ struct Canvas {
     bool Make()
     {
         const int w = kRect.right + 40, h = kRect.bottom + 30;
-        if (CoreCreateBitmap(&target, 168, 1, w, h, 24, 1, nullptr, 1, nullptr, 0) != 1) return false;
-        if (CoreCreateBitmap(&display, 168, 1, w, h, 24, 1, nullptr, 1, nullptr, 0) != 1) return false;
+        if (CoreCreateBitmap(&target, CORE_BITMAP_RECORD_SIZE, 1, w, h, 24, 1, nullptr, 1, nullptr, 0) != 1) return false;
+        if (CoreCreateBitmap(&display, CORE_BITMAP_RECORD_SIZE, 1, w, h, 24, 1, nullptr, 1, nullptr, 0) != 1) return false;
         CoreFillBitmap(&target, RGB(90, 120, 160));
         targetDC = CoreCreateBitmapDC(&target);
         displayDC = CoreCreateBitmapDC(&display);
@@ -172,7 +172,7 @@ struct Steps {
     void Regions()
     {
         BitmapRecord local = {};
-        CoreCopyBitmap(&local, &surface.bitmap, 168);
+        CoreCopyBitmap(&local, &surface.bitmap, CORE_BITMAP_RECORD_SIZE);
         ViewSetBitmapRegionColor(&local, 0, VIEW_REGION_NOT_COLOR);
         HRGN faces = nullptr, outline = nullptr;
         ViewGetBitmapRegionHandle(&local, nullptr, &faces);

@@ -1,15 +1,22 @@
 # zar_add_dll(<name> [DEF <def-file>] HEADER <public header> DESCRIPTION <text> SOURCES <files...>)
 #
-# A WINAPI DLL whose exports carry undecorated names (--kill-at). The import
-# library is then rebuilt with dlltool -k from the decorated export list, so
-# that hosts compiled against the header (which reference _Name@N) link;
-# llvm-dlltool makes the Visual C++ one, <name>.lib, from the same list.
+# A WINAPI DLL whose exports carry undecorated names (--kill-at). On x86 the
+# import library is then rebuilt with dlltool -k from the decorated export
+# list, so that hosts compiled against the header (which reference _Name@N)
+# link; x64 has one calling convention and no decoration, and its .def is
+# the x86 one with the decorations taken off. llvm-dlltool makes the Visual
+# C++ import library, <name>.lib, from the same list.
 # The DLL, its header and its import library are recorded for the install
 # rules (cmake/ZarInstall.cmake); the header's folder is the include folder
 # in the build, and the installed include/ afterwards. Each DLL carries a
 # version resource (cmake/version.rc.in) with the project's version and the
 # description.
 set(ZAR_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(ZAR_ARCH x64 CACHE INTERNAL "the architecture built: x86 or x64")
+else()
+  set(ZAR_ARCH x86 CACHE INTERNAL "the architecture built: x86 or x64")
+endif()
 # Visual C++ import libraries (<name>.lib beside each DLL) need llvm-dlltool.
 find_program(ZAR_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 llvm-dlltool-15 llvm-dlltool-16)
 if(NOT ZAR_LLVM_DLLTOOL)
@@ -27,7 +34,14 @@ function(zar_add_dll name)
   get_filename_component(header_dir ${Z_HEADER} DIRECTORY)
   target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${header_dir}> $<INSTALL_INTERFACE:include>)
   set(gen_def ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports.def)
-  if(Z_DEF)
+  if(Z_DEF AND ZAR_ARCH STREQUAL x64)
+    file(READ ${Z_DEF} def_text)
+    string(REGEX REPLACE "@[0-9]+ @" " @" def_text "${def_text}")
+    set(x64_def ${CMAKE_CURRENT_BINARY_DIR}/${name}.x64.def)
+    file(GENERATE OUTPUT ${x64_def} CONTENT "${def_text}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${Z_DEF})
+    target_sources(${name} PRIVATE ${x64_def})
+  elseif(Z_DEF)
     target_sources(${name} PRIVATE ${Z_DEF})
   endif()
   target_link_options(${name} PRIVATE -Wl,--kill-at -Wl,--output-def,${gen_def})
@@ -37,7 +51,7 @@ function(zar_add_dll name)
     set_property(GLOBAL APPEND PROPERTY ZAR_MSVC_IMPLIBS $<TARGET_FILE_DIR:${name}>/${name}.lib)
   endif()
   add_custom_command(TARGET ${name} POST_BUILD
-    COMMAND sh ${ZAR_CMAKE_DIR}/implib.sh ${gen_def} ${name}.dll
+    COMMAND sh ${ZAR_CMAKE_DIR}/implib.sh ${ZAR_ARCH} ${gen_def} ${name}.dll
             $<TARGET_LINKER_FILE:${name}> ${msvc_implib}
     VERBATIM)
   if(Z_DEF)

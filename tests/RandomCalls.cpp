@@ -151,7 +151,7 @@ struct Case {
             BYTE v = BYTE(random.Next());
             table[i] = {v, BYTE(255 - v), BYTE(i), 0};
         }
-        CoreCreateBitmap(b, 168, 1, w, hgt, bits, 1, bits <= 8 ? table : nullptr, perspective, nullptr, 0);
+        CoreCreateBitmap(b, CORE_BITMAP_RECORD_SIZE, 1, w, hgt, bits, 1, bits <= 8 ? table : nullptr, perspective, nullptr, 0);
         CoreFillBitmap(b, RGB(255, 255, 255));
         for (int k = random.Range(1, 5); k > 0; --k) {
             COLORREF c = RGB(random.Below(3) * 120, random.Below(3) * 120, random.Below(3) * 120);

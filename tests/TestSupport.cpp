@@ -68,7 +68,7 @@ BitmapRecord MakeBitmap(int width, int height, int bits, COLORREF color, int per
         }
         colors = table;
     }
-    CoreCreateBitmap(&bmp, 168, 1, width, height, bits, 1, colors, perspective, nullptr, 0);
+    CoreCreateBitmap(&bmp, CORE_BITMAP_RECORD_SIZE, 1, width, height, bits, 1, colors, perspective, nullptr, 0);
     CoreFillBitmap(&bmp, color);
     return bmp;
 }

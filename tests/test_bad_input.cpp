@@ -560,7 +560,7 @@ std::vector<Case> HandleCases()
 // Garbage where a handle or a record is expected.
 std::vector<Case> HandleValueCases()
 {
-    static BYTE noise[168];
+    static BYTE noise[sizeof(BitmapRecord)];
     std::mt19937 random(7);
     for (BYTE &b : noise) b = BYTE(random());
     auto forged = [](DWORD flags, LONG bits) {
@@ -746,7 +746,7 @@ const Fields kFields[5] = {{{20, 56}, {}, -1}, {{16, 72}, {36}, -1}, {{}, {}, -1
 // short, garbage bytes, a zeroed record, a stale copy of a freed bitmap, a
 // live bitmap, or null.
 struct Garbage {
-    BYTE noise[168];
+    BYTE noise[sizeof(BitmapRecord)];
     BitmapRecord zeroed = {};
     BitmapRecord stale = {};
     BitmapRecord live;

@@ -425,7 +425,7 @@ TEST_F(FillTest, FailuresReportedAsSuccess)
     void *page = VirtualAlloc(nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
     ASSERT_NE(page, nullptr);
     auto *record = static_cast<BitmapRecord *>(page);
-    ASSERT_EQ(CoreCreateBitmap(record, 168, 1, 16, 16, 24, 1, nullptr, 1, nullptr, 0), 1);
+    ASSERT_EQ(CoreCreateBitmap(record, CORE_BITMAP_RECORD_SIZE, 1, 16, 16, 24, 1, nullptr, 1, nullptr, 0), 1);
     Target(record);
     notes.clear();
     DWORD old = 0;

@@ -8,28 +8,34 @@
 
 // ---- Records and the export table ---------------------------------------
 
-static_assert(sizeof(PntBrushProps) == 60, "brush record");
-static_assert(sizeof(PntShapeProps) == 76, "shape record");
+// The layout a host compiled against the header gets: x86 | x64.
+constexpr bool kX64 = sizeof(void *) == 8;
+constexpr size_t Arch(size_t x86, size_t x64) { return kX64 ? x64 : x86; }
+static_assert(sizeof(PntBrushProps) == Arch(60, 72), "brush record");
+static_assert(sizeof(PntShapeProps) == Arch(76, 88), "shape record");
 static_assert(sizeof(PntRegionProps) == 24, "region record");
-static_assert(sizeof(PntFillProps) == 52, "fill record");
-static_assert(sizeof(PntTextProps) == 64, "text record");
+static_assert(sizeof(PntFillProps) == Arch(52, 64), "fill record");
+static_assert(sizeof(PntTextProps) == Arch(64, 88), "text record");
 static_assert(sizeof(PntTransform) == 12, "transform record");
-static_assert(sizeof(BitmapRecord) == 168, "bitmap record");
+static_assert(sizeof(BitmapRecord) == Arch(168, 192), "bitmap record");
 static_assert(offsetof(BitmapRecord, width) == 12 && offsetof(BitmapRecord, height) == 16 &&
-                  offsetof(BitmapRecord, bitsPerPixel) == 20 && offsetof(BitmapRecord, flags) == 36 &&
-                  offsetof(BitmapRecord, viewPerspective) == 48,
+                  offsetof(BitmapRecord, bitsPerPixel) == 20 && offsetof(BitmapRecord, flags) == Arch(36, 40) &&
+                  offsetof(BitmapRecord, viewPerspective) == Arch(48, 64),
               "bitmap record offsets");
-static_assert(offsetof(PntBrushProps, tipSize) == 28 && offsetof(PntBrushProps, transparency) == 48 &&
-                  offsetof(PntBrushProps, textureBitmap) == 56,
+static_assert(offsetof(PntBrushProps, tipBitmap) == Arch(20, 24) && offsetof(PntBrushProps, tipSize) == Arch(28, 36) &&
+                  offsetof(PntBrushProps, transparency) == Arch(48, 56) &&
+                  offsetof(PntBrushProps, textureBitmap) == Arch(56, 64),
               "brush offsets");
-static_assert(offsetof(PntShapeProps, borderPattern) == 36 && offsetof(PntShapeProps, borderPenStyle) == 56 &&
-                  offsetof(PntShapeProps, textureBitmap) == 72,
+static_assert(offsetof(PntShapeProps, borderPattern) == Arch(36, 40) &&
+                  offsetof(PntShapeProps, borderPenStyle) == Arch(56, 64) &&
+                  offsetof(PntShapeProps, textureBitmap) == Arch(72, 80),
               "shape offsets");
 static_assert(offsetof(PntRegionProps, cornerHeight) == 20, "region offsets");
-static_assert(offsetof(PntFillProps, gradientSteps) == 32 && offsetof(PntFillProps, textureBitmap) == 48,
+static_assert(offsetof(PntFillProps, gradientSteps) == Arch(32, 36) &&
+                  offsetof(PntFillProps, textureBitmap) == Arch(48, 56),
               "fill offsets");
-static_assert(offsetof(PntTextProps, text) == 8 && offsetof(PntTextProps, alignment) == 40 &&
-                  offsetof(PntTextProps, heightScale) == 60,
+static_assert(offsetof(PntTextProps, text) == 8 && offsetof(PntTextProps, font) == Arch(12, 16) &&
+                  offsetof(PntTextProps, alignment) == Arch(40, 56) && offsetof(PntTextProps, heightScale) == Arch(60, 80),
               "text offsets");
 static_assert(offsetof(PntTransform, offsetY) == 8, "transform offsets");
 

@@ -68,10 +68,10 @@ TEST_F(KernelTest, CreateRefusesBadArguments)
 {
     BitmapRecord b = {};
     EXPECT_EQ(CoreCreateBitmap(&b, 100, 1, 4, 4, 24, 1, nullptr, 1, nullptr, 0), 0);
-    EXPECT_EQ(CoreCreateBitmap(&b, 168, 1, 0, 4, 24, 1, nullptr, 1, nullptr, 0), 0);
-    EXPECT_EQ(CoreCreateBitmap(&b, 168, 1, 4, 4, 2, 1, nullptr, 1, nullptr, 0), 0);
-    EXPECT_EQ(CoreCreateBitmap(&b, 168, 1, 4, 4, 24, 1, nullptr, 9, nullptr, 0), 0);
-    EXPECT_EQ(CoreCreateBitmap(nullptr, 168, 1, 4, 4, 24, 1, nullptr, 1, nullptr, 0), 0);
+    EXPECT_EQ(CoreCreateBitmap(&b, CORE_BITMAP_RECORD_SIZE, 1, 0, 4, 24, 1, nullptr, 1, nullptr, 0), 0);
+    EXPECT_EQ(CoreCreateBitmap(&b, CORE_BITMAP_RECORD_SIZE, 1, 4, 4, 2, 1, nullptr, 1, nullptr, 0), 0);
+    EXPECT_EQ(CoreCreateBitmap(&b, CORE_BITMAP_RECORD_SIZE, 1, 4, 4, 24, 1, nullptr, 9, nullptr, 0), 0);
+    EXPECT_EQ(CoreCreateBitmap(nullptr, CORE_BITMAP_RECORD_SIZE, 1, 4, 4, 24, 1, nullptr, 1, nullptr, 0), 0);
     EXPECT_EQ(b.flags, 0u);
 }
 
@@ -90,7 +90,7 @@ TEST_F(KernelTest, CopyIsDeepAndIndependent)
     ScopedBitmap src(8, 8, 8, RGB(255, 255, 255));
     src.bmp.region = CoreCreateRectRgn(0, 0, 4, 4, ZAR_HERE);
     BitmapRecord copy = {};
-    ASSERT_EQ(CoreCopyBitmap(&copy, &src, 168), 1);
+    ASSERT_EQ(CoreCopyBitmap(&copy, &src, CORE_BITMAP_RECORD_SIZE), 1);
     EXPECT_NE(copy.pixels, src.bmp.pixels);
     EXPECT_NE(copy.region, src.bmp.region);
     EXPECT_TRUE(EqualRgn(copy.region, src.bmp.region));
@@ -98,7 +98,7 @@ TEST_F(KernelTest, CopyIsDeepAndIndependent)
     EXPECT_EQ(CoreGetPixelColor(&src, 0, 0), RGB(255, 255, 255));
     EXPECT_EQ(CoreGetPixelColor(&copy, 1, 1), RGB(255, 255, 255));
     BitmapRecord empty = {};
-    EXPECT_EQ(CoreCopyBitmap(&copy, &empty, 168), 0);
+    EXPECT_EQ(CoreCopyBitmap(&copy, &empty, CORE_BITMAP_RECORD_SIZE), 0);
     CoreFreeBitmap(&copy);
 }
 
@@ -295,8 +295,8 @@ TEST_F(KernelTest, StringsConvertBothWays)
 TEST_F(KernelTest, StaleOrForgedRecordsAreNotLiveBitmaps)
 {
     BitmapRecord live = {}, doomed = {};
-    ASSERT_EQ(CoreCreateBitmap(&live, 168, 1, 6, 4, 8, 1, nullptr, 6, nullptr, 0), 1);
-    ASSERT_EQ(CoreCreateBitmap(&doomed, 168, 1, 6, 4, 24, 1, nullptr, 1, nullptr, 0), 1);
+    ASSERT_EQ(CoreCreateBitmap(&live, CORE_BITMAP_RECORD_SIZE, 1, 6, 4, 8, 1, nullptr, 6, nullptr, 0), 1);
+    ASSERT_EQ(CoreCreateBitmap(&doomed, CORE_BITMAP_RECORD_SIZE, 1, 6, 4, 24, 1, nullptr, 1, nullptr, 0), 1);
     BitmapRecord freed = doomed, moved = live, wider = live, copy = live;
     CoreFreeBitmap(&doomed);
     moved.pixels += 4;
@@ -311,7 +311,7 @@ TEST_F(KernelTest, StaleOrForgedRecordsAreNotLiveBitmaps)
         EXPECT_EQ(CoreGetBits(b, &stride), nullptr);
         EXPECT_EQ(stride, -1);
         BitmapRecord out = {};
-        EXPECT_EQ(CoreCopyBitmap(&out, b, 168), 0);
+        EXPECT_EQ(CoreCopyBitmap(&out, b, CORE_BITMAP_RECORD_SIZE), 0);
         EXPECT_EQ(CoreCreateBitmapDC(b), nullptr);
     }
     EXPECT_EQ(CoreFreeBitmap(&freed), 1); // only the stale record is cleared
@@ -327,12 +327,12 @@ TEST_F(KernelTest, StaleOrForgedRecordsAreNotLiveBitmaps)
 TEST_F(KernelTest, StaleRecordOfAReusedSectionStaysDead)
 {
     BitmapRecord first = {};
-    ASSERT_EQ(CoreCreateBitmap(&first, 168, 1, 40, 30, 24, 1, nullptr, 1, nullptr, 0), 1);
+    ASSERT_EQ(CoreCreateBitmap(&first, CORE_BITMAP_RECORD_SIZE, 1, 40, 30, 24, 1, nullptr, 1, nullptr, 0), 1);
     CorePutPixelColor(&first, 3, 3, RGB(9, 8, 7));
     const BitmapRecord stale = first;
     CoreFreeBitmap(&first);
     BitmapRecord second = {};
-    ASSERT_EQ(CoreCreateBitmap(&second, 168, 1, 40, 30, 24, 1, nullptr, 1, nullptr, 0), 1);
+    ASSERT_EQ(CoreCreateBitmap(&second, CORE_BITMAP_RECORD_SIZE, 1, 40, 30, 24, 1, nullptr, 1, nullptr, 0), 1);
     ASSERT_EQ(second.pixels, stale.pixels) << "the freed section is the one reused";
     EXPECT_EQ(CoreGetPixelColor(&second, 3, 3), RGB(0, 0, 0)) << "a reused section starts zeroed";
     BitmapRecord staleCopy = stale;
@@ -349,12 +349,12 @@ TEST_F(KernelTest, StaleRecordOfAReusedSectionStaysDead)
 TEST_F(KernelTest, SectionOfAFreedBitmapWithAnOpenDCIsNotReused)
 {
     BitmapRecord first = {};
-    ASSERT_EQ(CoreCreateBitmap(&first, 168, 1, 40, 30, 24, 1, nullptr, 1, nullptr, 0), 1);
+    ASSERT_EQ(CoreCreateBitmap(&first, CORE_BITMAP_RECORD_SIZE, 1, 40, 30, 24, 1, nullptr, 1, nullptr, 0), 1);
     HDC dc = CoreCreateBitmapDC(&first);
     ASSERT_NE(dc, nullptr);
     CoreFreeBitmap(&first);
     BitmapRecord second = {};
-    ASSERT_EQ(CoreCreateBitmap(&second, 168, 1, 40, 30, 24, 1, nullptr, 1, nullptr, 0), 1);
+    ASSERT_EQ(CoreCreateBitmap(&second, CORE_BITMAP_RECORD_SIZE, 1, 40, 30, 24, 1, nullptr, 1, nullptr, 0), 1);
     HBRUSH red = CoreCreateSolidBrush(RGB(255, 0, 0), ZAR_HERE);
     RECT all = {0, 0, 40, 30};
     FillRect(dc, &all, red);

@@ -143,7 +143,7 @@ TEST_F(ToolkitTest, AttachedRegionFollowsKernelCopyAndFree)
     HRGN r = CreateRectRgn(1, 1, 4, 4);
     ViewSetBitmapRegionHandle(&b, nullptr, r, 1);
     BitmapRecord copy = {};
-    ASSERT_EQ(CoreCopyBitmap(&copy, &b.bmp, 168), 1);
+    ASSERT_EQ(CoreCopyBitmap(&copy, &b.bmp, CORE_BITMAP_RECORD_SIZE), 1);
     EXPECT_TRUE(RegionIs(BitmapRegion(&copy), r));
     CoreFreeBitmap(&copy);  // deletes the copy's region; the leak check sees it
     EXPECT_TRUE(ViewBitmapHasRegion(&b.bmp));

@@ -1,7 +1,7 @@
 /*
  * Zarcore — the toolkit's imaging kernel.
  *
- * Bitmaps are kept in a 168-byte BitmapRecord that the host allocates (or
+ * Bitmaps are kept in a BitmapRecord (168 bytes on x86, 192 on x64) that the host allocates (or
  * zeroes) and the kernel fills. Pixels live in a paging-file section shared by
  * every device context made on the bitmap, so a host DC and the kernel's own
  * pixel access all see the same bytes at once.
@@ -38,7 +38,13 @@ extern "C" {
 #define ZAR_WIDEN(x) ZAR_WIDEN2(x)
 #define ZAR_HERE __LINE__, ZAR_WIDEN(__FILE__)
 
+/* The record's size: its natural layout on each architecture (offsets in
+ * the field comments as x86 | x64). */
+#if defined(_WIN64)
+#define CORE_BITMAP_RECORD_SIZE 192
+#else
 #define CORE_BITMAP_RECORD_SIZE 168
+#endif
 #define CORE_BITMAP_ALLOCATED 0x1u
 
 /* CoreCreateBitmap's memoryKind, order and viewPerspective as hosts and the
@@ -49,28 +55,29 @@ extern "C" {
 #define CORE_ORDER_TOP_DOWN 1
 #define CORE_PERSPECTIVE_NORMAL 1
 
-/* The kernel's bitmap record. Offsets 12, 16, 20, 36 and 48 are the public
- * interface; the rest is the kernel's own bookkeeping. A zeroed record is an
+/* The kernel's bitmap record. The width, height, bitsPerPixel, flags and
+ * viewPerspective fields (offsets 12, 16, 20, 36 and 48 on x86; 12, 16, 20,
+ * 40 and 64 on x64) are the public interface; the rest is the kernel's own bookkeeping. A zeroed record is an
  * empty bitmap. */
 typedef struct BitmapRecord {
-    DWORD recordSize;       /*   0  168 once created */
-    DWORD memoryKind;       /*   4  as given to CoreCreateBitmap */
-    DWORD order;            /*   8  as given to CoreCreateBitmap */
-    LONG width;             /*  12  width field (see the swap rule above) */
-    LONG height;            /*  16  height field */
-    LONG bitsPerPixel;      /*  20  1, 4, 8, 16, 24 or 32 */
-    LONG stride;            /*  24  bytes per stored row, a multiple of 4 */
-    LONG colorCount;        /*  28  entries of colorTable (0 above 8 bits) */
-    RGBQUAD *colorTable;    /*  32  owned, tracked; null above 8 bits */
-    DWORD flags;            /*  36  bit 0: image allocated */
-    BYTE *pixels;           /*  40  row 0 of the stored image (a view of section) */
-    HANDLE section;         /*  44  paging-file mapping holding the pixels */
-    LONG viewPerspective;   /*  48  1..8 */
-    HRGN region;            /*  52  region attached by the display library, owned */
-    LONG storedWidth;       /*  56  displayed width = stored width */
-    LONG storedHeight;      /*  60  displayed height = stored height */
-    DWORD storageSerial;    /*  64  which mapping of the view holds the pixels */
-    BYTE reserved[168 - 68];
+    DWORD recordSize;              /*   0 |   0  168 | 192 once created */
+    DWORD memoryKind;              /*   4 |   4  as given to CoreCreateBitmap */
+    DWORD order;                   /*   8 |   8  as given to CoreCreateBitmap */
+    LONG width;                    /*  12 |  12  width field (see the swap rule above) */
+    LONG height;                   /*  16 |  16  height field */
+    LONG bitsPerPixel;             /*  20 |  20  1, 4, 8, 16, 24 or 32 */
+    LONG stride;                   /*  24 |  24  bytes per stored row, a multiple of 4 */
+    LONG colorCount;               /*  28 |  28  entries of colorTable (0 above 8 bits) */
+    RGBQUAD *colorTable;           /*  32 |  32  owned, tracked; null above 8 bits */
+    DWORD flags;                   /*  36 |  40  bit 0: image allocated */
+    BYTE *pixels;                  /*  40 |  48  row 0 of the stored image (a view of section) */
+    HANDLE section;                /*  44 |  56  paging-file mapping holding the pixels */
+    LONG viewPerspective;          /*  48 |  64  1..8 */
+    HRGN region;                   /*  52 |  72  region attached by the display library, owned */
+    LONG storedWidth;              /*  56 |  80  displayed width = stored width */
+    LONG storedHeight;             /*  60 |  84  displayed height = stored height */
+    DWORD storageSerial;           /*  64 |  88  which mapping of the view holds the pixels */
+    BYTE reserved[100];            /*  68 |  92 */
 } BitmapRecord;
 
 /* ViewPerspective 5..8 display the bitmap with its axes swapped: the
@@ -101,7 +108,7 @@ enum {
 /* ---- Bitmaps ---------------------------------------------------------- */
 
 /* Creates an image in record (whose previous image, if any, is freed).
- * recordSize must be 168; width, height > 0; bits 1, 4, 8, 16, 24, 32.
+ * recordSize must be CORE_BITMAP_RECORD_SIZE; width, height > 0; bits 1, 4, 8, 16, 24, 32.
  * colorTable (1 << bits RGBQUAD entries) is copied for 1..8 bits; null gives
  * a grey ramp. viewPerspective 1..8 (0 is taken as 1). pixels, when non-null,
  * holds the initial stored rows top-down at the record's stride; otherwise
@@ -112,7 +119,7 @@ ZARCORE_API int WINAPI CoreCreateBitmap(BitmapRecord *record, int recordSize, in
                                         const void *pixels, int flags);
 /* Deep, independent copy of src (image, colour table, attached region) into
  * dst, whose previous image is freed first. Returns 1, or 0 when src holds no
- * image or recordSize is not 168. */
+ * image or recordSize is not CORE_BITMAP_RECORD_SIZE. */
 ZARCORE_API int WINAPI CoreCopyBitmap(BitmapRecord *dst, const BitmapRecord *src, int recordSize);
 /* Releases the image, colour table and attached region; zeroes the record.
  * Device contexts still open on it keep their own reference to the pixels. */
