@@ -1,6 +1,7 @@
 // Property routing: records reach their tool by group, reads copy the
 // tool's stored record, and a new target or zoom replays every record.
 #include "Probe.h"
+#include "RecordOut.h"
 #include "VBrush.h"
 #include "VFill.h"
 #include "VPaint.h"
@@ -34,12 +35,12 @@ int VPaint::GetProperty(int group, void *record)
     if (g > 4) return PNT_FAILURE;
     if (!IsWritable(record, kGroupSize[g])) return PNT_ERR_INVALID_PARAMETER;
     switch (g) {
-    case PntGroupBrush: memcpy(record, &brush->props, sizeof(PntBrushProps)); break;
-    case PntGroupShape: memcpy(record, &shape->props, sizeof(PntShapeProps)); break;
-    case PntGroupRegion: memcpy(record, &region->props, sizeof(PntRegionProps)); break;
-    case PntGroupFill: memcpy(record, &fill->props, sizeof(PntFillProps)); break;
+    case PntGroupBrush: CopyRecordOut(record, brush->props); break;
+    case PntGroupShape: CopyRecordOut(record, shape->props); break;
+    case PntGroupRegion: CopyRecordOut(record, region->props); break;
+    case PntGroupFill: CopyRecordOut(record, fill->props); break;
     case PntGroupText:
-        memcpy(record, &text->props, sizeof(PntTextProps));
+        CopyRecordOut(record, text->props);
         // The text stays the tool's own; the host gets a pointer to it.
         static_cast<PntTextProps *>(record)->text = text->text;
         break;

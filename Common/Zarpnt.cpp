@@ -224,7 +224,7 @@ int WINAPI V_PntGetPropertyA(PaintHandle *h, int group, void *record)
     wide.text = temporary;
     int result = V_PntGetProperty(h, PntGroupText, &wide);
     const wchar_t *returned = wide.text;
-    *ansi = wide;
+    memcpy(ansi, &wide, sizeof wide); // with its zeroed padding
     ansi->size = sizeof(PntTextProps);
     ansi->text = reinterpret_cast<const wchar_t *>(CoreWideToAnsi(returned));
     CoreFreeString(temporary);

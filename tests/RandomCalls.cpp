@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "CoreTesting.h"
+#include "RecordOut.h"
 #include "Zarcore.h"
 #include "Zarpaint.h"
 
@@ -36,6 +38,36 @@ struct Sum {
         for (size_t i = 0; i < n; ++i) value = (value ^ b[i]) * 16777619u;
     }
     void Int(int v) { Bytes(&v, sizeof v); }
+    // A record's fields in order, the same on x86 and x64: the numbers, and
+    // for pointers and handles (which differ from run to run) only whether
+    // they are null.
+    template <typename T> void Field(T v)
+    {
+        if constexpr (std::is_pointer<T>::value) Int(v ? 1 : 0);
+        else Int(int(v));
+    }
+    void Record(int group, const void *record)
+    {
+#define ZAR_FOLD(f) Field(r->f);
+        // The size field says only whether it is the architecture's size.
+#define ZAR_FOLD_RECORD(R, FIELDS)                                                                      \
+    {                                                                                                   \
+        R copy = *static_cast<const R *>(record);                                                       \
+        copy.size = copy.size == sizeof(R);                                                             \
+        const R *r = &copy;                                                                             \
+        FIELDS(ZAR_FOLD)                                                                                \
+        break;                                                                                          \
+    }
+        switch (group) {
+        case 0: ZAR_FOLD_RECORD(PntBrushProps, ZAR_BRUSH_FIELDS)
+        case 1: ZAR_FOLD_RECORD(PntShapeProps, ZAR_SHAPE_FIELDS)
+        case 2: ZAR_FOLD_RECORD(PntRegionProps, ZAR_REGION_FIELDS)
+        case 3: ZAR_FOLD_RECORD(PntFillProps, ZAR_FILL_FIELDS)
+        default: ZAR_FOLD_RECORD(PntTextProps, ZAR_TEXT_FIELDS)
+        }
+#undef ZAR_FOLD_RECORD
+#undef ZAR_FOLD
+    }
     void Region(HRGN r)
     {
         if (!r) return Int(-7);
@@ -90,10 +122,26 @@ struct Case {
         if (result.problem.empty()) result.problem = what;
         Say("  PROBLEM: %s\n", what.c_str());
     }
+    // The target's and the host DC's pixels now, for a replay to show where
+    // two builds first paint differently (not part of the case's sum).
+    uint32_t PixelSum()
+    {
+        Sum pixels;
+        int stride = 0;
+        const BYTE *bits = bitmapTarget ? CoreGetBits(&target, &stride) : nullptr;
+        if (bits) pixels.Bytes(bits, size_t(stride) * CoreDisplayedHeight(&target));
+        GdiFlush();
+        BITMAP info = {};
+        if (hostBitmap && GetObject(hostBitmap, sizeof info, &info) && info.bmBits)
+            pixels.Bytes(info.bmBits, size_t(info.bmWidthBytes) * info.bmHeight);
+        return pixels.value;
+    }
     int Result(int r)
     {
         sum.Int(r);
-        Say(" -> %d  [%08x]\n", r, sum.value);
+        Say(" -> %d  [%08x]", r, sum.value);
+        if (log) Say(" pixels %08x", PixelSum());
+        Say("\n");
         if (CoreTestingCheckFailures() != checksSeen) {
             checksSeen = CoreTestingCheckFailures();
             Say("    self-check failed: %s\n", CoreTestingLastCheckFailure());
@@ -628,15 +676,10 @@ struct Case {
         }
         case 22: {
             int group = random.Below(5);
-            BYTE record[64] = {};
+            alignas(8) BYTE record[128] = {};
             Say("V_PntGetProperty %d", group);
             Result(V_PntGetProperty(h, group, record));
-            // Pointers and handles differ from run to run: left out.
-            static const int pointerOffsets[5][4] = {{20, 56, -1, -1}, {16, 36, 72, -1}, {-1, -1, -1, -1},
-                                                     {16, 48, -1, -1}, {8, 12, 36, 48}};
-            for (int off : pointerOffsets[group])
-                if (off >= 0) memset(record + off, 0, 4);
-            sum.Bytes(record, sizeof record);
+            sum.Record(group, record);
             break;
         }
         case 23: {
@@ -651,9 +694,9 @@ struct Case {
             Result(V_PntUpdateVorligDC(h, bitmapTarget ? &target : nullptr));
             break;
         case 25: {
-            BYTE ansi[64] = {};
+            alignas(8) BYTE ansi[sizeof(PntTextProps)] = {};
             auto *p = reinterpret_cast<PntTextProps *>(ansi);
-            p->size = 64;
+            p->size = sizeof(PntTextProps);
             p->mask = PNT_TEXT_MASK_TEXT;
             p->text = reinterpret_cast<const wchar_t *>(random.Chance(50) ? "ansi" : "");
             Say("V_PntSetPropertyA text");

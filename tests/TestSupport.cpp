@@ -136,17 +136,29 @@ std::ostream &operator<<(std::ostream &out, const RECT &r)
     return out << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
 }
 
+// Reserves free stretches in blocks of halving size, from the size of the
+// whole user address space (2 GiB on x86, 128 TiB on x64) down to smallest,
+// then of exactly smallest, into blocks[count..capacity): afterwards no free
+// stretch of smallest bytes is left, unless capacity ran out.
+static void ReserveFreeStretches(SIZE_T smallest, void **blocks, int capacity, int &count)
+{
+    const SIZE_T largest = SIZE_T(1) << (sizeof(void *) == 8 ? 46 : 30);
+    for (SIZE_T size = largest;; size /= 2) {
+        if (size < smallest) size = smallest;
+        while (count < capacity) {
+            void *block = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS);
+            if (!block) break;
+            blocks[count++] = block;
+        }
+        if (size == smallest) return;
+    }
+}
+
 AddressSpaceExhausted::AddressSpaceExhausted(SIZE_T spare)
 {
     blocks_ = new void *[kMaxBlocks];
     void *kept = spare ? VirtualAlloc(nullptr, spare, MEM_RESERVE, PAGE_NOACCESS) : nullptr;
-    for (SIZE_T size = SIZE_T(1) << 30; size >= 0x10000; size /= 2) {
-        while (count_ < kMaxBlocks) {
-            void *block = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS);
-            if (!block) break;
-            blocks_[count_++] = block;
-        }
-    }
+    ReserveFreeStretches(0x10000, blocks_, kMaxBlocks, count_);
     if (kept) VirtualFree(kept, 0, MEM_RELEASE);
 }
 
@@ -165,14 +177,11 @@ size_t PeakWorkingSet()
 
 AddressSpaceSqueeze::AddressSpaceSqueeze(size_t bytes)
 {
-    // Pieces of exactly that size, as the allocator hands them out, until it
-    // has none left: what remains free are stretches shorter than bytes.
-    reserved_.reserve(4096);
-    while (reserved_.size() < reserved_.capacity()) {
-        void *block = VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS);
-        if (!block) break;
-        reserved_.push_back(block);
-    }
+    // What remains free are stretches shorter than bytes.
+    reserved_.resize(1 << 14);
+    int count = 0;
+    ReserveFreeStretches(bytes, reserved_.data(), int(reserved_.size()), count);
+    reserved_.resize(count);
 }
 
 AddressSpaceSqueeze::~AddressSpaceSqueeze()

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Zarcore.h"
+#include "RecordOut.h"
 #include "Zarpaint.h"
 
 // Counts of live tracked objects and GDI objects made through the kernel.
@@ -98,6 +99,24 @@ private:
     std::vector<void *> reserved_;
 };
 
+// A paint handle's bytes as a host holds them: 12 on x86, 16 on x64.
+struct HandleBytes {
+    DWORD reserved;
+    DWORD tag; // "Pain" while live
+    const void *context;
+};
+static_assert(sizeof(HandleBytes) == (sizeof(void *) == 8 ? 16 : 12), "handle layout");
+
+// Records compared field by field, as a host reads them: on x64 a record
+// the test built itself has padding that no one defines.
+#define ZAR_SAME_FIELD(f) &&a.f == b.f
+inline bool SameRecord(const PntBrushProps &a, const PntBrushProps &b) { return true ZAR_BRUSH_FIELDS(ZAR_SAME_FIELD); }
+inline bool SameRecord(const PntShapeProps &a, const PntShapeProps &b) { return true ZAR_SHAPE_FIELDS(ZAR_SAME_FIELD); }
+inline bool SameRecord(const PntRegionProps &a, const PntRegionProps &b) { return true ZAR_REGION_FIELDS(ZAR_SAME_FIELD); }
+inline bool SameRecord(const PntFillProps &a, const PntFillProps &b) { return true ZAR_FILL_FIELDS(ZAR_SAME_FIELD); }
+inline bool SameRecord(const PntTextProps &a, const PntTextProps &b) { return true ZAR_TEXT_FIELDS(ZAR_SAME_FIELD); }
+#undef ZAR_SAME_FIELD
+
 // Rectangles of a region, in GDI's banded order.
 std::string RegionRects(HRGN region);
 RECT RegionBox(HRGN region);
@@ -127,5 +146,12 @@ private:
     void **blocks_ = nullptr;
     int count_ = 0;
 };
+
+// The tests that run the process out of address space: 2 GiB on x86, but
+// 128 TiB on x64, which a test cannot fill (wine itself stops working
+// first). There the allocation failures behind them are covered by the
+// kernel's injected failures (test_injected_failures) instead.
+#define SKIP_UNLESS_ADDRESS_SPACE_CAN_RUN_OUT()                                                          \
+    if (sizeof(void *) == 8) GTEST_SKIP() << "x64: the address space cannot be exhausted in a test"
 
 #endif

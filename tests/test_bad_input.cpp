@@ -63,7 +63,7 @@ struct Good {
     HRGN region = nullptr;
     COLORREF color = 0;
     PntTransform transform = {};
-    BYTE record[80] = {};
+    alignas(8) BYTE record[96] = {}; // room for the largest record
     BitmapRecord *bitmap = nullptr;
 };
 
@@ -84,7 +84,8 @@ struct Number {
     std::vector<std::pair<int, int>> values; // value, expected code
 };
 
-const int kRecordSize[5] = {60, 76, 24, 52, 64};
+const int kRecordSize[5] = {sizeof(PntBrushProps), sizeof(PntShapeProps), sizeof(PntRegionProps),
+                             sizeof(PntFillProps), sizeof(PntTextProps)};
 
 struct Export {
     const char *name;
@@ -251,7 +252,7 @@ const std::vector<Export> &Exports()
             unsigned group = unsigned(a.n[0]);
             if (group <= 4) V_PntGetProperty(w.h, int(group), g.record);
             a.p[0] = g.record;
-            b[0] = group <= 4 ? kRecordSize[group] : 60;
+            b[0] = group <= 4 ? kRecordSize[group] : kRecordSize[0];
         };
         auto groups = Values(0, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 0}});
         t.push_back({"V_PntGetProperty", {0}, {{"record", C, C}}, {{"group", groups}}, groupPrep,
@@ -529,7 +530,7 @@ std::vector<Case> PointerAndNumberCases()
 // garbage bytes with and without the tag. Each gives 0 and changes nothing.
 std::vector<Case> HandleCases()
 {
-    static DWORD garbage[2][3];
+    static DWORD garbage[2][sizeof(HandleBytes) / sizeof(DWORD)];
     std::mt19937 random(13);
     for (auto &g : garbage)
         for (DWORD &d : g) d = random();
@@ -543,7 +544,7 @@ std::vector<Case> HandleCases()
                                switch (kind) {
                                case 0: a.h = nullptr; break;
                                case 1: a.h = static_cast<PaintHandle *>(Guard().Unreadable()); break;
-                               case 2: a.h = static_cast<PaintHandle *>(Guard().Short(w.h, 12)); break;
+                               case 2: a.h = static_cast<PaintHandle *>(Guard().Short(w.h, sizeof(HandleBytes))); break;
                                case 3: {
                                    PaintHandle *freed = nullptr;
                                    V_PntInit(&freed);
@@ -739,8 +740,14 @@ struct Fields {
     std::vector<int> handles; // GDI handles
     int text;                 // text pointer, or -1
 };
-const Fields kFields[5] = {{{20, 56}, {}, -1}, {{16, 72}, {36}, -1}, {{}, {}, -1}, {{16, 48}, {}, -1},
-                           {{36, 48}, {12}, 8}};
+#define AT(R, f) int(offsetof(R, f))
+const Fields kFields[5] = {
+    {{AT(PntBrushProps, tipBitmap), AT(PntBrushProps, textureBitmap)}, {}, -1},
+    {{AT(PntShapeProps, interiorBitmap), AT(PntShapeProps, textureBitmap)}, {AT(PntShapeProps, borderPattern)}, -1},
+    {{}, {}, -1},
+    {{AT(PntFillProps, fillBitmap), AT(PntFillProps, textureBitmap)}, {}, -1},
+    {{AT(PntTextProps, faceBitmap), AT(PntTextProps, textureBitmap)}, {AT(PntTextProps, font)}, AT(PntTextProps, text)}};
+#undef AT
 
 // What a random pointer field gets: garbage, unreadable, a record one byte
 // short, garbage bytes, a zeroed record, a stale copy of a freed bitmap, a
@@ -834,7 +841,7 @@ TEST(BadInput, AnySizeFieldIsIgnoredAndEveryMaskBitSetsTheSameRecord)
     {
         PaintWorld w;
         for (int g = 0; g < 5; ++g) {
-            BYTE record[80] = {};
+            alignas(8) BYTE record[96] = {};
             ASSERT_EQ(V_PntGetProperty(w.h, g, record), 1);
             PaintState state = PaintState::Of(w);
             for (DWORD size : {DWORD(0), DWORD(1), DWORD(kRecordSize[g] - 1), DWORD(kRecordSize[g] + 1), DWORD(0xFFFFFFFF)}) {
@@ -873,7 +880,7 @@ TEST(BadInput, RandomPropertyRecordsWithGarbagePointersAndHandles)
             int users = CoreTrackedCount(CORE_KIND_USER);
             {
                 PaintWorld w(n % 3 != 2);
-                BYTE record[80];
+                alignas(8) BYTE record[96]; // room for the largest record
                 for (BYTE &b : record) b = BYTE(random());
                 auto *words = reinterpret_cast<DWORD *>(record);
                 const DWORD sizes[] = {DWORD(kRecordSize[g]), 0, 0xFFFFFFFF, random()};
@@ -883,14 +890,15 @@ TEST(BadInput, RandomPropertyRecordsWithGarbagePointersAndHandles)
                 // Numbers small enough to be valid now and then.
                 for (int off = 8; off < kRecordSize[g]; off += 4)
                     if (random() % 2) words[off / 4] = random() % 300;
-                for (int off : kFields[g].bitmaps) words[off / 4] = DWORD(uintptr_t(garbage.Bitmap(random(), random)));
-                for (int off : kFields[g].handles) words[off / 4] = DWORD(uintptr_t(garbage.Handle(random(), random)));
-                if (kFields[g].text >= 0) words[kFields[g].text / 4] = DWORD(uintptr_t(garbage.Text(random(), random)));
+                auto put = [&](int off, const void *pointer) { memcpy(record + off, &pointer, sizeof pointer); };
+                for (int off : kFields[g].bitmaps) put(off, garbage.Bitmap(random(), random));
+                for (int off : kFields[g].handles) put(off, garbage.Handle(random(), random));
+                if (kFields[g].text >= 0) put(kFields[g].text, garbage.Text(random(), random));
                 int result = V_PntSetProperty(w.h, g, record);
                 EXPECT_TRUE(result == 0 || result == 1) << result;
                 ++ran;
                 EXPECT_EQ(V_PntIsValid(w.h), 1);
-                BYTE back[80];
+                BYTE back[96];
                 EXPECT_EQ(V_PntGetProperty(w.h, g, back), 1);
                 UseTool(w, g);
                 PntTransform zoom = {200, 4, 2};

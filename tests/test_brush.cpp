@@ -71,7 +71,7 @@ protected:
 TEST_F(BrushTest, FreshHandleReportsDefaults)
 {
     PntBrushProps p = Props();
-    EXPECT_EQ(p.size, 60u);
+    EXPECT_EQ(p.size, sizeof(PntBrushProps));
     EXPECT_EQ(p.mask, 0u);
     EXPECT_EQ(p.tipSize, 1);
     EXPECT_EQ(p.hardness, 1);
@@ -117,14 +117,14 @@ TEST_F(BrushTest, RefusedFieldStopsTheSetAfterTheFieldsBeforeIt)
         // The earlier field is applied, the refused one and the texture are not.
         after.mask = 0;
         PntBrushProps expected = p;
-        expected.size = 60;
+        expected.size = sizeof(PntBrushProps);
         expected.mask = 0;
         expected.tipSize = p.tipSize >= 1 && p.tipSize <= 200 ? p.tipSize : before.tipSize;
         expected.spacing = p.spacing >= 1 && p.spacing <= 1000 ? p.spacing : before.spacing;
         expected.density = p.density >= 1 && p.density <= 100 ? p.density : before.density;
         expected.transparency = p.transparency <= 255 ? p.transparency : before.transparency;
         expected.fadeDistance = p.fadeDistance <= 10000 ? p.fadeDistance : before.fadeDistance;
-        EXPECT_EQ(memcmp(&after, &expected, sizeof(after)), 0);
+        EXPECT_TRUE(SameRecord(after, expected));
     }
 }
 
@@ -144,7 +144,7 @@ TEST_F(BrushTest, LimitsOfEveryRangeAreAccepted)
     p.fadeDistance = 0;
     EXPECT_EQ(Set(p, 0), PNT_SUCCESS);
     const PntBrushProps stored = Props();
-    EXPECT_EQ(memcmp(&p, &stored, sizeof(p)), 0);
+    EXPECT_TRUE(SameRecord(p, stored));
 }
 
 TEST_F(BrushTest, MaskWithoutKnownBitsAppliesNothing)

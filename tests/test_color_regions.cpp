@@ -215,6 +215,7 @@ TEST_F(ColorRegionTest, BadInput)
 // success; with the memory back the same calls build their regions.
 TEST_F(ColorRegionTest, ExhaustionIsReportedAsFailureNotAsAbsence)
 {
+    SKIP_UNLESS_ADDRESS_SPACE_CAN_RUN_OUT();
     const int size = 1024;
     ScopedBitmap bmp(size, size, 24, RGB(0, 0, 0));
     int stride = 0;

@@ -396,11 +396,10 @@ TEST_F(FillTest, DCTargetPatternIsTheTargetPatternResampled)
 // Failures that were reported as success: a pattern that cannot be made
 // (here: no 4 MB of address space in one piece for a 1200 x 1200 gradient)
 // painted nothing, told the host twice and returned 1; the fill fails now
-// (0, and -600 from the colour replace) untold, the target unchanged. And
-// the colour replace read the target record without the probe the seeded
-// fills make.
+// (0, and -600 from the colour replace) untold, the target unchanged.
 TEST_F(FillTest, FailuresReportedAsSuccess)
 {
+    SKIP_UNLESS_ADDRESS_SPACE_CAN_RUN_OUT();
     ScopedBitmap bmp(1200, 1200, 24, RGB(0, 0, 0));
     Target(&bmp);
     PntFillProps p = Props();
@@ -420,8 +419,12 @@ TEST_F(FillTest, FailuresReportedAsSuccess)
     for (int y = 0; y < 1200; y += 37)
         for (int x = 0; x < 1200; x += 37) ASSERT_EQ(CoreGetPixelColor(&bmp.bmp, y, x), RGB(0, 0, 0)) << x << "," << y;
     EXPECT_EQ(Surface(600, 600), PNT_SUCCESS) << "with room again";
+}
 
-    // A target record the host has made unreadable: -13 from every fill.
+// A target record the host has made unreadable: -13 from every fill (the
+// colour replace used to read it without the probe the seeded fills make).
+TEST_F(FillTest, UnreadableTargetRecordIsRefusedByEveryFill)
+{
     void *page = VirtualAlloc(nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
     ASSERT_NE(page, nullptr);
     auto *record = static_cast<BitmapRecord *>(page);

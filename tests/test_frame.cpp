@@ -77,19 +77,19 @@ TEST_F(LeakCheckedTest, HandleValidationRejectsNullUnreadableForeignAndFreedHand
 {
     EXPECT_EQ(V_PntIsValid(nullptr), 0);
     EXPECT_EQ(V_PntIsValid(reinterpret_cast<PaintHandle *>(16)), 0);
-    DWORD foreign[3] = {0, 0x12345678, 0};
-    EXPECT_EQ(V_PntIsValid(reinterpret_cast<PaintHandle *>(foreign)), 0);
-    DWORD dead[3] = {0, 0, 0}; // a record whose tag V_PntFree cleared
-    EXPECT_EQ(V_PntIsValid(reinterpret_cast<PaintHandle *>(dead)), 0);
+    HandleBytes foreign = {0, 0x12345678, nullptr};
+    EXPECT_EQ(V_PntIsValid(reinterpret_cast<PaintHandle *>(&foreign)), 0);
+    HandleBytes dead = {}; // a record whose tag V_PntFree cleared
+    EXPECT_EQ(V_PntIsValid(reinterpret_cast<PaintHandle *>(&dead)), 0);
 
     EXPECT_EQ(V_PntInit(nullptr), 0);
     PaintHandle *h = nullptr;
     ASSERT_EQ(V_PntInit(&h), 1);
     EXPECT_EQ(V_PntIsValid(h), 1);
-    DWORD copy[3];
-    memcpy(copy, h, sizeof(copy));
-    EXPECT_EQ(copy[1], 0x6E696150u);
-    EXPECT_EQ(V_PntIsValid(reinterpret_cast<PaintHandle *>(copy)), 1);
+    HandleBytes copy;
+    memcpy(&copy, h, sizeof(copy));
+    EXPECT_EQ(copy.tag, 0x6E696150u);
+    EXPECT_EQ(V_PntIsValid(reinterpret_cast<PaintHandle *>(&copy)), 1);
     EXPECT_EQ(V_PntFree(h), 1);
 }
 
@@ -98,25 +98,24 @@ TEST_F(LeakCheckedTest, HandleValidationRejectsNullUnreadableForeignAndFreedHand
 // and a copy of a handle taken before V_PntFree.
 struct ForeignHandles {
     DWORD hostBuffer[64] = {};
-    DWORD tagged[4][3] = {};
-    DWORD freedCopy[3] = {};
+    HandleBytes tagged[4] = {};
+    HandleBytes freedCopy = {};
     std::vector<PaintHandle *> all;
     ForeignHandles()
     {
-        const DWORD tag = 0x6E696150;
-        const DWORD contexts[4] = {0, 0x10, 0xDEAD0000u, DWORD(UINT_PTR(hostBuffer))};
+        const void *const contexts[4] = {nullptr, reinterpret_cast<void *>(0x10),
+                                         reinterpret_cast<void *>(UINT_PTR(0xDEAD0000u)), hostBuffer};
         all.push_back(reinterpret_cast<PaintHandle *>(16));
         for (int i = 0; i < 4; ++i) {
-            tagged[i][1] = tag;
-            tagged[i][2] = contexts[i];
-            all.push_back(reinterpret_cast<PaintHandle *>(tagged[i]));
+            tagged[i] = {0, 0x6E696150, contexts[i]};
+            all.push_back(reinterpret_cast<PaintHandle *>(&tagged[i]));
         }
         PaintHandle *h = nullptr;
         if (V_PntInit(&h) == 1) {
-            memcpy(freedCopy, h, sizeof(freedCopy));
+            memcpy(&freedCopy, h, sizeof(freedCopy));
             V_PntFree(h);
         }
-        all.push_back(reinterpret_cast<PaintHandle *>(freedCopy));
+        all.push_back(reinterpret_cast<PaintHandle *>(&freedCopy));
     }
 };
 
@@ -186,7 +185,7 @@ TEST_F(LeakCheckedTest, HandlesTheLibraryNeverMadeGiveZeroAndFreeNothing)
         ExpectZeroFromEveryExport(bad);
     }
     for (DWORD word : foreign.hostBuffer) ASSERT_EQ(word, 0u);
-    for (auto &record : foreign.tagged) EXPECT_EQ(record[1], 0x6E696150u);
+    for (auto &record : foreign.tagged) EXPECT_EQ(record.tag, 0x6E696150u);
 }
 
 TEST_F(LeakCheckedTest, FreeLeavesNoTrackedObjectAndNoGdiObjectAfterATarget)
@@ -375,29 +374,29 @@ TEST_F(PaintTest, DefaultRecordsOfAllFiveGroups)
     PntBrushProps b;
     memset(&b, 0xCC, sizeof(b));
     ASSERT_EQ(V_PntGetProperty(h, PntGroupBrush, &b), 1);
-    PntBrushProps eb = {60, 0, 0, 0, 0, nullptr, 0, 1, 0, 1, 1, 100, 0, 0, nullptr};
-    EXPECT_EQ(memcmp(&b, &eb, sizeof(b)), 0);
+    PntBrushProps eb = {sizeof(PntBrushProps), 0, 0, 0, 0, nullptr, 0, 1, 0, 1, 1, 100, 0, 0, nullptr};
+    EXPECT_TRUE(SameRecord(b, eb));
 
     PntShapeProps s;
     ASSERT_EQ(V_PntGetProperty(h, PntGroupShape, &s), 1);
-    PntShapeProps es = {76, 0, 1, 0xFFFFFF, nullptr, 0, 1, 0, 0, nullptr, 3000, 0, 0xFFFFFF, 255, 0x100, 0, 0, 0,
+    PntShapeProps es = {sizeof(PntShapeProps), 0, 1, 0xFFFFFF, nullptr, 0, 1, 0, 0, nullptr, 3000, 0, 0xFFFFFF, 255, 0x100, 0, 0, 0,
                         nullptr};
-    EXPECT_EQ(memcmp(&s, &es, sizeof(s)), 0);
+    EXPECT_TRUE(SameRecord(s, es));
 
     PntRegionProps r;
     ASSERT_EQ(V_PntGetProperty(h, PntGroupRegion, &r), 1);
     PntRegionProps er = {24, 0, 0, 0, 0, 0};
-    EXPECT_EQ(memcmp(&r, &er, sizeof(r)), 0);
+    EXPECT_TRUE(SameRecord(r, er));
 
     PntFillProps f;
     ASSERT_EQ(V_PntGetProperty(h, PntGroupFill, &f), 1);
-    PntFillProps ef = {52, 0, 0, 0xFFFFFF, nullptr, 3000, 0, 0xFFFFFF, 255, 0, 0, 0, nullptr};
-    EXPECT_EQ(memcmp(&f, &ef, sizeof(f)), 0);
+    PntFillProps ef = {sizeof(PntFillProps), 0, 0, 0xFFFFFF, nullptr, 3000, 0, 0xFFFFFF, 255, 0, 0, 0, nullptr};
+    EXPECT_TRUE(SameRecord(f, ef));
 
     PntTextProps t;
     ASSERT_EQ(V_PntGetProperty(h, PntGroupText, &t), 1);
-    PntTextProps et = {64, 0, nullptr, nullptr, 1, 1, 0, 1, 0xFFFFFF, nullptr, 0x12, 0, nullptr, 0, 100, 100};
-    EXPECT_EQ(memcmp(&t, &et, sizeof(t)), 0);
+    PntTextProps et = {sizeof(PntTextProps), 0, nullptr, nullptr, 1, 1, 0, 1, 0xFFFFFF, nullptr, 0x12, 0, nullptr, 0, 100, 100};
+    EXPECT_TRUE(SameRecord(t, et));
 }
 
 TEST_F(PaintTest, GroupOutOfRangeGivesZeroAndGetCopiesExactlyTheGroupSize)
@@ -434,7 +433,7 @@ TEST_F(PaintTest, AnsiVariantsPassOtherGroupsStraightThrough)
 {
     PntRegionProps viaA = {}, direct = {};
     EXPECT_EQ(V_PntGetPropertyA(h, PntGroupRegion, &viaA), V_PntGetProperty(h, PntGroupRegion, &direct));
-    EXPECT_EQ(memcmp(&viaA, &direct, sizeof(viaA)), 0);
+    EXPECT_TRUE(SameRecord(viaA, direct));
 }
 
 TEST_F(LeakCheckedTest, GetPropertyAWithAnInvalidHandleStillWritesSizeAndAnAnsiCopyOfTheText)
@@ -445,7 +444,7 @@ TEST_F(LeakCheckedTest, GetPropertyAWithAnInvalidHandleStillWritesSizeAndAnAnsiC
     rec.text = reinterpret_cast<const wchar_t *>(text);
     rec.outlineWidth = 42;
     EXPECT_EQ(V_PntGetPropertyA(reinterpret_cast<PaintHandle *>(16), PntGroupText, &rec), 0);
-    EXPECT_EQ(rec.size, 64u);
+    EXPECT_EQ(rec.size, sizeof(PntTextProps));
     EXPECT_EQ(rec.outlineWidth, 42);
     const char *copy = reinterpret_cast<const char *>(rec.text);
     ASSERT_NE(copy, nullptr);

@@ -450,6 +450,7 @@ HRGN Ragged()
 // null handle.
 TEST_F(RegionTest, ExhaustionKeepsTheCallersRegionAndFails)
 {
+    SKIP_UNLESS_ADDRESS_SPACE_CAN_RUN_OUT();
     HRGN board = Checkerboard(500, 400, 1);
     HRGN rgn = HostRect(0, 0, 0, 0);
     CombineRgn(rgn, board, nullptr, RGN_COPY);

@@ -196,6 +196,7 @@ TEST_F(KernelTest, MemoryIsTrackedAndOverflowIsRefused)
 // end the host's process), and nothing is left tracked.
 TEST_F(KernelTest, ExhaustedMemoryIsAReturnCodeNotACrash)
 {
+    SKIP_UNLESS_ADDRESS_SPACE_CAN_RUN_OUT();
     ScopedBitmap wide(300000, 1, 24, RGB(1, 2, 3)); // scratch rows of about 1 MiB
     int fill, size;
     {

@@ -34,7 +34,6 @@ template <typename R> R Get(PaintHandle *h, int group)
     return r;
 }
 
-template <typename R> bool SameBytes(const R &a, const R &b) { return std::memcmp(&a, &b, sizeof(R)) == 0; }
 
 // A page that exists but cannot be read.
 struct NoAccessPage {
@@ -60,25 +59,74 @@ HPALETTE MakePalette(std::initializer_list<COLORREF> colors)
     return CreatePalette(&lp.head);
 }
 
-const PntShapeProps kShapeDefaults = {76, 0, 1, 0xFFFFFF, nullptr, 0, 1, 0, 0, nullptr,
+const PntShapeProps kShapeDefaults = {sizeof(PntShapeProps), 0, 1, 0xFFFFFF, nullptr, 0, 1, 0, 0, nullptr,
                                       3000, 0, 0xFFFFFF, 255, 0x100, 0, 0, 0, nullptr};
 const PntRegionProps kRegionDefaults = {24, 0, 0, 0, 0, 0};
-const PntFillProps kFillDefaults = {52, 0, 0, 0xFFFFFF, nullptr, 3000, 0, 0xFFFFFF, 255, 0, 0, 0, nullptr};
-const PntTextProps kTextDefaults = {64, 0, nullptr, nullptr, 1, 1, 0, 1, 0xFFFFFF, nullptr, 0x12, 0, nullptr,
+const PntFillProps kFillDefaults = {sizeof(PntFillProps), 0, 0, 0xFFFFFF, nullptr, 3000, 0, 0xFFFFFF, 255, 0, 0, 0, nullptr};
+const PntTextProps kTextDefaults = {sizeof(PntTextProps), 0, nullptr, nullptr, 1, 1, 0, 1, 0xFFFFFF, nullptr, 0x12, 0, nullptr,
                                     0, 100, 100};
 
 using PropertyTest = PaintTest;
 
+// Bytes of R that no field covers: the padding x64 records have.
+template <typename R> std::vector<size_t> PaddingOf(std::initializer_list<std::pair<size_t, size_t>> fields)
+{
+    std::vector<bool> covered(sizeof(R), false);
+    for (const auto &f : fields)
+        for (size_t i = 0; i < f.second; ++i) covered[f.first + i] = true;
+    std::vector<size_t> padding;
+    for (size_t i = 0; i < sizeof(R); ++i)
+        if (!covered[i]) padding.push_back(i);
+    return padding;
+}
+#define ZAR_FIELD_SPAN(f) {offsetof(R, f), sizeof(R::f)},
+
+// A record read back is the same bytes whatever was in the caller's buffer
+// and whatever the host's record held between the fields when it was set:
+// zero there, never stack bytes.
+TEST_F(PropertyTest, RecordsReadBackHaveZeroBetweenTheirFields)
+{
+    auto check = [&](int group, size_t size, const std::vector<size_t> &padding) {
+        std::vector<BYTE> record(size, 0xCD);
+        ASSERT_EQ(V_PntGetProperty(h, group, record.data()), 1);
+        reinterpret_cast<DWORD *>(record.data())[1] = 0;
+        for (size_t i : padding) record[i] = 0xEE; // the host's own bytes there
+        ASSERT_EQ(V_PntSetProperty(h, group, record.data()), 1);
+        std::fill(record.begin(), record.end(), 0xCD);
+        ASSERT_EQ(V_PntGetProperty(h, group, record.data()), 1);
+        for (size_t i : padding) EXPECT_EQ(record[i], 0) << "group " << group << ", byte " << i;
+    };
+    {
+        using R = PntBrushProps;
+        check(PntGroupBrush, sizeof(R), PaddingOf<R>({ZAR_BRUSH_FIELDS(ZAR_FIELD_SPAN)}));
+    }
+    {
+        using R = PntShapeProps;
+        check(PntGroupShape, sizeof(R), PaddingOf<R>({ZAR_SHAPE_FIELDS(ZAR_FIELD_SPAN)}));
+    }
+    {
+        using R = PntFillProps;
+        check(PntGroupFill, sizeof(R), PaddingOf<R>({ZAR_FILL_FIELDS(ZAR_FIELD_SPAN)}));
+    }
+    {
+        using R = PntTextProps;
+        const auto padding = PaddingOf<R>({ZAR_TEXT_FIELDS(ZAR_FIELD_SPAN)});
+        EXPECT_EQ(padding.size(), sizeof(void *) == 8 ? 8u : 0u) << "text record padding";
+        check(PntGroupText, sizeof(R), padding);
+    }
+}
+#undef ZAR_FIELD_SPAN
+
 TEST_F(PropertyTest, FreshHandleReadsTheDefaultRecords)
 {
-    EXPECT_TRUE(SameBytes(Get<PntShapeProps>(h, PntGroupShape), kShapeDefaults));
-    EXPECT_TRUE(SameBytes(Get<PntRegionProps>(h, PntGroupRegion), kRegionDefaults));
-    EXPECT_TRUE(SameBytes(Get<PntFillProps>(h, PntGroupFill), kFillDefaults));
-    EXPECT_TRUE(SameBytes(Get<PntTextProps>(h, PntGroupText), kTextDefaults));
+    EXPECT_TRUE(SameRecord(Get<PntShapeProps>(h, PntGroupShape), kShapeDefaults));
+    EXPECT_TRUE(SameRecord(Get<PntRegionProps>(h, PntGroupRegion), kRegionDefaults));
+    EXPECT_TRUE(SameRecord(Get<PntFillProps>(h, PntGroupFill), kFillDefaults));
+    EXPECT_TRUE(SameRecord(Get<PntTextProps>(h, PntGroupText), kTextDefaults));
     // No mapping happens at construction, and the effective view matches.
     VPaint *ctx = Context(h);
-    EXPECT_TRUE(SameBytes(ctx->shape->EffectiveProps(), kShapeDefaults));
-    EXPECT_TRUE(SameBytes(ctx->text->EffectiveProps(), kTextDefaults));
+    EXPECT_TRUE(SameRecord(ctx->shape->EffectiveProps(), kShapeDefaults));
+    EXPECT_TRUE(SameRecord(ctx->text->EffectiveProps(), kTextDefaults));
 }
 
 TEST_F(PropertyTest, FullRecordsRoundTripAsGiven)
@@ -99,15 +147,15 @@ TEST_F(PropertyTest, FullRecordsRoundTripAsGiven)
     EXPECT_EQ(V_PntSetProperty(h, PntGroupFill, &fill), 1);
     EXPECT_EQ(V_PntSetProperty(h, PntGroupText, &text), 1);
 
-    shape.size = 76, region.size = 24, fill.size = 52, text.size = 64;
-    EXPECT_TRUE(SameBytes(Get<PntShapeProps>(h, PntGroupShape), shape));
-    EXPECT_TRUE(SameBytes(Get<PntRegionProps>(h, PntGroupRegion), region));
-    EXPECT_TRUE(SameBytes(Get<PntFillProps>(h, PntGroupFill), fill));
+    shape.size = sizeof(shape), region.size = sizeof(region), fill.size = sizeof(fill), text.size = sizeof(text);
+    EXPECT_TRUE(SameRecord(Get<PntShapeProps>(h, PntGroupShape), shape));
+    EXPECT_TRUE(SameRecord(Get<PntRegionProps>(h, PntGroupRegion), region));
+    EXPECT_TRUE(SameRecord(Get<PntFillProps>(h, PntGroupFill), fill));
     PntTextProps gotText = Get<PntTextProps>(h, PntGroupText);
     EXPECT_NE(gotText.text, hostText);
     EXPECT_STREQ(gotText.text, hostText);
     gotText.text = hostText;
-    EXPECT_TRUE(SameBytes(gotText, text));
+    EXPECT_TRUE(SameRecord(gotText, text));
 
     // The tools work on their own copies, not on the caller's objects.
     VPaint *ctx = Context(h);
@@ -239,7 +287,7 @@ TEST_F(PropertyTest, NullBitmapAndPatternReleaseTheCopies)
     EXPECT_EQ(eff.textureBitmap, nullptr);
     EXPECT_EQ(eff.borderPattern, nullptr);
     EXPECT_LT(LeakCounts::Now().objects, withCopies.objects);
-    EXPECT_TRUE(SameBytes(Get<PntShapeProps>(h, PntGroupShape), kShapeDefaults));
+    EXPECT_TRUE(SameRecord(Get<PntShapeProps>(h, PntGroupShape), kShapeDefaults));
     DeleteObject(pattern);
 }
 
@@ -249,18 +297,18 @@ TEST_F(PropertyTest, MaskSelectsOnlyItsFields)
     EXPECT_EQ(V_PntSetProperty(h, PntGroupRegion, &region), 1);
     PntRegionProps expected = kRegionDefaults;
     expected.cornerWidth = 9;
-    EXPECT_TRUE(SameBytes(Get<PntRegionProps>(h, PntGroupRegion), expected));
+    EXPECT_TRUE(SameRecord(Get<PntRegionProps>(h, PntGroupRegion), expected));
 
-    PntFillProps fill = {52, PNT_FILL_MASK_GRADIENT_END, 1, 2, nullptr, 4, 5, 0x00ABCDEF, 7, 8, 9, 10, nullptr};
+    PntFillProps fill = {sizeof(PntFillProps), PNT_FILL_MASK_GRADIENT_END, 1, 2, nullptr, 4, 5, 0x00ABCDEF, 7, 8, 9, 10, nullptr};
     EXPECT_EQ(V_PntSetProperty(h, PntGroupFill, &fill), 1);
     PntFillProps expectedFill = kFillDefaults;
     expectedFill.gradientEndColor = 0x00ABCDEF;
-    EXPECT_TRUE(SameBytes(Get<PntFillProps>(h, PntGroupFill), expectedFill));
+    EXPECT_TRUE(SameRecord(Get<PntFillProps>(h, PntGroupFill), expectedFill));
 
     // Text bits above the transform bit select nothing.
-    PntTextProps text = {64, 0x1000, L"x", nullptr, 0, 0, 0, 0, 0, nullptr, 0, 300, nullptr, 1, 1, 1};
+    PntTextProps text = {sizeof(PntTextProps), 0x1000, L"x", nullptr, 0, 0, 0, 0, 0, nullptr, 0, 300, nullptr, 1, 1, 1};
     EXPECT_EQ(V_PntSetProperty(h, PntGroupText, &text), 1);
-    EXPECT_TRUE(SameBytes(Get<PntTextProps>(h, PntGroupText), kTextDefaults));
+    EXPECT_TRUE(SameRecord(Get<PntTextProps>(h, PntGroupText), kTextDefaults));
 }
 
 // Colours are stored raw and used mapped to the context palette; a new
@@ -448,7 +496,7 @@ TEST_F(PropertyTest, TextRunningIntoAnUnreadablePageIsRefused)
 TEST_F(PropertyTest, AnsiTextRoundTrip)
 {
     PntTextProps text = kTextDefaults;
-    text.size = 7; // whatever the caller says, 64 is stored
+    text.size = 7; // whatever the caller says, the record's size is stored
     text.mask = PNT_TEXT_MASK_TEXT | PNT_TEXT_MASK_OUTLINE_WIDTH;
     text.text = reinterpret_cast<const wchar_t *>("Ansi text");
     text.outlineWidth = 4;
@@ -459,7 +507,7 @@ TEST_F(PropertyTest, AnsiTextRoundTrip)
 
     PntTextProps ansi = {};
     ASSERT_EQ(V_PntGetPropertyA(h, PntGroupText, &ansi), 1);
-    EXPECT_EQ(ansi.size, 64u);
+    EXPECT_EQ(ansi.size, sizeof(PntTextProps));
     EXPECT_STREQ(reinterpret_cast<const char *>(ansi.text), "Ansi text");
     EXPECT_EQ(ansi.outlineWidth, 4);
     CoreFreeString(const_cast<wchar_t *>(ansi.text));
@@ -472,7 +520,7 @@ TEST_F(PropertyTest, UnreadableRecordIsRefused)
         EXPECT_EQ(V_PntSetProperty(h, group, page.p), PNT_ERR_INVALID_PARAMETER) << group;
         EXPECT_EQ(V_PntSetProperty(h, group, nullptr), PNT_ERR_INVALID_PARAMETER) << group;
     }
-    EXPECT_TRUE(SameBytes(Get<PntShapeProps>(h, PntGroupShape), kShapeDefaults));
+    EXPECT_TRUE(SameRecord(Get<PntShapeProps>(h, PntGroupShape), kShapeDefaults));
 }
 
 } // namespace
@@ -530,7 +578,7 @@ TEST_F(PropertyTest, StaleOrForgedBitmapRecordsAreRefusedAsPropertyBitmaps)
     };
     StaleRecords records;
     for (const Field &f : fields) {
-        BYTE record[76] = {};
+        BYTE record[128] = {}; // room for the largest record
         ASSERT_EQ(V_PntGetProperty(h, f.group, record), 1);
         reinterpret_cast<DWORD *>(record)[1] = f.mask;
         auto set = [&](BitmapRecord *b) {

@@ -21,8 +21,11 @@
 namespace {
 
 const uint32_t kCases = 30;
-// The sum of cases 0 .. kCases - 1; see the file's head.
-const uint32_t kRecordedSum = 0x528697afu;
+// The sum of cases 0 .. kCases - 1; see the file's head. One per
+// architecture: wine's own WidenPath gives its 32- and 64-bit builds
+// different outlines for some paths (the first case it shows in is case 19,
+// call 53: a dotted border one pixel apart), so the pixels differ there.
+const uint32_t kRecordedSum = sizeof(void *) == 8 ? 0x04c26142u : 0xe89dd7bcu;
 
 } // namespace
 
