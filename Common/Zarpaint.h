@@ -25,6 +25,11 @@
  * bitmaps, and the pattern HBITMAP and the font, must stay alive while a
  * stored record names them, or be set to null first.
  *
+ * Architectures: the DLLs are built for x86 and for x64 hosts from the same
+ * sources; a host loads the set of its own architecture. The records have
+ * their natural layout on each, so their sizes differ (see "Record sizes"),
+ * and so does the paint handle's: 12 bytes on x86, 16 on x64.
+ *
  * Threads: none inside. A handle is used by one thread at a time; handles
  * are independent of each other. The callback runs on the calling thread,
  * inside the export that paints. From inside it, the drawing exports
@@ -348,7 +353,13 @@ PNT_CHECK_SIZE(PntTextProps, PNT_TEXT_PROPS_SIZE);
  * Every export below returns PNT_FAILURE (0) for an invalid handle and then
  * changes nothing; the codes listed are those besides it. Coordinates
  * (x, y, seed, rect, points) are display pixels: the library maps them
- * * 100 / zoom and, with a target bitmap, adds the offsets. */
+ * * 100 / zoom and, with a target bitmap, adds the offsets.
+ *
+ * The same 39 exports at the same ordinals on x86 and x64, all exported by
+ * their plain names (V_PntInit). On x86 they are WINAPI (stdcall) and a host
+ * compiled against this header references the decorated _V_PntInit@4, which
+ * the import libraries map to the plain name; x64 has one calling convention
+ * and no decoration. */
 
 /* Draws the text tool's text into rect (normalised in place: left/right and
  * top/bottom swapped where reversed) with its font, alignment, rotation,
