@@ -5,7 +5,33 @@
 #include "Undo.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
+
+namespace {
+
+// The history's copies come from operator new: this program's own makes
+// every large request fail while a LargeAllocationsFail lives, as it does
+// for a host out of memory (small ones, as from the heap's free lists, are
+// still served). Exhausting the address space instead works on x86 only:
+// on x64 it is too large to fill.
+size_t failFrom = 0;  // requests of at least this many bytes fail; 0: none
+
+struct LargeAllocationsFail {
+    explicit LargeAllocationsFail(size_t bytes) { failFrom = bytes; }
+    ~LargeAllocationsFail() { failFrom = 0; }
+};
+
+} // namespace
+
+void *operator new(size_t bytes)
+{
+    if (failFrom && bytes >= failFrom) throw std::bad_alloc();
+    if (void *p = HeapAlloc(GetProcessHeap(), 0, bytes ? bytes : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept { if (p) HeapFree(GetProcessHeap(), 0, p); }
+void operator delete(void *p, size_t) noexcept { if (p) HeapFree(GetProcessHeap(), 0, p); }
 
 namespace {
 
@@ -137,7 +163,7 @@ TEST_F(PaintpadUndo, AGestureWhoseCopyDoesNotFitDropsTheHistoryInsteadOfRaising)
     Stroke(10, 10, 40, 10);
     ASSERT_TRUE(undo.CanUndo());
     {
-        AddressSpaceExhausted exhausted;
+        LargeAllocationsFail outOfMemory(1 << 20);
         undo.BeginGesture();
         undo.BeforeChange(big, RECT{0, 0, 1500, 1500});  // 6.75 MB in one piece
         undo.EndGesture();

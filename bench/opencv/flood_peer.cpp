@@ -2,8 +2,8 @@
 // range) and cv::inRange (with setTo through its mask) on the canvases of
 // Canvases.h, drawn here from the same seeds as bench_flood draws them under
 // wine. A native Linux program, built by scripts/bench against the system's
-// OpenCV; wine runs our x86 code natively too, so both sides run on the same
-// processor at full speed.
+// OpenCV; wine runs our x86 or x64 code natively too, so both sides run on
+// the same processor at full speed.
 //
 // Usage: flood_peer <command starting bench_flood.exe --serve>...
 // It starts our side as a child, talks to it over its stdin and stdout

@@ -15,6 +15,16 @@ UndoHistory::~UndoHistory()
     if (covered_) DeleteObject(covered_);
 }
 
+size_t UndoHistory::PixelBytes(const RECT &r)
+{
+    return static_cast<size_t>(r.right - r.left) * kBytesPerPixel * (r.bottom - r.top);
+}
+
+void UndoHistory::Forget(const Step &step)
+{
+    for (const Patch &p : step.patches) bytes_ -= Cost(p);
+}
+
 void UndoHistory::BeginGesture()
 {
     if (inGesture_) EndGesture();
@@ -30,13 +40,12 @@ void UndoHistory::EndGesture()
     inGesture_ = false;
     if (broken_) {
         broken_ = false;
-        for (Patch &p : current_.patches) bytes_ -= p.pixels.size() + sizeof(Patch);
+        Forget(current_);
         current_ = Step{};
         return;
     }
     if (current_.patches.empty()) return;
-    for (Step &s : redo_)
-        for (Patch &p : s.patches) bytes_ -= p.pixels.size() + sizeof(Patch);
+    for (const Step &s : redo_) Forget(s);
     redo_.clear();
     undo_.push_back(std::move(current_));
     current_ = Step{};
@@ -49,13 +58,13 @@ void UndoHistory::KeepRect(const BitmapRecord &target, const RECT &rect)
     if (!rows) return;
     Patch patch;
     patch.rect = rect;
+    patch.pixels.reset(new BYTE[PixelBytes(rect)]);
     int rowBytes = (rect.right - rect.left) * kBytesPerPixel;
-    patch.pixels.resize(static_cast<size_t>(rowBytes) * (rect.bottom - rect.top));
     for (int y = rect.top; y < rect.bottom; ++y)
         std::memcpy(&patch.pixels[static_cast<size_t>(y - rect.top) * rowBytes],
                     rows + static_cast<ptrdiff_t>(y) * stride + rect.left * kBytesPerPixel, rowBytes);
-    bytes_ += patch.pixels.size() + sizeof(Patch);
     current_.patches.push_back(std::move(patch));
+    bytes_ += Cost(current_.patches.back());
 }
 
 void UndoHistory::BeforeChange(const BitmapRecord &target, const RECT &changed)
@@ -90,8 +99,7 @@ bool UndoHistory::DropOldest()
     if (from.empty()) return false;
     // Redo steps first, the one furthest from the picture shown (the
     // front), then the oldest undo step.
-    Step &gone = from.front();
-    for (Patch &p : gone.patches) bytes_ -= p.pixels.size() + sizeof(Patch);
+    Forget(from.front());
     from.erase(from.begin());
     return true;
 }

@@ -16,6 +16,7 @@
 #include "Zarcore.h"
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 class UndoHistory {
@@ -44,13 +45,19 @@ public:
     size_t Bytes() const;
 
 private:
+    // A dab along a stroke adds a strip one pixel wide, so a patch is often
+    // smaller than its bookkeeping: it keeps only the rectangle (which gives
+    // the pixels' size) and one pointer.
     struct Patch {
         RECT rect;
-        std::vector<BYTE> pixels;  // rows of rect, 3 bytes a pixel
+        std::unique_ptr<BYTE[]> pixels;  // rows of rect, 3 bytes a pixel
     };
     struct Step {
         std::vector<Patch> patches;
     };
+    static size_t PixelBytes(const RECT &r);
+    static size_t Cost(const Patch &p) { return PixelBytes(p.rect) + sizeof(Patch); }
+    void Forget(const Step &step);  // its patches' cost leaves bytes_
     static bool Swap(Step &step, BitmapRecord &target, RECT &changed);
     void Keep(const BitmapRecord &target, const RECT &r);  // throws std::bad_alloc
     void KeepRect(const BitmapRecord &target, const RECT &rect);
