@@ -158,7 +158,6 @@ TEST_F(PaintpadUndo, RectanglesOutsideTheTargetAreClampedAndChangesOutsideAGestu
 
 TEST_F(PaintpadUndo, AGestureWhoseCopyDoesNotFitDropsTheHistoryInsteadOfRaising)
 {
-    SKIP_UNLESS_ADDRESS_SPACE_CAN_RUN_OUT();
     BitmapRecord big = MakeBitmap(1500, 1500, 24, RGB(255, 255, 255));
     Stroke(10, 10, 40, 10);
     ASSERT_TRUE(undo.CanUndo());
