@@ -32,7 +32,13 @@ set(ZAR_PACKAGE_DLLS ${zar_dlls})
 configure_package_config_file(${ZAR_CMAKE_DIR}/ZarpaintConfig.cmake.in
   ${PROJECT_BINARY_DIR}/ZarpaintConfig.cmake INSTALL_DESTINATION ${zar_package_dir})
 # Same major version, for either pointer size: the config file chooses.
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/ZarpaintConfigVersion.cmake
-  COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+# The helper writes the building pointer size into the file even when it is
+# told not to check it; without one the file is the same from both builds.
+function(zar_write_version_file)
+  set(CMAKE_SIZEOF_VOID_P "")
+  write_basic_package_version_file(${PROJECT_BINARY_DIR}/ZarpaintConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+endfunction()
+zar_write_version_file()
 install(FILES ${PROJECT_BINARY_DIR}/ZarpaintConfig.cmake ${PROJECT_BINARY_DIR}/ZarpaintConfigVersion.cmake
         DESTINATION ${zar_package_dir})
