@@ -1,28 +1,44 @@
-# Install layout of the host developer's kit, under one prefix P:
-#   P/bin/Zar*.dll                  the five DLLs a host ships beside its program
-#   P/include/*.h                   every public header, flat: one -I serves
-#   P/lib/libZar*.dll.a             mingw import libraries
-#   P/lib/Zar*.lib                  Visual C++ import libraries (short import format)
+# Install layout of the host developer's kit, under one prefix P that holds
+# both architectures: the x86 build and the x64 build each install into it.
+#   P/include/*.h                   every public header, flat: one -I serves,
+#                                   and the same headers serve both (they
+#                                   state the record sizes of each)
+#   P/<arch>/bin/Zar*.dll           the five DLLs a host ships beside its
+#                                   program, <arch> x86 or x64
+#   P/<arch>/lib/libZar*.dll.a      mingw import libraries
+#   P/<arch>/lib/Zar*.lib           Visual C++ import libraries (short import format)
 #   P/lib/cmake/Zarpaint/           find_package(Zarpaint): Zarpaint::Zarpaint and
-#                                   Zarpaint::Zarcore/Zarview/Zartone/Zarglow
+#                                   Zarpaint::Zarcore/Zarview/Zartone/Zarglow;
+#                                   one ZarpaintConfig.cmake, the same from
+#                                   either build, includes the consumer's
+#                                   architecture's ZarpaintTargets-<arch>.cmake
 include(CMakePackageConfigHelpers)
 get_property(zar_dlls GLOBAL PROPERTY ZAR_DLLS)
 get_property(zar_headers GLOBAL PROPERTY ZAR_PUBLIC_HEADERS)
 
 install(TARGETS ${zar_dlls} EXPORT ZarpaintTargets
-        RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
+        RUNTIME DESTINATION ${ZAR_ARCH}/bin ARCHIVE DESTINATION ${ZAR_ARCH}/lib)
 install(FILES ${zar_headers} DESTINATION include)
 get_property(zar_msvc_implibs GLOBAL PROPERTY ZAR_MSVC_IMPLIBS)
-install(FILES ${zar_msvc_implibs} DESTINATION lib)
+install(FILES ${zar_msvc_implibs} DESTINATION ${ZAR_ARCH}/lib)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION share/doc/Zarpaint OPTIONAL)
 
 set(zar_package_dir lib/cmake/Zarpaint)
-install(EXPORT ZarpaintTargets NAMESPACE Zarpaint:: DESTINATION ${zar_package_dir})
+install(EXPORT ZarpaintTargets NAMESPACE Zarpaint:: DESTINATION ${zar_package_dir}
+        FILE ZarpaintTargets-${ZAR_ARCH}.cmake)
+# Nothing of the building architecture goes into the config and version
+# files, so that the second build's install leaves the first one's intact.
 set(ZAR_PACKAGE_DLLS ${zar_dlls})
 configure_package_config_file(${ZAR_CMAKE_DIR}/ZarpaintConfig.cmake.in
   ${PROJECT_BINARY_DIR}/ZarpaintConfig.cmake INSTALL_DESTINATION ${zar_package_dir})
-# Same major version; the version file also refuses a 64-bit consumer.
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/ZarpaintConfigVersion.cmake
-  COMPATIBILITY SameMajorVersion)
+# Same major version, for either pointer size: the config file chooses.
+# The helper writes the building pointer size into the file even when it is
+# told not to check it; without one the file is the same from both builds.
+function(zar_write_version_file)
+  set(CMAKE_SIZEOF_VOID_P "")
+  write_basic_package_version_file(${PROJECT_BINARY_DIR}/ZarpaintConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+endfunction()
+zar_write_version_file()
 install(FILES ${PROJECT_BINARY_DIR}/ZarpaintConfig.cmake ${PROJECT_BINARY_DIR}/ZarpaintConfigVersion.cmake
         DESTINATION ${zar_package_dir})

@@ -1,32 +1,47 @@
 #!/usr/bin/env bash
 # The kit as a host developer meets it: install the built project into a
-# fresh prefix, build the example hosts against it (with find_package and
-# with the README's mingw line, from the README's own copy of host.c), ship
-# the DLLs beside them and run them under wine.
+# fresh prefix, build the example hosts against it for the build's
+# architecture (with find_package and with the README's mingw lines, from
+# the README's own copy of host.c), ship the DLLs beside them and run them
+# under wine. The prefix holds only this architecture, so the package must
+# refuse a consumer of the other one, saying why.
 #   consume-installed.sh <build folder> <work folder>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+. "$here/kit-arch.sh"
 build=$1 work=$2
+zar_kit_arch "$build"
 export ZAR_BUILD_DIR=$build
 rm -rf "$work" && mkdir -p "$work"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 # What the README says a host developer gets.
-for f in bin/Zarpaint.dll bin/Zarcore.dll bin/Zarview.dll bin/Zartone.dll bin/Zarglow.dll \
-         include/Zarpaint.h include/Zarcore.h lib/libZarpaint.dll.a lib/libZarcore.dll.a \
-         lib/cmake/Zarpaint/ZarpaintConfig.cmake lib/cmake/Zarpaint/ZarpaintConfigVersion.cmake; do
+for f in $arch/bin/Zarpaint.dll $arch/bin/Zarcore.dll $arch/bin/Zarview.dll $arch/bin/Zartone.dll \
+         $arch/bin/Zarglow.dll include/Zarpaint.h include/Zarcore.h $arch/lib/libZarpaint.dll.a \
+         $arch/lib/libZarcore.dll.a lib/cmake/Zarpaint/ZarpaintConfig.cmake \
+         lib/cmake/Zarpaint/ZarpaintConfigVersion.cmake lib/cmake/Zarpaint/ZarpaintTargets-$arch.cmake; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
+[ ! -e "$prefix/$other" ] && [ ! -e "$prefix/bin" ] ||
+  { echo "an $arch build installed more than $arch/ (and include/, lib/cmake/):" >&2; ls "$prefix" >&2; exit 1; }
 
 # Each DLL's version resource says the header's version.
 version=$(for part in MAJOR MINOR PATCH; do
             sed -n "s/^#define ZARPAINT_VERSION_$part \([0-9]*\)$/\1/p" "$prefix/include/Zarpaint.h"; done | paste -sd.)
-for dll in "$prefix"/bin/*.dll; do
+for dll in "$prefix"/$arch/bin/*.dll; do
   strings -el "$dll" | grep -A1 -x ProductVersion | grep -qx "$version" ||
     { echo "$dll: no version resource saying $version" >&2; exit 1; }
 done
+
+# A consumer of the other architecture is told that its kit is missing.
+if out=$(zar_kit_probe "$prefix" "$([ $other = x64 ] && echo 8 || echo 4)" "$work/probe-$other"); then
+  echo "find_package(Zarpaint) accepted an $other consumer of an $arch-only kit: $out" >&2; exit 1
+fi
+# (CMake wraps the package's reason into indented lines.)
+case $(echo "$out" | tr -s ' \n' '  ') in *"builds for $other"*"and the $other kit is not installed in $prefix"*) ;;
+  *) echo "find_package(Zarpaint) for an $other consumer failed without saying why:" >&2; echo "$out" >&2; exit 1 ;; esac
 
 # The README's host is examples/host.c, word for word.
 sed -n '/^## A host in C$/,/^## /p' "$root/README.md" | sed -n '/^```c$/,/^```$/p' | sed '1d;$d' >"$work/readme-host.c"
@@ -35,16 +50,22 @@ if ! diff -u "$root/examples/host.c" "$work/readme-host.c" >&2; then
 fi
 
 # find_package(Zarpaint) in a host's own CMake project.
-cmake -S "$root/examples" -B "$work/cmake" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+cmake -S "$root/examples" -B "$work/cmake" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
       -DCMAKE_PREFIX_PATH="$prefix" >"$work/cmake.log" 2>&1 || { cat "$work/cmake.log" >&2; exit 1; }
 cmake --build "$work/cmake" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
 
-# The README's mingw lines as written, in a folder of its own.
+# The README's mingw lines as written, in a folder of its own: the first
+# block is the x86 host's, the second the x64 host's.
 mkdir -p "$work/plain" && cd "$work/plain"
 cp "$work/readme-host.c" host.c
+block=$([ $arch = x86 ] && echo 1 || echo 2)
 lines=$(sed -n '/^With mingw-w64, in the folder of `host.c`:$/,/^With Visual C++/p' "$root/README.md" |
-        sed -n 's/^    //p' | grep -v '^P=')
-[ -n "$lines" ] || { echo "no mingw build lines in the README" >&2; exit 1; }
+        awk -v want=$block '/^    /{ if (!inside) n++; inside=1; if (n == want) print substr($0, 5); next } { inside=0 }' |
+        grep -v '^P=')
+triple=$(basename "$mingw")
+case $lines in "$triple-gcc "*) ;;
+  *) echo "no $arch mingw build lines ($triple-gcc) in block $block of the README's mingw lines:" >&2
+     echo "$lines" >&2; exit 1 ;; esac
 P=$prefix
 eval "$lines"
 
@@ -56,5 +77,10 @@ for exe in "$work/cmake/host_c.exe" "$work/cmake/host_cpp.exe" "$work/plain/host
   fi
   echo "$exe:"; echo "$out"
   case $out in *"tracked objects left: 0"*) ;; *) echo "$exe: objects left" >&2; status=1 ;; esac
+done
+# Each program is of the build's architecture.
+machine=$([ $arch = x86 ] && echo i386 || echo x86-64)
+for exe in "$work/cmake/host_c.exe" "$work/cmake/host_cpp.exe" "$work/plain/host.exe"; do
+  "$triple-objdump" -f "$exe" | grep -q "file format pei-$machine" || { echo "$exe is not an $arch program" >&2; status=1; }
 done
 exit $status

@@ -5,8 +5,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+/* x86 headers make __iob_func a macro over _iob; x64 ones declare it. */
+#ifndef _WIN64
 #undef __iob_func
 __declspec(dllimport) FILE *__cdecl __iob_func(void);
+#endif
 
 FILE *__cdecl __acrt_iob_func(unsigned index) { return &__iob_func()[index]; }
 
