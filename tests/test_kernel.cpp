@@ -1,5 +1,6 @@
 // The imaging kernel Zarcore: bitmaps at every depth, their DCs, pixel and
 // row access, resampling and rotation, memory, strings and tracking.
+#include <cstddef>
 #include <cstring>
 
 #include "TestSupport.h"
@@ -73,6 +74,25 @@ TEST_F(KernelTest, CreateRefusesBadArguments)
     EXPECT_EQ(CoreCreateBitmap(&b, CORE_BITMAP_RECORD_SIZE, 1, 4, 4, 24, 1, nullptr, 9, nullptr, 0), 0);
     EXPECT_EQ(CoreCreateBitmap(nullptr, CORE_BITMAP_RECORD_SIZE, 1, 4, 4, 24, 1, nullptr, 1, nullptr, 0), 0);
     EXPECT_EQ(b.flags, 0u);
+}
+
+// The kernel writes whole records: on x64 the padding after flags and after
+// viewPerspective is zero, whatever the host's record held there.
+TEST_F(KernelTest, CreatedAndCopiedRecordsHaveZeroPadding)
+{
+    const size_t gaps[2][2] = {{offsetof(BitmapRecord, flags) + 4, offsetof(BitmapRecord, pixels)},
+                               {offsetof(BitmapRecord, viewPerspective) + 4, offsetof(BitmapRecord, region)}};
+    BitmapRecord made, copy;
+    memset(&made, 0, sizeof made);
+    ASSERT_EQ(CoreCreateBitmap(&made, CORE_BITMAP_RECORD_SIZE, 1, 8, 8, 8, 1, nullptr, 1, nullptr, 0), 1);
+    memset(&copy, 0, sizeof copy);
+    for (const auto &gap : gaps) memset(reinterpret_cast<BYTE *>(&made) + gap[0], 0xEE, gap[1] - gap[0]);
+    memset(&copy, 0xEE, offsetof(BitmapRecord, width)); // and a header of garbage
+    ASSERT_EQ(CoreCopyBitmap(&copy, &made, CORE_BITMAP_RECORD_SIZE), 1);
+    for (const auto &gap : gaps)
+        for (size_t i = gap[0]; i < gap[1]; ++i) EXPECT_EQ(reinterpret_cast<const BYTE *>(&copy)[i], 0) << "byte " << i;
+    CoreFreeBitmap(&copy);
+    CoreFreeBitmap(&made);
 }
 
 TEST_F(KernelTest, PerspectiveFiveToEightSwapsTheDisplayedSize)

@@ -110,7 +110,7 @@ int WINAPI CoreCreateBitmap(BitmapRecord *record, int recordSize, int memoryKind
     }
     if (pixels) memcpy(b.pixels, pixels, size_t(b.stride) * b.storedHeight);
     b.flags = CORE_BITMAP_ALLOCATED;
-    *record = b;
+    memcpy(record, &b, sizeof b); // with its zeroed padding (x64)
     return 1;
 }
 
@@ -127,7 +127,7 @@ int WINAPI CoreCopyBitmap(BitmapRecord *dst, const BitmapRecord *src, int record
         if (copy.region) CombineRgn(copy.region, src->region, nullptr, RGN_COPY);
     }
     CoreFreeBitmap(dst);
-    *dst = copy;
+    memcpy(dst, &copy, sizeof copy);
     return 1;
 }
 
