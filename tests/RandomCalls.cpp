@@ -173,7 +173,9 @@ struct Case {
         sum.Int(phase);
         sum.Int(kind);
         sum.Bytes(r, sizeof *r);
-        Say("    notice %d kind %d (%ld,%ld,%ld,%ld)\n", phase, kind, r->left, r->top, r->right, r->bottom);
+        Say("    notice %d kind %d (%ld,%ld,%ld,%ld)", phase, kind, r->left, r->top, r->right, r->bottom);
+        if (log) Say(" pixels %08x", PixelSum());
+        Say("\n");
         if (r->left > r->right || r->top > r->bottom) Problem("inverted callback rectangle");
         if (kind == PNT_TARGET_BITMAP &&
             (r->left < 0 || r->top < 0 || r->right > W() || r->bottom > Ht()))

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <psapi.h>
+#include <stdlib.h>
 
 #include "CoreTesting.h"
 
@@ -166,6 +167,71 @@ AddressSpaceExhausted::~AddressSpaceExhausted()
 {
     while (count_ > 0) VirtualFree(blocks_[--count_], 0, MEM_RELEASE);
     delete[] blocks_;
+}
+
+namespace {
+const unsigned long long kFourGiB = 1ull << 32;
+bool Low(const void *p) { return ULONG_PTR(p) < kFourGiB; }
+} // namespace
+
+LowAddressesTaken::LowAddressesTaken()
+{
+    if (sizeof(void *) == 4) return; // all of x86 is low
+    reserved_.reserve(1 << 12);
+    crtBlocks_.reserve(1 << 20);
+    heapBlocks_.reserve(1 << 20);
+    MEMORY_BASIC_INFORMATION m;
+    for (unsigned long long p = 0x10000; p < kFourGiB; p = ULONG_PTR(m.BaseAddress) + m.RegionSize) {
+        if (!VirtualQuery(reinterpret_cast<void *>(p), &m, sizeof m)) break;
+        if (m.State != MEM_FREE) continue;
+        const unsigned long long begin = (ULONG_PTR(m.BaseAddress) + 0xFFFF) & ~0xFFFFull;
+        unsigned long long end = ULONG_PTR(m.BaseAddress) + m.RegionSize;
+        if (end > kFourGiB) end = kFourGiB;
+        if (end <= begin || reserved_.size() == reserved_.capacity()) continue;
+        if (void *r = VirtualAlloc(reinterpret_cast<void *>(ULONG_PTR(begin)), SIZE_T(end - begin), MEM_RESERVE,
+                                   PAGE_NOACCESS))
+            reserved_.push_back(r);
+    }
+    // What the heaps still have free below 4 GiB, down to their smallest
+    // blocks; the first block that comes from above goes back.
+    for (size_t size = 1 << 16; size >= 16; size /= 4) {
+        while (crtBlocks_.size() < crtBlocks_.capacity()) {
+            void *b = malloc(size);
+            if (!b) break;
+            if (!Low(b)) {
+                free(b);
+                break;
+            }
+            crtBlocks_.push_back(b);
+        }
+        while (heapBlocks_.size() < heapBlocks_.capacity()) {
+            void *b = HeapAlloc(GetProcessHeap(), 0, size);
+            if (!b) break;
+            if (!Low(b)) {
+                HeapFree(GetProcessHeap(), 0, b);
+                break;
+            }
+            heapBlocks_.push_back(b);
+        }
+    }
+}
+
+LowAddressesTaken::~LowAddressesTaken()
+{
+    for (void *b : heapBlocks_) HeapFree(GetProcessHeap(), 0, b);
+    for (void *b : crtBlocks_) free(b);
+    for (void *r : reserved_) VirtualFree(r, 0, MEM_RELEASE);
+}
+
+bool LowAddressesTaken::Holds() const
+{
+    void *crt = malloc(16), *heap = HeapAlloc(GetProcessHeap(), 0, 16);
+    void *view = VirtualAlloc(nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
+    const bool high = crt && heap && view && !Low(crt) && !Low(heap) && !Low(view);
+    free(crt);
+    if (heap) HeapFree(GetProcessHeap(), 0, heap);
+    if (view) VirtualFree(view, 0, MEM_RELEASE);
+    return high;
 }
 
 size_t PeakWorkingSet()

@@ -147,6 +147,24 @@ private:
     int count_ = 0;
 };
 
+// While it lives, nothing new lands below 4 GiB: every free range there is
+// reserved and the heaps' free blocks there are taken, so that the
+// library's new objects, bitmaps and surfaces get addresses that a 32-bit
+// integer cannot hold (wine, unlike Windows with high-entropy layouts,
+// places a 64-bit program's memory low). x64 only.
+class LowAddressesTaken {
+public:
+    LowAddressesTaken();
+    ~LowAddressesTaken();
+    LowAddressesTaken(const LowAddressesTaken &) = delete;
+    LowAddressesTaken &operator=(const LowAddressesTaken &) = delete;
+    // A new heap block, CRT block and mapped view all land above 4 GiB.
+    bool Holds() const;
+
+private:
+    std::vector<void *> reserved_, crtBlocks_, heapBlocks_;
+};
+
 // The tests that run the process out of address space: 2 GiB on x86, but
 // 128 TiB on x64, which a test cannot fill (wine itself stops working
 // first). There the allocation failures behind them are covered by the

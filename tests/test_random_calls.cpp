@@ -9,11 +9,13 @@
 //   test_random_calls --soak FIRST COUNT     run COUNT cases, cases per second
 //   test_random_calls --sums FIRST COUNT     print "n checksum" per case
 // --failing after any of them makes one call in five fail one of its
-// allocations (the sums then differ from the plain run's).
+// allocations (the sums then differ from the plain run's). ZAR_ABOVE_4GIB=1
+// in the environment first takes every address below 4 GiB (x64).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "RandomCalls.h"
 #include "TestSupport.h"
@@ -56,6 +58,21 @@ TEST(RandomCalls, WithInjectedFailuresEveryCaseKeepsItsPromises)
 
 int main(int argc, char **argv)
 {
+    // ZAR_ABOVE_4GIB=1 (x64): every address below 4 GiB is taken first, so
+    // that the library's objects, bitmaps, surfaces and regions all live
+    // where only a whole pointer reaches (wine places a 64-bit program's
+    // memory low, where a pointer cut to 32 bits still works). The recorded
+    // sum must hold all the same.
+    std::unique_ptr<LowAddressesTaken> taken;
+    if (const char *high = getenv("ZAR_ABOVE_4GIB")) {
+        if (*high == '1' && sizeof(void *) == 8) {
+            taken.reset(new LowAddressesTaken);
+            if (!taken->Holds()) {
+                printf("memory still comes from below 4 GiB\n");
+                return 1;
+            }
+        }
+    }
     if (argc >= 3 && !strcmp(argv[1], "--case")) {
         uint32_t n = uint32_t(strtoul(argv[2], nullptr, 10));
         bool verbose = false, failing = false;
