@@ -1,5 +1,6 @@
 // The export frame, the paint handle, the context and property routing, as
 // a host sees them through Zarpaint.dll.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -466,4 +467,104 @@ TEST_F(PaintTest, SetPropertyAWithUnreadableTextFailsAndKeepsTheText)
     ASSERT_EQ(V_PntGetProperty(h, PntGroupText, &out), 1);
     ASSERT_NE(out.text, nullptr);
     EXPECT_STREQ(out.text, L"kept");
+}
+
+// ---- Host data above 4 GiB ---------------------------------------------------
+
+// Everything a host hands in, in one place: records, bitmap records, text,
+// points, rectangles and the places results are written to.
+struct HostData {
+    PaintHandle *h;
+    BitmapRecord target, tip;
+    PntBrushProps brush;
+    PntTextProps text;
+    wchar_t words[8];
+    RECT rect;
+    POINT points[4];
+    POINT seed;
+    HRGN region;
+    COLORREF picked;
+    PntTransform transform;
+    PntShapeProps shape;
+    std::vector<Notice> *notes;
+};
+
+// One host session through the exports with all its data in d; the
+// results, the notices, the pixels and the records read back, in order.
+static std::vector<int> HostSession(HostData *d)
+{
+    std::vector<int> out;
+    std::vector<Notice> notes;
+    d->notes = &notes;
+    out.push_back(V_PntInit(&d->h));
+    d->target = MakeBitmap(48, 32, 24, RGB(250, 250, 250));
+    d->tip = MakeBitmap(5, 5, 24, RGB(0, 0, 0));
+    out.push_back(V_PntSetMetrics(d->h, 0, &d->target, nullptr));
+    out.push_back(V_PntSetCallback(d->h, RecordNotice, d->notes));
+    V_PntGetProperty(d->h, PntGroupBrush, &d->brush);
+    d->brush.mask = PNT_BRUSH_MASK_TIP | PNT_BRUSH_MASK_SIZE | PNT_BRUSH_MASK_TEXTURE;
+    d->brush.tipSize = 5;
+    d->brush.color = RGB(200, 20, 20);
+    d->brush.textureBitmap = &d->tip;
+    out.push_back(V_PntSetProperty(d->h, PntGroupBrush, &d->brush));
+    out.push_back(V_PntBrushMoveTo(d->h, nullptr, 4, 4));
+    out.push_back(V_PntBrushLineTo(d->h, nullptr, 40, 10));
+    V_PntGetProperty(d->h, PntGroupShape, &d->shape);
+    d->shape.mask = PNT_SHAPE_MASK_INTERIOR_STYLE | PNT_SHAPE_MASK_INTERIOR_BITMAP;
+    d->shape.interiorStyle = PNT_SHAPE_INTERIOR_BITMAP;
+    d->shape.interiorBitmap = &d->tip;
+    out.push_back(V_PntSetProperty(d->h, PntGroupShape, &d->shape));
+    d->rect = {2, 12, 30, 30};
+    out.push_back(V_PntDrawShapeEllipse(d->h, nullptr, &d->rect));
+    d->points[0] = {30, 14}, d->points[1] = {46, 16}, d->points[2] = {40, 30}, d->points[3] = {30, 14};
+    out.push_back(V_PntDrawShapePolygon(d->h, nullptr, d->points, 4));
+    d->seed = {44, 2};
+    out.push_back(V_PntFillSurface(d->h, nullptr, &d->seed));
+    d->region = nullptr;
+    out.push_back(V_PntRegionSurface(d->h, nullptr, &d->seed, &d->region));
+    RECT box = {};
+    out.push_back(d->region ? GetRgnBox(d->region, &box) : -1);
+    out.insert(out.end(), {int(box.left), int(box.top), int(box.right), int(box.bottom)});
+    if (d->region) DeleteObject(d->region);
+    wcscpy(d->words, L"Zar");
+    V_PntGetProperty(d->h, PntGroupText, &d->text);
+    d->text.mask = PNT_TEXT_MASK_TEXT | PNT_TEXT_MASK_FONT;
+    d->text.text = d->words;
+    d->text.font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    out.push_back(V_PntSetProperty(d->h, PntGroupText, &d->text));
+    d->rect = {0, 0, 48, 32};
+    out.push_back(V_PntApplyText(d->h, nullptr, &d->rect));
+    out.push_back(V_PntPickColor(d->h, nullptr, 10, 6, &d->picked));
+    out.push_back(int(d->picked));
+    out.push_back(V_PntGetTransformation(d->h, &d->transform));
+    out.insert(out.end(), {d->transform.zoom, d->transform.offsetX, d->transform.offsetY});
+    out.push_back(V_PntGetProperty(d->h, PntGroupText, &d->text));
+    out.push_back(d->text.text && !wcscmp(d->text.text, L"Zar"));
+    for (const Notice &n : notes) out.insert(out.end(), {n.phase, n.kind, int(n.rect.left), int(n.rect.right)});
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 48; ++x) out.push_back(int(CoreGetPixelColor(&d->target, y, x)));
+    out.push_back(V_PntFree(d->h));
+    CoreFreeBitmap(&d->tip);
+    CoreFreeBitmap(&d->target);
+    return out;
+}
+
+// A 64-bit host's data may lie above 4 GiB (wine places it low by default):
+// the same session gives the same results, notices, pixels and records.
+TEST_F(LeakCheckedTest, HostDataAbove4GiBIsReadAndWrittenWhole)
+{
+    HostData low = {};
+    const std::vector<int> expected = HostSession(&low);
+    void *page = VirtualAlloc(nullptr, 65536, MEM_COMMIT | MEM_RESERVE | MEM_TOP_DOWN, PAGE_READWRITE);
+    ASSERT_NE(page, nullptr);
+    if (sizeof(void *) == 8) ASSERT_GE(reinterpret_cast<uintptr_t>(page) >> 32, 1u);
+    HostData *high = new (page) HostData();
+    EXPECT_EQ(HostSession(high), expected);
+    // The session paints: most calls succeed and pixels changed.
+    EXPECT_EQ(std::count(expected.begin(), expected.begin() + 10, 1), 10);
+    EXPECT_GT(std::count_if(expected.end() - 48 * 32 - 1, expected.end() - 1,
+                            [](int c) { return c != int(RGB(250, 250, 250)); }),
+              200);
+    high->~HostData();
+    VirtualFree(page, 0, MEM_RELEASE);
 }
