@@ -21,7 +21,7 @@ case $arch in
 esac
 [ "$other_build" != "$build" ] ||
   { echo "skipped: $build is an x64 build whose name does not end in -x64: no x86 build to pair it with"; exit 77; }
-if [ "$(sed -n 's/^ZAR_ARCH:INTERNAL=//p' "$other_build/CMakeCache.txt" 2>/dev/null)" != "$other" ]; then
+if [ "$(zar_build_arch "$other_build")" != "$other" ]; then
   echo "skipped: no $other build in $other_build yet (scripts/test builds it)"; exit 77
 fi
 for dll in Zarpaint Zarcore Zarview Zartone Zarglow; do

@@ -11,11 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 . "$here/kit-arch.sh"
 build=$1 work=$2
-zar_kit_arch "$build"
-export ZAR_BUILD_DIR=$build
-rm -rf "$work" && mkdir -p "$work"
-prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+zar_kit_install "$build" "$work"
 
 # What the README says a host developer gets.
 for f in $arch/bin/Zarpaint.dll $arch/bin/Zarcore.dll $arch/bin/Zarview.dll $arch/bin/Zartone.dll \

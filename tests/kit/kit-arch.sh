@@ -4,13 +4,26 @@
 #   toolchain  the mingw-w64 toolchain file a host build for it uses
 #   mingw      the mingw-w64 root with its headers and system import libraries
 #   other      the other architecture
+. "$root/scripts/arch-env"
 zar_kit_arch() {
-  arch=$(sed -n 's/^ZAR_ARCH:INTERNAL=//p' "$1/CMakeCache.txt" 2>/dev/null)
+  arch=$(zar_build_arch "$1")
   case $arch in
-    x86) toolchain=$root/cmake/mingw-i686.cmake mingw=/usr/i686-w64-mingw32 other=x64 ;;
-    x64) toolchain=$root/cmake/mingw-x86_64.cmake mingw=/usr/x86_64-w64-mingw32 other=x86 ;;
+    x86) mingw=/usr/i686-w64-mingw32 other=x64 ;;
+    x64) mingw=/usr/x86_64-w64-mingw32 other=x86 ;;
     *) echo "$1: no ZAR_ARCH in its CMakeCache.txt (configure it first)" >&2; return 2 ;;
   esac
+  toolchain=$(zar_toolchain $arch)
+}
+
+# zar_kit_install <build folder> <work folder>: the start of a kit test:
+# zar_kit_arch for the build, its wine prefix for the programs run, a fresh
+# work folder, and the build installed into prefix=<work folder>/prefix.
+zar_kit_install() {
+  zar_kit_arch "$1" || return
+  export ZAR_BUILD_DIR=$1
+  rm -rf "$2" && mkdir -p "$2"
+  prefix=$2/prefix
+  cmake --install "$1" --prefix "$prefix" >/dev/null
 }
 
 # zar_kit_probe <prefix> <pointer size> <work folder> [MSVC]: what the

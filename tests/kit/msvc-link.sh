@@ -15,11 +15,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 . "$here/kit-arch.sh"
 build=$1 work=$2
-zar_kit_arch "$build"
-export ZAR_BUILD_DIR=$build
-rm -rf "$work" && mkdir -p "$work/sdk" && cd "$work"
-prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+zar_kit_install "$build" "$work"
+mkdir -p "$work/sdk" && cd "$work"
 for dll in Zarpaint Zarcore Zarview Zartone Zarglow; do
   [ -f "$prefix/$arch/lib/$dll.lib" ] || { echo "not installed: $arch/lib/$dll.lib" >&2; exit 1; }
 done
