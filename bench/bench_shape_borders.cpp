@@ -8,6 +8,7 @@
 
 #include "BenchSupport.h"
 #include "DibShapeParts.h"
+#include "StarPolygon.h"
 
 namespace {
 
@@ -20,16 +21,6 @@ PntShapeProps Dashed(int style, int width)
     p.borderWidth = width;
     p.borderPenStyle = 0x100;
     return p;
-}
-
-std::vector<POINT> Star(int n, int cx, int cy, int outer, int inner)
-{
-    std::vector<POINT> points(n);
-    for (int i = 0; i < n; ++i) {
-        const double a = 2 * 3.14159265358979 * i / n, r = i % 2 ? inner : outer;
-        points[i] = {LONG(cx + r * cos(a)), LONG(cy + r * sin(a))};
-    }
-    return points;
 }
 
 HPEN BorderPen(const PntShapeProps &p, DWORD bits)

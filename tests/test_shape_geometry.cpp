@@ -13,6 +13,7 @@
 
 #include "DibShapeParts.h"
 #include "Line.h"
+#include "StarPolygon.h"
 
 namespace {
 
@@ -766,17 +767,6 @@ TEST_F(ShapeBuilders, PatternBorderIsAnchoredAtTheSurfaceOrigin)
 }
 
 namespace {
-
-// A star of n points around (cx, cy), alternating between two radii.
-std::vector<POINT> Star(int n, int cx, int cy, int outer, int inner)
-{
-    std::vector<POINT> points(n);
-    for (int i = 0; i < n; ++i) {
-        const double a = 2 * 3.14159265358979 * i / n, r = i % 2 ? inner : outer;
-        points[i] = {LONG(cx + r * cos(a)), LONG(cy + r * sin(a))};
-    }
-    return points;
-}
 
 // log2(n) rounded up.
 DWORD Log2Ceil(DWORD n)
