@@ -21,6 +21,21 @@
 
 namespace bench {
 
+// Reports a set-up that failed, under the program's name; returns 1, the
+// program's status.
+inline int Fail(const char *what)
+{
+    const char *name = "bench";
+#ifdef _WIN32
+    static char path[MAX_PATH];
+    if (GetModuleFileNameA(nullptr, path, MAX_PATH))
+        for (const char *p = name = path; *p; ++p)
+            if (*p == '\\' || *p == '/') name = p + 1;
+#endif
+    std::fprintf(stderr, "%s: %s\n", name, what);
+    return 1;
+}
+
 inline double NowMs()
 {
 #ifdef _WIN32

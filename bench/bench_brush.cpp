@@ -27,11 +27,7 @@ namespace {
 const int kDabs = 2000;
 const int kOpacity = 128;
 
-int Fail(const char *what)
-{
-    std::fprintf(stderr, "bench_brush: %s\n", what);
-    return 1;
-}
+using bench::Fail;
 
 // A paint context with a white target bitmap and the brush set up.
 struct Canvas {

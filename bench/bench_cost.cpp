@@ -26,11 +26,7 @@
 
 namespace {
 
-int Fail(const char *what)
-{
-    std::fprintf(stderr, "bench_cost: %s\n", what);
-    return 1;
-}
+using bench::Fail;
 
 // A paint handle, with a white 24-bit target bitmap when size > 0.
 struct Host {

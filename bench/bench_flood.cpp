@@ -44,11 +44,7 @@ namespace {
 
 const DWORD kTolerance = RGB(canvas::kTolerance, canvas::kTolerance, canvas::kTolerance);
 
-int Fail(const char *what)
-{
-    std::fprintf(stderr, "bench_flood: %s\n", what);
-    return 1;
-}
+using bench::Fail;
 
 // The colour V_PntFillColorReplace replaces on each canvas: the seed's.
 COLORREF ReplacedColor(canvas::Kind k)

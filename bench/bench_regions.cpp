@@ -16,11 +16,7 @@
 
 namespace {
 
-int Fail(const char *what)
-{
-    std::fprintf(stderr, "bench_regions: %s\n", what);
-    return 1;
-}
+using bench::Fail;
 
 std::vector<POINT> RandomPoints(int count, int box)
 {

@@ -34,11 +34,7 @@ const int kBorder = 5;
 const COLORREF kInterior = RGB(230, 190, 60);
 const COLORREF kBorderColor = RGB(30, 40, 120);
 
-int Fail(const char *what)
-{
-    std::fprintf(stderr, "bench_shapes: %s\n", what);
-    return 1;
-}
+using bench::Fail;
 
 enum Kind { kLine, kRectangle, kRoundRect, kEllipse, kPolygon, kBezier };
 const char *const kNames[] = {"line", "rectangle", "roundrect", "ellipse", "polygon", "bezier"};

@@ -17,11 +17,7 @@
 
 namespace {
 
-int Fail(const char *what)
-{
-    std::fprintf(stderr, "bench_surface: %s\n", what);
-    return 1;
-}
+using bench::Fail;
 
 // The surface's rows as one block (rows are contiguous in a kernel bitmap;
 // the floors walk the same bytes).

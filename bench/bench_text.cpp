@@ -31,11 +31,7 @@ namespace {
 const int kW = 400, kH = 300;
 const RECT kRect = {40, 30, 40 + kW, 30 + kH};
 
-int Fail(const char *what)
-{
-    std::fprintf(stderr, "bench_text: %s\n", what);
-    return 1;
-}
+using bench::Fail;
 
 std::wstring Paragraph()
 {
