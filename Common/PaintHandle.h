@@ -3,8 +3,8 @@
 //
 // Invariant: a handle is live while its 12 bytes (16 on x64) are readable,
 // its tag is "Pain" and its context is one that V_PntInit allocated and
-// V_PntFree has not retired. The registry maps each allocated context to the handle record
-// made with it: the only record the library ever frees. A retired context
+// V_PntFree has not retired. The registry maps each allocated context to
+// the handle record made with it: the only record the library ever frees. A retired context
 // stays allocated (and registered, marked Stopped) until the outermost
 // export running on it returns, so neither its address nor its record's can
 // be handed out again while a call still works on them.

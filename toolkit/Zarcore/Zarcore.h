@@ -1,8 +1,8 @@
 /*
  * Zarcore — the toolkit's imaging kernel.
  *
- * Bitmaps are kept in a BitmapRecord (168 bytes on x86, 192 on x64) that the host allocates (or
- * zeroes) and the kernel fills. Pixels live in a paging-file section shared by
+ * Bitmaps are kept in a BitmapRecord (168 bytes on x86, 192 on x64) that the
+ * host allocates (or zeroes) and the kernel fills. Pixels live in a paging-file section shared by
  * every device context made on the bitmap, so a host DC and the kernel's own
  * pixel access all see the same bytes at once.
  *
@@ -57,8 +57,8 @@ extern "C" {
 
 /* The kernel's bitmap record. The width, height, bitsPerPixel, flags and
  * viewPerspective fields (offsets 12, 16, 20, 36 and 48 on x86; 12, 16, 20,
- * 40 and 64 on x64) are the public interface; the rest is the kernel's own bookkeeping. A zeroed record is an
- * empty bitmap. */
+ * 40 and 64 on x64) are the public interface; the rest is the kernel's own
+ * bookkeeping. A zeroed record is an empty bitmap. */
 typedef struct BitmapRecord {
     DWORD recordSize;              /*   0 |   0  168 | 192 once created */
     DWORD memoryKind;              /*   4 |   4  as given to CoreCreateBitmap */
@@ -108,8 +108,8 @@ enum {
 /* ---- Bitmaps ---------------------------------------------------------- */
 
 /* Creates an image in record (whose previous image, if any, is freed).
- * recordSize must be CORE_BITMAP_RECORD_SIZE; width, height > 0; bits 1, 4, 8, 16, 24, 32.
- * colorTable (1 << bits RGBQUAD entries) is copied for 1..8 bits; null gives
+ * recordSize must be CORE_BITMAP_RECORD_SIZE; width, height > 0; bits 1, 4,
+ * 8, 16, 24, 32. colorTable (1 << bits RGBQUAD entries) is copied for 1..8 bits; null gives
  * a grey ramp. viewPerspective 1..8 (0 is taken as 1). pixels, when non-null,
  * holds the initial stored rows top-down at the record's stride; otherwise
  * the image starts zeroed. flags: reserved, 0. Returns 1, or 0. */
