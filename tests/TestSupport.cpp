@@ -80,6 +80,17 @@ int WINAPI RecordNotice(int phase, int kind, const RECT *changed, void *user)
     return 1;
 }
 
+void ExpectNotes(const std::vector<Notice> &notes, int kind, RECT r)
+{
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].phase, PNT_NOTIFY_BEFORE);
+    EXPECT_EQ(notes[1].phase, PNT_NOTIFY_AFTER);
+    for (const Notice &n : notes) {
+        EXPECT_EQ(n.kind, kind);
+        EXPECT_EQ(n.rect, r);
+    }
+}
+
 HostDC::HostDC(int w, int h, COLORREF color) : width(w), height(h)
 {
     BITMAPINFO info = {};

@@ -165,6 +165,33 @@ private:
     std::vector<void *> reserved_, crtBlocks_, heapBlocks_;
 };
 
+// The two notices of one painted piece: before, then after, both of kind
+// and with the rectangle r.
+void ExpectNotes(const std::vector<Notice> &notes, int kind, RECT r);
+
+// Fixture for one tool's exports: a live handle whose callback records every
+// notice in notes, and the tool's record read (mask 0) and set.
+template <typename Record, int Group> class ToolTest : public PaintTest {
+protected:
+    void SetUp() override
+    {
+        PaintTest::SetUp();
+        ASSERT_EQ(V_PntSetCallback(h, RecordNotice, &notes), PNT_SUCCESS);
+    }
+    void Target(BitmapRecord *b) { ASSERT_EQ(V_PntSetMetrics(h, 0, b, nullptr), PNT_SUCCESS); }
+    Record Props()
+    {
+        Record p = {};
+        p.size = sizeof p;
+        EXPECT_EQ(V_PntGetProperty(h, Group, &p), PNT_SUCCESS);
+        p.mask = 0;
+        return p;
+    }
+    void Set(const Record &p) { ASSERT_EQ(V_PntSetProperty(h, Group, &p), PNT_SUCCESS); }
+    void ExpectNotes(int kind, RECT r) { ::ExpectNotes(notes, kind, r); }
+    std::vector<Notice> notes;
+};
+
 // The tests that run the process out of address space: 2 GiB on x86, but
 // 128 TiB on x64, which a test cannot fill (wine itself stops working
 // first). There the allocation failures behind them are covered by the

@@ -25,41 +25,14 @@ std::vector<COLORREF> Pixels(const BitmapRecord *b)
     return out;
 }
 
-class FillTest : public PaintTest {
+class FillTest : public ToolTest<PntFillProps, PntGroupFill> {
 protected:
-    void SetUp() override
-    {
-        PaintTest::SetUp();
-        ASSERT_EQ(V_PntSetCallback(h, RecordNotice, &notes), PNT_SUCCESS);
-    }
-    void Target(BitmapRecord *b) { ASSERT_EQ(V_PntSetMetrics(h, 0, b, nullptr), PNT_SUCCESS); }
-    PntFillProps Props()
-    {
-        PntFillProps p = {};
-        p.size = sizeof p;
-        EXPECT_EQ(V_PntGetProperty(h, PntGroupFill, &p), PNT_SUCCESS);
-        p.mask = 0;
-        return p;
-    }
-    void Set(const PntFillProps &p) { ASSERT_EQ(V_PntSetProperty(h, PntGroupFill, &p), PNT_SUCCESS); }
     int Surface(int x, int y, HDC hdc = nullptr)
     {
         POINT p = {x, y};
         return V_PntFillSurface(h, hdc, &p);
     }
-    std::vector<Notice> notes;
 };
-
-void ExpectNotes(const std::vector<Notice> &notes, int kind, RECT r)
-{
-    ASSERT_EQ(notes.size(), 2u);
-    EXPECT_EQ(notes[0].phase, PNT_NOTIFY_BEFORE);
-    EXPECT_EQ(notes[1].phase, PNT_NOTIFY_AFTER);
-    for (const Notice &n : notes) {
-        EXPECT_EQ(n.kind, kind);
-        EXPECT_EQ(n.rect, r);
-    }
-}
 
 TEST_F(FillTest, UniformBlackBitmapTurnsWhiteReportedTwice)
 {
@@ -67,7 +40,7 @@ TEST_F(FillTest, UniformBlackBitmapTurnsWhiteReportedTwice)
     Target(&bmp);
     EXPECT_EQ(Surface(3, 4), PNT_SUCCESS);
     EXPECT_EQ(Pixels(&bmp), std::vector<COLORREF>(600, RGB(255, 255, 255)));
-    ExpectNotes(notes, PNT_TARGET_BITMAP, {0, 0, 30, 20});
+    ExpectNotes(PNT_TARGET_BITMAP, {0, 0, 30, 20});
 }
 
 TEST_F(FillTest, OpacityZeroChangesNoPixelButStillNotifies)
@@ -79,7 +52,7 @@ TEST_F(FillTest, OpacityZeroChangesNoPixelButStillNotifies)
     Set(p);
     EXPECT_EQ(Surface(2, 2), PNT_SUCCESS);
     EXPECT_EQ(Pixels(&bmp), std::vector<COLORREF>(16 * 9, RGB(40, 50, 60)));
-    ExpectNotes(notes, PNT_TARGET_BITMAP, {0, 0, 16, 9});
+    ExpectNotes(PNT_TARGET_BITMAP, {0, 0, 16, 9});
 }
 
 TEST_F(FillTest, HalfOpacityBlendsTowardsTheColor)
@@ -108,7 +81,7 @@ TEST_F(FillTest, ClipRegionOnTheLeftHalf)
         for (int x = 0; x < 30; ++x)
             ASSERT_EQ(CoreGetPixelColor(&bmp.bmp, y, x), x < 15 ? RGB(255, 255, 255) : RGB(0, 0, 0))
                 << x << "," << y;
-    ExpectNotes(notes, PNT_TARGET_BITMAP, {0, 0, 15, 20});
+    ExpectNotes(PNT_TARGET_BITMAP, {0, 0, 15, 20});
 
     // A point outside the clip box finds no area: 0, nothing painted or told.
     notes.clear();
@@ -166,7 +139,7 @@ TEST_F(FillTest, ColorReplaceFillsEveryMatchingPixel)
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 9; ++x)
             EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, y, x), spot(x, y) ? RGB(255, 255, 255) : RGB(0, 0, 0));
-    ExpectNotes(notes, PNT_TARGET_BITMAP, {0, 1, 7, 6});
+    ExpectNotes(PNT_TARGET_BITMAP, {0, 1, 7, 6});
 }
 
 TEST_F(FillTest, TolerancesAreTheFillToolsOwn)
@@ -184,7 +157,7 @@ TEST_F(FillTest, TolerancesAreTheFillToolsOwn)
     EXPECT_EQ(Surface(8, 0), PNT_SUCCESS);
     for (int x = 0; x < 16; ++x)
         EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, 1, x), x >= 8 ? RGB(0, 0, 255) : RGB(0xF0 + x, 0, 0)) << x;
-    ExpectNotes(notes, PNT_TARGET_BITMAP, {8, 0, 16, 2});
+    ExpectNotes(PNT_TARGET_BITMAP, {8, 0, 16, 2});
 }
 
 TEST_F(FillTest, GradientStartsAtTheAreasCornerAndSpansTheTarget)
@@ -303,7 +276,7 @@ TEST_F(FillTest, DCTargetAtZoomPaintsInDisplayPixels)
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x)
             ASSERT_EQ(CoreGetPixelColor(&bmp.bmp, y, x), x < 20 ? RGB(255, 255, 255) : RGB(9, 9, 9)) << x << "," << y;
-    ExpectNotes(notes, PNT_TARGET_DC, {0, 0, 20, 30});
+    ExpectNotes(PNT_TARGET_DC, {0, 0, 20, 30});
 }
 
 // A DC-target fill painted its pattern at target resolution and shrank it
@@ -328,7 +301,7 @@ TEST_F(FillTest, DCTargetFillsAtLowZoom)
         const size_t before = PeakWorkingSet();
         EXPECT_EQ(Surface(320, 240, dc), PNT_SUCCESS);
         EXPECT_LT(PeakWorkingSet() - before, size_t(32) << 20) << "bytes touched beyond the peak";
-        ExpectNotes(notes, PNT_TARGET_DC, extents);
+        ExpectNotes(PNT_TARGET_DC, extents);
         for (int y = 0; y < 480; y += 7)
             for (int x = 0; x < 640; x += 7) ASSERT_EQ(CoreGetPixelColor(&display.bmp, y, x), p.fillColor) << x << "," << y;
     }

@@ -93,40 +93,14 @@ RECT WidenedRectBox(RECT r, int width)
                       false, width);
 }
 
-class ShapeTest : public PaintTest {
+class ShapeTest : public ToolTest<PntShapeProps, PntGroupShape> {
 protected:
-    void SetUp() override
-    {
-        PaintTest::SetUp();
-        ASSERT_EQ(V_PntSetCallback(h, RecordNotice, &notes), PNT_SUCCESS);
-    }
-    void Target(BitmapRecord *b) { ASSERT_EQ(V_PntSetMetrics(h, 0, b, nullptr), PNT_SUCCESS); }
     void Extents(RECT r) { ASSERT_EQ(V_PntSetDCExtents(h, &r), PNT_SUCCESS); }
     void Zoom(int zoom, int dx = 0, int dy = 0)
     {
         PntTransform t = {zoom, dx, dy};
         ASSERT_EQ(V_PntSetTransformation(h, &t), PNT_SUCCESS);
     }
-    PntShapeProps Props()
-    {
-        PntShapeProps p = {};
-        p.size = sizeof p;
-        EXPECT_EQ(V_PntGetProperty(h, PntGroupShape, &p), PNT_SUCCESS);
-        p.mask = 0;
-        return p;
-    }
-    void Set(const PntShapeProps &p) { ASSERT_EQ(V_PntSetProperty(h, PntGroupShape, &p), PNT_SUCCESS); }
-    void ExpectNotes(int kind, RECT r)
-    {
-        ASSERT_EQ(notes.size(), 2u);
-        EXPECT_EQ(notes[0].phase, PNT_NOTIFY_BEFORE);
-        EXPECT_EQ(notes[1].phase, PNT_NOTIFY_AFTER);
-        for (const Notice &n : notes) {
-            EXPECT_EQ(n.kind, kind);
-            EXPECT_EQ(n.rect, r);
-        }
-    }
-    std::vector<Notice> notes;
 };
 
 // ---- The caller's rectangle and the output rectangle ---------------------------

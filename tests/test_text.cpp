@@ -14,17 +14,6 @@
 
 namespace {
 
-struct Note {
-    int phase, kind;
-    RECT r;
-};
-
-int WINAPI Record(int phase, int kind, const RECT *changed, void *user)
-{
-    static_cast<std::vector<Note> *>(user)->push_back({phase, kind, *changed});
-    return 1;
-}
-
 const COLORREF kGrey = RGB(128, 128, 128);
 const COLORREF kWhite = RGB(255, 255, 255);
 const COLORREF kBlack = RGB(0, 0, 0);
@@ -69,13 +58,12 @@ void ForChanged(const BitmapRecord *b, COLORREF background, const std::function<
         }
 }
 
-class TextTest : public PaintTest {
+class TextTest : public ToolTest<PntTextProps, PntGroupText> {
 protected:
     void SetUp() override
     {
         users_ = CoreTrackedCount(CORE_KIND_USER);
-        PaintTest::SetUp();
-        ASSERT_EQ(V_PntSetCallback(h, Record, &notes), PNT_SUCCESS);
+        ToolTest::SetUp();
         font = CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0,
                            L"DejaVu Sans");
         ASSERT_NE(font, nullptr);
@@ -86,16 +74,6 @@ protected:
         DeleteObject(font);
         EXPECT_EQ(CoreTrackedCount(CORE_KIND_USER), users_) << "windows or window DCs left behind";
     }
-    void Target(BitmapRecord *b) { ASSERT_EQ(V_PntSetMetrics(h, 0, b, nullptr), PNT_SUCCESS); }
-    PntTextProps Props()
-    {
-        PntTextProps p = {};
-        p.size = sizeof p;
-        EXPECT_EQ(V_PntGetProperty(h, PntGroupText, &p), PNT_SUCCESS);
-        p.mask = 0;
-        return p;
-    }
-    void Set(const PntTextProps &p) { ASSERT_EQ(V_PntSetProperty(h, PntGroupText, &p), PNT_SUCCESS); }
     // Text and font set, every other field as given by change.
     void Use(const wchar_t *text, const std::function<void(PntTextProps &)> &change = nullptr)
     {
@@ -125,17 +103,6 @@ protected:
         V_PntSetMetrics(h, 0, nullptr, nullptr);
         return box;
     }
-    void ExpectNotes(int kind, RECT r)
-    {
-        ASSERT_EQ(notes.size(), 2u);
-        EXPECT_EQ(notes[0].phase, PNT_NOTIFY_BEFORE);
-        EXPECT_EQ(notes[1].phase, PNT_NOTIFY_AFTER);
-        for (const Note &n : notes) {
-            EXPECT_EQ(n.kind, kind);
-            EXPECT_EQ(n.r, r);
-        }
-    }
-    std::vector<Note> notes;
     HFONT font = nullptr;
     int users_ = 0;
 };
