@@ -3,6 +3,7 @@
 #ifndef ZAR_VFILL_H
 #define ZAR_VFILL_H
 
+#include "RecordVersion.h"
 #include "VPaint.h"
 
 struct VFill {
@@ -23,7 +24,7 @@ struct VFill {
 
     explicit VFill(VPaint *context) : owner(context) {}
     ~VFill();
-    int SetProps(VPaint *context, const PntFillProps *record);
+    int SetProps(VPaint *context, const RecordIn<PntFillProps> &record);
     COLORREF MapColor(COLORREF color) const;
 
     // Exports V_PntFillSurface, V_PntFillBorder, V_PntFillColorReplace.

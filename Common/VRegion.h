@@ -4,6 +4,7 @@
 #ifndef ZAR_VREGION_H
 #define ZAR_VREGION_H
 
+#include "RecordVersion.h"
 #include "VPaint.h"
 
 struct Dib;
@@ -17,7 +18,7 @@ struct VRegion {
     PntRegionProps props = {sizeof(PntRegionProps), 0, 0, 0, 0, 0};
 
     explicit VRegion(VPaint *context) : owner(context) {}
-    int SetProps(VPaint *context, const PntRegionProps *record);
+    int SetProps(VPaint *context, const RecordIn<PntRegionProps> &record);
 
     // Geometric regions (exports V_PntRegionRect ... V_PntRegionPolygon).
     static int RegionRect(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region);

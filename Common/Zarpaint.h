@@ -47,7 +47,7 @@
 /* Version of this header and of the DLLs built with it (each DLL carries it
  * in its version resource too). */
 #define ZARPAINT_VERSION_MAJOR 0
-#define ZARPAINT_VERSION_MINOR 9
+#define ZARPAINT_VERSION_MINOR 10
 #define ZARPAINT_VERSION_PATCH 0
 
 #ifdef __cplusplus
@@ -312,27 +312,50 @@ typedef struct PntTextProps {
     int heightScale;               /*  60 |  80 */
 } PntTextProps;
 
-/* ---- Record sizes -------------------------------------------------------
- * The sizes every size field holds, checked at compile time: a host built
- * with other packing stops here. The records have their natural layout on
- * each architecture: pointer and handle fields are 4 bytes on x86 and 8 on
- * x64, aligned to their size, so the x64 records are larger and some fields
- * sit further on (each field's comment gives its offset as x86 | x64). */
+/* ---- Record sizes and versions -----------------------------------------
+ * The records have their natural layout on each architecture: pointer and
+ * handle fields are 4 bytes on x86 and 8 on x64, aligned to their size, so
+ * the x64 records are larger and some fields sit further on (each field's
+ * comment gives its offset as x86 | x64).
+ *
+ * Records grow by versions, the Win32 way. A version adds fields after all
+ * the fields of the one before, with mask bits of their own, and the size
+ * field says which version the host speaks:
+ *   - V_PntSetProperty reads the version whose size the record's size field
+ *     holds exactly (PNT_<GROUP>_PROPS_SIZE_V<n>); fields of later versions
+ *     keep their values. Any other size (0, an unset field, a version this
+ *     DLL does not know) is read as version 1, which is how every record
+ *     was always read: hosts built against an older header, or that never
+ *     filled size, see no change.
+ *   - V_PntGetProperty writes the version whose size the caller's buffer
+ *     holds in its size field beforehand (fill size before the call, as with
+ *     GetVersionEx), and never more bytes than that version's size; any
+ *     other value there gets version 1. The size field comes back as the
+ *     size of the version written.
+ *   - A host built against a newer header than the DLL it loads asks
+ *     V_PntGetVersion for the sizes the DLL knows and sets one of those.
+ * PNT_<GROUP>_PROPS_SIZE is the size of the newest version, which is the
+ * record's sizeof; the sizes are checked at compile time here, so a host
+ * built with other packing stops at this point. */
 #if defined(_WIN64)
-#define PNT_BRUSH_PROPS_SIZE 72
-#define PNT_SHAPE_PROPS_SIZE 88
-#define PNT_REGION_PROPS_SIZE 24
-#define PNT_FILL_PROPS_SIZE 64
-#define PNT_TEXT_PROPS_SIZE 88
-#define PNT_TRANSFORM_SIZE 12
+#define PNT_BRUSH_PROPS_SIZE_V1 72
+#define PNT_SHAPE_PROPS_SIZE_V1 88
+#define PNT_REGION_PROPS_SIZE_V1 24
+#define PNT_FILL_PROPS_SIZE_V1 64
+#define PNT_TEXT_PROPS_SIZE_V1 88
 #else
-#define PNT_BRUSH_PROPS_SIZE 60
-#define PNT_SHAPE_PROPS_SIZE 76
-#define PNT_REGION_PROPS_SIZE 24
-#define PNT_FILL_PROPS_SIZE 52
-#define PNT_TEXT_PROPS_SIZE 64
-#define PNT_TRANSFORM_SIZE 12
+#define PNT_BRUSH_PROPS_SIZE_V1 60
+#define PNT_SHAPE_PROPS_SIZE_V1 76
+#define PNT_REGION_PROPS_SIZE_V1 24
+#define PNT_FILL_PROPS_SIZE_V1 52
+#define PNT_TEXT_PROPS_SIZE_V1 64
 #endif
+#define PNT_BRUSH_PROPS_SIZE PNT_BRUSH_PROPS_SIZE_V1
+#define PNT_SHAPE_PROPS_SIZE PNT_SHAPE_PROPS_SIZE_V1
+#define PNT_REGION_PROPS_SIZE PNT_REGION_PROPS_SIZE_V1
+#define PNT_FILL_PROPS_SIZE PNT_FILL_PROPS_SIZE_V1
+#define PNT_TEXT_PROPS_SIZE PNT_TEXT_PROPS_SIZE_V1
+#define PNT_TRANSFORM_SIZE 12
 
 #if defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSC_VER) && _MSC_VER >= 1600))
 #define PNT_CHECK_SIZE(type, bytes) static_assert(sizeof(type) == (bytes), #type " must be " #bytes " bytes")
@@ -348,6 +371,38 @@ PNT_CHECK_SIZE(PntShapeProps, PNT_SHAPE_PROPS_SIZE);
 PNT_CHECK_SIZE(PntRegionProps, PNT_REGION_PROPS_SIZE);
 PNT_CHECK_SIZE(PntFillProps, PNT_FILL_PROPS_SIZE);
 PNT_CHECK_SIZE(PntTextProps, PNT_TEXT_PROPS_SIZE);
+
+/* ---- Version and capabilities (ordinal 40 on) ---------------------------
+ * V_PntGetVersion tells what the loaded DLL offers, so that a host built
+ * against this header can use a newer export or record version only where
+ * the DLL has it. The exports from ordinal 40 on are new in 0.10: a host
+ * that must also run with an older DLL finds them with GetProcAddress
+ * (a missing one is an older DLL) and then calls V_PntGetVersion. */
+
+/* Capability bits of PntVersion.capabilities. */
+#define PNT_CAP_RECORD_VERSIONS 0x1 /* records grow by size (see above) */
+
+typedef struct PntVersion {
+    DWORD size;         /*  0  in: PNT_VERSION_SIZE_V1 (40) */
+    DWORD major;        /*  4  ZARPAINT_VERSION_MAJOR of the DLL */
+    DWORD minor;        /*  8  ZARPAINT_VERSION_MINOR */
+    DWORD patch;        /* 12  ZARPAINT_VERSION_PATCH */
+    DWORD capabilities; /* 16  PNT_CAP_* bits the DLL offers */
+    DWORD recordSize[5]; /* 20  per group (PntGroupBrush..PntGroupText): the
+                          *     largest record size the DLL reads; a host
+                          *     built against a newer header sets
+                          *     min(sizeof(record), this) as a record's size */
+} PntVersion;
+#define PNT_VERSION_SIZE_V1 40
+#define PNT_VERSION_SIZE PNT_VERSION_SIZE_V1
+PNT_CHECK_SIZE(PntVersion, PNT_VERSION_SIZE);
+
+/* Fills *version with the DLL's version and capabilities. version->size
+ * must be set first to a size the DLL knows (PNT_VERSION_SIZE_V1); no more
+ * than that many bytes are written. Needs no handle.
+ * Returns 1; -13 for a null or unwritable version, or an unknown size
+ * (nothing written). */
+ZARPAINT_API int WINAPI V_PntGetVersion(PntVersion *version);
 
 /* ---- Exports (ordinals in Zarpaint.def) --------------------------------
  * Every export below returns PNT_FAILURE (0) for an invalid handle and then

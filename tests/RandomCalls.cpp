@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "CoreTesting.h"
-#include "RecordOut.h"
+#include "RecordVersion.h"
 #include "Zarcore.h"
 #include "Zarpaint.h"
 
@@ -46,27 +46,26 @@ struct Sum {
         if constexpr (std::is_pointer<T>::value) Int(v ? 1 : 0);
         else Int(int(v));
     }
+    // The fields of the record's own version; the size field says only
+    // whether it is a size of the architecture's.
+    template <typename R> void Fold(const R &r)
+    {
+        const int v = VersionOfSize<R>(r.size);
+        Field(r.size == SizeOfVersion<R>(v));
+        Field(r.mask);
+        RecordTraits<R>::EachField([&](int version, auto member) {
+            if (version <= v) Field(r.*member);
+        });
+    }
     void Record(int group, const void *record)
     {
-#define ZAR_FOLD(f) Field(r->f);
-        // The size field says only whether it is the architecture's size.
-#define ZAR_FOLD_RECORD(R, FIELDS)                                                                      \
-    {                                                                                                   \
-        R copy = *static_cast<const R *>(record);                                                       \
-        copy.size = copy.size == sizeof(R);                                                             \
-        const R *r = &copy;                                                                             \
-        FIELDS(ZAR_FOLD)                                                                                \
-        break;                                                                                          \
-    }
         switch (group) {
-        case 0: ZAR_FOLD_RECORD(PntBrushProps, ZAR_BRUSH_FIELDS)
-        case 1: ZAR_FOLD_RECORD(PntShapeProps, ZAR_SHAPE_FIELDS)
-        case 2: ZAR_FOLD_RECORD(PntRegionProps, ZAR_REGION_FIELDS)
-        case 3: ZAR_FOLD_RECORD(PntFillProps, ZAR_FILL_FIELDS)
-        default: ZAR_FOLD_RECORD(PntTextProps, ZAR_TEXT_FIELDS)
+        case 0: return Fold(*static_cast<const PntBrushProps *>(record));
+        case 1: return Fold(*static_cast<const PntShapeProps *>(record));
+        case 2: return Fold(*static_cast<const PntRegionProps *>(record));
+        case 3: return Fold(*static_cast<const PntFillProps *>(record));
+        default: return Fold(*static_cast<const PntTextProps *>(record));
         }
-#undef ZAR_FOLD_RECORD
-#undef ZAR_FOLD
     }
     void Region(HRGN r)
     {

@@ -7,6 +7,7 @@
 // Each case checks the code, that the handle still works, that a failing
 // call changed no pixel and no context state and sent no notice, that the
 // callback rectangles stay inside the target, and that nothing leaked.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -63,7 +64,8 @@ struct Good {
     HRGN region = nullptr;
     COLORREF color = 0;
     PntTransform transform = {};
-    alignas(8) BYTE record[96] = {}; // room for the largest record
+    alignas(8) BYTE record[std::max({sizeof(PntBrushProps), sizeof(PntShapeProps), sizeof(PntRegionProps),
+                                      sizeof(PntFillProps), sizeof(PntTextProps)})] = {}; // the largest record
     BitmapRecord *bitmap = nullptr;
 };
 

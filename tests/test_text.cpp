@@ -576,7 +576,7 @@ TEST_F(TextTest, HandleFreedFromTheCallbackStopsTheCall)
     p.mask = PNT_TEXT_MASK_TEXT | PNT_TEXT_MASK_FONT;
     p.text = L"Hi";
     p.font = font;
-    ASSERT_EQ(ctx.text->SetProps(&ctx, &p), PNT_SUCCESS);
+    ASSERT_EQ(ctx.text->SetProps(&ctx, RecordOf(p)), PNT_SUCCESS);
     StopAtFirst stop = {&ctx, 0};
     ctx.callback = StopAtFirst::Callback;
     ctx.userData = &stop;

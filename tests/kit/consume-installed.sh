@@ -24,8 +24,7 @@ done
   { echo "an $arch build installed more than $arch/ (and include/, lib/cmake/):" >&2; ls "$prefix" >&2; exit 1; }
 
 # Each DLL's version resource says the header's version.
-version=$(for part in MAJOR MINOR PATCH; do
-            sed -n "s/^#define ZARPAINT_VERSION_$part \([0-9]*\)$/\1/p" "$prefix/include/Zarpaint.h"; done | paste -sd.)
+version=$(zar_kit_version)
 for dll in "$prefix"/$arch/bin/*.dll; do
   strings -el "$dll" | grep -A1 -x ProductVersion | grep -qx "$version" ||
     { echo "$dll: no version resource saying $version" >&2; exit 1; }
