@@ -462,14 +462,18 @@ public:
         uint32_t *first = static_cast<uint32_t *>(CoreAllocMemory(DWORD(H) + 1, 4, ZAR_HERE));
         if (!first) return false;
         uint32_t *bits = out_->bits;
-        RunOverBands(rows, [&](int b, Extent *) {
+        // The box of every candidate: the selection's when they form one
+        // component.
+        Extent all = {0x7FFFFFFF, -1, 0x7FFFFFFF, -1};
+        RunOverBands(rows, [&](int b, Extent *e) {
             for (int y = rows.Begin(b); y < rows.End(b); ++y) {
                 uint32_t *row = bits + size_t(y) * words;
                 ClassifyInto(y, row, 1);
                 if (y == sy) row[sx >> 5] |= 1u << (sx & 31);
                 first[y + 1] = uint32_t(CountRuns(row, words));
+                TakeRowExtent(row, y, e);
             }
-        });
+        }, &all);
         unsigned long long total = 0;
         for (int y = 0; y <= H; ++y) {
             total += y ? first[y] : 0;
@@ -484,16 +488,24 @@ public:
         const bool ok = parent && scratch;
         if (ok) {
             labels = RunLabels(bits, words, H, first, parent);
+            uint32_t joined[kMaxBands];
             RunOverBands(bands, [&](int b, Extent *) {
-                labels.LabelBand(bands.Begin(b), bands.End(b), scratch + scratchInts * b);
+                joined[b] = labels.LabelBand(bands.Begin(b), bands.End(b), scratch + scratchInts * b);
             });
-            for (int b = 1; b < bands.n; ++b) labels.JoinAt(bands.Begin(b), scratch);
-            const uint32_t root = labels.RootOf(labels.RunAt(sx, sy));
-            RunOverBands(bands, [&](int b, Extent *e) {
-                int box[4] = {e->minX, e->minY, e->maxX, e->maxY};
-                labels.KeepOnly(root, bands.Begin(b), bands.End(b), scratch + scratchInts * b, box);
-                *e = {box[0], box[2], box[1], box[3]};
-            });
+            unsigned long long components = total;
+            for (int b = 0; b < bands.n; ++b) components -= joined[b];
+            for (int b = 1; b < bands.n; ++b) components -= labels.JoinAt(bands.Begin(b), scratch);
+            if (components == 1) {
+                // Every candidate is the seed's (a uniform area, a maze).
+                minX_ = all.minX, maxX_ = all.maxX, minY_ = all.minY, maxY_ = all.maxY;
+            } else {
+                const uint32_t root = labels.RootOf(labels.RunAt(sx, sy));
+                RunOverBands(bands, [&](int b, Extent *e) {
+                    int box[4] = {e->minX, e->minY, e->maxX, e->maxY};
+                    labels.KeepOnly(root, bands.Begin(b), bands.End(b), scratch + scratchInts * b, box);
+                    *e = {box[0], box[2], box[1], box[3]};
+                });
+            }
         } else {
             memset(bits, 0, size_t(words) * H * 4);
         }
@@ -550,10 +562,12 @@ private:
         if (n > kMaxBands) n = kMaxBands;
         if (n > H) n = H;
         if (n < 1) n = 1;
-        return {n, (H + n - 1) / n, H};
+        const int rows = (H + n - 1) / n;
+        return {(H + rows - 1) / rows, rows, H}; // no band left empty
     }
-    // Runs step(b, &extent) for every band, then takes in every band's box.
-    template <typename F> void RunOverBands(const Bands &bands, F step)
+    // Runs step(b, &extent) for every band, then takes in every band's box
+    // (into the selection's, or into *into).
+    template <typename F> void RunOverBands(const Bands &bands, F step, Extent *into = nullptr)
     {
         Extent extents[kMaxBands];
         auto one = [&](int b) {
@@ -561,14 +575,17 @@ private:
             step(b, &extents[b]);
         };
         RunTasks(bands.n, one);
+        Extent box = into ? *into : Extent{minX_, maxX_, minY_, maxY_};
         for (int b = 0; b < bands.n; ++b) {
             const Extent &e = extents[b];
             if (e.maxY < 0) continue;
-            if (e.minX < minX_) minX_ = e.minX;
-            if (e.maxX > maxX_) maxX_ = e.maxX;
-            if (e.minY < minY_) minY_ = e.minY;
-            if (e.maxY > maxY_) maxY_ = e.maxY;
+            if (e.minX < box.minX) box.minX = e.minX;
+            if (e.maxX > box.maxX) box.maxX = e.maxX;
+            if (e.minY < box.minY) box.minY = e.minY;
+            if (e.maxY > box.maxY) box.maxY = e.maxY;
         }
+        if (into) *into = box;
+        else minX_ = box.minX, maxX_ = box.maxX, minY_ = box.minY, maxY_ = box.maxY;
     }
 
     void TakeRowExtent(const uint32_t *row, int y, Extent *e) const

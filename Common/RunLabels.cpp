@@ -48,28 +48,31 @@ int RowRuns(const uint32_t *row, int words, int *xs)
     return n;
 }
 
-void RunLabels::JoinRows(const int *prev, int np, uint32_t prevBase, const int *cur, int nc, uint32_t curBase)
+uint32_t RunLabels::JoinRows(const int *prev, int np, uint32_t prevBase, const int *cur, int nc, uint32_t curBase)
 {
+    uint32_t joined = 0;
     int j = 0;
     for (int k = 0; k < nc; ++k) {
         const int a0 = cur[2 * k], a1 = cur[2 * k + 1];
         while (j < np && prev[2 * j + 1] <= a0) ++j;
         int jj = j;
-        for (; jj < np && prev[2 * jj] < a1; ++jj) Join(curBase + k, prevBase + jj);
+        for (; jj < np && prev[2 * jj] < a1; ++jj) joined += Join(curBase + k, prevBase + jj);
         // The last run above may reach past this one into the next.
         if (jj > j) j = jj - 1;
     }
+    return joined;
 }
 
-void RunLabels::LabelBand(int y0, int y1, int *scratch)
+uint32_t RunLabels::LabelBand(int y0, int y1, int *scratch)
 {
+    uint32_t joined = 0;
     int *prev = scratch, *cur = scratch + ScratchInts() / 2;
     int np = 0;
     for (int y = y0; y < y1; ++y) {
         const int nc = RowRuns(Row(y), words_, cur);
         const uint32_t base = first_[y];
         for (int k = 0; k < nc; ++k) parent_[base + k] = base + k;
-        if (y > y0) JoinRows(prev, np, first_[y - 1], cur, nc, base);
+        if (y > y0) joined += JoinRows(prev, np, first_[y - 1], cur, nc, base);
         int *t = prev;
         prev = cur;
         cur = t;
@@ -78,13 +81,14 @@ void RunLabels::LabelBand(int y0, int y1, int *scratch)
     // Every root lies in the band and below its entries: one pass in index
     // order points each entry at its root.
     for (uint32_t i = first_[y0]; i < first_[y1]; ++i) parent_[i] = parent_[parent_[i]];
+    return joined;
 }
 
-void RunLabels::JoinAt(int y, int *scratch)
+uint32_t RunLabels::JoinAt(int y, int *scratch)
 {
     int *prev = scratch, *cur = scratch + ScratchInts() / 2;
     const int np = RowRuns(Row(y - 1), words_, prev), nc = RowRuns(Row(y), words_, cur);
-    JoinRows(prev, np, first_[y - 1], cur, nc, first_[y]);
+    return JoinRows(prev, np, first_[y - 1], cur, nc, first_[y]);
 }
 
 uint32_t RunLabels::RunAt(int x, int y) const
@@ -92,12 +96,10 @@ uint32_t RunLabels::RunAt(int x, int y) const
     // The runs that start at or before x, less one.
     const uint32_t *row = Row(y);
     const int i = x >> 5;
-    uint32_t upto[1];
     int n = i ? CountRuns(row, i) : 0;
     // Starts in word i at or below bit x, with the carry of word i - 1.
     const uint32_t w = row[i], carry = i ? row[i - 1] >> 31 : 0;
-    upto[0] = w & ~((w << 1) | carry) & (~0u >> (31 - (x & 31)));
-    n += __builtin_popcount(upto[0]);
+    n += __builtin_popcount(w & ~((w << 1) | carry) & (~0u >> (31 - (x & 31))));
     return first_[y] + uint32_t(n - 1);
 }
 

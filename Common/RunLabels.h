@@ -45,10 +45,12 @@ public:
     int ScratchInts() const { return 2 * (32 * words_ + 2); }
 
     // Labels rows [y0, y1) on their own: runs connected through these rows
-    // share a root inside the band, and every entry points at it.
-    void LabelBand(int y0, int y1, int *scratch);
+    // share a root inside the band, and every entry points at it. Both
+    // return how many pairs of roots they joined, so that the number of
+    // components is the number of runs less every band's and join's count.
+    uint32_t LabelBand(int y0, int y1, int *scratch);
     // Joins the band starting at row y (> 0) to row y - 1.
-    void JoinAt(int y, int *scratch);
+    uint32_t JoinAt(int y, int *scratch);
 
     // The run holding pixel (x, y), whose bit must be set.
     uint32_t RunAt(int x, int y) const;
@@ -72,16 +74,19 @@ private:
         }
         return i;
     }
-    void Join(uint32_t a, uint32_t b)
+    // 1 when a and b had different roots.
+    uint32_t Join(uint32_t a, uint32_t b)
     {
         a = Find(a);
         b = Find(b);
+        if (a == b) return 0;
         if (a < b) parent_[b] = a;
-        else if (b < a) parent_[a] = b;
+        else parent_[a] = b;
+        return 1;
     }
     // Joins every run of the row below (runs `cur`, indices from curBase) to
     // the runs of the row above it that share a column with it.
-    void JoinRows(const int *prev, int np, uint32_t prevBase, const int *cur, int nc, uint32_t curBase);
+    uint32_t JoinRows(const int *prev, int np, uint32_t prevBase, const int *cur, int nc, uint32_t curBase);
 
     uint32_t *bits_;
     int words_, height_;

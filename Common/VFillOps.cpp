@@ -385,6 +385,7 @@ void WriteBands(const ColorArea &found, const RegionRectList *clip, RowWriter &w
     if (n > rows) n = rows;
     if (n < 1) n = 1;
     const int step = (rows + n - 1) / n;
+    n = (rows + step - 1) / step; // no band left empty
     auto band = [&](int b) {
         const LONG from = box.top + LONG(b) * step, to = b + 1 < n ? from + step : box.bottom;
         WriteSelected(found, clip, writer, from, to);

@@ -87,7 +87,7 @@ void StartWorkers()
         if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&Worker),
                                 &module))
             return;
-        HANDLE thread = CreateThread(nullptr, 64 * 1024, Worker, reinterpret_cast<void *>(INT_PTR(pool.generation)),
+        HANDLE thread = CreateThread(nullptr, 256 * 1024, Worker, reinterpret_cast<void *>(INT_PTR(pool.generation)),
                                      STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
         if (!thread) {
             FreeLibrary(module);
