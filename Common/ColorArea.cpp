@@ -252,7 +252,7 @@ private:
 // waking the workers costs more than it saves): the colour test in areas of
 // this many pixels, the labelling from this many runs.
 const long long kThreadedPixels = 1536 * 1024;
-const unsigned long long kThreadedRuns = 48 * 1024;
+const unsigned long long kThreadedRuns = 16 * 1024;
 // A flood in an area of at least this many pixels gives way to the
 // labelling once it has pushed more runs or marked more pixels than the
 // budgets below: a small area in a large image stays a flood, which reads
