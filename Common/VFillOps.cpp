@@ -33,6 +33,7 @@
 #include "RegionRects.h"
 #include "ToolProps.h"
 #include "VFill.h"
+#include "Workers.h"
 
 namespace {
 
@@ -184,6 +185,10 @@ bool WritesTargetRows(const VPaint *ctx, HDC dc, int targetKind)
 
 const BYTE kBlack[3] = {0, 0, 0};
 
+// Boxes of at least this many pixels are painted by worker threads
+// (measured: smaller ones cost more to hand out than they save).
+const long long kThreadedFillPixels = 1536 * 1024;
+
 // For 8 pixel bits, the 24-byte mask of their 24-bit pixels.
 struct PixelMasks {
     BYTE bytes[256][24];
@@ -315,7 +320,8 @@ private:
 // One colour as it is goes word by word instead: whole words of selected
 // pixels join into spans, the others are written through their bits, so a
 // maze's or a noise's short runs cost no search and call each.
-void WriteSelected(const ColorArea &found, const RegionRectList *clip, RowWriter &writer)
+// Only rows [from, to) of the target are written.
+void WriteSelected(const ColorArea &found, const RegionRectList *clip, RowWriter &writer, LONG from, LONG to)
 {
     const bool plain = writer.Plain();
     const int limit = found.left + found.width;
@@ -325,6 +331,8 @@ void WriteSelected(const ColorArea &found, const RegionRectList *clip, RowWriter
         if (t < box.top) t = box.top;
         if (r > box.right) r = box.right;
         if (b > box.bottom) b = box.bottom;
+        if (t < from) t = from;
+        if (b > to) b = to;
         for (LONG y = t; l < r && y < b; ++y) {
             const uint32_t *row = found.Row(y - found.top);
             const int from = l - found.left, to = r - found.left;
@@ -361,6 +369,29 @@ void WriteSelected(const ColorArea &found, const RegionRectList *clip, RowWriter
         const RECT &r = clip->Rects()[i];
         rows(r.left, r.top, r.right, r.bottom);
     }
+}
+
+// WriteSelected over bands of rows, on worker threads when the box is large
+// and the writer reads no palette cache (which it writes as it reads). Each
+// band ends its own streamed stores.
+void WriteBands(const ColorArea &found, const RegionRectList *clip, RowWriter &writer)
+{
+    const RECT &box = found.box;
+    const long long pixels = (long long)(box.right - box.left) * (box.bottom - box.top);
+    const int use = WorkerUse();
+    const bool threaded = writer.Plain() && use != WORKERS_OFF && (use == WORKERS_ALWAYS || pixels >= kThreadedFillPixels);
+    const int rows = box.bottom - box.top;
+    int n = threaded ? 2 * WorkerCount() : 1;
+    if (n > rows) n = rows;
+    if (n < 1) n = 1;
+    const int step = (rows + n - 1) / n;
+    n = (rows + step - 1) / step; // no band left empty
+    auto band = [&](int b) {
+        const LONG from = box.top + LONG(b) * step, to = b + 1 < n ? from + step : box.bottom;
+        WriteSelected(found, clip, writer, from, to);
+        writer.Finish();
+    };
+    RunTasks(n, band);
 }
 
 struct FillPlan {
@@ -422,8 +453,7 @@ int FillRows(const FillPlan &p, const ColorArea &found)
     if (!stopped && blends && p.ctx->dc == p.dc && p.ctx->bitmap == target && CoreGetBits(target, &strideNow) == rows &&
         strideNow == stride && CoreDisplayedWidth(target) >= p.box.right && CoreDisplayedHeight(target) >= p.box.bottom) {
         writer.StreamLargeRuns(size_t(p.W) * p.H * 3 >= kStreamFillBytes);
-        WriteSelected(found, p.clip ? &clipRects : nullptr, writer);
-        writer.Finish();
+        WriteBands(found, p.clip ? &clipRects : nullptr, writer);
     }
     if (!stopped) p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
     Dib::Free(&pattern);
@@ -506,6 +536,7 @@ int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, C
     search.upperTolerance = f.upperTolerance;
     search.lowerTolerance = f.lowerTolerance;
     search.palette = &palette;
+    search.threads = true;
     ColorArea found;
     if (FindColorArea(search, &found) != 1) return PNT_FAILURE;
     p.box = found.box;

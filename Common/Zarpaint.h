@@ -30,8 +30,11 @@
  * their natural layout on each, so their sizes differ (see "Record sizes"),
  * and so does the paint handle's: 12 bytes on x86, 16 on x64.
  *
- * Threads: none inside. A handle is used by one thread at a time; handles
- * are independent of each other. The callback runs on the calling thread,
+ * Threads: a handle is used by one thread at a time; handles are
+ * independent of each other. A fill of a large area may split its colour
+ * search and its paint over a few worker threads of the library's own, with
+ * the pixels, codes and notifications of one thread; none of them runs once
+ * the call has returned (idle ones end after a second). The callback runs on the calling thread,
  * inside the export that paints. From inside it, the drawing exports
  * (brush, shapes, fills, text), V_PntSetMetrics, V_PntSetTransformation and
  * V_PntUpdateVorligDC on the same handle return PNT_ERR_FAILED and change
