@@ -12,8 +12,6 @@ VFill::~VFill()
     ReleaseBitmapCopy(textureBitmap);
 }
 
-COLORREF VFill::MapColor(COLORREF color) const { return MapThroughPalette(owner, color); }
-
 // Fields in record order; a failing field (a bitmap that cannot be copied,
 // a transparency above 255) ends the set with the earlier ones kept.
 int VFill::SetProps(VPaint *context, const PntFillProps *record)

@@ -24,7 +24,6 @@ struct VFill {
     explicit VFill(VPaint *context) : owner(context) {}
     ~VFill();
     int SetProps(VPaint *context, const PntFillProps *record);
-    COLORREF MapColor(COLORREF color) const;
 
     // Exports V_PntFillSurface, V_PntFillBorder, V_PntFillColorReplace.
     static int FillSurface(VPaint *ctx, HDC hdc, const POINT *seed);

@@ -28,7 +28,6 @@ struct VText {
     int SetProps(VPaint *context, const PntTextProps *record);
     int SetText(const wchar_t *newText);
     PntTextProps EffectiveProps() const;
-    COLORREF MapColor(COLORREF color) const;
 
     // Export V_PntApplyText (VTextRender.cpp).
     static int ApplyText(VPaint *ctx, HDC hdc, RECT *rect);
