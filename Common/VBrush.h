@@ -102,6 +102,9 @@ struct VBrush {
         bool fades = true;    // passed dabs lower the running opacity
     };
     WalkWindow window;
+    // On a DC target: what drawing can reach there (PaintTarget::Reachable),
+    // taken once per MoveTo or LineTo; a dab works only its part inside.
+    RECT dcReach = {0, 0, 0, 0};
     void AimWalk(const PaintTarget &t);
     bool DabShows(POINT p) const;
     unsigned long long HiddenRun() const;

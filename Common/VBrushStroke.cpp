@@ -300,6 +300,24 @@ static DabRect ClipDab(int dx, int dy, int w, int h)
     return r;
 }
 
+// The part of dab r inside box (its tip part moved along); empty when they
+// do not meet.
+static DabRect DabInside(const DabRect &r, const RECT &box)
+{
+    const long long x0 = r.targetX > box.left ? r.targetX : box.left, y0 = r.targetY > box.top ? r.targetY : box.top;
+    const long long x1 = (long long)r.targetX + r.width < box.right ? (long long)r.targetX + r.width : box.right;
+    const long long y1 = (long long)r.targetY + r.height < box.bottom ? (long long)r.targetY + r.height : box.bottom;
+    if (x1 <= x0 || y1 <= y0) return {r.tipX, r.tipY, r.targetX, r.targetY, 0, 0};
+    DabRect part;
+    part.tipX = int(r.tipX + (x0 - r.targetX));
+    part.tipY = int(r.tipY + (y0 - r.targetY));
+    part.targetX = int(x0);
+    part.targetY = int(y0);
+    part.width = int(x1 - x0);
+    part.height = int(y1 - y0);
+    return part;
+}
+
 // The round tip on a DC is its zoomed size, placed by half of the unzoomed
 // size zoomed again; the bitmap tip keeps its size on either target.
 DabExtent VBrush::Extent(const PaintTarget &t) const
@@ -453,21 +471,32 @@ void VBrush::StampDab(const PaintTarget &t, const DabRect &r, HRGN clip)
         return;
     }
     const bool copied = direct && rows.Open(owner->bitmap, work, r, &workRows, surfaceGeneration);
+    // On a DC only the part of the dab that drawing can reach is worked: a
+    // tip zoomed far past the DC costs what lands on it.
+    const DabRect part = t.OnDC() ? DabInside(r, dcReach) : r;
     if (copied) rows.CopyIn();
-    else Dib::CopyFromDC(work, dc, r.tipX, r.tipY, r.width, r.height, r.targetX, r.targetY, r.width, r.height);
+    else
+        Dib::CopyFromDC(work, dc, part.tipX, part.tipY, part.width, part.height, part.targetX, part.targetY,
+                        part.width, part.height);
     if (weighed && copied) {
         dabWeights.Blend(rows.tipX, rows.tipY, rows.width, rows.height, [&](int i) { return rows.WorkRow(i); });
     } else if (work->IsAllocated()) {
         // Where the tip's top-left corner lies in the target.
         POINT textureOrigin = {r.tipX > 0 ? -r.tipX : r.targetX, r.tipY > 0 ? -r.tipY : r.targetY};
-        ToneCombineWithOpacity(&work->bitmap, 0, 0, Dib::Width(work), Dib::Height(work), source, 0, 0, mask, alpha,
-                               texture, &textureOrigin);
+        if (t.OnDC())
+            ToneCombineWithOpacity(&work->bitmap, part.tipX, part.tipY, part.width, part.height, source, part.tipX,
+                                   part.tipY, mask, alpha, texture, &textureOrigin);
+        else
+            ToneCombineWithOpacity(&work->bitmap, 0, 0, Dib::Width(work), Dib::Height(work), source, 0, 0, mask,
+                                   alpha, texture, &textureOrigin);
     }
     owner->UpdateAndNotify(&changed, PNT_NOTIFY_BEFORE, t);
     if (owner->Stopped()) return;
-    // Opened again: the callback may have changed the target.
-    if (direct && dc == owner->dc && rows.Open(owner->bitmap, work, r, &workRows, surfaceGeneration)) rows.CopyOut();
-    else Dib::DrawToDC(work, dc, r.tipX, r.tipY, r.width, r.height, r.targetX, r.targetY, r.width, r.height, clip);
+    // Opened again: the host may have resized its bitmap from the callback.
+    if (direct && rows.Open(owner->bitmap, work, r, &workRows, surfaceGeneration)) rows.CopyOut();
+    else
+        Dib::DrawToDC(work, dc, part.tipX, part.tipY, part.width, part.height, part.targetX, part.targetY, part.width,
+                      part.height, clip);
     owner->UpdateAndNotify(&changed, PNT_NOTIFY_AFTER, t);
 }
 
@@ -490,6 +519,7 @@ int VBrush::MoveTo(const PaintTarget &t, int x, int y)
     if (targetKind != PNT_TARGET_DC && targetKind != PNT_TARGET_BITMAP) return 0;
     if (!SurfacesReady(targetKind)) return 0;
     currentPoint = {x, y};
+    if (t.OnDC()) dcReach = t.Reachable();
     HRGN clip = nullptr;
     owner->CopyClipRegion(&clip);
     const DabRect r = PlaceDab(t, currentPoint);
@@ -513,6 +543,7 @@ int VBrush::LineTo(const PaintTarget &t)
         EndWalk();
         return paints ? 0 : 1;
     }
+    if (t.OnDC()) dcReach = t.Reachable();
     HRGN clip = nullptr;
     owner->CopyClipRegion(&clip);
     // Without a callback nothing changes the display between two dabs: its
