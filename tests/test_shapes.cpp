@@ -806,7 +806,9 @@ TEST_F(ShapeTest, ShapesFarLargerThanTheViewAtHighZoomDrawWhatLiesInView)
                 const COLORREF want = CoreGetPixelColor(&ref.bmp, y / 100, x / 100), got = host.At(x, y);
                 if (got != want && differ++ < 3) ADD_FAILURE() << "pixel " << x << "," << y << ": " << got << " vs " << want;
                 const POINT at = {x, y};
-                if (got != kBackground) EXPECT_TRUE(PtInRect(&told, at)) << x << "," << y << " outside " << told;
+                if (got != kBackground) {
+                    EXPECT_TRUE(PtInRect(&told, at)) << x << "," << y << " outside " << told;
+                }
             }
         EXPECT_EQ(differ, 0);
         Zoom(100);
