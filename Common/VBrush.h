@@ -27,7 +27,7 @@ struct VBrush {
     int reserved = 0;
     int tipKind = PNT_BRUSH_TIP_ROUND;
     COLORREF color = 0;
-    BitmapRecord *tipImage = nullptr; // own copy of the host's tip bitmap
+    BitmapRecord tipImage = {}; // own copy of the host's tip bitmap
     COLORREF transparentColor = 0;
     int zoomedTipSize = 1;
     int tipSize = 1;
