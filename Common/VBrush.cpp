@@ -33,16 +33,15 @@ VBrush::~VBrush()
 
 // Applies the fields selected by mask (0 = all) in a fixed order; the first
 // refused field stops the set, leaving the fields before it applied.
-int VBrush::SetProps(VPaint *context, const PntBrushProps *record)
+int VBrush::SetProps(VPaint *context, const RecordIn<PntBrushProps> &record)
 {
     owner = context;
-    if (!IsReadable(record, sizeof(PntBrushProps))) return PNT_ERR_INVALID_PARAMETER;
     ++surfaceGeneration; // row pointers into the old surfaces are stale
-    const PntBrushProps in = *record;
+    const PntBrushProps &in = record.r;
     props.size = sizeof(PntBrushProps);
     props.mask = 0;
 
-    if (Applies(in.mask, PNT_BRUSH_MASK_TIP)) {
+    if (record.Applies(brush_field::tipKind)) {
         props.reserved = reserved = in.reserved;
         props.tipKind = tipKind = in.tipKind;
         SetColor(in.color);
@@ -53,11 +52,11 @@ int VBrush::SetProps(VPaint *context, const PntBrushProps *record)
         if (!SetTipImage(in.tipBitmap)) return PNT_FAILURE;
         props.tipBitmap = in.tipBitmap;
     }
-    if (Applies(in.mask, PNT_BRUSH_MASK_SIZE)) {
+    if (record.Applies(brush_field::tipSize)) {
         if (!SetTipSize(in.tipSize)) return PNT_FAILURE;
         props.tipSize = in.tipSize;
     }
-    if (Applies(in.mask, PNT_BRUSH_MASK_HARDNESS)) {
+    if (record.Applies(brush_field::hardness)) {
         // The tip is built after each of the two fields: every build draws
         // its density holes from the shared noise generator, so the number
         // of builds decides the tips a host sees, and only the last counts.
@@ -66,26 +65,26 @@ int VBrush::SetProps(VPaint *context, const PntBrushProps *record)
         props.hardness = hardness = in.hardness;
         BuildRoundTip();
     }
-    if (Applies(in.mask, PNT_BRUSH_MASK_SPACING)) {
-        if (in.spacing < 1 || in.spacing > 1000) return PNT_FAILURE;
+    if (record.Applies(brush_field::spacing)) {
+        if (record.Refuses(brush_field::spacing, in.spacing)) return PNT_FAILURE;
         props.spacing = spacing = in.spacing;
     }
-    if (Applies(in.mask, PNT_BRUSH_MASK_DENSITY)) {
-        if (in.density < 1 || in.density > 100) return PNT_FAILURE;
+    if (record.Applies(brush_field::density)) {
+        if (record.Refuses(brush_field::density, in.density)) return PNT_FAILURE;
         props.density = density = in.density;
         BuildRoundTip();
         BuildImageMask();
     }
     // The new opacity reaches the dabs at the next MoveTo.
-    if (Applies(in.mask, PNT_BRUSH_MASK_TRANSPARENCY) &&
+    if (record.Applies(brush_field::transparency) &&
         !ApplyTransparency(opacity, props.transparency, in.transparency))
         return PNT_FAILURE;
-    if (Applies(in.mask, PNT_BRUSH_MASK_FADE)) {
-        if (in.fadeDistance > 10000) return PNT_FAILURE;
+    if (record.Applies(brush_field::fadeDistance)) {
+        if (record.Refuses(brush_field::fadeDistance, in.fadeDistance)) return PNT_FAILURE;
         fadeDistance = int(in.fadeDistance);
         props.fadeDistance = in.fadeDistance;
     }
-    if (Applies(in.mask, PNT_BRUSH_MASK_TEXTURE)) {
+    if (record.Applies(brush_field::textureBitmap)) {
         if (!SetTexture(in.textureBitmap)) return PNT_FAILURE;
         props.textureBitmap = in.textureBitmap;
     }
@@ -127,7 +126,7 @@ void VBrush::SetColor(COLORREF given)
 // tip is drawn (which leaves the host-DC surfaces to the next DC dab).
 int VBrush::SetTipSize(int size)
 {
-    if (size < 1 || size > 200) return 0;
+    if (!InRange(brush_field::tipSize, size)) return 0;
     if (size % 2 == 0) ++size;
     tipSize = size;
     const int den = owner ? owner->scaleDen : 100;

@@ -7,6 +7,7 @@
 #include "DabWeights.h"
 #include "Dib.h"
 #include "ObjList.h"
+#include "RecordVersion.h"
 #include "VPaint.h"
 
 // Placement of one dab: the part of the tip used and where it lands.
@@ -54,7 +55,7 @@ struct VBrush {
 
     explicit VBrush(VPaint *context);
     ~VBrush();
-    int SetProps(VPaint *context, const PntBrushProps *record);
+    int SetProps(VPaint *context, const RecordIn<PntBrushProps> &record);
     PntBrushProps EffectiveProps() const;
 
     // Exports V_PntBrushMoveTo and V_PntBrushLineTo.

@@ -3,6 +3,7 @@
 #ifndef ZAR_VFILL_H
 #define ZAR_VFILL_H
 
+#include "RecordVersion.h"
 #include "VPaint.h"
 
 struct VFill {
@@ -22,7 +23,7 @@ struct VFill {
 
     explicit VFill(VPaint *context);
     ~VFill();
-    int SetProps(VPaint *context, const PntFillProps *record);
+    int SetProps(VPaint *context, const RecordIn<PntFillProps> &record);
     // The working fields as a record (private copies for the bitmaps).
     PntFillProps EffectiveProps() const;
 

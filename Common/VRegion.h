@@ -4,6 +4,7 @@
 #ifndef ZAR_VREGION_H
 #define ZAR_VREGION_H
 
+#include "RecordVersion.h"
 #include "VPaint.h"
 
 struct Dib;
@@ -22,7 +23,7 @@ struct VRegion {
     {
         return {sizeof(PntRegionProps), 0, upperTolerance, lowerTolerance, cornerWidth, cornerHeight};
     }
-    int SetProps(VPaint *context, const PntRegionProps *record);
+    int SetProps(VPaint *context, const RecordIn<PntRegionProps> &record);
 
     // Geometric regions (exports V_PntRegionRect ... V_PntRegionPolygon).
     static int RegionRect(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region);

@@ -735,7 +735,7 @@ protected:
     int Apply(PntBrushProps p, DWORD mask)
     {
         p.mask = mask;
-        return brush->SetProps(&ctx, &p);
+        return brush->SetProps(&ctx, RecordOf(p));
     }
     VPaint ctx;
     BitmapRecord target = {};
@@ -947,7 +947,7 @@ struct PropsSwitch {
 int WINAPI SwitchPropsOnce(int, int, const RECT *, void *user)
 {
     auto *s = static_cast<PropsSwitch *>(user);
-    if (++s->calls == 9) s->brush->SetProps(s->ctx, &s->next);
+    if (++s->calls == 9) s->brush->SetProps(s->ctx, RecordOf(s->next));
     return 1;
 }
 

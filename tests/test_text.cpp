@@ -500,6 +500,7 @@ TEST_F(TextTest, TextWithoutALayoutWindowFailsAndDrawsNothing)
     CoreDeleteBitmapDC(hostDC);
 }
 
+#ifdef ZAR_CHECKING // the kernel's failure switch
 // Every allocation of the call is made to fail in turn (surfaces, memory,
 // the window, fonts, regions): each time the call either draws the text and
 // tells the host twice, or fails with -600 with nothing drawn or told; never
@@ -532,6 +533,7 @@ TEST_F(TextTest, EveryResourceThatCannotBeMadeFailsTheCall)
             for (int x = 0; x < 200; ++x) CorePutPixelColor(&bmp.bmp, y, x, kGrey);
     }
 }
+#endif
 
 TEST_F(TextTest, ReversedRectangleIsNormalisedInPlace)
 {
@@ -676,7 +678,7 @@ TEST_F(TextTest, HandleFreedFromTheCallbackStopsTheCall)
     p.mask = PNT_TEXT_MASK_TEXT | PNT_TEXT_MASK_FONT;
     p.text = L"Hi";
     p.font = font;
-    ASSERT_EQ(ctx.text->SetProps(&ctx, &p), PNT_SUCCESS);
+    ASSERT_EQ(ctx.text->SetProps(&ctx, RecordOf(p)), PNT_SUCCESS);
     StopAtFirst stop = {&ctx, 0};
     ctx.callback = StopAtFirst::Callback;
     ctx.userData = &stop;
