@@ -70,6 +70,13 @@ struct PaintTarget {
         const int left = ToDisplay(r.left), top = ToDisplay(r.top);
         return {left, top, left + ToDisplay(r.right - r.left), top + ToDisplay(r.bottom - r.top)};
     }
+    // Whether target coordinate c lies in GDI's space once shown on the DC
+    // painted into (taken to display scale on a DC), judged in 64 bits.
+    bool ShownInGdiSpace(long long c) const
+    {
+        const long long d = kind == PNT_TARGET_DC ? c * scaleDen / scaleNum : c;
+        return d >= -kGdiCoordinateLimit && d <= kGdiCoordinateLimit;
+    }
     bool Contains(POINT p) const { return PtInRect(&area, p) != 0; }
     // The part of the DC painted into that drawing can reach, whatever clip
     // region the host or a tool has selected into it (a tool's write selects

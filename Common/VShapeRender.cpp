@@ -92,12 +92,8 @@ bool OutputInGdiSpace(const PaintTarget &t, const RECT &box, int width)
 {
     if (!t.OnDC()) return true; // the box itself, which the geometry bounds
     const long long margin = width;
-    const long long sides[] = {box.left - margin, box.top - margin, box.right + margin, box.bottom + margin};
-    for (long long c : sides) {
-        const long long d = c * t.scaleDen / t.scaleNum;
-        if (d < -kGdiCoordinateLimit || d > kGdiCoordinateLimit) return false;
-    }
-    return true;
+    return t.ShownInGdiSpace(box.left - margin) && t.ShownInGdiSpace(box.top - margin) &&
+           t.ShownInGdiSpace(box.right + margin) && t.ShownInGdiSpace(box.bottom + margin);
 }
 
 // Long outlines are measured in pieces. Wine turns a path into a region at
