@@ -48,6 +48,11 @@ inline void NormaliseRect(RECT *r)
     }
 }
 
+// The kernel's resampling rule (CoreSizeBitmap, Resample.cpp): of n output
+// pixels resampled from m, output pixel i shows source pixel
+// (2i + 1) * m / (2n), the one under its centre. (n 3, m 10: 1, 5, 8.)
+inline int ResampledSource(int i, int n, int m) { return int((2LL * i + 1) * m / (2LL * n)); }
+
 // Tile phase of a pattern anchored at the target's origin: a surface whose
 // top-left pixel lies at target position origin shows tile pixel (origin mod
 // size) there, so tiling starts at -phase. Negative origins are reduced into

@@ -97,8 +97,8 @@ bool PaintPattern(const VFill &f, Dib *pattern, int pw, int ph, int u, int t, co
 //  - a colour is the same everywhere: the pattern is filled with it.
 struct DisplayGrid {
     int W, H, pw, ph;
-    int Column(int i) const { return int((2LL * i + 1) * pw / (2LL * W)); }
-    int Row(int j) const { return int((2LL * j + 1) * ph / (2LL * H)); }
+    int Column(int i) const { return ResampledSource(i, W, pw); }
+    int Row(int j) const { return ResampledSource(j, H, ph); }
 };
 
 // dst pixel (i, j) = src pixel (columns[i], rows[j]); a column or row of -1

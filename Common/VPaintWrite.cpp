@@ -64,42 +64,37 @@ RECT VisiblePart(const PaintTarget &t, const RECT &out, HRGN clip)
     return part;
 }
 
-// The kernel's resampling rule (CoreSizeBitmap, Resample.cpp): output pixel
-// i of n samples source pixel (2i + 1) * m / (2n) of m.
-int SourceOf(int i, int n, int m) { return int((2LL * i + 1) * m / (2LL * n)); }
-
 // Step 3 for a visible part smaller than the output: the part of the
 // surface resized to ow x oh, without the whole resized surface. Pixels are
 // sampled by the kernel's rule; the region is scaled as the kernel scales
 // an attached region (its rectangles through the scale transform), then
 // moved to the part's corner. So every pixel equals the one the whole
 // resize puts there (the reference, step 3 below; a test compares them).
-bool SampleVisiblePart(WorkPiece &piece, HPALETTE palette, VPaint *ctx, int ow, int oh, const RECT &part, HRGN *blend)
+bool SampleVisiblePart(WorkPiece &piece, VPaint *ctx, int ow, int oh, const RECT &part, HRGN *blend)
 {
     Dib &s = piece.surface;
     const int w = Dib::Width(&s), h = Dib::Height(&s);
     const int pw = part.right - part.left, ph = part.bottom - part.top;
     Dib cut = {};
-    if (!Dib::Create(&cut, ctx, pw, ph, palette, nullptr)) return false;
-    BYTE *in = nullptr, *out = nullptr;
+    if (!Dib::Create(&cut, ctx, pw, ph, ctx->palette, nullptr)) return false;
     int inStride = 0, outStride = 0;
-    in = CoreGetBits(&s.bitmap, &inStride);
-    out = CoreGetBits(&cut.bitmap, &outStride);
+    const BYTE *in = CoreGetBits(&s.bitmap, &inStride);
+    BYTE *out = CoreGetBits(&cut.bitmap, &outStride);
     const int bits = s.bitmap.bitsPerPixel;
     if (!in || !out || bits != cut.bitmap.bitsPerPixel || CORE_SWAPS_AXES(s.bitmap.viewPerspective) || bits % 8 != 0) {
         // Another layout: pixel by pixel through the kernel.
         for (int j = 0; j < ph; ++j)
             for (int i = 0; i < pw; ++i)
                 CorePutPixelColor(&cut.bitmap, j, i,
-                                  CoreGetPixelColor(&s.bitmap, SourceOf(j + part.top, oh, h),
-                                                    SourceOf(i + part.left, ow, w)));
+                                  CoreGetPixelColor(&s.bitmap, ResampledSource(j + part.top, oh, h),
+                                                    ResampledSource(i + part.left, ow, w)));
     } else {
         const int bytes = bits / 8;
         for (int j = 0; j < ph; ++j) {
-            const BYTE *from = in + ptrdiff_t(SourceOf(j + part.top, oh, h)) * inStride;
+            const BYTE *from = in + ptrdiff_t(ResampledSource(j + part.top, oh, h)) * inStride;
             BYTE *to = out + ptrdiff_t(j) * outStride;
             for (int i = 0; i < pw; ++i)
-                memcpy(to + i * bytes, from + ptrdiff_t(SourceOf(i + part.left, ow, w)) * bytes, bytes);
+                memcpy(to + i * bytes, from + ptrdiff_t(ResampledSource(i + part.left, ow, w)) * bytes, bytes);
         }
     }
     HRGN scaled = nullptr;
@@ -133,7 +128,7 @@ bool SizeToOutput(WorkPiece &piece, VPaint *ctx, int ow, int oh, const RECT &par
         return true;
     }
     if (part.right - part.left < ow || part.bottom - part.top < oh)
-        return SampleVisiblePart(piece, ctx->palette, ctx, ow, oh, part, blend);
+        return SampleVisiblePart(piece, ctx, ow, oh, part, blend);
     ViewSetBitmapRegionHandle(&s.bitmap, nullptr, piece.region, 1);
     if (CoreSizeBitmap(&s.bitmap, ow, oh, 0) != 1 || !Dib::RecreateDC(&s)) return false;
     ViewGetBitmapRegionHandle(&s.bitmap, nullptr, blend);
