@@ -377,7 +377,8 @@ struct FillPlan {
     PaletteMap *palette; // the call's one cache of the context palette
 };
 
-// The result written straight into the target's rows.
+// The fast path: the result written straight into the target's rows, the
+// pixels FillSurfaces (its reference) gives; the fill tests compare them.
 int FillRows(const FillPlan &p, const ColorArea &found, const PaintTarget &t)
 {
     const VFill &f = *p.fill;
