@@ -24,6 +24,7 @@
 
 #include "ColorArea.h"
 #include "Dib.h"
+#include "GapClose.h"
 #include "PixelRows.h"
 #include "Probe.h"
 #include "Stack.h"
@@ -520,6 +521,17 @@ void FloodBorder(Search &s, const ColorSearch &q, POINT seed)
     SpanFlood(s, seed.x, seed.y);
 }
 
+// The plain area narrowed at its openings of up to gap pixels, in the
+// library's tracked memory.
+bool CloseAreaGaps(ColorArea *area, POINT seed, int gap)
+{
+    GapMemory memory = {[](size_t bytes, void *) -> void * {
+                            return bytes > 0xFFFFFFFFu ? nullptr : CoreAllocMemory(DWORD(bytes), 1, ZAR_HERE);
+                        },
+                        [](void *block, void *) { CoreFreeMemory(block, ZAR_HERE); }, nullptr};
+    return CloseGaps(area->bits, area->rowWords, area->width, area->height, seed.x, seed.y, gap, memory);
+}
+
 } // namespace
 
 // ---- Selection -----------------------------------------------------------
@@ -581,6 +593,10 @@ int FindColorArea(const ColorSearch &q, ColorArea *out)
         else
             FloodBorder(search, q, seed);
         search.CopySelection();
+        if (q.gap > 0 && !CloseAreaGaps(out, seed, q.gap)) {
+            out->Release();
+            return PNT_ERR_FAILED;
+        }
     }
     search.Finish();
     if (out->Empty()) {

@@ -50,6 +50,8 @@ struct ColorSearch {
     DWORD lowerTolerance = 0;
     PaletteMap *palette = nullptr; // the call's cache of the context palette,
                                    // shared with its writer; null: a search's own
+    int gap = 0;                 // seeded kinds: openings this wide or narrower
+                                 // stop the area (GapClose.h); 0: none
 };
 
 // Runs the search. Returns 1 with at least one pixel selected, 0 when none

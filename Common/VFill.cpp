@@ -42,5 +42,9 @@ int VFill::SetProps(VPaint *context, const RecordIn<PntFillProps> &record)
     if (record.Applies(fill_field::textureBitmap) &&
         !ApplyBitmap(textureBitmap, props.textureBitmap, r.textureBitmap))
         return PNT_FAILURE;
+    if (record.Applies(fill_field::gapSize)) {
+        if (record.Refuses(fill_field::gapSize, r.gapSize)) return PNT_FAILURE;
+        props.gapSize = gapSize = r.gapSize;
+    }
     return PNT_SUCCESS;
 }

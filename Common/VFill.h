@@ -18,9 +18,10 @@ struct VFill {
     DWORD lowerTolerance = 0;
     int opacity = 255;
     BitmapRecord textureBitmap = {};
+    int gapSize = 0; // 0: the plain area
     VPaint *owner = nullptr;
     PntFillProps props = {sizeof(PntFillProps), 0, PNT_FILL_STYLE_COLOR, 0xFFFFFF, nullptr, 3000, 0,
-                          0xFFFFFF, 255, 0, 0, 0, nullptr};
+                          0xFFFFFF, 255, 0, 0, 0, nullptr, 0};
 
     explicit VFill(VPaint *context) : owner(context) {}
     ~VFill();

@@ -506,6 +506,7 @@ int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, C
     search.upperTolerance = f.upperTolerance;
     search.lowerTolerance = f.lowerTolerance;
     search.palette = &palette;
+    search.gap = t.OnDC() ? t.ToDisplay(f.gapSize) : f.gapSize;
     ColorArea found;
     if (FindColorArea(search, &found) != 1) return PNT_FAILURE;
     p.box = found.box;

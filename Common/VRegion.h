@@ -14,8 +14,9 @@ struct VRegion {
     DWORD lowerTolerance = 0;
     int cornerWidth = 0;
     int cornerHeight = 0;
+    int gapSize = 0; // 0: the plain area
     VPaint *owner = nullptr;
-    PntRegionProps props = {sizeof(PntRegionProps), 0, 0, 0, 0, 0};
+    PntRegionProps props = {sizeof(PntRegionProps), 0, 0, 0, 0, 0, 0};
 
     explicit VRegion(VPaint *context) : owner(context) {}
     int SetProps(VPaint *context, const RecordIn<PntRegionProps> &record);

@@ -31,6 +31,9 @@ template <typename R> R Get(PaintHandle *h, int group)
     R r;
     std::memset(&r, 0xCD, sizeof r);
     EXPECT_EQ(V_PntGetProperty(h, group, &r), 1);
+    // The size left there names no version: version 1 comes back, and the
+    // later fields are none of its business.
+    if (r.size < sizeof r) std::memset(reinterpret_cast<char *>(&r) + r.size, 0, sizeof r - r.size);
     return r;
 }
 
@@ -62,7 +65,7 @@ HPALETTE MakePalette(std::initializer_list<COLORREF> colors)
 const PntShapeProps kShapeDefaults = {sizeof(PntShapeProps), 0, 1, 0xFFFFFF, nullptr, 0, 1, 0, 0, nullptr,
                                       3000, 0, 0xFFFFFF, 255, 0x100, 0, 0, 0, nullptr};
 const PntRegionProps kRegionDefaults = {24, 0, 0, 0, 0, 0};
-const PntFillProps kFillDefaults = {sizeof(PntFillProps), 0, 0, 0xFFFFFF, nullptr, 3000, 0, 0xFFFFFF, 255, 0, 0, 0, nullptr};
+const PntFillProps kFillDefaults = {PNT_FILL_PROPS_SIZE_V1, 0, 0, 0xFFFFFF, nullptr, 3000, 0, 0xFFFFFF, 255, 0, 0, 0, nullptr};
 const PntTextProps kTextDefaults = {sizeof(PntTextProps), 0, nullptr, nullptr, 1, 1, 0, 1, 0xFFFFFF, nullptr, 0x12, 0, nullptr,
                                     0, 100, 100};
 
@@ -147,7 +150,8 @@ TEST_F(PropertyTest, FullRecordsRoundTripAsGiven)
     EXPECT_EQ(V_PntSetProperty(h, PntGroupFill, &fill), 1);
     EXPECT_EQ(V_PntSetProperty(h, PntGroupText, &text), 1);
 
-    shape.size = sizeof(shape), region.size = sizeof(region), fill.size = sizeof(fill), text.size = sizeof(text);
+    shape.size = sizeof(shape), region.size = PNT_REGION_PROPS_SIZE_V1, fill.size = PNT_FILL_PROPS_SIZE_V1,
+    text.size = sizeof(text);
     EXPECT_TRUE(SameRecord(Get<PntShapeProps>(h, PntGroupShape), shape));
     EXPECT_TRUE(SameRecord(Get<PntRegionProps>(h, PntGroupRegion), region));
     EXPECT_TRUE(SameRecord(Get<PntFillProps>(h, PntGroupFill), fill));

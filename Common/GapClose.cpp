@@ -1,0 +1,325 @@
+// Gap closing on a plain area (GapClose.h). Steps, all on the area's
+// bounding box grown by one pixel (the window: its outer pixels outside the
+// area are the nearest blockers of every pixel inside):
+//  1. squared distance to the nearest pixel outside the area, exact below
+//     cap2 and cap2 above it: a column pass counting pixels up and down (cut
+//     at gc, the distance whose square reaches cap2), then per row the lower
+//     envelope of the parabolas of the columns nearer than gc, evaluated only
+//     within gc of them; the rest of a row is cap2 at once;
+//  2. the wide pixels (narrower than no closable opening) join their row
+//     runs, and the runs of adjacent rows, whatever they touch;
+//  3. the narrow pixels, widest first (a counting sort: their squared
+//     distances are small), each joining the parts of its processed
+//     neighbours, except that two deep parts meeting there stay apart;
+//  4. the seed's part is kept.
+// A part is a union-find tree whose root holds the part's widest squared
+// distance (union by that width), which is all the depth test needs.
+#include "GapClose.h"
+
+#include <math.h>
+#include <string.h>
+
+namespace {
+
+template <typename T> class Block {
+public:
+    Block(const GapMemory &memory, size_t count) : memory_(memory)
+    {
+        if (count <= (size_t(-1) >> 1) / sizeof(T))
+            p = static_cast<T *>(memory.alloc(count ? count * sizeof(T) : 1, memory.user));
+    }
+    ~Block()
+    {
+        if (p) memory_.release(p, memory_.user);
+    }
+    Block(const Block &) = delete;
+    Block &operator=(const Block &) = delete;
+    T *p = nullptr;
+
+private:
+    const GapMemory &memory_;
+};
+
+bool Bit(const uint32_t *row, int x) { return (row[x >> 5] >> (x & 31)) & 1; }
+
+// Bounding box of the set bits, [x0, x1) x [y0, y1); false when none is set.
+bool SetBox(const uint32_t *bits, int rowWords, int width, int height, int box[4])
+{
+    int x0 = width, x1 = 0, y0 = height, y1 = 0;
+    for (int y = 0; y < height; ++y) {
+        const uint32_t *row = bits + size_t(y) * rowWords;
+        int first = -1, last = -1;
+        for (int i = 0; i < rowWords; ++i)
+            if (row[i]) {
+                if (first < 0) first = (i << 5) + __builtin_ctz(row[i]);
+                last = (i << 5) + 31 - __builtin_clz(row[i]);
+            }
+        if (first < 0) continue;
+        if (first < x0) x0 = first;
+        if (last + 1 > x1) x1 = last + 1;
+        if (y < y0) y0 = y;
+        y1 = y + 1;
+    }
+    box[0] = x0, box[1] = y0, box[2] = x1, box[3] = y1;
+    return x1 > x0;
+}
+
+class Parts {
+public:
+    Parts(int32_t *parent, uint16_t *width) : parent_(parent), width_(width) {}
+    int32_t Find(int32_t x)
+    {
+        while (parent_[x] != x) {
+            parent_[x] = parent_[parent_[x]];
+            x = parent_[x];
+        }
+        return x;
+    }
+    // Roots only; the wider part's root stays root.
+    int32_t Join(int32_t a, int32_t b)
+    {
+        if (a == b) return a;
+        if (width_[a] < width_[b] || (width_[a] == width_[b] && b < a)) {
+            int32_t t = a;
+            a = b;
+            b = t;
+        }
+        parent_[b] = a;
+        return a;
+    }
+
+private:
+    int32_t *parent_;
+    uint16_t *width_;
+};
+
+} // namespace
+
+bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, int seedY, int gap,
+               const GapMemory &memory)
+{
+    if (gap <= 0 || width <= 0 || height <= 0) return true;
+    if (gap > kGapCloseMax) gap = kGapCloseMax;
+    if (seedX < 0 || seedY < 0 || seedX >= width || seedY >= height) return true;
+    if (!Bit(bits + size_t(seedY) * rowWords, seedX)) return true;
+    int box[4];
+    if (!SetBox(bits, rowWords, width, height, box)) return true;
+    const int x0 = box[0] > 0 ? box[0] - 1 : 0, y0 = box[1] > 0 ? box[1] - 1 : 0;
+    const int x1 = box[2] < width ? box[2] + 1 : width, y1 = box[3] < height ? box[3] + 1 : height;
+    const int ww = x1 - x0, wh = y1 - y0;
+    const size_t n = size_t(ww) * size_t(wh);
+    if (n / size_t(ww) != size_t(wh) || n > 0x7FFFFFFF) return false;
+
+    // A pixel is narrow when 4 d2 <= narrow4; d2 is exact below cap2, which
+    // lies kGapDepth beyond the widest narrow pixel so that a wide part's
+    // depth is never cut short.
+    const int narrow4 = (gap + 2) * (gap + 2);
+    const int narrowMax = narrow4 / 4;
+    const double capD = (gap + 2) / 2.0 + kGapDepth;
+    const int cap2 = int(capD * capD) + 1;
+    int gc = 1;
+    while (gc * gc < cap2) ++gc;
+
+    Block<uint16_t> dist(memory, n);
+    Block<int32_t> parent(memory, n);
+    Block<uint8_t> in(memory, size_t(ww));
+    Block<uint16_t> column(memory, size_t(ww));
+    Block<int32_t> sites(memory, size_t(ww) * 4 + 4);
+    Block<double> cuts(memory, size_t(ww) + 2);
+    Block<int32_t> count(memory, size_t(narrowMax) + 2);
+    Block<float> root(memory, size_t(cap2) + 1);
+    if (!dist.p || !parent.p || !in.p || !column.p || !sites.p || !cuts.p || !count.p || !root.p) return false;
+    uint16_t *D = dist.p;
+    int32_t *P = parent.p;
+    for (int v = 0; v <= cap2; ++v) root.p[v] = float(sqrt(double(v)));
+
+    auto unpack = [&](int wy) {
+        const uint32_t *row = bits + size_t(y0 + wy) * rowWords;
+        for (int wx = 0; wx < ww; ++wx) in.p[wx] = uint8_t(Bit(row, x0 + wx));
+    };
+
+    // 1. Column pass: distance up, then down, in pixels, cut at gc.
+    for (int wy = 0; wy < wh; ++wy) {
+        unpack(wy);
+        uint16_t *row = D + size_t(wy) * ww;
+        const uint16_t *above = wy ? row - ww : nullptr;
+        for (int wx = 0; wx < ww; ++wx) {
+            int up = above ? above[wx] + 1 : gc;
+            row[wx] = in.p[wx] ? uint16_t(up < gc ? up : gc) : 0;
+        }
+    }
+    for (int wy = wh - 2; wy >= 0; --wy) {
+        uint16_t *row = D + size_t(wy) * ww;
+        const uint16_t *below = row + ww;
+        for (int wx = 0; wx < ww; ++wx) {
+            uint16_t down = uint16_t(below[wx] + 1);
+            if (down < row[wx]) row[wx] = down;
+        }
+    }
+
+    // Row pass, then the wide runs and the narrow counts row by row.
+    int32_t *v = sites.p;                // envelope columns
+    int32_t *runs = sites.p + ww + 1;    // this row's wide runs: start, end
+    int32_t *prevRuns = runs + ww + 1;   // the row above's (half the room each)
+    int prevCount = 0;
+    double *z = cuts.p;
+    memset(count.p, 0, (size_t(narrowMax) + 2) * sizeof(int32_t));
+    Parts parts(P, D);
+    size_t narrowCount = 0;
+    for (int wy = 0; wy < wh; ++wy) {
+        uint16_t *row = D + size_t(wy) * ww;
+        memcpy(column.p, row, size_t(ww) * sizeof(uint16_t));
+        for (int wx = 0; wx < ww; ++wx) row[wx] = uint16_t(cap2);
+        int k = -1;
+        for (int q = 0; q < ww; ++q) {
+            const int g = column.p[q];
+            if (g >= gc) continue;
+            const double fq = double(g) * g + double(q) * q;
+            if (k < 0) {
+                v[k = 0] = q;
+                z[0] = -1e300;
+                z[1] = 1e300;
+                continue;
+            }
+            double s;
+            // z[0] is below every cut, so the first column is never dropped.
+            for (;;) {
+                const int p = v[k], gp = column.p[p];
+                s = (fq - (double(gp) * gp + double(p) * p)) / (2.0 * (q - p));
+                if (s > z[k]) break;
+                --k;
+            }
+            v[++k] = q;
+            z[k] = s;
+            z[k + 1] = 1e300;
+        }
+        if (k >= 0) {
+            // Evaluate within gc of the envelope's columns only.
+            int e = 0, from = 0;
+            for (int j = 0; j <= k; ++j) {
+                int lo = v[j] - gc + 1, hi = v[j] + gc;
+                if (lo < from) lo = from;
+                if (lo < 0) lo = 0;
+                if (hi > ww) hi = ww;
+                for (int x = lo; x < hi; ++x) {
+                    while (e < k && z[e + 1] < x) ++e;
+                    const int dx = x - v[e], g = column.p[v[e]];
+                    const int d2 = dx * dx + g * g;
+                    if (d2 < cap2) row[x] = uint16_t(d2);
+                }
+                if (hi > from) from = hi;
+            }
+        }
+
+        // 2. Wide runs, joined to the runs above that they touch.
+        unpack(wy);
+        int32_t *P0 = P + size_t(wy) * ww;
+        int runCount = 0;
+        for (int wx = 0; wx < ww;) {
+            if (!in.p[wx] || 4 * int(row[wx]) <= narrow4) {
+                P0[wx] = -1;
+                if (in.p[wx]) {
+                    ++count.p[row[wx]];
+                    ++narrowCount;
+                }
+                ++wx;
+                continue;
+            }
+            const int a = wx;
+            const int32_t r = int32_t(size_t(wy) * ww + a);
+            uint16_t widest = 0;
+            while (wx < ww && in.p[wx] && 4 * int(row[wx]) > narrow4) {
+                P0[wx] = r;
+                if (row[wx] > widest) widest = row[wx];
+                ++wx;
+            }
+            // The run's root holds its widest distance; its own is no longer
+            // needed (a wide pixel is never tested as narrow).
+            row[a] = widest;
+            runs[2 * runCount] = a;
+            runs[2 * runCount + 1] = wx;
+            ++runCount;
+        }
+        if (wy > 0) {
+            int j = 0;
+            for (int i = 0; i < runCount; ++i) {
+                const int a = runs[2 * i], b = runs[2 * i + 1];
+                while (j < prevCount && prevRuns[2 * j + 1] <= a) ++j;
+                for (int t = j; t < prevCount && prevRuns[2 * t] < b; ++t) {
+                    int32_t above = int32_t(size_t(wy - 1) * ww + prevRuns[2 * t]);
+                    parts.Join(parts.Find(int32_t(size_t(wy) * ww + a)), parts.Find(above));
+                }
+            }
+        }
+        int32_t *swap = prevRuns;
+        prevRuns = runs;
+        runs = swap;
+        prevCount = runCount;
+    }
+
+    // 3. Narrow pixels, widest first.
+    Block<int32_t> order(memory, narrowCount);
+    if (!order.p) return false;
+    {
+        int32_t at = 0;
+        for (int d = narrowMax; d >= 1; --d) {
+            int32_t c = count.p[d];
+            count.p[d] = at;
+            at += c;
+        }
+        for (int wy = 0; wy < wh; ++wy) {
+            const uint16_t *row = D + size_t(wy) * ww;
+            const int32_t *P0 = P + size_t(wy) * ww;
+            for (int wx = 0; wx < ww; ++wx)
+                if (P0[wx] < 0 && row[wx] > 0) order.p[count.p[row[wx]]++] = int32_t(size_t(wy) * ww + wx);
+        }
+    }
+    const float depth = float(kGapDepth);
+    for (size_t i = 0; i < narrowCount; ++i) {
+        const int32_t p = order.p[i];
+        const int wx = int(p % ww), wy = int(p / ww);
+        const float here = root.p[D[p]];
+        int32_t nb[4];
+        int m = 0;
+        if (wy > 0) nb[m++] = p - ww;
+        if (wy + 1 < wh) nb[m++] = p + ww;
+        if (wx > 0) nb[m++] = p - 1;
+        if (wx + 1 < ww) nb[m++] = p + 1;
+        int32_t cur = -1;
+        for (int j = 0; j < m; ++j) {
+            if (P[nb[j]] < 0) continue;
+            const int32_t r = parts.Find(nb[j]);
+            if (cur < 0 || r == cur) {
+                cur = r;
+                continue;
+            }
+            // Two parts, each wider than this point by the depth: the
+            // narrowest place of an opening, which stays shut.
+            if (root.p[D[cur]] - here >= depth && root.p[D[r]] - here >= depth) continue;
+            cur = parts.Join(cur, r);
+        }
+        P[p] = cur < 0 ? p : cur;
+    }
+
+    // 4. The seed's part.
+    const int32_t seedRoot = parts.Find(int32_t(size_t(seedY - y0) * ww + (seedX - x0)));
+    for (int wy = 0; wy < wh; ++wy) {
+        uint32_t *row = bits + size_t(y0 + wy) * rowWords;
+        const int32_t *P0 = P + size_t(wy) * ww;
+        int32_t lastParent = -1;
+        bool lastKeep = true;
+        for (int wx = 0; wx < ww; ++wx) {
+            const int32_t q = P0[wx];
+            if (q < 0) continue; // outside the area
+            if (q != lastParent) {
+                lastParent = q;
+                lastKeep = parts.Find(q) == seedRoot;
+            }
+            if (!lastKeep) {
+                const int x = x0 + wx;
+                row[x >> 5] &= ~(1u << (x & 31));
+            }
+        }
+    }
+    return true;
+}
