@@ -2,16 +2,22 @@
 // bounding box grown by one pixel (the window: its outer pixels outside the
 // area are the nearest blockers of every pixel inside):
 //  1. squared distance to the nearest pixel outside the area, exact below
-//     cap2 and cap2 above it: a column pass counting pixels up and down (cut
-//     at gc, the distance whose square reaches cap2), then per row the lower
-//     envelope of the parabolas of the columns nearer than gc, evaluated only
-//     within gc of them; the rest of a row is cap2 at once;
+//     cap2 and cap2 above it, with the offset to that pixel: a column pass
+//     counting pixels up and down (cut at gc, the distance whose square
+//     reaches cap2), then per row the lower envelope of the parabolas of the
+//     columns nearer than gc, evaluated only within gc of them; the rest of a
+//     row is cap2 at once;
 //  2. the wide pixels (narrower than no closable opening) join their row
 //     runs, and the runs of adjacent rows, whatever they touch;
 //  3. the narrow pixels, widest first (a counting sort: their squared
 //     distances are small), each joining the parts of its processed
-//     neighbours, except that two deep parts meeting there stay apart;
-//  4. the seed's part is kept.
+//     neighbours, except that two deep parts meeting there stay apart: that
+//     pixel lies in an opening;
+//  4. each such opening is shut by the line between the two blockers nearest
+//     to it on either side (the nearest blockers of its pixel and of the
+//     pixels around it, taken as far apart as they are): its narrowest line;
+//  5. a plain flood from the seed over the area less those lines, and the
+//     lines' pixels beside it: the fill reaches up to each line.
 // A part is a union-find tree whose root holds the part's widest squared
 // distance (union by that width), which is all the depth test needs.
 #include "GapClose.h"
@@ -93,6 +99,87 @@ private:
     uint16_t *width_;
 };
 
+// Bits of a window, one row of rowWords words per window row.
+struct BitPlane {
+    uint32_t *bits = nullptr;
+    int rowWords = 0;
+    bool Get(int x, int y) const { return (bits[size_t(y) * rowWords + (x >> 5)] >> (x & 31)) & 1; }
+    void Set(int x, int y) { bits[size_t(y) * rowWords + (x >> 5)] |= 1u << (x & 31); }
+    void Clear(int x, int y) { bits[size_t(y) * rowWords + (x >> 5)] &= ~(1u << (x & 31)); }
+};
+
+// A growing stack of row spans [x0, x1) of row y.
+class SpanStack {
+public:
+    explicit SpanStack(const GapMemory &memory) : memory_(memory) {}
+    ~SpanStack()
+    {
+        if (items_) memory_.release(items_, memory_.user);
+    }
+    SpanStack(const SpanStack &) = delete;
+    SpanStack &operator=(const SpanStack &) = delete;
+    bool Push(int y, int x0, int x1)
+    {
+        if (count_ == capacity_) {
+            size_t grown = capacity_ ? capacity_ * 2 : 1024;
+            int32_t *more = static_cast<int32_t *>(memory_.alloc(grown * 3 * sizeof(int32_t), memory_.user));
+            if (!more) return false;
+            if (items_) {
+                memcpy(more, items_, count_ * 3 * sizeof(int32_t));
+                memory_.release(items_, memory_.user);
+            }
+            items_ = more;
+            capacity_ = grown;
+        }
+        int32_t *it = items_ + 3 * count_++;
+        it[0] = y, it[1] = x0, it[2] = x1;
+        return true;
+    }
+    bool Pop(int *y, int *x0, int *x1)
+    {
+        if (!count_) return false;
+        const int32_t *it = items_ + 3 * --count_;
+        *y = it[0], *x0 = it[1], *x1 = it[2];
+        return true;
+    }
+
+private:
+    const GapMemory &memory_;
+    int32_t *items_ = nullptr;
+    size_t count_ = 0, capacity_ = 0;
+};
+
+// The pixels of open 4-connected to (sx, sy) into reached (a span flood).
+bool Flood(const BitPlane &open, BitPlane &reached, int ww, int wh, int sx, int sy, const GapMemory &memory)
+{
+    auto free = [&](int x, int y) { return open.Get(x, y) && !reached.Get(x, y); };
+    SpanStack stack(memory);
+    int a = sx, b = sx + 1;
+    while (a > 0 && free(a - 1, sy)) --a;
+    while (b < ww && free(b, sy)) ++b;
+    for (int x = a; x < b; ++x) reached.Set(x, sy);
+    if (!stack.Push(sy, a, b)) return false;
+    int y, x0, x1;
+    while (stack.Pop(&y, &x0, &x1)) {
+        for (int ny = y - 1; ny <= y + 1; ny += 2) {
+            if (ny < 0 || ny >= wh) continue;
+            for (int x = x0; x < x1;) {
+                if (!free(x, ny)) {
+                    ++x;
+                    continue;
+                }
+                int l = x, r = x + 1;
+                while (l > 0 && free(l - 1, ny)) --l;
+                while (r < ww && free(r, ny)) ++r;
+                for (int k = l; k < r; ++k) reached.Set(k, ny);
+                if (!stack.Push(ny, l, r)) return false;
+                x = r;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, int seedY, int gap,
@@ -119,18 +206,24 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
     const int cap2 = int(capD * capD) + 1;
     int gc = 1;
     while (gc * gc < cap2) ++gc;
+    const int planeWords = (ww + 31) / 32;
 
     Block<uint16_t> dist(memory, n);
     Block<int32_t> parent(memory, n);
+    Block<int16_t> nearest(memory, n);
     Block<uint8_t> in(memory, size_t(ww));
     Block<uint16_t> column(memory, size_t(ww));
     Block<int32_t> sites(memory, size_t(ww) * 4 + 4);
     Block<double> cuts(memory, size_t(ww) + 2);
     Block<int32_t> count(memory, size_t(narrowMax) + 2);
     Block<float> root(memory, size_t(cap2) + 1);
-    if (!dist.p || !parent.p || !in.p || !column.p || !sites.p || !cuts.p || !count.p || !root.p) return false;
+    Block<uint32_t> planes(memory, size_t(planeWords) * wh * 2);
+    if (!dist.p || !parent.p || !nearest.p || !in.p || !column.p || !sites.p || !cuts.p || !count.p || !root.p ||
+        !planes.p)
+        return false;
     uint16_t *D = dist.p;
     int32_t *P = parent.p;
+    int16_t *F = nearest.p; // offset to the nearest blocker: dx in the low byte, dy in the high
     for (int v = 0; v <= cap2; ++v) root.p[v] = float(sqrt(double(v)));
 
     auto unpack = [&](int wy) {
@@ -138,13 +231,15 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
         for (int wx = 0; wx < ww; ++wx) in.p[wx] = uint8_t(Bit(row, x0 + wx));
     };
 
-    // 1. Column pass: distance up, then down, in pixels, cut at gc.
+    // 1. Column pass: distance up, then down (bit 15 set: the blocker lies
+    // below), in pixels, cut at gc.
+    const uint16_t kBelow = 0x8000, kCount = 0x7FFF;
     for (int wy = 0; wy < wh; ++wy) {
         unpack(wy);
         uint16_t *row = D + size_t(wy) * ww;
         const uint16_t *above = wy ? row - ww : nullptr;
         for (int wx = 0; wx < ww; ++wx) {
-            int up = above ? above[wx] + 1 : gc;
+            int up = above ? (above[wx] & kCount) + 1 : gc;
             row[wx] = in.p[wx] ? uint16_t(up < gc ? up : gc) : 0;
         }
     }
@@ -152,8 +247,8 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
         uint16_t *row = D + size_t(wy) * ww;
         const uint16_t *below = row + ww;
         for (int wx = 0; wx < ww; ++wx) {
-            uint16_t down = uint16_t(below[wx] + 1);
-            if (down < row[wx]) row[wx] = down;
+            const int down = (below[wx] & kCount) + 1;
+            if (down < (row[wx] & kCount)) row[wx] = uint16_t(down | kBelow);
         }
     }
 
@@ -168,11 +263,12 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
     size_t narrowCount = 0;
     for (int wy = 0; wy < wh; ++wy) {
         uint16_t *row = D + size_t(wy) * ww;
+        int16_t *near = F + size_t(wy) * ww;
         memcpy(column.p, row, size_t(ww) * sizeof(uint16_t));
         for (int wx = 0; wx < ww; ++wx) row[wx] = uint16_t(cap2);
         int k = -1;
         for (int q = 0; q < ww; ++q) {
-            const int g = column.p[q];
+            const int g = column.p[q] & kCount;
             if (g >= gc) continue;
             const double fq = double(g) * g + double(q) * q;
             if (k < 0) {
@@ -181,10 +277,10 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
                 z[1] = 1e300;
                 continue;
             }
-            double s;
             // z[0] is below every cut, so the first column is never dropped.
+            double s;
             for (;;) {
-                const int p = v[k], gp = column.p[p];
+                const int p = v[k], gp = column.p[p] & kCount;
                 s = (fq - (double(gp) * gp + double(p) * p)) / (2.0 * (q - p));
                 if (s > z[k]) break;
                 --k;
@@ -203,9 +299,14 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
                 if (hi > ww) hi = ww;
                 for (int x = lo; x < hi; ++x) {
                     while (e < k && z[e + 1] < x) ++e;
-                    const int dx = x - v[e], g = column.p[v[e]];
+                    const uint16_t c = column.p[v[e]];
+                    const int dx = v[e] - x, g = c & kCount;
                     const int d2 = dx * dx + g * g;
-                    if (d2 < cap2) row[x] = uint16_t(d2);
+                    if (d2 < cap2) {
+                        row[x] = uint16_t(d2);
+                        const int dy = c & kBelow ? g : -g;
+                        near[x] = int16_t(uint16_t(uint8_t(int8_t(dx))) | uint16_t(uint8_t(int8_t(dy))) << 8);
+                    }
                 }
                 if (hi > from) from = hi;
             }
@@ -274,6 +375,10 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
                 if (P0[wx] < 0 && row[wx] > 0) order.p[count.p[row[wx]]++] = int32_t(size_t(wy) * ww + wx);
         }
     }
+    // The pixels where two deep parts met, kept in the order array's front
+    // (it is read from the front, and there are never more of them than
+    // pixels read so far).
+    size_t splits = 0;
     const float depth = float(kGapDepth);
     for (size_t i = 0; i < narrowCount; ++i) {
         const int32_t p = order.p[i];
@@ -286,6 +391,7 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
         if (wx > 0) nb[m++] = p - 1;
         if (wx + 1 < ww) nb[m++] = p + 1;
         int32_t cur = -1;
+        bool split = false;
         for (int j = 0; j < m; ++j) {
             if (P[nb[j]] < 0) continue;
             const int32_t r = parts.Find(nb[j]);
@@ -295,29 +401,72 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
             }
             // Two parts, each wider than this point by the depth: the
             // narrowest place of an opening, which stays shut.
-            if (root.p[D[cur]] - here >= depth && root.p[D[r]] - here >= depth) continue;
+            if (root.p[D[cur]] - here >= depth && root.p[D[r]] - here >= depth) {
+                split = true;
+                continue;
+            }
             cur = parts.Join(cur, r);
         }
         P[p] = cur < 0 ? p : cur;
+        if (split) order.p[splits++] = p;
     }
 
-    // 4. The seed's part.
-    const int32_t seedRoot = parts.Find(int32_t(size_t(seedY - y0) * ww + (seedX - x0)));
+    // 4. The lines that shut the openings, cleared from a copy of the area.
+    BitPlane open = {planes.p, planeWords}, reached = {planes.p + size_t(planeWords) * wh, planeWords};
+    memset(planes.p, 0, size_t(planeWords) * wh * 2 * sizeof(uint32_t));
     for (int wy = 0; wy < wh; ++wy) {
-        uint32_t *row = bits + size_t(y0 + wy) * rowWords;
-        const int32_t *P0 = P + size_t(wy) * ww;
-        int32_t lastParent = -1;
-        bool lastKeep = true;
-        for (int wx = 0; wx < ww; ++wx) {
-            const int32_t q = P0[wx];
-            if (q < 0) continue; // outside the area
-            if (q != lastParent) {
-                lastParent = q;
-                lastKeep = parts.Find(q) == seedRoot;
+        const uint16_t *row = D + size_t(wy) * ww;
+        for (int wx = 0; wx < ww; ++wx)
+            if (row[wx]) open.Set(wx, wy);
+    }
+    const int longest = 2 * (gap + 3);
+    for (size_t i = 0; i < splits; ++i) {
+        const int32_t p = order.p[i];
+        const int px = int(p % ww), py = int(p / ww);
+        // The blockers nearest to the pixel and to its neighbours (a
+        // neighbour that blocks is its own).
+        int bx[5], by[5], c = 0;
+        for (int j = 0; j < 5; ++j) {
+            const int qx = px + (j == 1) - (j == 2), qy = py + (j == 3) - (j == 4);
+            if (qx < 0 || qy < 0 || qx >= ww || qy >= wh) continue;
+            const size_t q = size_t(qy) * ww + qx;
+            if (D[q] == 0) {
+                bx[c] = qx, by[c++] = qy;
+            } else if (D[q] < cap2) {
+                bx[c] = qx + int8_t(F[q] & 0xFF), by[c++] = qy + int8_t(uint16_t(F[q]) >> 8);
             }
-            if (!lastKeep) {
+        }
+        int best = 0, ba = 0, bb = 0;
+        for (int a = 0; a < c; ++a)
+            for (int b = a + 1; b < c; ++b) {
+                const int dx = bx[a] - bx[b], dy = by[a] - by[b], d2 = dx * dx + dy * dy;
+                if (d2 > best) best = d2, ba = a, bb = b;
+            }
+        if (best < 2 || best > longest * longest) continue;
+        // The line between them, 8-connected: no 4-connected path crosses it.
+        const int ax = bx[ba], ay = by[ba], ex = bx[bb], ey = by[bb];
+        const int steps = abs(ex - ax) > abs(ey - ay) ? abs(ex - ax) : abs(ey - ay);
+        for (int t = 0; t <= steps; ++t) {
+            const int x = ax + int(lround(double(ex - ax) * t / steps)), y = ay + int(lround(double(ey - ay) * t / steps));
+            if (x >= 0 && y >= 0 && x < ww && y < wh) open.Clear(x, y);
+        }
+    }
+
+    // 5. The seed's side of the lines, and the lines beside it.
+    const int sx = seedX - x0, sy = seedY - y0;
+    open.Set(sx, sy);
+    if (!Flood(open, reached, ww, wh, sx, sy, memory)) return false;
+    for (int wy = 0; wy < wh; ++wy) {
+        const uint16_t *row = D + size_t(wy) * ww;
+        uint32_t *out = bits + size_t(y0 + wy) * rowWords;
+        for (int wx = 0; wx < ww; ++wx) {
+            if (!row[wx] || reached.Get(wx, wy)) continue;
+            const bool line = !open.Get(wx, wy);
+            const bool beside = line && ((wx > 0 && reached.Get(wx - 1, wy)) || (wx + 1 < ww && reached.Get(wx + 1, wy)) ||
+                                         (wy > 0 && reached.Get(wx, wy - 1)) || (wy + 1 < wh && reached.Get(wx, wy + 1)));
+            if (!beside) {
                 const int x = x0 + wx;
-                row[x >> 5] &= ~(1u << (x & 31));
+                out[x >> 5] &= ~(1u << (x & 31));
             }
         }
     }
