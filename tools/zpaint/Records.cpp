@@ -93,6 +93,7 @@ const FieldDef kRegion[] = {
     FIELD(PntRegionProps, lowerTolerance, Tolerance, PNT_REGION_MASK_LOWER_TOLERANCE),
     FIELD(PntRegionProps, cornerWidth, Int, PNT_REGION_MASK_CORNER_WIDTH),
     FIELD(PntRegionProps, cornerHeight, Int, PNT_REGION_MASK_CORNER_HEIGHT),
+    FIELD(PntRegionProps, gapSize, Int, PNT_REGION_MASK_GAP_SIZE),
     END,
 };
 
@@ -108,6 +109,7 @@ const FieldDef kFill[] = {
     FIELD(PntFillProps, lowerTolerance, Tolerance, PNT_FILL_MASK_LOWER_TOLERANCE),
     FIELD(PntFillProps, transparency, Int, PNT_FILL_MASK_TRANSPARENCY),
     FIELD(PntFillProps, textureBitmap, Bitmap, PNT_FILL_MASK_TEXTURE),
+    FIELD(PntFillProps, gapSize, Int, PNT_FILL_MASK_GAP_SIZE),
     END,
 };
 
