@@ -103,7 +103,6 @@ private:
 struct BitPlane {
     uint32_t *bits = nullptr;
     int rowWords = 0;
-    bool Get(int x, int y) const { return (bits[size_t(y) * rowWords + (x >> 5)] >> (x & 31)) & 1; }
     void Set(int x, int y) { bits[size_t(y) * rowWords + (x >> 5)] |= 1u << (x & 31); }
     void Clear(int x, int y) { bits[size_t(y) * rowWords + (x >> 5)] &= ~(1u << (x & 31)); }
 };
@@ -149,36 +148,92 @@ private:
     size_t count_ = 0, capacity_ = 0;
 };
 
-// The pixels of open 4-connected to (sx, sy) into reached (a span flood).
-bool Flood(const BitPlane &open, BitPlane &reached, int ww, int wh, int sx, int sy, const GapMemory &memory)
-{
-    auto free = [&](int x, int y) { return open.Get(x, y) && !reached.Get(x, y); };
-    SpanStack stack(memory);
-    int a = sx, b = sx + 1;
-    while (a > 0 && free(a - 1, sy)) --a;
-    while (b < ww && free(b, sy)) ++b;
-    for (int x = a; x < b; ++x) reached.Set(x, sy);
-    if (!stack.Push(sy, a, b)) return false;
-    int y, x0, x1;
-    while (stack.Pop(&y, &x0, &x1)) {
-        for (int ny = y - 1; ny <= y + 1; ny += 2) {
-            if (ny < 0 || ny >= wh) continue;
-            for (int x = x0; x < x1;) {
-                if (!free(x, ny)) {
-                    ++x;
-                    continue;
+// The pixels of open 4-connected to (sx, sy) into reached: a span flood
+// that finds its runs a word at a time.
+class PlaneFlood {
+public:
+    PlaneFlood(const BitPlane &open, BitPlane &reached, int ww) : open_(open), reached_(reached), ww_(ww) {}
+
+    bool Run(int wh, int sx, int sy, const GapMemory &memory)
+    {
+        SpanStack stack(memory);
+        int a = RunStart(sy, sx), b = RunEnd(sy, sx);
+        Mark(sy, a, b);
+        if (!stack.Push(sy, a, b)) return false;
+        int y, x0, x1;
+        while (stack.Pop(&y, &x0, &x1)) {
+            for (int ny = y - 1; ny <= y + 1; ny += 2) {
+                if (ny < 0 || ny >= wh) continue;
+                for (int x = Next(ny, x0, x1); x < x1; x = Next(ny, b, x1)) {
+                    a = x == x0 ? RunStart(ny, x) : x;
+                    b = RunEnd(ny, x);
+                    Mark(ny, a, b);
+                    if (!stack.Push(ny, a, b)) return false;
                 }
-                int l = x, r = x + 1;
-                while (l > 0 && free(l - 1, ny)) --l;
-                while (r < ww && free(r, ny)) ++r;
-                for (int k = l; k < r; ++k) reached.Set(k, ny);
-                if (!stack.Push(ny, l, r)) return false;
-                x = r;
             }
         }
+        return true;
     }
-    return true;
-}
+
+private:
+    uint32_t Free(int y, int i) const
+    {
+        const size_t k = size_t(y) * open_.rowWords + i;
+        return open_.bits[k] & ~reached_.bits[k];
+    }
+    // First free pixel of row y in [x, limit), or limit.
+    int Next(int y, int x, int limit) const
+    {
+        if (x >= limit) return limit;
+        int i = x >> 5;
+        uint32_t w = Free(y, i) & (~0u << (x & 31));
+        while (!w) {
+            if ((++i << 5) >= limit) return limit;
+            w = Free(y, i);
+        }
+        const int r = (i << 5) + __builtin_ctz(w);
+        return r < limit ? r : limit;
+    }
+    int RunEnd(int y, int x) const
+    {
+        int i = x >> 5;
+        uint32_t w = ~Free(y, i) & (~0u << (x & 31));
+        while (!w) {
+            if (++i >= open_.rowWords) return ww_;
+            w = ~Free(y, i);
+        }
+        const int r = (i << 5) + __builtin_ctz(w);
+        return r < ww_ ? r : ww_;
+    }
+    int RunStart(int y, int x) const
+    {
+        int i = x >> 5;
+        const int b = x & 31;
+        uint32_t w = b ? ~Free(y, i) & ((1u << b) - 1) : 0;
+        while (!w) {
+            if (--i < 0) return 0;
+            w = ~Free(y, i);
+        }
+        return (i << 5) + 32 - __builtin_clz(w);
+    }
+    void Mark(int y, int a, int b)
+    {
+        uint32_t *row = reached_.bits + size_t(y) * reached_.rowWords;
+        const int i = a >> 5, j = (b - 1) >> 5;
+        const uint32_t first = ~0u << (a & 31), last = ~0u >> (31 - ((b - 1) & 31));
+        if (i == j) {
+            row[i] |= first & last;
+            return;
+        }
+        row[i] |= first;
+        for (int k = i + 1; k < j; ++k) row[k] = ~0u;
+        row[j] |= last;
+    }
+
+    const BitPlane &open_;
+    BitPlane &reached_;
+    int ww_;
+};
 
 } // namespace
 
@@ -191,7 +246,10 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
     if (!Bit(bits + size_t(seedY) * rowWords, seedX)) return true;
     int box[4];
     if (!SetBox(bits, rowWords, width, height, box)) return true;
-    const int x0 = box[0] > 0 ? box[0] - 1 : 0, y0 = box[1] > 0 ? box[1] - 1 : 0;
+    // x0 on a word's first bit, so that the window's rows are whole words
+    // of the area's (the pixels further left are blockers as much as the
+    // one beside the box).
+    const int x0 = (box[0] > 0 ? box[0] - 1 : 0) & ~31, y0 = box[1] > 0 ? box[1] - 1 : 0;
     const int x1 = box[2] < width ? box[2] + 1 : width, y1 = box[3] < height ? box[3] + 1 : height;
     const int ww = x1 - x0, wh = y1 - y0;
     const size_t n = size_t(ww) * size_t(wh);
@@ -211,14 +269,13 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
     Block<uint16_t> dist(memory, n);
     Block<int32_t> parent(memory, n);
     Block<int16_t> nearest(memory, n);
-    Block<uint8_t> in(memory, size_t(ww));
     Block<uint16_t> column(memory, size_t(ww));
     Block<int32_t> sites(memory, size_t(ww) * 4 + 4);
     Block<double> cuts(memory, size_t(ww) + 2);
     Block<int32_t> count(memory, size_t(narrowMax) + 2);
     Block<float> root(memory, size_t(cap2) + 1);
     Block<uint32_t> planes(memory, size_t(planeWords) * wh * 2);
-    if (!dist.p || !parent.p || !nearest.p || !in.p || !column.p || !sites.p || !cuts.p || !count.p || !root.p ||
+    if (!dist.p || !parent.p || !nearest.p || !column.p || !sites.p || !cuts.p || !count.p || !root.p ||
         !planes.p)
         return false;
     uint16_t *D = dist.p;
@@ -226,21 +283,34 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
     int16_t *F = nearest.p; // offset to the nearest blocker: dx in the low byte, dy in the high
     for (int v = 0; v <= cap2; ++v) root.p[v] = float(sqrt(double(v)));
 
-    auto unpack = [&](int wy) {
-        const uint32_t *row = bits + size_t(y0 + wy) * rowWords;
-        for (int wx = 0; wx < ww; ++wx) in.p[wx] = uint8_t(Bit(row, x0 + wx));
-    };
+    // Word i of window row wy of the area.
+    auto area = [&](int wy) { return bits + size_t(y0 + wy) * rowWords + (x0 >> 5); };
 
     // 1. Column pass: distance up, then down (bit 15 set: the blocker lies
     // below), in pixels, cut at gc.
     const uint16_t kBelow = 0x8000, kCount = 0x7FFF;
     for (int wy = 0; wy < wh; ++wy) {
-        unpack(wy);
+        const uint32_t *words = area(wy);
         uint16_t *row = D + size_t(wy) * ww;
         const uint16_t *above = wy ? row - ww : nullptr;
-        for (int wx = 0; wx < ww; ++wx) {
-            int up = above ? (above[wx] & kCount) + 1 : gc;
-            row[wx] = in.p[wx] ? uint16_t(up < gc ? up : gc) : 0;
+        for (int i = 0; i < planeWords; ++i) {
+            const uint32_t w = words[i];
+            const int from = i << 5, to = from + 32 < ww ? from + 32 : ww;
+            if (w == 0) {
+                for (int wx = from; wx < to; ++wx) row[wx] = 0;
+            } else if (!above) {
+                for (int wx = from; wx < to; ++wx) row[wx] = uint16_t((w >> (wx - from)) & 1 ? gc : 0);
+            } else if (w == ~0u) {
+                for (int wx = from; wx < to; ++wx) {
+                    const int up = (above[wx] & kCount) + 1;
+                    row[wx] = uint16_t(up < gc ? up : gc);
+                }
+            } else {
+                for (int wx = from; wx < to; ++wx) {
+                    const int up = (above[wx] & kCount) + 1;
+                    row[wx] = (w >> (wx - from)) & 1 ? uint16_t(up < gc ? up : gc) : 0;
+                }
+            }
         }
     }
     for (int wy = wh - 2; wy >= 0; --wy) {
@@ -312,14 +382,14 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
             }
         }
 
-        // 2. Wide runs, joined to the runs above that they touch.
-        unpack(wy);
+        // 2. Wide runs, joined to the runs above that they touch (column
+        // still holds the column pass: 0 for a blocker).
         int32_t *P0 = P + size_t(wy) * ww;
         int runCount = 0;
         for (int wx = 0; wx < ww;) {
-            if (!in.p[wx] || 4 * int(row[wx]) <= narrow4) {
+            if (!column.p[wx] || 4 * int(row[wx]) <= narrow4) {
                 P0[wx] = -1;
-                if (in.p[wx]) {
+                if (column.p[wx]) {
                     ++count.p[row[wx]];
                     ++narrowCount;
                 }
@@ -329,7 +399,7 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
             const int a = wx;
             const int32_t r = int32_t(size_t(wy) * ww + a);
             uint16_t widest = 0;
-            while (wx < ww && in.p[wx] && 4 * int(row[wx]) > narrow4) {
+            while (wx < ww && column.p[wx] && 4 * int(row[wx]) > narrow4) {
                 P0[wx] = r;
                 if (row[wx] > widest) widest = row[wx];
                 ++wx;
@@ -413,12 +483,8 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
 
     // 4. The lines that shut the openings, cleared from a copy of the area.
     BitPlane open = {planes.p, planeWords}, reached = {planes.p + size_t(planeWords) * wh, planeWords};
-    memset(planes.p, 0, size_t(planeWords) * wh * 2 * sizeof(uint32_t));
-    for (int wy = 0; wy < wh; ++wy) {
-        const uint16_t *row = D + size_t(wy) * ww;
-        for (int wx = 0; wx < ww; ++wx)
-            if (row[wx]) open.Set(wx, wy);
-    }
+    for (int wy = 0; wy < wh; ++wy) memcpy(open.bits + size_t(wy) * planeWords, area(wy), planeWords * sizeof(uint32_t));
+    memset(reached.bits, 0, size_t(planeWords) * wh * sizeof(uint32_t));
     const int longest = 2 * (gap + 3);
     for (size_t i = 0; i < splits; ++i) {
         const int32_t p = order.p[i];
@@ -445,29 +511,36 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
         if (best < 2 || best > longest * longest) continue;
         // The line between them, 8-connected: no 4-connected path crosses it.
         const int ax = bx[ba], ay = by[ba], ex = bx[bb], ey = by[bb];
-        const int steps = abs(ex - ax) > abs(ey - ay) ? abs(ex - ax) : abs(ey - ay);
-        for (int t = 0; t <= steps; ++t) {
-            const int x = ax + int(lround(double(ex - ax) * t / steps)), y = ay + int(lround(double(ey - ay) * t / steps));
+        const int dx = abs(ex - ax), dy = -abs(ey - ay), stepX = ax < ex ? 1 : -1, stepY = ay < ey ? 1 : -1;
+        int x = ax, y = ay, err = dx + dy;
+        for (;;) {
             if (x >= 0 && y >= 0 && x < ww && y < wh) open.Clear(x, y);
+            if (x == ex && y == ey) break;
+            const int e2 = 2 * err;
+            if (e2 >= dy) err += dy, x += stepX;
+            if (e2 <= dx) err += dx, y += stepY;
         }
     }
 
     // 5. The seed's side of the lines, and the lines beside it.
     const int sx = seedX - x0, sy = seedY - y0;
     open.Set(sx, sy);
-    if (!Flood(open, reached, ww, wh, sx, sy, memory)) return false;
+    PlaneFlood flood(open, reached, ww);
+    if (!flood.Run(wh, sx, sy, memory)) return false;
     for (int wy = 0; wy < wh; ++wy) {
-        const uint16_t *row = D + size_t(wy) * ww;
-        uint32_t *out = bits + size_t(y0 + wy) * rowWords;
-        for (int wx = 0; wx < ww; ++wx) {
-            if (!row[wx] || reached.Get(wx, wy)) continue;
-            const bool line = !open.Get(wx, wy);
-            const bool beside = line && ((wx > 0 && reached.Get(wx - 1, wy)) || (wx + 1 < ww && reached.Get(wx + 1, wy)) ||
-                                         (wy > 0 && reached.Get(wx, wy - 1)) || (wy + 1 < wh && reached.Get(wx, wy + 1)));
-            if (!beside) {
-                const int x = x0 + wx;
-                out[x >> 5] &= ~(1u << (x & 31));
-            }
+        uint32_t *out = area(wy);
+        const uint32_t *got = reached.bits + size_t(wy) * planeWords;
+        const uint32_t *up = wy ? got - planeWords : nullptr, *down = wy + 1 < wh ? got + planeWords : nullptr;
+        const uint32_t *shut = open.bits + size_t(wy) * planeWords;
+        for (int i = 0; i < planeWords; ++i) {
+            // A line's pixel beside a reached one is kept too.
+            const uint32_t line = out[i] & ~shut[i];
+            uint32_t beside = got[i] << 1 | got[i] >> 1;
+            if (i > 0) beside |= got[i - 1] >> 31;
+            if (i + 1 < planeWords) beside |= got[i + 1] << 31;
+            if (up) beside |= up[i];
+            if (down) beside |= down[i];
+            out[i] = got[i] | (line & beside);
         }
     }
     return true;
