@@ -232,7 +232,9 @@ TEST_F(GapTest, CorridorsAndCornersNarrowerThanTheGapAreFilledAndTheOpeningHolds
                     }
                 EXPECT_EQ(missed, 0);
                 EXPECT_EQ(leaked, 0);
-                if (w == 0) EXPECT_TRUE(got == plain); // nothing to close: the plain area
+                if (w == 0) {
+                    EXPECT_TRUE(got == plain); // nothing to close: the plain area
+                }
             }
 }
 
@@ -281,11 +283,49 @@ TEST_F(GapTest, BorderSearchAndFillsCloseTheSameOpenings)
     }
 }
 
+// On a host DC the search reads display pixels: the gap is target pixels,
+// so at zoom 200 a gap of 5 closes an opening 8 display pixels wide, and one
+// of 2 (4 display pixels) does not.
+TEST_F(GapTest, OnAHostDCTheGapIsTakenAtTheZoom)
+{
+    const int size = 200;
+    Ring ring = {100, 100, 60, 3, 0, 8};
+    Art art(size, size);
+    art.Stroke([&](double x, double y) { return std::fabs(std::hypot(x - ring.cx, y - ring.cy) - ring.radius) - 1.5; }, false);
+    art.Erase(Slot(100, 100, 0, 8));
+    ScopedBitmap bmp(size, size, 24, RGB(255, 255, 255));
+    art.PaintInto(&bmp);
+    HDC dc = CoreCreateBitmapDC(&bmp);
+    ASSERT_NE(dc, nullptr);
+    RECT extents = {0, 0, size, size};
+    ASSERT_EQ(V_PntSetDCExtents(h, &extents), PNT_SUCCESS);
+    PntTransform zoom = {200, 0, 0};
+    ASSERT_EQ(V_PntSetTransformation(h, &zoom), PNT_SUCCESS);
+    auto region = [&](int gap) {
+        Region(gap);
+        POINT seed = {100, 100}; // display (100, 100): target (50, 50), read at DC pixel (100, 100)
+        HRGN r = nullptr;
+        EXPECT_EQ(V_PntRegionSurface(h, dc, &seed, &r), PNT_SUCCESS);
+        Mask m = RegionMask(r, size, size);
+        if (r) DeleteObject(r);
+        return m;
+    };
+    const Mask plain = region(0), closed = region(5), open = region(2);
+    int leaks = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) leaks += ring.Beyond(x, y) && closed[size_t(y) * size + x];
+    EXPECT_EQ(leaks, 0);
+    EXPECT_GT(Count(plain), Count(closed));
+    EXPECT_TRUE(open == plain);
+    CoreDeleteBitmapDC(dc);
+}
+
 // ---- The record ------------------------------------------------------------
 
 TEST_F(GapTest, GapSizeIsAVersionTwoFieldOfBothRecords)
 {
-    PntVersion v = {PNT_VERSION_SIZE_V1};
+    PntVersion v = {};
+    v.size = PNT_VERSION_SIZE_V1;
     ASSERT_EQ(V_PntGetVersion(&v), PNT_SUCCESS);
     EXPECT_TRUE(v.capabilities & PNT_CAP_GAP_CLOSE);
 
@@ -318,7 +358,8 @@ TEST_F(GapTest, GapSizeIsAVersionTwoFieldOfBothRecords)
     EXPECT_EQ(V_PntSetProperty(h, PntGroupRegion, &r), PNT_FAILURE);
     r.gapSize = 7;
     EXPECT_EQ(V_PntSetProperty(h, PntGroupRegion, &r), PNT_SUCCESS);
-    PntRegionProps rb = {PNT_REGION_PROPS_SIZE_V2};
+    PntRegionProps rb = {};
+    rb.size = PNT_REGION_PROPS_SIZE_V2;
     ASSERT_EQ(V_PntGetProperty(h, PntGroupRegion, &rb), PNT_SUCCESS);
     EXPECT_EQ(rb.gapSize, 7);
     rb.size = PNT_REGION_PROPS_SIZE_V1;
