@@ -268,27 +268,23 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
 
     Block<uint16_t> dist(memory, n);
     Block<int32_t> parent(memory, n);
-    Block<int16_t> nearest(memory, n);
     Block<uint16_t> column(memory, size_t(ww));
     Block<int32_t> sites(memory, size_t(ww) * 4 + 4);
     Block<double> cuts(memory, size_t(ww) + 2);
     Block<int32_t> count(memory, size_t(narrowMax) + 2);
     Block<float> root(memory, size_t(cap2) + 1);
     Block<uint32_t> planes(memory, size_t(planeWords) * wh * 2);
-    if (!dist.p || !parent.p || !nearest.p || !column.p || !sites.p || !cuts.p || !count.p || !root.p ||
+    if (!dist.p || !parent.p || !column.p || !sites.p || !cuts.p || !count.p || !root.p ||
         !planes.p)
         return false;
     uint16_t *D = dist.p;
     int32_t *P = parent.p;
-    int16_t *F = nearest.p; // offset to the nearest blocker: dx in the low byte, dy in the high
     for (int v = 0; v <= cap2; ++v) root.p[v] = float(sqrt(double(v)));
 
     // Word i of window row wy of the area.
     auto area = [&](int wy) { return bits + size_t(y0 + wy) * rowWords + (x0 >> 5); };
 
-    // 1. Column pass: distance up, then down (bit 15 set: the blocker lies
-    // below), in pixels, cut at gc.
-    const uint16_t kBelow = 0x8000, kCount = 0x7FFF;
+    // 1. Column pass: distance up, then down, in pixels, cut at gc.
     for (int wy = 0; wy < wh; ++wy) {
         const uint32_t *words = area(wy);
         uint16_t *row = D + size_t(wy) * ww;
@@ -302,12 +298,12 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
                 for (int wx = from; wx < to; ++wx) row[wx] = uint16_t((w >> (wx - from)) & 1 ? gc : 0);
             } else if (w == ~0u) {
                 for (int wx = from; wx < to; ++wx) {
-                    const int up = (above[wx] & kCount) + 1;
+                    const int up = above[wx] + 1;
                     row[wx] = uint16_t(up < gc ? up : gc);
                 }
             } else {
                 for (int wx = from; wx < to; ++wx) {
-                    const int up = (above[wx] & kCount) + 1;
+                    const int up = above[wx] + 1;
                     row[wx] = (w >> (wx - from)) & 1 ? uint16_t(up < gc ? up : gc) : 0;
                 }
             }
@@ -317,8 +313,8 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
         uint16_t *row = D + size_t(wy) * ww;
         const uint16_t *below = row + ww;
         for (int wx = 0; wx < ww; ++wx) {
-            const int down = (below[wx] & kCount) + 1;
-            if (down < (row[wx] & kCount)) row[wx] = uint16_t(down | kBelow);
+            const uint16_t down = uint16_t(below[wx] + 1);
+            row[wx] = down < row[wx] ? down : row[wx];
         }
     }
 
@@ -333,12 +329,11 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
     size_t narrowCount = 0;
     for (int wy = 0; wy < wh; ++wy) {
         uint16_t *row = D + size_t(wy) * ww;
-        int16_t *near = F + size_t(wy) * ww;
         memcpy(column.p, row, size_t(ww) * sizeof(uint16_t));
         for (int wx = 0; wx < ww; ++wx) row[wx] = uint16_t(cap2);
         int k = -1;
         for (int q = 0; q < ww; ++q) {
-            const int g = column.p[q] & kCount;
+            const int g = column.p[q];
             if (g >= gc) continue;
             const double fq = double(g) * g + double(q) * q;
             if (k < 0) {
@@ -350,7 +345,7 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
             // z[0] is below every cut, so the first column is never dropped.
             double s;
             for (;;) {
-                const int p = v[k], gp = column.p[p] & kCount;
+                const int p = v[k], gp = column.p[p];
                 s = (fq - (double(gp) * gp + double(p) * p)) / (2.0 * (q - p));
                 if (s > z[k]) break;
                 --k;
@@ -369,14 +364,9 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
                 if (hi > ww) hi = ww;
                 for (int x = lo; x < hi; ++x) {
                     while (e < k && z[e + 1] < x) ++e;
-                    const uint16_t c = column.p[v[e]];
-                    const int dx = v[e] - x, g = c & kCount;
+                    const int dx = v[e] - x, g = column.p[v[e]];
                     const int d2 = dx * dx + g * g;
-                    if (d2 < cap2) {
-                        row[x] = uint16_t(d2);
-                        const int dy = c & kBelow ? g : -g;
-                        near[x] = int16_t(uint16_t(uint8_t(int8_t(dx))) | uint16_t(uint8_t(int8_t(dy))) << 8);
-                    }
+                    if (d2 < cap2) row[x] = uint16_t(d2);
                 }
                 if (hi > from) from = hi;
             }
@@ -485,21 +475,62 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
     BitPlane open = {planes.p, planeWords}, reached = {planes.p + size_t(planeWords) * wh, planeWords};
     for (int wy = 0; wy < wh; ++wy) memcpy(open.bits + size_t(wy) * planeWords, area(wy), planeWords * sizeof(uint32_t));
     memset(reached.bits, 0, size_t(planeWords) * wh * sizeof(uint32_t));
+    // The offsets at each squared distance below cap2: a pixel's nearest
+    // blockers lie at one of its own (the distance is exact there).
+    const int exact = cap2 - 1;
+    Block<int32_t> ringStart(memory, size_t(exact) + 2);
+    Block<int8_t> ring(memory, size_t(2 * gc + 1) * (2 * gc + 1) * 2);
+    if (!ringStart.p || !ring.p) return false;
+    memset(ringStart.p, 0, (size_t(exact) + 2) * sizeof(int32_t));
+    for (int dy = -gc; dy <= gc; ++dy)
+        for (int dx = -gc; dx <= gc; ++dx)
+            if (dx * dx + dy * dy <= exact) ++ringStart.p[dx * dx + dy * dy + 1];
+    for (int d = 1; d <= exact + 1; ++d) ringStart.p[d] += ringStart.p[d - 1];
+    {
+        Block<int32_t> at(memory, size_t(exact) + 1);
+        if (!at.p) return false;
+        memcpy(at.p, ringStart.p, (size_t(exact) + 1) * sizeof(int32_t));
+        for (int dy = -gc; dy <= gc; ++dy)
+            for (int dx = -gc; dx <= gc; ++dx) {
+                const int d = dx * dx + dy * dy;
+                if (d > exact) continue;
+                ring.p[2 * at.p[d]] = int8_t(dx);
+                ring.p[2 * at.p[d] + 1] = int8_t(dy);
+                ++at.p[d];
+            }
+    }
     const int longest = 2 * (gap + 3);
     for (size_t i = 0; i < splits; ++i) {
         const int32_t p = order.p[i];
         const int px = int(p % ww), py = int(p / ww);
-        // The blockers nearest to the pixel and to its neighbours (a
-        // neighbour that blocks is its own).
-        int bx[5], by[5], c = 0;
+        // The blockers nearest to the pixel and to its neighbours, two of
+        // each at most (the first and the farthest from it), and a neighbour
+        // that blocks itself. A wide run's first pixel holds the run's width,
+        // not its own, and is left out.
+        int bx[10], by[10], c = 0;
         for (int j = 0; j < 5; ++j) {
             const int qx = px + (j == 1) - (j == 2), qy = py + (j == 3) - (j == 4);
             if (qx < 0 || qy < 0 || qx >= ww || qy >= wh) continue;
-            const size_t q = size_t(qy) * ww + qx;
-            if (D[q] == 0) {
+            const int32_t q = int32_t(size_t(qy) * ww + qx);
+            const int d = D[q];
+            if (d == 0) {
                 bx[c] = qx, by[c++] = qy;
-            } else if (D[q] < cap2) {
-                bx[c] = qx + int8_t(F[q] & 0xFF), by[c++] = qy + int8_t(uint16_t(F[q]) >> 8);
+                continue;
+            }
+            if (d > exact || (d > narrowMax && P[q] == q)) continue;
+            const int first = c;
+            for (int k = ringStart.p[d]; k < ringStart.p[d + 1]; ++k) {
+                const int x = qx + ring.p[2 * k], y = qy + ring.p[2 * k + 1];
+                if (x < 0 || y < 0 || x >= ww || y >= wh || D[size_t(y) * ww + x] != 0) continue;
+                if (c == first) {
+                    bx[c] = x, by[c++] = y;
+                } else {
+                    const int far = (x - bx[first]) * (x - bx[first]) + (y - by[first]) * (y - by[first]);
+                    const int had = c > first + 1 ? (bx[first + 1] - bx[first]) * (bx[first + 1] - bx[first]) +
+                                                        (by[first + 1] - by[first]) * (by[first + 1] - by[first])
+                                                  : -1;
+                    if (far > had) bx[first + 1] = x, by[first + 1] = y, c = first + 2;
+                }
             }
         }
         int best = 0, ba = 0, bb = 0;
