@@ -13,8 +13,8 @@
 // and wiggles of a jagged line shallower than kGapDepth cut nothing. Each
 // opening is then shut by the line between its two nearest blockers, and the
 // seed's side of those lines is kept, up to and with the lines. So an
-// opening of gap pixels or fewer never lets the area through, one of gap + 3
-// or more always does (blockers gap + 4 apart), and an area with no narrower
+// opening of gap pixels or fewer never lets the area through, one of gap + 4
+// or more always does (at any angle), and an area with no narrower
 // opening is kept whole.
 //
 // Plain C++: no Win32 types, so that it can be tested and fuzzed natively.

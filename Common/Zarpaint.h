@@ -229,7 +229,7 @@ typedef struct PntShapeProps {
 #define PNT_SCALE_ANCHOR_BOTTOM 0x20
 
 typedef struct PntRegionProps {
-    DWORD size;                    /*   0 |   0  24 */
+    DWORD size;                    /*   0 |   0  24 (V1), 28 (V2) */
     DWORD mask;                    /*   4 |   4 */
     DWORD upperTolerance;          /*   8 |   8  per channel, COLORREF layout */
     DWORD lowerTolerance;          /*  12 |  12 */
@@ -261,7 +261,7 @@ typedef struct PntRegionProps {
 #define PNT_GAP_SIZE_MAX 64
 
 typedef struct PntFillProps {
-    DWORD size;                    /*   0 |   0  52 | 64 */
+    DWORD size;                    /*   0 |   0  52 | 64 (V1), 56 | 72 (V2) */
     DWORD mask;                    /*   4 |   4 */
     int fillStyle;                 /*   8 |   8 */
     COLORREF fillColor;            /*  12 |  12 */
@@ -284,7 +284,7 @@ typedef struct PntFillProps {
                                     *            line between the opening's ends stops
                                     *            it), while corners and corridors
                                     *            narrower than G that open onto it are
-                                    *            filled; an opening of G + 3 pixels or
+                                    *            filled; an opening of G + 4 pixels or
                                     *            wider stays open, and an area with no
                                     *            narrower opening is filled as with 0.
                                     *            An opening counts when the parts on
