@@ -2,11 +2,10 @@
 // bounding box grown by one pixel (the window: its outer pixels outside the
 // area are the nearest blockers of every pixel inside):
 //  1. squared distance to the nearest pixel outside the area, exact below
-//     cap2 and cap2 above it, with the offset to that pixel: a column pass
-//     counting pixels up and down (cut at gc, the distance whose square
-//     reaches cap2), then per row the lower envelope of the parabolas of the
-//     columns nearer than gc, evaluated only within gc of them; the rest of a
-//     row is cap2 at once;
+//     cap2 and cap2 above it: a column pass counting pixels up and down (cut
+//     at gc, the distance whose square reaches cap2), then per row the lower
+//     envelope of the parabolas of the columns nearer than gc, evaluated only
+//     within gc of them; the rest of a row is cap2 at once;
 //  2. the wide pixels (narrower than no closable opening) join their row
 //     runs, and the runs of adjacent rows, whatever they touch;
 //  3. the narrow pixels, widest first (a counting sort: their squared
@@ -14,8 +13,9 @@
 //     neighbours, except that two deep parts meeting there stay apart: that
 //     pixel lies in an opening;
 //  4. each such opening is shut by the line between the two blockers nearest
-//     to it on either side (the nearest blockers of its pixel and of the
-//     pixels around it, taken as far apart as they are): its narrowest line;
+//     to it on either side (of the nearest blockers of its pixel and of the
+//     pixels around it, found on the ring of offsets at each one's exact
+//     distance, the two farthest apart): its narrowest line;
 //  5. a plain flood from the seed over the area less those lines, and the
 //     lines' pixels beside it: the fill reaches up to each line.
 // A part is a union-find tree whose root holds the part's widest squared
@@ -235,107 +235,118 @@ private:
     int ww_;
 };
 
-} // namespace
+// One gap closing on a window of the area (see the file's head). Window
+// pixel (wx, wy) is area pixel (x0 + wx, y0 + wy); dist holds per window
+// pixel its squared distance (0: a blocker) and, at a wide run's first
+// pixel, the run's widest; parent the union-find tree (-1: not yet joined).
+class GapCloser {
+public:
+    GapCloser(uint32_t *bits, int rowWords, int x0, int y0, int ww, int wh, int gap, const GapMemory &memory)
+        : bits_(bits), rowWords_(rowWords), x0_(x0), y0_(y0), ww_(ww), wh_(wh), n_(size_t(ww) * wh),
+          narrow4_((gap + 2) * (gap + 2)), narrowMax_(narrow4_ / 4), cap2_(Cap2(gap)), gc_(Reach(cap2_)),
+          planeWords_((ww + 31) / 32), longest_(2 * (gap + 3)), memory_(memory), dist_(memory, n_),
+          parent_(memory, n_), column_(memory, size_t(ww)), sites_(memory, size_t(ww) * 4 + 4),
+          cuts_(memory, size_t(ww) + 2), count_(memory, size_t(narrowMax_) + 2), root_(memory, size_t(cap2_) + 1),
+          planes_(memory, size_t(planeWords_) * wh * 2), ringStart_(memory, size_t(cap2_) + 1),
+          ring_(memory, size_t(2 * gc_ + 1) * (2 * gc_ + 1) * 2), D(dist_.p), P(parent_.p), parts_(P, D)
+    {
+    }
 
-bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, int seedY, int gap,
-               const GapMemory &memory)
-{
-    if (gap <= 0 || width <= 0 || height <= 0) return true;
-    if (gap > kGapCloseMax) gap = kGapCloseMax;
-    if (seedX < 0 || seedY < 0 || seedX >= width || seedY >= height) return true;
-    if (!Bit(bits + size_t(seedY) * rowWords, seedX)) return true;
-    int box[4];
-    if (!SetBox(bits, rowWords, width, height, box)) return true;
-    // x0 on a word's first bit, so that the window's rows are whole words
-    // of the area's (the pixels further left are blockers as much as the
-    // one beside the box).
-    const int x0 = (box[0] > 0 ? box[0] - 1 : 0) & ~31, y0 = box[1] > 0 ? box[1] - 1 : 0;
-    const int x1 = box[2] < width ? box[2] + 1 : width, y1 = box[3] < height ? box[3] + 1 : height;
-    const int ww = x1 - x0, wh = y1 - y0;
-    const size_t n = size_t(ww) * size_t(wh);
-    if (n / size_t(ww) != size_t(wh) || n > 0x7FFFFFFF) return false;
+    // Keeps the seed's side (window coordinates) in the area's bits. False
+    // when the work memory cannot be had (the bits are then unchanged).
+    bool Run(int sx, int sy)
+    {
+        if (!dist_.p || !parent_.p || !column_.p || !sites_.p || !cuts_.p || !count_.p || !root_.p || !planes_.p ||
+            !ringStart_.p || !ring_.p)
+            return false;
+        for (int v = 0; v <= cap2_; ++v) root_.p[v] = float(sqrt(double(v)));
+        ColumnPass();
+        memset(count_.p, 0, (size_t(narrowMax_) + 2) * sizeof(int32_t));
+        for (int wy = 0; wy < wh_; ++wy) {
+            RowDistances(wy);
+            WideRuns(wy);
+        }
+        Block<int32_t> order(memory_, narrowCount_);
+        if (!order.p) return false;
+        SortNarrow(order.p);
+        const size_t splits = JoinNarrow(order.p);
+        BitPlane open = {planes_.p, planeWords_}, reached = {planes_.p + size_t(planeWords_) * wh_, planeWords_};
+        for (int wy = 0; wy < wh_; ++wy) memcpy(open.bits + size_t(wy) * planeWords_, Area(wy), planeWords_ * sizeof(uint32_t));
+        memset(reached.bits, 0, size_t(planeWords_) * wh_ * sizeof(uint32_t));
+        if (!MakeRings()) return false;
+        for (size_t i = 0; i < splits; ++i) ShutOpening(order.p[i], open);
+        return KeepSeedSide(sx, sy, open, reached);
+    }
 
-    // A pixel is narrow when 4 d2 <= narrow4; d2 is exact below cap2, which
-    // lies kGapDepth beyond the widest narrow pixel so that a wide part's
-    // depth is never cut short.
-    const int narrow4 = (gap + 2) * (gap + 2);
-    const int narrowMax = narrow4 / 4;
-    const double capD = (gap + 2) / 2.0 + kGapDepth;
-    const int cap2 = int(capD * capD) + 1;
-    int gc = 1;
-    while (gc * gc < cap2) ++gc;
-    const int planeWords = (ww + 31) / 32;
-
-    Block<uint16_t> dist(memory, n);
-    Block<int32_t> parent(memory, n);
-    Block<uint16_t> column(memory, size_t(ww));
-    Block<int32_t> sites(memory, size_t(ww) * 4 + 4);
-    Block<double> cuts(memory, size_t(ww) + 2);
-    Block<int32_t> count(memory, size_t(narrowMax) + 2);
-    Block<float> root(memory, size_t(cap2) + 1);
-    Block<uint32_t> planes(memory, size_t(planeWords) * wh * 2);
-    if (!dist.p || !parent.p || !column.p || !sites.p || !cuts.p || !count.p || !root.p ||
-        !planes.p)
-        return false;
-    uint16_t *D = dist.p;
-    int32_t *P = parent.p;
-    for (int v = 0; v <= cap2; ++v) root.p[v] = float(sqrt(double(v)));
-
+private:
+    // d2 is exact below cap2, which lies kGapDepth beyond the widest narrow
+    // pixel so that a wide part's depth is never cut short; gc is the
+    // distance whose square reaches cap2.
+    static int Cap2(int gap)
+    {
+        const double capD = (gap + 2) / 2.0 + kGapDepth;
+        return int(capD * capD) + 1;
+    }
+    static int Reach(int cap2)
+    {
+        int gc = 1;
+        while (gc * gc < cap2) ++gc;
+        return gc;
+    }
     // Word i of window row wy of the area.
-    auto area = [&](int wy) { return bits + size_t(y0 + wy) * rowWords + (x0 >> 5); };
+    uint32_t *Area(int wy) const { return bits_ + size_t(y0_ + wy) * rowWords_ + (x0_ >> 5); }
 
-    // 1. Column pass: distance up, then down, in pixels, cut at gc.
-    for (int wy = 0; wy < wh; ++wy) {
-        const uint32_t *words = area(wy);
-        uint16_t *row = D + size_t(wy) * ww;
-        const uint16_t *above = wy ? row - ww : nullptr;
-        for (int i = 0; i < planeWords; ++i) {
-            const uint32_t w = words[i];
-            const int from = i << 5, to = from + 32 < ww ? from + 32 : ww;
-            if (w == 0) {
-                for (int wx = from; wx < to; ++wx) row[wx] = 0;
-            } else if (!above) {
-                for (int wx = from; wx < to; ++wx) row[wx] = uint16_t((w >> (wx - from)) & 1 ? gc : 0);
-            } else if (w == ~0u) {
-                for (int wx = from; wx < to; ++wx) {
-                    const int up = above[wx] + 1;
-                    row[wx] = uint16_t(up < gc ? up : gc);
-                }
-            } else {
-                for (int wx = from; wx < to; ++wx) {
-                    const int up = above[wx] + 1;
-                    row[wx] = (w >> (wx - from)) & 1 ? uint16_t(up < gc ? up : gc) : 0;
+    // 1a. Distance up, then down, in pixels, cut at gc.
+    void ColumnPass()
+    {
+        for (int wy = 0; wy < wh_; ++wy) {
+            const uint32_t *words = Area(wy);
+            uint16_t *row = D + size_t(wy) * ww_;
+            const uint16_t *above = wy ? row - ww_ : nullptr;
+            for (int i = 0; i < planeWords_; ++i) {
+                const uint32_t w = words[i];
+                const int from = i << 5, to = from + 32 < ww_ ? from + 32 : ww_;
+                if (w == 0) {
+                    for (int wx = from; wx < to; ++wx) row[wx] = 0;
+                } else if (!above) {
+                    for (int wx = from; wx < to; ++wx) row[wx] = uint16_t((w >> (wx - from)) & 1 ? gc_ : 0);
+                } else if (w == ~0u) {
+                    for (int wx = from; wx < to; ++wx) {
+                        const int up = above[wx] + 1;
+                        row[wx] = uint16_t(up < gc_ ? up : gc_);
+                    }
+                } else {
+                    for (int wx = from; wx < to; ++wx) {
+                        const int up = above[wx] + 1;
+                        row[wx] = (w >> (wx - from)) & 1 ? uint16_t(up < gc_ ? up : gc_) : 0;
+                    }
                 }
             }
         }
-    }
-    for (int wy = wh - 2; wy >= 0; --wy) {
-        uint16_t *row = D + size_t(wy) * ww;
-        const uint16_t *below = row + ww;
-        for (int wx = 0; wx < ww; ++wx) {
-            const uint16_t down = uint16_t(below[wx] + 1);
-            row[wx] = down < row[wx] ? down : row[wx];
+        for (int wy = wh_ - 2; wy >= 0; --wy) {
+            uint16_t *row = D + size_t(wy) * ww_;
+            const uint16_t *below = row + ww_;
+            for (int wx = 0; wx < ww_; ++wx) {
+                const uint16_t down = uint16_t(below[wx] + 1);
+                row[wx] = down < row[wx] ? down : row[wx];
+            }
         }
     }
 
-    // Row pass, then the wide runs and the narrow counts row by row.
-    int32_t *v = sites.p;                // envelope columns
-    int32_t *runs = sites.p + ww + 1;    // this row's wide runs: start, end
-    int32_t *prevRuns = runs + ww + 1;   // the row above's (half the room each)
-    int prevCount = 0;
-    double *z = cuts.p;
-    memset(count.p, 0, (size_t(narrowMax) + 2) * sizeof(int32_t));
-    Parts parts(P, D);
-    size_t narrowCount = 0;
-    for (int wy = 0; wy < wh; ++wy) {
-        uint16_t *row = D + size_t(wy) * ww;
-        memcpy(column.p, row, size_t(ww) * sizeof(uint16_t));
-        for (int wx = 0; wx < ww; ++wx) row[wx] = uint16_t(cap2);
+    // 1b. Row wy's squared distances from its column distances (kept in
+    // column_ for the wide runs: 0 for a blocker).
+    void RowDistances(int wy)
+    {
+        uint16_t *row = D + size_t(wy) * ww_;
+        const uint16_t *g = column_.p;
+        int32_t *v = sites_.p; // the envelope's columns
+        double *z = cuts_.p;   // where each takes over
+        memcpy(column_.p, row, size_t(ww_) * sizeof(uint16_t));
+        for (int wx = 0; wx < ww_; ++wx) row[wx] = uint16_t(cap2_);
         int k = -1;
-        for (int q = 0; q < ww; ++q) {
-            const int g = column.p[q];
-            if (g >= gc) continue;
-            const double fq = double(g) * g + double(q) * q;
+        for (int q = 0; q < ww_; ++q) {
+            if (g[q] >= gc_) continue;
+            const double fq = double(g[q]) * g[q] + double(q) * q;
             if (k < 0) {
                 v[k = 0] = q;
                 z[0] = -1e300;
@@ -345,8 +356,8 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
             // z[0] is below every cut, so the first column is never dropped.
             double s;
             for (;;) {
-                const int p = v[k], gp = column.p[p];
-                s = (fq - (double(gp) * gp + double(p) * p)) / (2.0 * (q - p));
+                const int p = v[k];
+                s = (fq - (double(g[p]) * g[p] + double(p) * p)) / (2.0 * (q - p));
                 if (s > z[k]) break;
                 --k;
             }
@@ -354,42 +365,45 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
             z[k] = s;
             z[k + 1] = 1e300;
         }
-        if (k >= 0) {
-            // Evaluate within gc of the envelope's columns only.
-            int e = 0, from = 0;
-            for (int j = 0; j <= k; ++j) {
-                int lo = v[j] - gc + 1, hi = v[j] + gc;
-                if (lo < from) lo = from;
-                if (lo < 0) lo = 0;
-                if (hi > ww) hi = ww;
-                for (int x = lo; x < hi; ++x) {
-                    while (e < k && z[e + 1] < x) ++e;
-                    const int dx = v[e] - x, g = column.p[v[e]];
-                    const int d2 = dx * dx + g * g;
-                    if (d2 < cap2) row[x] = uint16_t(d2);
-                }
-                if (hi > from) from = hi;
+        // Evaluated within gc of the envelope's columns only.
+        int e = 0, from = 0;
+        for (int j = 0; j <= k; ++j) {
+            int lo = v[j] - gc_ + 1, hi = v[j] + gc_;
+            if (lo < from) lo = from;
+            if (lo < 0) lo = 0;
+            if (hi > ww_) hi = ww_;
+            for (int x = lo; x < hi; ++x) {
+                while (e < k && z[e + 1] < x) ++e;
+                const int dx = v[e] - x, d2 = dx * dx + g[v[e]] * g[v[e]];
+                if (d2 < cap2_) row[x] = uint16_t(d2);
             }
+            if (hi > from) from = hi;
         }
+    }
 
-        // 2. Wide runs, joined to the runs above that they touch (column
-        // still holds the column pass: 0 for a blocker).
-        int32_t *P0 = P + size_t(wy) * ww;
-        int runCount = 0;
-        for (int wx = 0; wx < ww;) {
-            if (!column.p[wx] || 4 * int(row[wx]) <= narrow4) {
+    // 2. Row wy's wide runs, joined to the runs above that they touch; its
+    // narrow pixels counted by distance.
+    void WideRuns(int wy)
+    {
+        uint16_t *row = D + size_t(wy) * ww_;
+        int32_t *P0 = P + size_t(wy) * ww_;
+        int32_t *runs = sites_.p + ww_ + 1 + (wy & 1 ? ww_ + 1 : 0); // start, end; rows alternate halves
+        const int32_t *above = sites_.p + ww_ + 1 + (wy & 1 ? 0 : ww_ + 1);
+        int count = 0;
+        for (int wx = 0; wx < ww_;) {
+            if (!column_.p[wx] || 4 * int(row[wx]) <= narrow4_) {
                 P0[wx] = -1;
-                if (column.p[wx]) {
-                    ++count.p[row[wx]];
-                    ++narrowCount;
+                if (column_.p[wx]) {
+                    ++count_.p[row[wx]];
+                    ++narrowCount_;
                 }
                 ++wx;
                 continue;
             }
             const int a = wx;
-            const int32_t r = int32_t(size_t(wy) * ww + a);
+            const int32_t r = int32_t(size_t(wy) * ww_ + a);
             uint16_t widest = 0;
-            while (wx < ww && column.p[wx] && 4 * int(row[wx]) > narrow4) {
+            while (wx < ww_ && column_.p[wx] && 4 * int(row[wx]) > narrow4_) {
                 P0[wx] = r;
                 if (row[wx] > widest) widest = row[wx];
                 ++wx;
@@ -397,112 +411,110 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
             // The run's root holds its widest distance; its own is no longer
             // needed (a wide pixel is never tested as narrow).
             row[a] = widest;
-            runs[2 * runCount] = a;
-            runs[2 * runCount + 1] = wx;
-            ++runCount;
+            runs[2 * count] = a;
+            runs[2 * count + 1] = wx;
+            ++count;
         }
         if (wy > 0) {
             int j = 0;
-            for (int i = 0; i < runCount; ++i) {
+            for (int i = 0; i < count; ++i) {
                 const int a = runs[2 * i], b = runs[2 * i + 1];
-                while (j < prevCount && prevRuns[2 * j + 1] <= a) ++j;
-                for (int t = j; t < prevCount && prevRuns[2 * t] < b; ++t) {
-                    int32_t above = int32_t(size_t(wy - 1) * ww + prevRuns[2 * t]);
-                    parts.Join(parts.Find(int32_t(size_t(wy) * ww + a)), parts.Find(above));
-                }
+                while (j < aboveCount_ && above[2 * j + 1] <= a) ++j;
+                for (int t = j; t < aboveCount_ && above[2 * t] < b; ++t)
+                    parts_.Join(parts_.Find(int32_t(size_t(wy) * ww_ + a)),
+                                parts_.Find(int32_t(size_t(wy - 1) * ww_ + above[2 * t])));
             }
         }
-        int32_t *swap = prevRuns;
-        prevRuns = runs;
-        runs = swap;
-        prevCount = runCount;
+        aboveCount_ = count;
     }
 
-    // 3. Narrow pixels, widest first.
-    Block<int32_t> order(memory, narrowCount);
-    if (!order.p) return false;
+    // 3a. The narrow pixels, widest first, rows in order within a width.
+    void SortNarrow(int32_t *order)
     {
         int32_t at = 0;
-        for (int d = narrowMax; d >= 1; --d) {
-            int32_t c = count.p[d];
-            count.p[d] = at;
+        for (int d = narrowMax_; d >= 1; --d) {
+            const int32_t c = count_.p[d];
+            count_.p[d] = at;
             at += c;
         }
-        for (int wy = 0; wy < wh; ++wy) {
-            const uint16_t *row = D + size_t(wy) * ww;
-            const int32_t *P0 = P + size_t(wy) * ww;
-            for (int wx = 0; wx < ww; ++wx)
-                if (P0[wx] < 0 && row[wx] > 0) order.p[count.p[row[wx]]++] = int32_t(size_t(wy) * ww + wx);
+        for (int wy = 0; wy < wh_; ++wy) {
+            const uint16_t *row = D + size_t(wy) * ww_;
+            const int32_t *P0 = P + size_t(wy) * ww_;
+            for (int wx = 0; wx < ww_; ++wx)
+                if (P0[wx] < 0 && row[wx] > 0) order[count_.p[row[wx]]++] = int32_t(size_t(wy) * ww_ + wx);
         }
-    }
-    // The pixels where two deep parts met, kept in the order array's front
-    // (it is read from the front, and there are never more of them than
-    // pixels read so far).
-    size_t splits = 0;
-    const float depth = float(kGapDepth);
-    for (size_t i = 0; i < narrowCount; ++i) {
-        const int32_t p = order.p[i];
-        const int wx = int(p % ww), wy = int(p / ww);
-        const float here = root.p[D[p]];
-        int32_t nb[4];
-        int m = 0;
-        if (wy > 0) nb[m++] = p - ww;
-        if (wy + 1 < wh) nb[m++] = p + ww;
-        if (wx > 0) nb[m++] = p - 1;
-        if (wx + 1 < ww) nb[m++] = p + 1;
-        int32_t cur = -1;
-        bool split = false;
-        for (int j = 0; j < m; ++j) {
-            if (P[nb[j]] < 0) continue;
-            const int32_t r = parts.Find(nb[j]);
-            if (cur < 0 || r == cur) {
-                cur = r;
-                continue;
-            }
-            // Two parts, each wider than this point by the depth: the
-            // narrowest place of an opening, which stays shut.
-            if (root.p[D[cur]] - here >= depth && root.p[D[r]] - here >= depth) {
-                split = true;
-                continue;
-            }
-            cur = parts.Join(cur, r);
-        }
-        P[p] = cur < 0 ? p : cur;
-        if (split) order.p[splits++] = p;
     }
 
-    // 4. The lines that shut the openings, cleared from a copy of the area.
-    BitPlane open = {planes.p, planeWords}, reached = {planes.p + size_t(planeWords) * wh, planeWords};
-    for (int wy = 0; wy < wh; ++wy) memcpy(open.bits + size_t(wy) * planeWords, area(wy), planeWords * sizeof(uint32_t));
-    memset(reached.bits, 0, size_t(planeWords) * wh * sizeof(uint32_t));
-    // The offsets at each squared distance below cap2: a pixel's nearest
-    // blockers lie at one of its own (the distance is exact there).
-    const int exact = cap2 - 1;
-    Block<int32_t> ringStart(memory, size_t(exact) + 2);
-    Block<int8_t> ring(memory, size_t(2 * gc + 1) * (2 * gc + 1) * 2);
-    if (!ringStart.p || !ring.p) return false;
-    memset(ringStart.p, 0, (size_t(exact) + 2) * sizeof(int32_t));
-    for (int dy = -gc; dy <= gc; ++dy)
-        for (int dx = -gc; dx <= gc; ++dx)
-            if (dx * dx + dy * dy <= exact) ++ringStart.p[dx * dx + dy * dy + 1];
-    for (int d = 1; d <= exact + 1; ++d) ringStart.p[d] += ringStart.p[d - 1];
+    // 3b. Each narrow pixel joins its processed neighbours' parts, except
+    // where two deep parts meet. Returns how many such pixels there were,
+    // kept at the front of order (read from the front, which they never
+    // overtake).
+    size_t JoinNarrow(int32_t *order)
     {
-        Block<int32_t> at(memory, size_t(exact) + 1);
+        size_t splits = 0;
+        const float depth = float(kGapDepth);
+        for (size_t i = 0; i < narrowCount_; ++i) {
+            const int32_t p = order[i];
+            const int wx = int(p % ww_), wy = int(p / ww_);
+            const float here = root_.p[D[p]];
+            int32_t nb[4];
+            int m = 0;
+            if (wy > 0) nb[m++] = p - ww_;
+            if (wy + 1 < wh_) nb[m++] = p + ww_;
+            if (wx > 0) nb[m++] = p - 1;
+            if (wx + 1 < ww_) nb[m++] = p + 1;
+            int32_t cur = -1;
+            bool split = false;
+            for (int j = 0; j < m; ++j) {
+                if (P[nb[j]] < 0) continue;
+                const int32_t r = parts_.Find(nb[j]);
+                if (cur < 0 || r == cur) {
+                    cur = r;
+                    continue;
+                }
+                // Two parts, each wider than this point by the depth: the
+                // narrowest place of an opening, which stays shut.
+                if (root_.p[D[cur]] - here >= depth && root_.p[D[r]] - here >= depth) {
+                    split = true;
+                    continue;
+                }
+                cur = parts_.Join(cur, r);
+            }
+            P[p] = cur < 0 ? p : cur;
+            if (split) order[splits++] = p;
+        }
+        return splits;
+    }
+
+    // 4a. The offsets at each squared distance below cap2: a pixel's nearest
+    // blockers lie at one of its own (the distance is exact there).
+    bool MakeRings()
+    {
+        const int exact = cap2_ - 1;
+        memset(ringStart_.p, 0, (size_t(exact) + 2) * sizeof(int32_t));
+        for (int dy = -gc_; dy <= gc_; ++dy)
+            for (int dx = -gc_; dx <= gc_; ++dx)
+                if (dx * dx + dy * dy <= exact) ++ringStart_.p[dx * dx + dy * dy + 1];
+        for (int d = 1; d <= exact + 1; ++d) ringStart_.p[d] += ringStart_.p[d - 1];
+        Block<int32_t> at(memory_, size_t(exact) + 1);
         if (!at.p) return false;
-        memcpy(at.p, ringStart.p, (size_t(exact) + 1) * sizeof(int32_t));
-        for (int dy = -gc; dy <= gc; ++dy)
-            for (int dx = -gc; dx <= gc; ++dx) {
+        memcpy(at.p, ringStart_.p, (size_t(exact) + 1) * sizeof(int32_t));
+        for (int dy = -gc_; dy <= gc_; ++dy)
+            for (int dx = -gc_; dx <= gc_; ++dx) {
                 const int d = dx * dx + dy * dy;
                 if (d > exact) continue;
-                ring.p[2 * at.p[d]] = int8_t(dx);
-                ring.p[2 * at.p[d] + 1] = int8_t(dy);
+                ring_.p[2 * at.p[d]] = int8_t(dx);
+                ring_.p[2 * at.p[d] + 1] = int8_t(dy);
                 ++at.p[d];
             }
+        return true;
     }
-    const int longest = 2 * (gap + 3);
-    for (size_t i = 0; i < splits; ++i) {
-        const int32_t p = order.p[i];
-        const int px = int(p % ww), py = int(p / ww);
+
+    // 4b. The line across the opening at pixel p, cleared from open.
+    void ShutOpening(int32_t p, BitPlane &open)
+    {
+        const int exact = cap2_ - 1;
+        const int px = int(p % ww_), py = int(p / ww_);
         // The blockers nearest to the pixel and to its neighbours, two of
         // each at most (the first and the farthest from it), and a neighbour
         // that blocks itself. A wide run's first pixel holds the run's width,
@@ -510,18 +522,18 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
         int bx[10], by[10], c = 0;
         for (int j = 0; j < 5; ++j) {
             const int qx = px + (j == 1) - (j == 2), qy = py + (j == 3) - (j == 4);
-            if (qx < 0 || qy < 0 || qx >= ww || qy >= wh) continue;
-            const int32_t q = int32_t(size_t(qy) * ww + qx);
+            if (qx < 0 || qy < 0 || qx >= ww_ || qy >= wh_) continue;
+            const int32_t q = int32_t(size_t(qy) * ww_ + qx);
             const int d = D[q];
             if (d == 0) {
                 bx[c] = qx, by[c++] = qy;
                 continue;
             }
-            if (d > exact || (d > narrowMax && P[q] == q)) continue;
+            if (d > exact || (d > narrowMax_ && P[q] == q)) continue;
             const int first = c;
-            for (int k = ringStart.p[d]; k < ringStart.p[d + 1]; ++k) {
-                const int x = qx + ring.p[2 * k], y = qy + ring.p[2 * k + 1];
-                if (x < 0 || y < 0 || x >= ww || y >= wh || D[size_t(y) * ww + x] != 0) continue;
+            for (int k = ringStart_.p[d]; k < ringStart_.p[d + 1]; ++k) {
+                const int x = qx + ring_.p[2 * k], y = qy + ring_.p[2 * k + 1];
+                if (x < 0 || y < 0 || x >= ww_ || y >= wh_ || D[size_t(y) * ww_ + x] != 0) continue;
                 if (c == first) {
                     bx[c] = x, by[c++] = y;
                 } else {
@@ -539,13 +551,13 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
                 const int dx = bx[a] - bx[b], dy = by[a] - by[b], d2 = dx * dx + dy * dy;
                 if (d2 > best) best = d2, ba = a, bb = b;
             }
-        if (best < 2 || best > longest * longest) continue;
+        if (best < 2 || best > longest_ * longest_) return;
         // The line between them, 8-connected: no 4-connected path crosses it.
         const int ax = bx[ba], ay = by[ba], ex = bx[bb], ey = by[bb];
         const int dx = abs(ex - ax), dy = -abs(ey - ay), stepX = ax < ex ? 1 : -1, stepY = ay < ey ? 1 : -1;
         int x = ax, y = ay, err = dx + dy;
         for (;;) {
-            if (x >= 0 && y >= 0 && x < ww && y < wh) open.Clear(x, y);
+            if (x >= 0 && y >= 0 && x < ww_ && y < wh_) open.Clear(x, y);
             if (x == ex && y == ey) break;
             const int e2 = 2 * err;
             if (e2 >= dy) err += dy, x += stepX;
@@ -553,26 +565,71 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
         }
     }
 
-    // 5. The seed's side of the lines, and the lines beside it.
-    const int sx = seedX - x0, sy = seedY - y0;
-    open.Set(sx, sy);
-    PlaneFlood flood(open, reached, ww);
-    if (!flood.Run(wh, sx, sy, memory)) return false;
-    for (int wy = 0; wy < wh; ++wy) {
-        uint32_t *out = area(wy);
-        const uint32_t *got = reached.bits + size_t(wy) * planeWords;
-        const uint32_t *up = wy ? got - planeWords : nullptr, *down = wy + 1 < wh ? got + planeWords : nullptr;
-        const uint32_t *shut = open.bits + size_t(wy) * planeWords;
-        for (int i = 0; i < planeWords; ++i) {
-            // A line's pixel beside a reached one is kept too.
-            const uint32_t line = out[i] & ~shut[i];
-            uint32_t beside = got[i] << 1 | got[i] >> 1;
-            if (i > 0) beside |= got[i - 1] >> 31;
-            if (i + 1 < planeWords) beside |= got[i + 1] << 31;
-            if (up) beside |= up[i];
-            if (down) beside |= down[i];
-            out[i] = got[i] | (line & beside);
+    // 5. The seed's side of the lines, and the lines' pixels beside it,
+    // written over the area's bits.
+    bool KeepSeedSide(int sx, int sy, BitPlane &open, BitPlane &reached)
+    {
+        open.Set(sx, sy);
+        PlaneFlood flood(open, reached, ww_);
+        if (!flood.Run(wh_, sx, sy, memory_)) return false;
+        for (int wy = 0; wy < wh_; ++wy) {
+            uint32_t *out = Area(wy);
+            const uint32_t *got = reached.bits + size_t(wy) * planeWords_;
+            const uint32_t *up = wy ? got - planeWords_ : nullptr, *down = wy + 1 < wh_ ? got + planeWords_ : nullptr;
+            const uint32_t *shut = open.bits + size_t(wy) * planeWords_;
+            for (int i = 0; i < planeWords_; ++i) {
+                const uint32_t line = out[i] & ~shut[i];
+                uint32_t beside = got[i] << 1 | got[i] >> 1;
+                if (i > 0) beside |= got[i - 1] >> 31;
+                if (i + 1 < planeWords_) beside |= got[i + 1] << 31;
+                if (up) beside |= up[i];
+                if (down) beside |= down[i];
+                out[i] = got[i] | (line & beside);
+            }
         }
+        return true;
     }
-    return true;
+
+    uint32_t *bits_;
+    const int rowWords_, x0_, y0_, ww_, wh_;
+    const size_t n_;
+    const int narrow4_, narrowMax_, cap2_, gc_, planeWords_, longest_;
+    const GapMemory &memory_;
+    Block<uint16_t> dist_;
+    Block<int32_t> parent_;
+    Block<uint16_t> column_;
+    Block<int32_t> sites_; // the envelope's columns, then two rows of wide runs
+    Block<double> cuts_;
+    Block<int32_t> count_;
+    Block<float> root_; // square roots of 0..cap2
+    Block<uint32_t> planes_;
+    Block<int32_t> ringStart_;
+    Block<int8_t> ring_;
+    uint16_t *D;
+    int32_t *P;
+    Parts parts_;
+    size_t narrowCount_ = 0;
+    int aboveCount_ = 0;
+};
+
+} // namespace
+
+bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, int seedY, int gap,
+               const GapMemory &memory)
+{
+    if (gap <= 0 || width <= 0 || height <= 0) return true;
+    if (gap > kGapCloseMax) gap = kGapCloseMax;
+    if (seedX < 0 || seedY < 0 || seedX >= width || seedY >= height) return true;
+    if (!Bit(bits + size_t(seedY) * rowWords, seedX)) return true;
+    int box[4];
+    if (!SetBox(bits, rowWords, width, height, box)) return true;
+    // The window: the box grown by one pixel, x0 on a word's first bit so
+    // that its rows are whole words of the area's (the pixels further left
+    // are blockers as much as the one beside the box).
+    const int x0 = (box[0] > 0 ? box[0] - 1 : 0) & ~31, y0 = box[1] > 0 ? box[1] - 1 : 0;
+    const int x1 = box[2] < width ? box[2] + 1 : width, y1 = box[3] < height ? box[3] + 1 : height;
+    const int ww = x1 - x0, wh = y1 - y0;
+    if (size_t(ww) * size_t(wh) / size_t(ww) != size_t(wh) || size_t(ww) * size_t(wh) > 0x7FFFFFFF) return false;
+    GapCloser closer(bits, rowWords, x0, y0, ww, wh, gap, memory);
+    return closer.Run(seedX - x0, seedY - y0);
 }
