@@ -31,6 +31,7 @@
 
 #include "ColorArea.h"
 #include "Dib.h"
+#include "GapClose.h"
 #include "PixelRows.h"
 #include "Probe.h"
 #include "RunLabels.h"
@@ -698,6 +699,17 @@ bool FloodBorder(Search &s, const ColorSearch &q, POINT seed)
     return Flood(s, seed.x, seed.y);
 }
 
+// The plain area narrowed at its openings of up to gap pixels, in the
+// library's tracked memory.
+bool CloseAreaGaps(ColorArea *area, POINT seed, int gap)
+{
+    GapMemory memory = {[](size_t bytes, void *) -> void * {
+                            return bytes > 0xFFFFFFFFu ? nullptr : CoreAllocMemory(DWORD(bytes), 1, ZAR_HERE);
+                        },
+                        [](void *block, void *) { CoreFreeMemory(block, ZAR_HERE); }, nullptr};
+    return CloseGaps(area->bits, area->rowWords, area->width, area->height, seed.x, seed.y, gap, memory);
+}
+
 } // namespace
 
 // ---- Selection -----------------------------------------------------------
@@ -761,7 +773,7 @@ int FindColorArea(const ColorSearch &q, ColorArea *out)
             return PNT_ERR_FAILED;
         }
         const bool done = kind == COLOR_AREA_SURFACE ? FloodSurface(search, q, seed) : FloodBorder(search, q, seed);
-        if (!done) {
+        if (!done || (q.gap > 0 && !CloseAreaGaps(out, seed, q.gap))) {
             out->Release();
             return PNT_ERR_FAILED;
         }

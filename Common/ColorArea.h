@@ -52,6 +52,8 @@ struct ColorSearch {
                                    // shared with its writer; null: a search's own
     bool threads = false;          // large areas may be searched on worker
                                    // threads (Workers.h), same selection
+    int gap = 0;                 // seeded kinds: openings this wide or narrower
+                                 // stop the area (GapClose.h); 0: none
 };
 
 // Runs the search. Returns 1 with at least one pixel selected, 0 when none

@@ -331,6 +331,7 @@ typedef struct PntShapeProps {
 #define PNT_REGION_MASK_LOWER_TOLERANCE 0x2
 #define PNT_REGION_MASK_CORNER_WIDTH 0x4
 #define PNT_REGION_MASK_CORNER_HEIGHT 0x8
+#define PNT_REGION_MASK_GAP_SIZE 0x10 /* V2 */
 #define PNT_SCALE_ANCHOR_LEFT 0x1
 #define PNT_SCALE_ANCHOR_HCENTER 0x2
 #define PNT_SCALE_ANCHOR_RIGHT 0x4
@@ -345,6 +346,11 @@ typedef struct PntRegionProps {
     DWORD lowerTolerance;          /*  12 |  12  0x2 */
     int cornerWidth;               /*  16 |  16  0x4 */
     int cornerHeight;              /*  20 |  20  0x8 */
+    /* V2 (PNT_REGION_PROPS_SIZE_V2): */
+    int gapSize;                   /*  24 |  24  0x10: gap closing of V_PntRegionSurface and
+                                    *            V_PntRegionBorder, target pixels, 0..64
+                                    *            (PNT_GAP_SIZE_MAX), default 0 = off; see
+                                    *            PntFillProps.gapSize */
 } PntRegionProps;
 
 /* ---- Fill (group 3) ----------------------------------------------------
@@ -377,6 +383,8 @@ typedef struct PntRegionProps {
 #define PNT_FILL_MASK_LOWER_TOLERANCE 0x100
 #define PNT_FILL_MASK_TRANSPARENCY 0x200
 #define PNT_FILL_MASK_TEXTURE 0x400
+#define PNT_FILL_MASK_GAP_SIZE 0x800 /* V2 */
+#define PNT_GAP_SIZE_MAX 64
 
 typedef struct PntFillProps {
     DWORD size;                    /*   0 |   0 */
@@ -392,6 +400,23 @@ typedef struct PntFillProps {
     DWORD lowerTolerance;          /*  40 |  44  0x100 */
     DWORD transparency;            /*  44 |  48  0x200 */
     BitmapRecord *textureBitmap;   /*  48 |  56  0x400 */
+    /* V2 (PNT_FILL_PROPS_SIZE_V2): */
+    int gapSize;                   /*  52 |  64  0x800: gap closing of V_PntFillSurface and
+                                    *            V_PntFillBorder, target pixels, 0..64
+                                    *            (PNT_GAP_SIZE_MAX; a set outside fails),
+                                    *            default 0 = off. With G > 0 the area
+                                    *            does not pass through an opening of its
+                                    *            boundary G pixels wide or narrower (the
+                                    *            line between the opening's ends stops
+                                    *            it), while corners and corridors
+                                    *            narrower than G that open onto it are
+                                    *            filled; an opening of G + 4 pixels or
+                                    *            wider stays open, and an area with no
+                                    *            narrower opening is filled as with 0.
+                                    *            An opening counts when the parts on
+                                    *            both sides are at least 2 pixels wider
+                                    *            than it (so a jagged line cuts nothing).
+                                    *            The canvas edge closes nothing. */
 } PntFillProps;
 
 /* ---- Text (group 4) ----------------------------------------------------
@@ -499,17 +524,21 @@ typedef struct PntTextProps {
 #define PNT_REGION_PROPS_SIZE_V1 24
 #define PNT_FILL_PROPS_SIZE_V1 64
 #define PNT_TEXT_PROPS_SIZE_V1 88
+#define PNT_REGION_PROPS_SIZE_V2 28
+#define PNT_FILL_PROPS_SIZE_V2 72
 #else
 #define PNT_BRUSH_PROPS_SIZE_V1 60
 #define PNT_SHAPE_PROPS_SIZE_V1 76
 #define PNT_REGION_PROPS_SIZE_V1 24
 #define PNT_FILL_PROPS_SIZE_V1 52
 #define PNT_TEXT_PROPS_SIZE_V1 64
+#define PNT_REGION_PROPS_SIZE_V2 28
+#define PNT_FILL_PROPS_SIZE_V2 56
 #endif
 #define PNT_BRUSH_PROPS_SIZE PNT_BRUSH_PROPS_SIZE_V1
 #define PNT_SHAPE_PROPS_SIZE PNT_SHAPE_PROPS_SIZE_V1
-#define PNT_REGION_PROPS_SIZE PNT_REGION_PROPS_SIZE_V1
-#define PNT_FILL_PROPS_SIZE PNT_FILL_PROPS_SIZE_V1
+#define PNT_REGION_PROPS_SIZE PNT_REGION_PROPS_SIZE_V2
+#define PNT_FILL_PROPS_SIZE PNT_FILL_PROPS_SIZE_V2
 #define PNT_TEXT_PROPS_SIZE PNT_TEXT_PROPS_SIZE_V1
 #define PNT_TRANSFORM_SIZE 12
 
@@ -537,6 +566,7 @@ PNT_CHECK_SIZE(PntTextProps, PNT_TEXT_PROPS_SIZE);
 
 /* Capability bits of PntVersion.capabilities. */
 #define PNT_CAP_RECORD_VERSIONS 0x1 /* records grow by size (see above) */
+#define PNT_CAP_GAP_CLOSE 0x4 /* PntFillProps.gapSize, PntRegionProps.gapSize */
 
 typedef struct PntVersion {
     DWORD size;         /*  0  in: PNT_VERSION_SIZE_V1 (40) */
