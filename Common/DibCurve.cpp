@@ -114,13 +114,17 @@ void BezierWalk(BezierCurve *counter, const BezierCurve &curve, double &target, 
 
 // Dots and other entries below 3 pixels measure from the pixel the start
 // point lies on: the correction |p0 - p3| - |snapped p0 - p3| is added to
-// the target and taken off again from the length consumed.
+// the target and taken off again from the length consumed. The snap rounds
+// to the nearest pixel (floor of p + 0.5; truncation, the same from -0.5
+// up, would snap a point left of or above -0.5 up to 1.5 pixels away), so
+// the correction stays within 0.71 and every entry moves the walk on by at
+// least the 0.04 pixel that 1 - 0.71 - 0.25 leaves.
 double BezierAdvance(int &remaining, BezierCurve *curve)
 {
     double target = double(uint32_t(remaining)), correction = 0, t = 0, length = 0;
     curve->depth = 0;
     if (uint32_t(remaining) < 3) {
-        const double sx = double((long long)(curve->p0x + 0.5)), sy = double((long long)(curve->p0y + 0.5));
+        const double sx = floor(curve->p0x + 0.5), sy = floor(curve->p0y + 0.5);
         correction = Distance(curve->p0x, curve->p0y, curve->p3x, curve->p3y) -
                      Distance(sx, sy, curve->p3x, curve->p3y);
         target += correction;
