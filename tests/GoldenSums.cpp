@@ -4,6 +4,8 @@
 // sums in hexadecimal; # starts a comment line.
 #include "GoldenSums.h"
 
+#include "TestSupport.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -14,15 +16,7 @@ namespace {
 
 const char *Arch() { return sizeof(void *) == 8 ? "x64" : "x86"; }
 
-// The file as wine sees a path of the build host (/work/... is Z:\work\...).
-std::string FilePath()
-{
-    std::string path = ZAR_GOLDEN_SUMS;
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-    for (char &c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
+std::string FilePath() { return WindowsPath(ZAR_GOLDEN_SUMS); }
 
 struct Table {
     std::map<std::string, GoldenSum> entries;

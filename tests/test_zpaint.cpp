@@ -18,6 +18,7 @@
 
 #include "GoldenSums.h"
 #include "Image.h"
+#include "TestSupport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,14 +28,6 @@
 namespace {
 
 const int kTolerance = 2;
-
-// A path of the build host (/work/...) as wine sees it (Z:\work\...).
-std::string WindowsPath(std::string path)
-{
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
 
 std::string CasesDir() { return WindowsPath(ZPAINT_CASES_DIR); }
 
