@@ -3,9 +3,14 @@
 // within +-2^27, a budget of edge rows). Checks every row's runs to be
 // sorted, disjoint and non-empty, each row to come once in ascending order,
 // the work to stay within the edge rows (a row per live edge at most, a run
-// per two crossings), and, for polygons inside a 48 x 48 box, every pixel
-// against GDI's pixel rule worked out here independently in exact integer
+// per two crossings), every row's runs against the runs worked out here
+// from each edge's exact crossing (wide polygons take the scan's sorted
+// path, narrow ones its column table), and for polygons inside a 64 x 64
+// box every pixel against GDI's pixel rule itself, both in exact integer
 // arithmetic. Allocation failures are injected too: the scan then says so.
+#include <algorithm>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "FuzzInput.h"
@@ -26,6 +31,7 @@ struct Rows {
     long long failRow = -1;
     std::vector<std::vector<int32_t>> grid; // small polygons: runs per row
     int32_t gridTop = 0;
+    std::map<int32_t, std::vector<int32_t>> all; // every non-empty row's runs
     bool Ready() const { return !(failRow >= 0 && rows > failRow); }
     void AddRow(int32_t y, const int32_t *r, int count, int stride)
     {
@@ -39,6 +45,7 @@ struct Rows {
             if (i) FUZZ_CHECK(r[(i - 1) * stride + 1] < x0, "runs out of order or touching on row %d", y);
             if (!grid.empty() && y - gridTop >= 0 && y - gridTop < int32_t(grid.size()))
                 grid[size_t(y - gridTop)].insert(grid[size_t(y - gridTop)].end(), {x0, x1});
+            all[y].insert(all[y].end(), {x0, x1});
         }
     }
 };
@@ -59,6 +66,38 @@ bool Inside(const std::vector<Point> &p, bool alternate, int64_t x, int64_t y)
         if ((x - a.x) * (int64_t(b.y) - a.y) >= (y - a.y) * (int64_t(b.x) - a.x)) sum += dir;
     }
     return alternate ? (sum & 1) != 0 : sum != 0;
+}
+
+// floor(a / b) for b > 0.
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// The runs of row y from the rule: each crossing edge's column
+// c = ceil(x0 + (y - y0)(x1 - x0)/(y1 - y0)) with its direction, sorted,
+// then swept; the pixels of [c_i, c_j) are inside where the sum says so.
+std::vector<int32_t> RowRuns(const std::vector<Point> &p, bool alternate, int64_t y)
+{
+    std::vector<std::pair<int64_t, int>> crossings;
+    for (size_t i = 0; i < p.size(); ++i) {
+        Point a = p[i], b = p[(i + 1) % p.size()];
+        if (a.y == b.y) continue;
+        const int dir = a.y < b.y ? 1 : -1;
+        if (a.y > b.y) std::swap(a, b);
+        if (y < a.y || y >= b.y) continue;
+        const int64_t dy = int64_t(b.y) - a.y, num = int64_t(a.x) * dy + (y - a.y) * (int64_t(b.x) - a.x);
+        crossings.push_back({-FloorDiv(-num, dy), dir});
+    }
+    std::sort(crossings.begin(), crossings.end());
+    std::vector<int32_t> runs;
+    long long sum = 0;
+    for (size_t i = 0; i < crossings.size();) {
+        const int64_t c = crossings[i].first;
+        const bool was = alternate ? (sum & 1) != 0 : sum != 0;
+        for (; i < crossings.size() && crossings[i].first == c; ++i) sum += crossings[i].second;
+        const bool is = alternate ? (sum & 1) != 0 : sum != 0;
+        if (!was && is) runs.push_back(int32_t(c));
+        if (was && !is) runs.push_back(int32_t(c));
+    }
+    return runs;
 }
 
 } // namespace
@@ -96,6 +135,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!ok) return 0;
     FUZZ_CHECK(rows.rows <= edgeRows, "%lld rows from %lld edge rows", rows.rows, edgeRows);
     FUZZ_CHECK(2 * rows.runs <= edgeRows, "%lld runs from %lld edge rows", rows.runs, edgeRows);
+    if (allocations >= 0 || rows.failRow >= 0) return 0;
+    int64_t top = 0, bottom = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        if (i == 0 || p[i].y < top) top = p[i].y;
+        if (i == 0 || p[i].y > bottom) bottom = p[i].y;
+    }
+    if ((bottom - top) * int64_t(p.size()) <= 1000000) {
+        size_t rowsWithRuns = 0;
+        for (int64_t y = top; y < bottom; ++y) {
+            const std::vector<int32_t> want = RowRuns(p, alternate, y);
+            if (want.empty()) continue;
+            ++rowsWithRuns;
+            auto it = rows.all.find(int32_t(y));
+            FUZZ_CHECK(it != rows.all.end() && it->second == want, "row %lld: %zu run ends, the rule has %zu",
+                       (long long)y, it == rows.all.end() ? size_t(0) : it->second.size(), want.size());
+        }
+        FUZZ_CHECK(rowsWithRuns == rows.all.size(), "%zu rows with runs, the rule has %zu", rows.all.size(),
+                   rowsWithRuns);
+    }
     if (rows.grid.empty()) return 0;
     for (int32_t y = -17; y < 49; ++y) {
         const std::vector<int32_t> &r = rows.grid[size_t(y + 17)];
