@@ -54,17 +54,25 @@ struct Rows {
 // min(y0, y1) <= y < max(y0, y1); the corner lies past the crossing when
 // x >= x0 + (y - y0)(x1 - x0)/(y1 - y0), that is, with (x0, y0) the upper
 // end, (x - x0)(y1 - y0) >= (y - y0)(x1 - x0).
+// Edge i of the polygon when it crosses row y: its upper end a, lower end b
+// and direction (+1 drawn downwards).
+bool CrossingEdge(const std::vector<Point> &p, size_t i, int64_t y, Point *a, Point *b, int *dir)
+{
+    *a = p[i], *b = p[(i + 1) % p.size()];
+    if (a->y == b->y) return false;
+    *dir = a->y < b->y ? 1 : -1;
+    if (a->y > b->y) std::swap(*a, *b);
+    return y >= a->y && y < b->y;
+}
+
 bool Inside(const std::vector<Point> &p, bool alternate, int64_t x, int64_t y)
 {
     long long sum = 0;
-    for (size_t i = 0; i < p.size(); ++i) {
-        Point a = p[i], b = p[(i + 1) % p.size()];
-        if (a.y == b.y) continue;
-        const int dir = a.y < b.y ? 1 : -1;
-        if (a.y > b.y) std::swap(a, b);
-        if (y < a.y || y >= b.y) continue;
-        if ((x - a.x) * (int64_t(b.y) - a.y) >= (y - a.y) * (int64_t(b.x) - a.x)) sum += dir;
-    }
+    Point a, b;
+    int dir;
+    for (size_t i = 0; i < p.size(); ++i)
+        if (CrossingEdge(p, i, y, &a, &b, &dir) && (x - a.x) * (int64_t(b.y) - a.y) >= (y - a.y) * (int64_t(b.x) - a.x))
+            sum += dir;
     return alternate ? (sum & 1) != 0 : sum != 0;
 }
 
@@ -77,12 +85,10 @@ int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) 
 std::vector<int32_t> RowRuns(const std::vector<Point> &p, bool alternate, int64_t y)
 {
     std::vector<std::pair<int64_t, int>> crossings;
+    Point a, b;
+    int dir;
     for (size_t i = 0; i < p.size(); ++i) {
-        Point a = p[i], b = p[(i + 1) % p.size()];
-        if (a.y == b.y) continue;
-        const int dir = a.y < b.y ? 1 : -1;
-        if (a.y > b.y) std::swap(a, b);
-        if (y < a.y || y >= b.y) continue;
+        if (!CrossingEdge(p, i, y, &a, &b, &dir)) continue;
         const int64_t dy = int64_t(b.y) - a.y, num = int64_t(a.x) * dy + (y - a.y) * (int64_t(b.x) - a.x);
         crossings.push_back({-FloorDiv(-num, dy), dir});
     }
