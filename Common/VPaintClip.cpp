@@ -5,6 +5,7 @@
 // clip). Every region handed out is a new copy that the receiver deletes.
 #include "VPaint.h"
 
+#include "FloatControl.h"
 #include "Probe.h"
 #include "Zarview.h"
 
@@ -87,7 +88,10 @@ int VPaint::UpdateAndNotify(const RECT *changed, int phase, int targetKind)
             displayRows.Learn(displayDC, r);
         }
     }
-    if (callback) return callback(phase, targetKind, &r, userData);
+    if (callback) {
+        HostFloatControl host(hostFloatControl);
+        return callback(phase, targetKind, &r, userData);
+    }
     return PNT_SUCCESS;
 }
 

@@ -30,13 +30,24 @@
  * their natural layout on each, so their sizes differ (see "Record sizes"),
  * and so does the paint handle's: 12 bytes on x86, 16 on x64.
  *
- * Threads: none inside. A handle is used by one thread at a time; handles
- * are independent of each other. The callback runs on the calling thread,
- * inside the export that paints. From inside it, the drawing exports
- * (brush, shapes, fills, text), V_PntSetMetrics, V_PntSetTransformation and
+ * Threads: none inside. Separate handles may be used on separate threads
+ * at once, each painting what it paints alone (they share only the
+ * toolkit's tables and the text layout step, which the library serialises).
+ * A handle is used by one thread at a time: while an export runs on it, any
+ * export on it from another thread (V_PntFree included) returns
+ * PNT_ERR_FAILED at once and changes nothing, and the handle serves that
+ * thread as soon as the running call has returned; V_PntIsValid alone
+ * answers as usual. The callback runs on the calling thread, inside the
+ * export that paints. From inside it, the drawing exports (brush, shapes,
+ * fills, text), V_PntSetMetrics, V_PntSetTransformation and
  * V_PntUpdateVorligDC on the same handle return PNT_ERR_FAILED and change
  * nothing; V_PntFree there retires the handle, and the running call stops
  * and returns PNT_FAILURE.
+ *
+ * Floating point: every export computes with 53-bit precision and rounding
+ * to nearest whatever the calling thread's x87 and rounding modes, so the
+ * pixels are the same on every thread and on both architectures; the
+ * thread's own mode is restored on return and holds inside the callback.
  */
 #ifndef ZARPAINT_H
 #define ZARPAINT_H

@@ -23,11 +23,12 @@
 namespace {
 
 const uint32_t kCases = 30;
-// The sum of cases 0 .. kCases - 1; see the file's head. One per
-// architecture: wine's own WidenPath gives its 32- and 64-bit builds
-// different outlines for some paths (the first case it shows in is case 19,
-// call 53: a dotted border one pixel apart), so the pixels differ there.
-const uint32_t kRecordedSum = sizeof(void *) == 8 ? 0x04c26142u : 0xe89dd7bcu;
+// The sum of cases 0 .. kCases - 1; see the file's head. One for both
+// architectures: the x86 sum used to differ (0xe89dd7bc, first in case 19,
+// call 53, a dotted border one pixel apart) because 32-bit GDI widens paths
+// on the x87 unit at the calling thread's precision, 64 bits on this
+// program's main thread; every export now computes at 53 bits, as x64 does.
+const uint32_t kRecordedSum = 0x04c26142u;
 
 } // namespace
 
