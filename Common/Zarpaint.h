@@ -491,14 +491,20 @@ ZARPAINT_API int WINAPI V_PntRegionColor(PaintHandle *h, HDC hdc, COLORREF color
  * hdc is not drawn on; it only says, without a target bitmap, that the
  * region is wanted in the DC's (display) pixels; with a target bitmap it is
  * in target-bitmap pixels. On success *region receives a new region that
- * belongs to the host (DeleteObject).
+ * belongs to the host (DeleteObject). The ellipse and the round rectangle
+ * are pixel for pixel CreateEllipticRgn's and CreateRoundRectRgn's regions
+ * (the toolkit's ViewRegionFromRoundRect states the rule), computed exactly
+ * for every box in GDI's space.
  * Returns 1 made, or nothing to map to (no target bitmap and a null hdc:
  * *region untouched); 0 for an empty shape after mapping, coordinates
- * beyond GDI's space, or a region GDI refuses (*region = null); -13 for an
+ * beyond GDI's space, round corners (an ellipse's box) more than
+ * PNT_REGION_MAX_CORNER pixels both wide and high, or a region GDI refuses
+ * (*region = null); -13 for an
  * unwritable region pointer, a null rect or points, or a polygon beyond
  * PNT_REGION_POLYGON_MAX_EDGE_ROWS; -1 for a negative count, no memory for
- * the polygon's work, or (without a target bitmap) a region that cannot be
- * scaled to the DC's pixels. */
+ * the shape's work (*region = null for the box shapes), or (without a
+ * target bitmap) a region that cannot be scaled to the DC's pixels. */
+#define PNT_REGION_MAX_CORNER (1 << 20)
 ZARPAINT_API int WINAPI V_PntRegionEllipse(PaintHandle *h, HDC hdc, const RECT *rect, HRGN *region);
 /* V_PntRegionPolygon bounds its work: a polygon whose edges, mapped to
  * target pixels, cross more than this many rows in all (the sum of
