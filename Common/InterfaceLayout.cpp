@@ -49,3 +49,32 @@ static_assert(sizeof(PntTextProps) == Arch(64, 88) && offsetof(PntTextProps, tex
                   offsetof(PntTextProps, textureBitmap) == Arch(48, 64) &&
                   offsetof(PntTextProps, angle) == Arch(52, 72) && offsetof(PntTextProps, heightScale) == Arch(60, 80),
               "text record layout");
+
+// Every record's table against its declaration: fields in order, each
+// inside its version, versions growing (RecordVersion.h).
+#include "RecordVersion.h"
+#define ZAR_BRUSH_ROW(version, f, ...) brush_field::f,
+#define ZAR_SHAPE_ROW(version, f, ...) shape_field::f,
+#define ZAR_REGION_ROW(version, f, ...) region_field::f,
+#define ZAR_FILL_ROW(version, f, ...) fill_field::f,
+#define ZAR_TEXT_ROW(version, f, ...) text_field::f,
+namespace {
+constexpr FieldMeta kBrushRows[] = {ZAR_BRUSH_TABLE(ZAR_BRUSH_ROW)};
+constexpr FieldMeta kShapeRows[] = {ZAR_SHAPE_TABLE(ZAR_SHAPE_ROW)};
+constexpr FieldMeta kRegionRows[] = {ZAR_REGION_TABLE(ZAR_REGION_ROW)};
+constexpr FieldMeta kFillRows[] = {ZAR_FILL_TABLE(ZAR_FILL_ROW)};
+constexpr FieldMeta kTextRows[] = {ZAR_TEXT_TABLE(ZAR_TEXT_ROW)};
+} // namespace
+static_assert(WellLaidOut<PntBrushProps>(kBrushRows), "brush table");
+static_assert(WellLaidOut<PntShapeProps>(kShapeRows), "shape table");
+static_assert(WellLaidOut<PntRegionProps>(kRegionRows), "region table");
+static_assert(WellLaidOut<PntFillProps>(kFillRows), "fill table");
+static_assert(WellLaidOut<PntTextProps>(kTextRows), "text table");
+static_assert(sizeof(PntVersion) == 40, "version record layout");
+
+// The gradient codes the records name are the effects library's own.
+#include "Zarglow.h"
+static_assert(PNT_GRADIENT_HORIZONTAL == GLOW_GRADIENT_HORIZONTAL &&
+                  PNT_GRADIENT_RECTANGULAR_REVERSED == GLOW_GRADIENT_RECTANGULAR_REVERSED &&
+                  PNT_GRADIENT_RADIAL == GLOW_GRADIENT_RADIAL,
+              "gradient codes");

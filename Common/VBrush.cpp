@@ -22,12 +22,8 @@ VBrush::VBrush(VPaint *context) : owner(context)
 
 VBrush::~VBrush()
 {
-    if (tipImage) {
-        if (tipImage->flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(tipImage);
-        CoreFreeMemory(tipImage, ZAR_HERE);
-        tipImage = nullptr;
-    }
-    if (textureBitmap.flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(&textureBitmap);
+    ReleaseBitmapCopy(tipImage);
+    ReleaseBitmapCopy(textureBitmap);
     if (imageMask.flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(&imageMask);
     points.Clear();
     Dib *surfaces[] = {&roundTip, &roundTipZoomed, &colorPlate, &colorPlateZoomed,
@@ -37,16 +33,15 @@ VBrush::~VBrush()
 
 // Applies the fields selected by mask (0 = all) in a fixed order; the first
 // refused field stops the set, leaving the fields before it applied.
-int VBrush::SetProps(VPaint *context, const PntBrushProps *record)
+int VBrush::SetProps(VPaint *context, const RecordIn<PntBrushProps> &record)
 {
     owner = context;
-    if (!IsReadable(record, sizeof(PntBrushProps))) return PNT_ERR_INVALID_PARAMETER;
     ++surfaceGeneration; // row pointers into the old surfaces are stale
-    const PntBrushProps in = *record;
+    const PntBrushProps &in = record.r;
     props.size = sizeof(PntBrushProps);
     props.mask = 0;
 
-    if (Applies(in.mask, PNT_BRUSH_MASK_TIP)) {
+    if (record.Applies(brush_field::tipKind)) {
         props.reserved = reserved = in.reserved;
         props.tipKind = tipKind = in.tipKind;
         SetColor(in.color);
@@ -57,11 +52,11 @@ int VBrush::SetProps(VPaint *context, const PntBrushProps *record)
         if (!SetTipImage(in.tipBitmap)) return PNT_FAILURE;
         props.tipBitmap = in.tipBitmap;
     }
-    if (Applies(in.mask, PNT_BRUSH_MASK_SIZE)) {
+    if (record.Applies(brush_field::tipSize)) {
         if (!SetTipSize(in.tipSize)) return PNT_FAILURE;
         props.tipSize = in.tipSize;
     }
-    if (Applies(in.mask, PNT_BRUSH_MASK_HARDNESS)) {
+    if (record.Applies(brush_field::hardness)) {
         // The tip is built after each of the two fields: every build draws
         // its density holes from the shared noise generator, so the number
         // of builds decides the tips a host sees, and only the last counts.
@@ -70,26 +65,26 @@ int VBrush::SetProps(VPaint *context, const PntBrushProps *record)
         props.hardness = hardness = in.hardness;
         BuildRoundTip();
     }
-    if (Applies(in.mask, PNT_BRUSH_MASK_SPACING)) {
-        if (in.spacing < 1 || in.spacing > 1000) return PNT_FAILURE;
+    if (record.Applies(brush_field::spacing)) {
+        if (record.Refuses(brush_field::spacing, in.spacing)) return PNT_FAILURE;
         props.spacing = spacing = in.spacing;
     }
-    if (Applies(in.mask, PNT_BRUSH_MASK_DENSITY)) {
-        if (in.density < 1 || in.density > 100) return PNT_FAILURE;
+    if (record.Applies(brush_field::density)) {
+        if (record.Refuses(brush_field::density, in.density)) return PNT_FAILURE;
         props.density = density = in.density;
         BuildRoundTip();
         BuildImageMask();
     }
     // The new opacity reaches the dabs at the next MoveTo.
-    if (Applies(in.mask, PNT_BRUSH_MASK_TRANSPARENCY) &&
+    if (record.Applies(brush_field::transparency) &&
         !ApplyTransparency(opacity, props.transparency, in.transparency))
         return PNT_FAILURE;
-    if (Applies(in.mask, PNT_BRUSH_MASK_FADE)) {
-        if (in.fadeDistance > 10000) return PNT_FAILURE;
+    if (record.Applies(brush_field::fadeDistance)) {
+        if (record.Refuses(brush_field::fadeDistance, in.fadeDistance)) return PNT_FAILURE;
         fadeDistance = int(in.fadeDistance);
         props.fadeDistance = in.fadeDistance;
     }
-    if (Applies(in.mask, PNT_BRUSH_MASK_TEXTURE)) {
+    if (record.Applies(brush_field::textureBitmap)) {
         if (!SetTexture(in.textureBitmap)) return PNT_FAILURE;
         props.textureBitmap = in.textureBitmap;
     }
@@ -111,7 +106,7 @@ PntBrushProps VBrush::EffectiveProps() const
     p.density = density;
     p.transparency = 255 - opacity;
     p.fadeDistance = fadeDistance;
-    p.textureBitmap = (textureBitmap.flags & CORE_BITMAP_ALLOCATED) ? const_cast<BitmapRecord *>(&textureBitmap) : nullptr;
+    p.textureBitmap = BitmapCopyOrNull(textureBitmap);
     return p;
 }
 
@@ -131,7 +126,7 @@ void VBrush::SetColor(COLORREF given)
 // tip is drawn (which leaves the host-DC surfaces to the next DC dab).
 int VBrush::SetTipSize(int size)
 {
-    if (size < 1 || size > 200) return 0;
+    if (!InRange(brush_field::tipSize, size)) return 0;
     if (size % 2 == 0) ++size;
     tipSize = size;
     const int den = owner ? owner->scaleDen : 100;
@@ -153,11 +148,7 @@ int VBrush::SetTipSize(int size)
 // image, or a failed copy fails and leaves the brush without a tip image.
 int VBrush::SetTipImage(const BitmapRecord *image)
 {
-    if (tipImage) {
-        if (tipImage->flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(tipImage);
-        CoreFreeMemory(tipImage, ZAR_HERE);
-        tipImage = nullptr;
-    }
+    ReleaseBitmapCopy(tipImage);
     if (!image) {
         Dib::Free(&imageSource);
         Dib::Free(&imageWork);
@@ -165,17 +156,10 @@ int VBrush::SetTipImage(const BitmapRecord *image)
         return 1;
     }
     if (!IsReadable(image, CORE_BITMAP_RECORD_SIZE) || !(image->flags & CORE_BITMAP_ALLOCATED)) return 0;
-    tipImage = static_cast<BitmapRecord *>(CoreAllocMemory(1, CORE_BITMAP_RECORD_SIZE, ZAR_HERE));
-    if (!tipImage) return 0;
-    if (CoreCopyBitmap(tipImage, image, CORE_BITMAP_RECORD_SIZE) != 1) {
-        if (tipImage->flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(tipImage);
-        CoreFreeMemory(tipImage, ZAR_HERE);
-        tipImage = nullptr;
-        return 0;
-    }
+    if (!ReplaceBitmapCopy(tipImage, image)) return 0;
     HPALETTE palette = owner ? owner->palette : nullptr;
-    const int w = CoreDisplayedWidth(tipImage), h = CoreDisplayedHeight(tipImage);
-    Dib::Create(&imageSource, owner, w, h, palette, tipImage);
+    const int w = CoreDisplayedWidth(&tipImage), h = CoreDisplayedHeight(&tipImage);
+    Dib::Create(&imageSource, owner, w, h, palette, &tipImage);
     Dib::Create(&imageWork, owner, w, h, palette, nullptr);
     BuildImageMask();
     return 1;

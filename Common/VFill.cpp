@@ -6,42 +6,52 @@
 
 #include "ToolProps.h"
 
+VFill::VFill(VPaint *context) : owner(context)
+{
+    props = EffectiveProps();
+    props.mask = 0;
+}
+
 VFill::~VFill()
 {
     ReleaseBitmapCopy(fillBitmap);
     ReleaseBitmapCopy(textureBitmap);
 }
 
-COLORREF VFill::MapColor(COLORREF color) const { return MapThroughPalette(owner, color); }
+// In the record's field order (Zarpaint.h), from the working fields.
+PntFillProps VFill::EffectiveProps() const
+{
+    return {sizeof(PntFillProps), 0, fillStyle, fillColor, BitmapCopyOrNull(fillBitmap), gradientStyle,
+            gradientStartColor, gradientEndColor, gradientSteps, upperTolerance, lowerTolerance,
+            DWORD(255 - opacity), BitmapCopyOrNull(textureBitmap)};
+}
 
 // Fields in record order; a failing field (a bitmap that cannot be copied,
 // a transparency above 255) ends the set with the earlier ones kept.
-int VFill::SetProps(VPaint *context, const PntFillProps *record)
+int VFill::SetProps(VPaint *context, const RecordIn<PntFillProps> &record)
 {
-    if (!IsReadable(record, sizeof(PntFillProps))) return PNT_ERR_INVALID_PARAMETER;
     owner = context;
-    const PntFillProps &r = *record;
-    const DWORD m = r.mask;
+    const PntFillProps &r = record.r;
     props.size = sizeof(PntFillProps);
     props.mask = 0;
 
-    if (Applies(m, PNT_FILL_MASK_STYLE)) props.fillStyle = fillStyle = r.fillStyle;
-    if (Applies(m, PNT_FILL_MASK_COLOR)) ApplyColor(owner, fillColor, props.fillColor, r.fillColor);
-    if (Applies(m, PNT_FILL_MASK_BITMAP) &&
+    if (record.Applies(fill_field::fillStyle)) props.fillStyle = fillStyle = r.fillStyle;
+    if (record.Applies(fill_field::fillColor)) ApplyColor(owner, fillColor, props.fillColor, r.fillColor);
+    if (record.Applies(fill_field::fillBitmap) &&
         !ApplyBitmap(fillBitmap, props.fillBitmap, r.fillBitmap))
         return PNT_FAILURE;
-    if (Applies(m, PNT_FILL_MASK_GRADIENT_STYLE)) props.gradientStyle = gradientStyle = r.gradientStyle;
-    if (Applies(m, PNT_FILL_MASK_GRADIENT_START))
+    if (record.Applies(fill_field::gradientStyle)) props.gradientStyle = gradientStyle = r.gradientStyle;
+    if (record.Applies(fill_field::gradientStartColor))
         ApplyColor(owner, gradientStartColor, props.gradientStartColor, r.gradientStartColor);
-    if (Applies(m, PNT_FILL_MASK_GRADIENT_END))
+    if (record.Applies(fill_field::gradientEndColor))
         ApplyColor(owner, gradientEndColor, props.gradientEndColor, r.gradientEndColor);
-    if (Applies(m, PNT_FILL_MASK_GRADIENT_STEPS)) props.gradientSteps = gradientSteps = r.gradientSteps;
-    if (Applies(m, PNT_FILL_MASK_UPPER_TOLERANCE)) props.upperTolerance = upperTolerance = r.upperTolerance;
-    if (Applies(m, PNT_FILL_MASK_LOWER_TOLERANCE)) props.lowerTolerance = lowerTolerance = r.lowerTolerance;
-    if (Applies(m, PNT_FILL_MASK_TRANSPARENCY) &&
+    if (record.Applies(fill_field::gradientSteps)) props.gradientSteps = gradientSteps = r.gradientSteps;
+    if (record.Applies(fill_field::upperTolerance)) props.upperTolerance = upperTolerance = r.upperTolerance;
+    if (record.Applies(fill_field::lowerTolerance)) props.lowerTolerance = lowerTolerance = r.lowerTolerance;
+    if (record.Applies(fill_field::transparency) &&
         !ApplyTransparency(opacity, props.transparency, r.transparency))
         return PNT_FAILURE;
-    if (Applies(m, PNT_FILL_MASK_TEXTURE) &&
+    if (record.Applies(fill_field::textureBitmap) &&
         !ApplyBitmap(textureBitmap, props.textureBitmap, r.textureBitmap))
         return PNT_FAILURE;
     return PNT_SUCCESS;

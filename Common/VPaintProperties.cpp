@@ -1,7 +1,7 @@
 // Property routing: records reach their tool by group, reads copy the
 // tool's stored record, and a new target or zoom replays every record.
 #include "Probe.h"
-#include "RecordOut.h"
+#include "RecordVersion.h"
 #include "VBrush.h"
 #include "VFill.h"
 #include "VPaint.h"
@@ -9,66 +9,63 @@
 #include "VShape.h"
 #include "VText.h"
 
-static const UINT kGroupSize[5] = {sizeof(PntBrushProps), sizeof(PntShapeProps), sizeof(PntRegionProps),
-                                   sizeof(PntFillProps), sizeof(PntTextProps)};
+// Reads the host's record in the version its size names and hands it to
+// the tool, whose refusals (any code but 1) fold to 0; -13 when the bytes
+// of that version cannot be read.
+template <typename Tool> static int SetFrom(VPaint *ctx, Tool *tool, const void *record)
+{
+    RecordIn<decltype(tool->props)> in;
+    if (!ReadRecord(record, in)) return PNT_ERR_INVALID_PARAMETER;
+    return tool->SetProps(ctx, in) == PNT_SUCCESS ? PNT_SUCCESS : PNT_FAILURE;
+}
 
 int VPaint::SetProperty(int group, const void *record)
 {
-    UINT g = UINT(group);
-    if (g > 4) return PNT_FAILURE;
-    // The tools read the whole record.
-    if (!IsReadable(record, kGroupSize[g])) return PNT_ERR_INVALID_PARAMETER;
-    int result = PNT_FAILURE;
-    switch (g) {
-    case PntGroupBrush: result = brush->SetProps(this, static_cast<const PntBrushProps *>(record)); break;
-    case PntGroupShape: result = shape->SetProps(this, static_cast<const PntShapeProps *>(record)); break;
-    case PntGroupRegion: result = region->SetProps(this, static_cast<const PntRegionProps *>(record)); break;
-    case PntGroupFill: result = fill->SetProps(this, static_cast<const PntFillProps *>(record)); break;
-    case PntGroupText: result = text->SetProps(this, static_cast<const PntTextProps *>(record)); break;
+    switch (UINT(group)) {
+    case PntGroupBrush: return SetFrom(this, brush, record);
+    case PntGroupShape: return SetFrom(this, shape, record);
+    case PntGroupRegion: return SetFrom(this, region, record);
+    case PntGroupFill: return SetFrom(this, fill, record);
+    case PntGroupText: return SetFrom(this, text, record);
+    default: return PNT_FAILURE;
     }
-    return result == PNT_SUCCESS ? PNT_SUCCESS : PNT_FAILURE;
+}
+
+// Writes the tool's stored record in the version the buffer's size field
+// names; -13 when the buffer cannot take that version's bytes.
+template <typename R> static int GetInto(void *record, const R &stored)
+{
+    const int version = VersionOfBuffer<R>(record);
+    if (!IsWritable(record, SizeOfVersion<R>(version))) return PNT_ERR_INVALID_PARAMETER;
+    CopyRecordOut(record, stored, version);
+    return PNT_SUCCESS;
 }
 
 int VPaint::GetProperty(int group, void *record)
 {
-    UINT g = UINT(group);
-    if (g > 4) return PNT_FAILURE;
-    if (!IsWritable(record, kGroupSize[g])) return PNT_ERR_INVALID_PARAMETER;
-    switch (g) {
-    case PntGroupBrush: CopyRecordOut(record, brush->props); break;
-    case PntGroupShape: CopyRecordOut(record, shape->props); break;
-    case PntGroupRegion: CopyRecordOut(record, region->props); break;
-    case PntGroupFill: CopyRecordOut(record, fill->props); break;
-    case PntGroupText:
-        CopyRecordOut(record, text->props);
+    switch (UINT(group)) {
+    case PntGroupBrush: return GetInto(record, brush->props);
+    case PntGroupShape: return GetInto(record, shape->props);
+    case PntGroupRegion: return GetInto(record, region->props);
+    case PntGroupFill: return GetInto(record, fill->props);
+    case PntGroupText: {
+        int result = GetInto(record, text->props);
         // The text stays the tool's own; the host gets a pointer to it.
-        static_cast<PntTextProps *>(record)->text = text->text;
-        break;
+        if (result == PNT_SUCCESS) static_cast<PntTextProps *>(record)->text = text->text;
+        return result;
     }
-    return PNT_SUCCESS;
-}
-
-// A tool's stored record, replayed whole: size of its group, mask 0.
-template <typename Tool> static auto ReplayRecord(const Tool *tool)
-{
-    auto record = tool->props;
-    record.size = sizeof(record);
-    record.mask = 0;
-    return record;
+    default: return PNT_FAILURE;
+    }
 }
 
 void VPaint::ApplyAllProperties()
 {
-    auto b = ReplayRecord(brush);
-    brush->SetProps(this, &b);
-    auto s = ReplayRecord(shape);
-    shape->SetProps(this, &s);
-    auto r = ReplayRecord(region);
-    region->SetProps(this, &r);
-    auto f = ReplayRecord(fill);
-    fill->SetProps(this, &f);
+    brush->SetProps(this, ReplayOf(brush->props));
+    shape->SetProps(this, ReplayOf(shape->props));
+    region->SetProps(this, ReplayOf(region->props));
+    fill->SetProps(this, ReplayOf(fill->props));
     // The text tool then finds its own text and keeps it.
-    auto t = ReplayRecord(text);
-    t.text = text->text;
-    text->SetProps(this, &t);
+    auto t = ReplayOf(text->props);
+    t.r.text = text->text;
+    text->SetProps(this, t);
 }

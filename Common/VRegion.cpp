@@ -19,15 +19,14 @@ static_assert(PNT_REGION_POLYGON_MAX_EDGE_ROWS == VIEW_POLYGON_MAX_EDGE_ROWS, "o
 static_assert(kGdiCoordinateLimit == VIEW_COORDINATE_LIMIT, "one coordinate space");
 static_assert(PNT_REGION_MAX_CORNER == VIEW_ROUNDRECT_MAX_CORNER, "one corner bound");
 
-int VRegion::SetProps(VPaint *context, const PntRegionProps *record)
+int VRegion::SetProps(VPaint *context, const RecordIn<PntRegionProps> &record)
 {
-    if (!IsReadable(record, sizeof(PntRegionProps))) return PNT_ERR_INVALID_PARAMETER;
     owner = context;
-    const DWORD m = record->mask;
-    if (Applies(m, PNT_REGION_MASK_UPPER_TOLERANCE)) props.upperTolerance = upperTolerance = record->upperTolerance;
-    if (Applies(m, PNT_REGION_MASK_LOWER_TOLERANCE)) props.lowerTolerance = lowerTolerance = record->lowerTolerance;
-    if (Applies(m, PNT_REGION_MASK_CORNER_WIDTH)) props.cornerWidth = cornerWidth = record->cornerWidth;
-    if (Applies(m, PNT_REGION_MASK_CORNER_HEIGHT)) props.cornerHeight = cornerHeight = record->cornerHeight;
+    const DWORD m = record.r.mask;
+    if (record.Applies(region_field::upperTolerance)) props.upperTolerance = upperTolerance = record.r.upperTolerance;
+    if (record.Applies(region_field::lowerTolerance)) props.lowerTolerance = lowerTolerance = record.r.lowerTolerance;
+    if (record.Applies(region_field::cornerWidth)) props.cornerWidth = cornerWidth = record.r.cornerWidth;
+    if (record.Applies(region_field::cornerHeight)) props.cornerHeight = cornerHeight = record.r.cornerHeight;
     props.size = sizeof(PntRegionProps);
     props.mask = 0;
     return PNT_SUCCESS;

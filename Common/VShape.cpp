@@ -21,8 +21,6 @@ VShape::~VShape()
     ReleaseBitmapCopy(textureBitmap);
 }
 
-COLORREF VShape::MapColor(COLORREF color) const { return MapThroughPalette(owner, color); }
-
 // Replaces the private pattern by a copy of the caller's bitmap handle.
 // Anything that is not a bitmap gives no copy and fails the field.
 static bool ReplacePatternCopy(HBITMAP &own, HBITMAP source)
@@ -41,46 +39,44 @@ static bool ReplacePatternCopy(HBITMAP &own, HBITMAP source)
 
 // Fields are visited in a fixed order (the pen bits before the gradient
 // style); the first failing field ends the set with the earlier ones kept.
-int VShape::SetProps(VPaint *context, const PntShapeProps *record)
+int VShape::SetProps(VPaint *context, const RecordIn<PntShapeProps> &record)
 {
-    if (!IsReadable(record, sizeof(PntShapeProps))) return PNT_ERR_INVALID_PARAMETER;
     owner = context;
-    const PntShapeProps &r = *record;
-    const DWORD m = r.mask;
+    const PntShapeProps &r = record.r;
     props.size = sizeof(PntShapeProps);
     props.mask = 0;
 
-    if (Applies(m, PNT_SHAPE_MASK_INTERIOR_STYLE)) props.interiorStyle = interiorStyle = r.interiorStyle;
-    if (Applies(m, PNT_SHAPE_MASK_INTERIOR_COLOR))
+    if (record.Applies(shape_field::interiorStyle)) props.interiorStyle = interiorStyle = r.interiorStyle;
+    if (record.Applies(shape_field::interiorColor))
         ApplyColor(owner, interiorColor, props.interiorColor, r.interiorColor);
-    if (Applies(m, PNT_SHAPE_MASK_INTERIOR_BITMAP) &&
+    if (record.Applies(shape_field::interiorBitmap) &&
         !ApplyBitmap(interiorBitmap, props.interiorBitmap, r.interiorBitmap))
         return PNT_FAILURE;
-    if (Applies(m, PNT_SHAPE_MASK_BORDER_STYLE)) props.borderStyle = borderStyle = r.borderStyle;
-    if (Applies(m, PNT_SHAPE_MASK_BORDER_WIDTH)) {
+    if (record.Applies(shape_field::borderStyle)) props.borderStyle = borderStyle = r.borderStyle;
+    if (record.Applies(shape_field::borderWidth)) {
         borderWidth = r.borderWidth <= 0 ? 1 : r.borderWidth;
         props.borderWidth = r.borderWidth;
     }
-    if (Applies(m, PNT_SHAPE_MASK_BORDER_BRUSH)) props.borderBrushKind = borderBrushKind = r.borderBrushKind;
-    if (Applies(m, PNT_SHAPE_MASK_BORDER_COLOR))
+    if (record.Applies(shape_field::borderBrushKind)) props.borderBrushKind = borderBrushKind = r.borderBrushKind;
+    if (record.Applies(shape_field::borderColor))
         ApplyColor(owner, borderColor, props.borderColor, r.borderColor);
-    if (Applies(m, PNT_SHAPE_MASK_BORDER_PATTERN)) {
+    if (record.Applies(shape_field::borderPattern)) {
         if (!ReplacePatternCopy(borderPattern, r.borderPattern)) return PNT_FAILURE;
         props.borderPattern = r.borderPattern;
     }
-    if (Applies(m, PNT_SHAPE_MASK_BORDER_PEN)) props.borderPenStyle = borderPenStyle = r.borderPenStyle;
-    if (Applies(m, PNT_SHAPE_MASK_GRADIENT_STYLE)) props.gradientStyle = gradientStyle = r.gradientStyle;
-    if (Applies(m, PNT_SHAPE_MASK_GRADIENT_START))
+    if (record.Applies(shape_field::borderPenStyle)) props.borderPenStyle = borderPenStyle = r.borderPenStyle;
+    if (record.Applies(shape_field::gradientStyle)) props.gradientStyle = gradientStyle = r.gradientStyle;
+    if (record.Applies(shape_field::gradientStartColor))
         ApplyColor(owner, gradientStartColor, props.gradientStartColor, r.gradientStartColor);
-    if (Applies(m, PNT_SHAPE_MASK_GRADIENT_END))
+    if (record.Applies(shape_field::gradientEndColor))
         ApplyColor(owner, gradientEndColor, props.gradientEndColor, r.gradientEndColor);
-    if (Applies(m, PNT_SHAPE_MASK_GRADIENT_STEPS)) props.gradientSteps = gradientSteps = r.gradientSteps;
-    if (Applies(m, PNT_SHAPE_MASK_CORNER_WIDTH)) props.cornerWidth = cornerWidth = r.cornerWidth;
-    if (Applies(m, PNT_SHAPE_MASK_CORNER_HEIGHT)) props.cornerHeight = cornerHeight = r.cornerHeight;
-    if (Applies(m, PNT_SHAPE_MASK_TRANSPARENCY) &&
+    if (record.Applies(shape_field::gradientSteps)) props.gradientSteps = gradientSteps = r.gradientSteps;
+    if (record.Applies(shape_field::cornerWidth)) props.cornerWidth = cornerWidth = r.cornerWidth;
+    if (record.Applies(shape_field::cornerHeight)) props.cornerHeight = cornerHeight = r.cornerHeight;
+    if (record.Applies(shape_field::transparency) &&
         !ApplyTransparency(opacity, props.transparency, r.transparency))
         return PNT_FAILURE;
-    if (Applies(m, PNT_SHAPE_MASK_TEXTURE) &&
+    if (record.Applies(shape_field::textureBitmap) &&
         !ApplyBitmap(textureBitmap, props.textureBitmap, r.textureBitmap))
         return PNT_FAILURE;
     return PNT_SUCCESS;

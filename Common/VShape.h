@@ -5,6 +5,7 @@
 #ifndef ZAR_VSHAPE_H
 #define ZAR_VSHAPE_H
 
+#include "RecordVersion.h"
 #include "VPaint.h"
 
 struct VShape {
@@ -30,9 +31,8 @@ struct VShape {
 
     explicit VShape(VPaint *context);
     ~VShape();
-    int SetProps(VPaint *context, const PntShapeProps *record);
+    int SetProps(VPaint *context, const RecordIn<PntShapeProps> &record);
     PntShapeProps EffectiveProps() const;
-    COLORREF MapColor(COLORREF color) const;
 
     // The draw-shape operations (VShapeRender.cpp), called by the fronts
     // VPaint::DrawShape* with geometry in target coordinates and the call's

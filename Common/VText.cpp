@@ -22,8 +22,6 @@ VText::~VText()
     ReleaseBitmapCopy(textureBitmap);
 }
 
-COLORREF VText::MapColor(COLORREF color) const { return MapThroughPalette(owner, color); }
-
 // Takes a private copy of newText. Null clears the text; the tool's own
 // copy keeps it. A string that cannot be read to its end fails and keeps
 // the old text; a failed allocation fails and leaves no text.
@@ -54,37 +52,35 @@ int VText::SetText(const wchar_t *newText)
 
 // Fields in a fixed order; a failing field ends the set with the earlier
 // ones kept. Mask bits above the transform bit select nothing.
-int VText::SetProps(VPaint *context, const PntTextProps *record)
+int VText::SetProps(VPaint *context, const RecordIn<PntTextProps> &record)
 {
-    if (!IsReadable(record, sizeof(PntTextProps))) return PNT_ERR_INVALID_PARAMETER;
     owner = context;
-    const PntTextProps &r = *record;
-    const DWORD m = r.mask;
+    const PntTextProps &r = record.r;
     props.size = sizeof(PntTextProps);
     props.mask = 0;
 
-    if (Applies(m, PNT_TEXT_MASK_TEXT)) {
+    if (record.Applies(text_field::text)) {
         if (SetText(r.text) != PNT_SUCCESS) return PNT_FAILURE;
         props.text = r.text;
     }
-    if (Applies(m, PNT_TEXT_MASK_FONT)) props.font = font = r.font;
-    if (Applies(m, PNT_TEXT_MASK_OUTLINE_STYLE)) props.outlineStyle = outlineStyle = r.outlineStyle;
-    if (Applies(m, PNT_TEXT_MASK_OUTLINE_WIDTH)) props.outlineWidth = outlineWidth = r.outlineWidth;
-    if (Applies(m, PNT_TEXT_MASK_OUTLINE_COLOR))
+    if (record.Applies(text_field::font)) props.font = font = r.font;
+    if (record.Applies(text_field::outlineStyle)) props.outlineStyle = outlineStyle = r.outlineStyle;
+    if (record.Applies(text_field::outlineWidth)) props.outlineWidth = outlineWidth = r.outlineWidth;
+    if (record.Applies(text_field::outlineColor))
         ApplyColor(owner, outlineColor, props.outlineColor, r.outlineColor);
-    if (Applies(m, PNT_TEXT_MASK_FACE_STYLE)) props.faceStyle = faceStyle = r.faceStyle;
-    if (Applies(m, PNT_TEXT_MASK_FACE_COLOR)) ApplyColor(owner, faceColor, props.faceColor, r.faceColor);
-    if (Applies(m, PNT_TEXT_MASK_FACE_BITMAP) &&
+    if (record.Applies(text_field::faceStyle)) props.faceStyle = faceStyle = r.faceStyle;
+    if (record.Applies(text_field::faceColor)) ApplyColor(owner, faceColor, props.faceColor, r.faceColor);
+    if (record.Applies(text_field::faceBitmap) &&
         !ApplyBitmap(faceBitmap, props.faceBitmap, r.faceBitmap))
         return PNT_FAILURE;
-    if (Applies(m, PNT_TEXT_MASK_ALIGNMENT)) props.alignment = alignment = r.alignment;
-    if (Applies(m, PNT_TEXT_MASK_TRANSPARENCY) &&
+    if (record.Applies(text_field::alignment)) props.alignment = alignment = r.alignment;
+    if (record.Applies(text_field::transparency) &&
         !ApplyTransparency(opacity, props.transparency, r.transparency))
         return PNT_FAILURE;
-    if (Applies(m, PNT_TEXT_MASK_TEXTURE) &&
+    if (record.Applies(text_field::textureBitmap) &&
         !ApplyBitmap(textureBitmap, props.textureBitmap, r.textureBitmap))
         return PNT_FAILURE;
-    if (Applies(m, PNT_TEXT_MASK_TRANSFORM)) {
+    if (record.Applies(text_field::angle)) {
         props.angle = angle = r.angle;
         props.widthScale = widthScale = r.widthScale;
         props.heightScale = heightScale = r.heightScale;

@@ -3,6 +3,7 @@
 #ifndef ZAR_VTEXT_H
 #define ZAR_VTEXT_H
 
+#include "RecordVersion.h"
 #include "VPaint.h"
 
 struct VText {
@@ -25,10 +26,9 @@ struct VText {
 
     explicit VText(VPaint *context);
     ~VText();
-    int SetProps(VPaint *context, const PntTextProps *record);
+    int SetProps(VPaint *context, const RecordIn<PntTextProps> &record);
     int SetText(const wchar_t *newText);
     PntTextProps EffectiveProps() const;
-    COLORREF MapColor(COLORREF color) const;
 
     // Export V_PntApplyText (VTextRender.cpp).
     static int ApplyText(VPaint *ctx, HDC hdc, RECT *rect);

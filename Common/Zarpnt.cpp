@@ -1,4 +1,4 @@
-// The 39 exports of Zarpaint. Each validates the paint handle first (an
+// The exports of Zarpaint. Each validates the paint handle first (an
 // invalid one gives 0 and changes nothing), then hands its arguments on,
 // unchanged, to the tool or context step that does the work. No export lets
 // a C++ exception escape.
@@ -10,6 +10,7 @@
 #include "PaintHandle.h"
 #include "FloatControl.h"
 #include "Probe.h"
+#include "RecordVersion.h"
 #include "CoreTesting.h"
 
 // Runs body with the handle's context, held by this thread meanwhile: 0
@@ -208,16 +209,18 @@ int WINAPI V_PntGetProperty(PaintHandle *h, int group, void *record)
 
 // The ANSI variants convert the text field (offset 8) of a text record and
 // pass every other group straight through.
+// The ANSI text record goes through the wide one in the same version, so
+// that neither reads nor writes a byte past the version the host speaks.
 int WINAPI V_PntSetPropertyA(PaintHandle *h, int group, const void *record)
 {
     if (!record) return PNT_ERR_INVALID_PARAMETER;
     if (group != PntGroupText) return V_PntSetProperty(h, group, record);
-    if (!IsReadable(record, sizeof(PntTextProps))) return PNT_ERR_INVALID_PARAMETER;
-    const PntTextProps *ansi = static_cast<const PntTextProps *>(record);
-    PntTextProps wide = *ansi;
-    wide.size = sizeof(PntTextProps);
-    const char *text = reinterpret_cast<const char *>(ansi->text);
-    bool setsText = ansi->mask == 0 || (ansi->mask & PNT_TEXT_MASK_TEXT);
+    RecordIn<PntTextProps> in;
+    if (!ReadRecord(record, in)) return PNT_ERR_INVALID_PARAMETER;
+    PntTextProps wide = in.r;
+    wide.size = SizeOfVersion<PntTextProps>(in.version);
+    const char *text = reinterpret_cast<const char *>(in.r.text);
+    bool setsText = in.Applies(text_field::text);
     // An unreadable text fails the set, as it does for the wide record,
     // rather than reaching the tool as "no text" and clearing it.
     if (setsText && text && IsBadStringPtrA(text, UINT_PTR(-1))) return PNT_FAILURE;
@@ -231,20 +234,46 @@ int WINAPI V_PntGetPropertyA(PaintHandle *h, int group, void *record)
 {
     if (!record) return PNT_ERR_INVALID_PARAMETER;
     if (group != PntGroupText) return V_PntGetProperty(h, group, record);
-    if (!IsWritable(record, sizeof(PntTextProps))) return PNT_ERR_INVALID_PARAMETER;
+    const int version = VersionOfBuffer<PntTextProps>(record);
+    const DWORD bytes = SizeOfVersion<PntTextProps>(version);
+    if (!IsWritable(record, bytes)) return PNT_ERR_INVALID_PARAMETER;
     PntTextProps *ansi = static_cast<PntTextProps *>(record);
-    PntTextProps wide = *ansi;
-    wide.size = sizeof(PntTextProps);
+    PntTextProps wide = {};
+    memcpy(&wide, ansi, bytes);
+    wide.size = bytes;
     const char *text = reinterpret_cast<const char *>(ansi->text);
     wchar_t *temporary = IsReadable(text, 1) ? CoreAnsiToWide(text) : nullptr;
     wide.text = temporary;
     int result = V_PntGetProperty(h, PntGroupText, &wide);
     const wchar_t *returned = wide.text;
-    memcpy(ansi, &wide, sizeof wide); // with its zeroed padding
-    ansi->size = sizeof(PntTextProps);
+    memcpy(ansi, &wide, bytes); // with its zeroed padding
+    ansi->size = bytes;
     ansi->text = reinterpret_cast<const wchar_t *>(CoreWideToAnsi(returned));
     CoreFreeString(temporary);
     return result;
+}
+
+// ---- Version ------------------------------------------------------------
+
+// Needs no handle: a host asks it before it makes one.
+int WINAPI V_PntGetVersion(PntVersion *version)
+{
+    if (!IsReadable(version, sizeof(DWORD)) || version->size != PNT_VERSION_SIZE_V1 ||
+        !IsWritable(version, PNT_VERSION_SIZE_V1))
+        return PNT_ERR_INVALID_PARAMETER;
+    PntVersion v = {};
+    v.size = PNT_VERSION_SIZE_V1;
+    v.major = ZARPAINT_VERSION_MAJOR;
+    v.minor = ZARPAINT_VERSION_MINOR;
+    v.patch = ZARPAINT_VERSION_PATCH;
+    v.capabilities = PNT_CAP_RECORD_VERSIONS;
+    v.recordSize[PntGroupBrush] = PNT_BRUSH_PROPS_SIZE;
+    v.recordSize[PntGroupShape] = PNT_SHAPE_PROPS_SIZE;
+    v.recordSize[PntGroupRegion] = PNT_REGION_PROPS_SIZE;
+    v.recordSize[PntGroupFill] = PNT_FILL_PROPS_SIZE;
+    v.recordSize[PntGroupText] = PNT_TEXT_PROPS_SIZE;
+    memcpy(version, &v, PNT_VERSION_SIZE_V1);
+    return PNT_SUCCESS;
 }
 
 // ---- Clip region and colour pick ----------------------------------------

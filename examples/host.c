@@ -41,6 +41,13 @@ int main(void)
     }
     CoreFillBitmap(&canvas, RGB(255, 255, 255));
 
+    /* What the loaded DLL offers: a host built against a newer header uses
+     * a record version or export only where the DLL has it. */
+    PntVersion version = {sizeof version};
+    check(V_PntGetVersion(&version), "V_PntGetVersion");
+    printf("Zarpaint %lu.%lu.%lu, capabilities %#lx\n", version.major, version.minor, version.patch,
+           version.capabilities);
+
     PaintHandle *paint;
     int repaints = 0;
     check(V_PntInit(&paint), "V_PntInit");

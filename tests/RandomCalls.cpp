@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "CoreTesting.h"
-#include "RecordOut.h"
+#include "RecordVersion.h"
+#include "TestSupport.h"
 #include "Zarcore.h"
 #include "Zarpaint.h"
 
@@ -46,27 +47,26 @@ struct Sum {
         if constexpr (std::is_pointer<T>::value) Int(v ? 1 : 0);
         else Int(int(v));
     }
+    // The fields of the record's own version; the size field says only
+    // whether it is a size of the architecture's.
+    template <typename R> void Fold(const R &r)
+    {
+        const int v = VersionOfSize<R>(r.size);
+        Field(r.size == SizeOfVersion<R>(v));
+        Field(r.mask);
+        RecordTraits<R>::EachField([&](int version, auto member) {
+            if (version <= v) Field(r.*member);
+        });
+    }
     void Record(int group, const void *record)
     {
-#define ZAR_FOLD(f) Field(r->f);
-        // The size field says only whether it is the architecture's size.
-#define ZAR_FOLD_RECORD(R, FIELDS)                                                                      \
-    {                                                                                                   \
-        R copy = *static_cast<const R *>(record);                                                       \
-        copy.size = copy.size == sizeof(R);                                                             \
-        const R *r = &copy;                                                                             \
-        FIELDS(ZAR_FOLD)                                                                                \
-        break;                                                                                          \
-    }
         switch (group) {
-        case 0: ZAR_FOLD_RECORD(PntBrushProps, ZAR_BRUSH_FIELDS)
-        case 1: ZAR_FOLD_RECORD(PntShapeProps, ZAR_SHAPE_FIELDS)
-        case 2: ZAR_FOLD_RECORD(PntRegionProps, ZAR_REGION_FIELDS)
-        case 3: ZAR_FOLD_RECORD(PntFillProps, ZAR_FILL_FIELDS)
-        default: ZAR_FOLD_RECORD(PntTextProps, ZAR_TEXT_FIELDS)
+        case 0: return Fold(*static_cast<const PntBrushProps *>(record));
+        case 1: return Fold(*static_cast<const PntShapeProps *>(record));
+        case 2: return Fold(*static_cast<const PntRegionProps *>(record));
+        case 3: return Fold(*static_cast<const PntFillProps *>(record));
+        default: return Fold(*static_cast<const PntTextProps *>(record));
         }
-#undef ZAR_FOLD_RECORD
-#undef ZAR_FOLD
     }
     void Region(HRGN r)
     {
@@ -105,7 +105,7 @@ struct Case {
     int depth = 0;        // calls from the callback running
     int checksBeforeCall = 0, platformCheckFailures = 0;
     bool injectFailures = false;
-    int checksSeen = CoreTestingCheckFailures();
+    int checksSeen = CheckFailures();
 
     explicit Case(uint32_t n, FILE *out) : random(n), log(out) {}
 
@@ -142,9 +142,9 @@ struct Case {
         Say(" -> %d  [%08x]", r, sum.value);
         if (log) Say(" pixels %08x", PixelSum());
         Say("\n");
-        if (CoreTestingCheckFailures() != checksSeen) {
-            checksSeen = CoreTestingCheckFailures();
-            Say("    self-check failed: %s\n", CoreTestingLastCheckFailure());
+        if (CheckFailures() != checksSeen) {
+            checksSeen = CheckFailures();
+            Say("    self-check failed: %s\n", LastCheckFailure());
         }
         return r;
     }
@@ -470,7 +470,7 @@ struct Case {
         // The library builds its round shapes itself: one beyond its box or
         // with a malformed rectangle is its fault.
         if (region && shapeBox && GetObjectType(region) == OBJ_REGION &&
-            (!WithinBox(region, *shapeBox) || !CoreTestingCheckRegion(region, ZAR_HERE))) {
+            (!WithinBox(region, *shapeBox) || !CheckRegion(region))) {
             Problem("a box shape's region lies beyond its box or is malformed");
             DeleteObject(region);
             return;
@@ -510,9 +510,13 @@ struct Case {
         if (!injectFailures || depth || !random.Chance(20)) return CallOne();
         int k = random.Range(1, 40);
         Say("[allocation %d fails] ", k);
+#ifdef ZAR_CHECKING
         CoreTestingFailAllocation(k);
+#endif
         CallOne();
+#ifdef ZAR_CHECKING
         CoreTestingFailAllocation(0);
+#endif
     }
 
     void CallOne()
@@ -549,9 +553,9 @@ struct Case {
             if (k == 2) {
                 clip = CreateEllipticRgn(random.Range(-5, 20), random.Range(-5, 15), random.Range(5, 45), random.Range(5, 35));
                 // A malformed platform ellipse (see WithinBox) is no clip to give.
-                int checks = CoreTestingCheckFailures();
-                if (!CoreTestingCheckRegion(clip, ZAR_HERE)) {
-                    platformCheckFailures += CoreTestingCheckFailures() - checks;
+                int checks = CheckFailures();
+                if (!CheckRegion(clip)) {
+                    platformCheckFailures += CheckFailures() - checks;
                     ++result.malformedPlatformRegions;
                     DeleteObject(clip);
                     clip = CreateRectRgn(0, 0, 0, 0);
@@ -627,7 +631,7 @@ struct Case {
         }
         case 14:
         case 15: {
-            checksBeforeCall = CoreTestingCheckFailures();
+            checksBeforeCall = CheckFailures();
             RECT r = Rect();
             int k = random.Below(3);
             Say("V_PntRegion%s (%ld,%ld,%ld,%ld)", k == 0 ? "Rect" : k == 1 ? "RoundRect" : "Ellipse", r.left, r.top,
@@ -720,7 +724,7 @@ struct Case {
         LONG gdiBefore = LONG(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
         LONG userBefore = LONG(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS));
         int tracked = CoreTrackedCount(CORE_KIND_ALL), gdi = CoreTrackedCount(CORE_KIND_GDI),
-            user = CoreTrackedCount(CORE_KIND_USER), errors = CoreTrackingErrors(), checks = CoreTestingCheckFailures();
+            user = CoreTrackedCount(CORE_KIND_USER), errors = CoreTrackingErrors(), checks = CheckFailures();
         Setup();
         int calls = random.Range(50, 200);
         for (int i = 0; i < calls; ++i) {
@@ -745,8 +749,8 @@ struct Case {
         if (CoreTrackedCount(CORE_KIND_GDI) != gdi) Problem("GDI objects left behind");
         if (CoreTrackedCount(CORE_KIND_USER) != user) Problem("USER objects left behind");
         if (CoreTrackingErrors() != errors) Problem("tracking misused");
-        if (CoreTestingCheckFailures() - checks > platformCheckFailures)
-            Problem(std::string("self-check failed: ") + CoreTestingLastCheckFailure());
+        if (CheckFailures() - checks > platformCheckFailures)
+            Problem(std::string("self-check failed: ") + LastCheckFailure());
         if (LONG(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)) > gdiBefore) Problem("process GDI objects rose");
         if (LONG(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS)) > userBefore) Problem("process USER objects rose");
         result.checksum = sum.value;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Zarcore.h"
-#include "RecordOut.h"
+#include "RecordVersion.h"
 #include "Zarpaint.h"
 
 // Counts of live tracked objects and GDI objects made through the kernel.
@@ -20,6 +20,15 @@ struct LeakCounts {
     int checkFailures;  // failed self-checks of the checking build (CoreTesting.h)
     static LeakCounts Now();
 };
+
+// The checking build's failed self-checks (CoreTesting.h), their count and
+// the latest; 0 and "" in other builds, whose kernel has no test switches.
+int CheckFailures();
+const char *LastCheckFailure();
+// Whether region is well formed (RegionValidity.h); in the checking build a
+// malformed one also counts as a failed self-check, as it does when the
+// library hands it out.
+bool CheckRegion(HRGN region);
 
 // Text listing every live tracked object (kind, file:line) for messages.
 std::string DescribeTracked();
@@ -109,13 +118,12 @@ static_assert(sizeof(HandleBytes) == (sizeof(void *) == 8 ? 16 : 12), "handle la
 
 // Records compared field by field, as a host reads them: on x64 a record
 // the test built itself has padding that no one defines.
-#define ZAR_SAME_FIELD(f) &&a.f == b.f
-inline bool SameRecord(const PntBrushProps &a, const PntBrushProps &b) { return true ZAR_BRUSH_FIELDS(ZAR_SAME_FIELD); }
-inline bool SameRecord(const PntShapeProps &a, const PntShapeProps &b) { return true ZAR_SHAPE_FIELDS(ZAR_SAME_FIELD); }
-inline bool SameRecord(const PntRegionProps &a, const PntRegionProps &b) { return true ZAR_REGION_FIELDS(ZAR_SAME_FIELD); }
-inline bool SameRecord(const PntFillProps &a, const PntFillProps &b) { return true ZAR_FILL_FIELDS(ZAR_SAME_FIELD); }
-inline bool SameRecord(const PntTextProps &a, const PntTextProps &b) { return true ZAR_TEXT_FIELDS(ZAR_SAME_FIELD); }
-#undef ZAR_SAME_FIELD
+template <typename R> bool SameRecord(const R &a, const R &b)
+{
+    bool same = a.size == b.size && a.mask == b.mask;
+    RecordTraits<R>::EachField([&](int, auto member) { same = same && a.*member == b.*member; });
+    return same;
+}
 
 // Rectangles of a region, in GDI's banded order.
 std::string RegionRects(HRGN region);

@@ -7,6 +7,7 @@
 // Each case checks the code, that the handle still works, that a failing
 // call changed no pixel and no context state and sent no notice, that the
 // callback rectangles stay inside the target, and that nothing leaked.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -63,7 +64,8 @@ struct Good {
     HRGN region = nullptr;
     COLORREF color = 0;
     PntTransform transform = {};
-    alignas(8) BYTE record[96] = {}; // room for the largest record
+    alignas(8) BYTE record[std::max({sizeof(PntBrushProps), sizeof(PntShapeProps), sizeof(PntRegionProps),
+                                      sizeof(PntFillProps), sizeof(PntTextProps)})] = {}; // the largest record
     BitmapRecord *bitmap = nullptr;
 };
 
@@ -496,7 +498,7 @@ void RunCase(const Case &c, bool bitmapTarget, int *ran, const Variant *variant 
     EXPECT_EQ(after.objects, before.objects) << "tracked objects left behind:\n" << DescribeTracked();
     EXPECT_EQ(after.gdi, before.gdi) << "GDI objects left behind";
     EXPECT_EQ(after.trackingErrors, before.trackingErrors) << "tracking misused";
-    EXPECT_EQ(after.checkFailures, before.checkFailures) << CoreTestingLastCheckFailure();
+    EXPECT_EQ(after.checkFailures, before.checkFailures) << LastCheckFailure();
     EXPECT_EQ(CoreTrackedCount(CORE_KIND_USER), users) << "windows left behind";
 }
 
@@ -913,7 +915,7 @@ TEST(BadInput, RandomPropertyRecordsWithGarbagePointersAndHandles)
             EXPECT_EQ(after.objects, before.objects) << DescribeTracked();
             EXPECT_EQ(after.gdi, before.gdi);
             EXPECT_EQ(after.trackingErrors, before.trackingErrors);
-            EXPECT_EQ(after.checkFailures, before.checkFailures) << CoreTestingLastCheckFailure();
+            EXPECT_EQ(after.checkFailures, before.checkFailures) << LastCheckFailure();
             EXPECT_EQ(CoreTrackedCount(CORE_KIND_USER), users);
         }
     RecordProperty("records", ran);
@@ -995,7 +997,7 @@ TEST(BadInput, EveryBadPointerFromInsideTheCallbackOfAStroke)
     EXPECT_EQ(after.objects, before.objects) << DescribeTracked();
     EXPECT_EQ(after.gdi, before.gdi);
     EXPECT_EQ(after.trackingErrors, before.trackingErrors);
-    EXPECT_EQ(after.checkFailures, before.checkFailures) << CoreTestingLastCheckFailure();
+    EXPECT_EQ(after.checkFailures, before.checkFailures) << LastCheckFailure();
     EXPECT_GT(ran, 80);
     RecordProperty("cases", ran);
 }

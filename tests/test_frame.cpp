@@ -40,7 +40,9 @@ static_assert(offsetof(PntTextProps, text) == 8 && offsetof(PntTextProps, font) 
               "text offsets");
 static_assert(offsetof(PntTransform, offsetY) == 8, "transform offsets");
 
-static const char *const kExports[39] = {
+// Ordinals 1..39 are the first version's and never move; later exports
+// follow from 40.
+static const char *const kExports[] = {
     "V_PntApplyText",         "V_PntBrushLineTo",      "V_PntBrushMoveTo",        "V_PntDrawShapeEllipse",
     "V_PntDrawShapeLine",     "V_PntDrawShapePolyBezier", "V_PntDrawShapePolygon", "V_PntDrawShapeRectangle",
     "V_PntDrawShapeRoundRect", "V_PntFillBorder",      "V_PntFillColorReplace",   "V_PntFillSurface",
@@ -50,9 +52,10 @@ static const char *const kExports[39] = {
     "V_PntRegionPolygon",     "V_PntRegionRect",       "V_PntRegionRoundRect",    "V_PntRegionScale",
     "V_PntRegionSurface",     "V_PntRegionTranslate",  "V_PntSetCallback",        "V_PntSetClipRgn",
     "V_PntSetDCExtents",      "V_PntSetMetrics",       "V_PntSetProperty",        "V_PntSetTransformation",
-    "V_PntUpdateVorligDC",    "V_PntSetPropertyA",     "V_PntGetPropertyA"};
+    "V_PntUpdateVorligDC",    "V_PntSetPropertyA",     "V_PntGetPropertyA",       "V_PntGetVersion"};
+constexpr unsigned kExportCount = sizeof(kExports) / sizeof(kExports[0]);
 
-TEST(ExportTable, ThirtyNineNamesAtTheirOrdinalsUnderModuleNameZarpaint)
+TEST(ExportTable, EveryNameAtItsOrdinalUnderModuleNameZarpaint)
 {
     HMODULE dll = GetModuleHandleA("Zarpaint.dll");
     ASSERT_NE(dll, nullptr);
@@ -62,9 +65,9 @@ TEST(ExportTable, ThirtyNineNamesAtTheirOrdinalsUnderModuleNameZarpaint)
     const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
     auto *exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY *>(base + dir.VirtualAddress);
     EXPECT_STREQ(reinterpret_cast<const char *>(base + exports->Name), "Zarpaint");
-    EXPECT_EQ(exports->NumberOfNames, 39u);
-    EXPECT_EQ(exports->NumberOfFunctions, 39u);
-    for (int i = 0; i < 39; ++i) {
+    EXPECT_EQ(exports->NumberOfNames, kExportCount);
+    EXPECT_EQ(exports->NumberOfFunctions, kExportCount);
+    for (unsigned i = 0; i < kExportCount; ++i) {
         FARPROC byName = GetProcAddress(dll, kExports[i]);
         FARPROC byOrdinal = GetProcAddress(dll, MAKEINTRESOURCEA(i + 1));
         EXPECT_NE(byName, nullptr) << kExports[i];

@@ -79,7 +79,7 @@ template <typename R> std::vector<size_t> PaddingOf(std::initializer_list<std::p
         if (!covered[i]) padding.push_back(i);
     return padding;
 }
-#define ZAR_FIELD_SPAN(f) {offsetof(R, f), sizeof(R::f)},
+#define ZAR_FIELD_SPAN(version, f, ...) {offsetof(R, f), sizeof(R::f)},
 
 // A record read back is the same bytes whatever was in the caller's buffer
 // and whatever the host's record held between the fields when it was set:
@@ -98,19 +98,19 @@ TEST_F(PropertyTest, RecordsReadBackHaveZeroBetweenTheirFields)
     };
     {
         using R = PntBrushProps;
-        check(PntGroupBrush, sizeof(R), PaddingOf<R>({ZAR_BRUSH_FIELDS(ZAR_FIELD_SPAN)}));
+        check(PntGroupBrush, sizeof(R), PaddingOf<R>({{0, 8}, ZAR_BRUSH_TABLE(ZAR_FIELD_SPAN)}));
     }
     {
         using R = PntShapeProps;
-        check(PntGroupShape, sizeof(R), PaddingOf<R>({ZAR_SHAPE_FIELDS(ZAR_FIELD_SPAN)}));
+        check(PntGroupShape, sizeof(R), PaddingOf<R>({{0, 8}, ZAR_SHAPE_TABLE(ZAR_FIELD_SPAN)}));
     }
     {
         using R = PntFillProps;
-        check(PntGroupFill, sizeof(R), PaddingOf<R>({ZAR_FILL_FIELDS(ZAR_FIELD_SPAN)}));
+        check(PntGroupFill, sizeof(R), PaddingOf<R>({{0, 8}, ZAR_FILL_TABLE(ZAR_FIELD_SPAN)}));
     }
     {
         using R = PntTextProps;
-        const auto padding = PaddingOf<R>({ZAR_TEXT_FIELDS(ZAR_FIELD_SPAN)});
+        const auto padding = PaddingOf<R>({{0, 8}, ZAR_TEXT_TABLE(ZAR_FIELD_SPAN)});
         EXPECT_EQ(padding.size(), sizeof(void *) == 8 ? 8u : 0u) << "text record padding";
         check(PntGroupText, sizeof(R), padding);
     }

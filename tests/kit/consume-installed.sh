@@ -24,12 +24,17 @@ done
   { echo "an $arch build installed more than $arch/ (and include/, lib/cmake/):" >&2; ls "$prefix" >&2; exit 1; }
 
 # Each DLL's version resource says the header's version.
-version=$(for part in MAJOR MINOR PATCH; do
-            sed -n "s/^#define ZARPAINT_VERSION_$part \([0-9]*\)$/\1/p" "$prefix/include/Zarpaint.h"; done | paste -sd.)
+version=$(zar_kit_version)
 for dll in "$prefix"/$arch/bin/*.dll; do
   strings -el "$dll" | grep -A1 -x ProductVersion | grep -qx "$version" ||
     { echo "$dll: no version resource saying $version" >&2; exit 1; }
 done
+
+# Outside the checking build the installed kernel exports no test switch.
+if ! grep -q '^ZAR_CHECKING:BOOL=ON' "$build/CMakeCache.txt" &&
+   llvm-readobj --coff-exports "$prefix/$arch/bin/Zarcore.dll" | grep -q 'Name: CoreTesting'; then
+  echo "the installed Zarcore.dll exports test-only functions" >&2; exit 1
+fi
 
 # A consumer of the other architecture is told that its kit is missing.
 if out=$(zar_kit_probe "$prefix" "$([ $other = x64 ] && echo 8 || echo 4)" "$work/probe-$other"); then

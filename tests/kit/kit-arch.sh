@@ -37,3 +37,10 @@ zar_kit_probe() {
   if [ $rc -ne 0 ]; then echo "$out"; return 1; fi
   echo "$out" | sed -n 's/^-- \(arch=.*\)$/\1/p'
 }
+
+# zar_kit_version: the version the installed header says, as "0.10.0".
+zar_kit_version() {
+  for part in MAJOR MINOR PATCH; do
+    sed -n "s/^#define ZARPAINT_VERSION_$part \([0-9]*\)$/\1/p" "$prefix/include/Zarpaint.h"
+  done | paste -sd.
+}

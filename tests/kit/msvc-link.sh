@@ -44,7 +44,7 @@ lld-link /nologo "${link[@]}" /subsystem:console /entry:mainCRTStartup /nodefaul
 
 # Imported by name, undecorated, from the two DLLs.
 imports=$(llvm-readobj --coff-imports host.exe)
-for want in "Name: Zarpaint.dll" "Symbol: V_PntInit (" "Symbol: V_PntFillSurface (" \
+for want in "Name: Zarpaint.dll" "Symbol: V_PntInit (" "Symbol: V_PntFillSurface (" "Symbol: V_PntGetVersion (" \
             "Name: Zarcore.dll" "Symbol: CoreCreateBitmap ("; do
   case $imports in *"$want"*) ;; *) echo "host.exe: no import '$want':" >&2; echo "$imports" >&2; exit 1 ;; esac
 done
@@ -60,3 +60,4 @@ rc=0; out=$("$root/scripts/wine-run" host.exe 2>&1) || rc=$?
 echo "$out"
 [ $rc -eq 0 ] || { echo "host.exe failed with exit status $rc" >&2; exit 1; }
 case $out in *"tracked objects left: 0"*) ;; *) echo "host.exe: objects left" >&2; exit 1 ;; esac
+case $out in *"Zarpaint $(zar_kit_version)"*) ;; *) echo "host.exe: V_PntGetVersion gave no version $(zar_kit_version)" >&2; exit 1 ;; esac
