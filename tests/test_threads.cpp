@@ -126,6 +126,57 @@ TEST_F(ThreadTest, SeparateHandlesOnSeparateThreadsPaintWhatTheyPaintAlone)
             EXPECT_TRUE(together[i][round] == alone[i]) << "thread " << i << " round " << round;
 }
 
+// Fills large enough to lend their work to the process's worker pool, on
+// three handles at once: the pool takes one call at a time and the others
+// run on their own threads, and each picture is the one painted alone.
+Session LargeFill(int variant)
+{
+    const int kW = 1600, kH = 1024; // past the fill's threshold for workers
+    Session s;
+    BitmapRecord b = MakeBitmap(kW, kH, 24, RGB(255, 255, 255));
+    if (HDC dc = CoreCreateBitmapDC(&b)) {
+        HBRUSH ink = CreateSolidBrush(RGB(0, 0, 0));
+        for (int x = 40 + variant * 7; x < kW; x += 97) {
+            RECT wall = {x, variant * 30, x + 3, kH - 50};
+            FillRect(dc, &wall, ink);
+        }
+        DeleteObject(ink);
+        GdiFlush();
+        CoreDeleteBitmapDC(dc);
+    }
+    PaintHandle *h = nullptr;
+    s.codes.push_back(V_PntInit(&h));
+    s.codes.push_back(V_PntSetMetrics(h, 0, &b, nullptr));
+    PntFillProps fill = {};
+    fill.size = sizeof fill;
+    fill.mask = PNT_FILL_MASK_STYLE | PNT_FILL_MASK_COLOR;
+    fill.fillStyle = PNT_FILL_STYLE_COLOR;
+    fill.fillColor = RGB(0, 90 + variant, 200);
+    s.codes.push_back(V_PntSetProperty(h, PntGroupFill, &fill));
+    const POINT seed = {5, kH - 5};
+    s.codes.push_back(V_PntFillSurface(h, nullptr, &seed));
+    const POINT other = {kW - 5, 5};
+    s.codes.push_back(V_PntFillBorder(h, nullptr, &other, RGB(0, 0, 0)));
+    HRGN r = nullptr;
+    s.codes.push_back(V_PntRegionColor(h, nullptr, RGB(0, 0, 0), &r));
+    s.regions.push_back(RegionRects(r));
+    if (r) DeleteObject(r);
+    s.codes.push_back(V_PntFree(h));
+    s.picture = BitmapBytes(&b);
+    CoreFreeBitmap(&b);
+    return s;
+}
+
+TEST_F(ThreadTest, LargeFillsOnThreeThreadsPaintWhatTheyPaintAlone)
+{
+    const int kThreads = 3;
+    std::vector<Session> alone, together(kThreads);
+    for (int i = 0; i < kThreads; ++i) alone.push_back(LargeFill(i));
+    for (const Session &a : alone) ASSERT_EQ(a.codes, std::vector<int>(a.codes.size(), PNT_SUCCESS));
+    OnThreads(kThreads, [&](int i) { together[i] = LargeFill(i); });
+    for (int i = 0; i < kThreads; ++i) EXPECT_TRUE(together[i] == alone[i]) << "thread " << i;
+}
+
 // Text alone, many times on four threads: the layout is the step the
 // platform does not make safe for threads.
 TEST_F(ThreadTest, TextOnFourThreadsAtOnce)
