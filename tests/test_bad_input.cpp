@@ -252,6 +252,8 @@ const std::vector<Export> &Exports()
                      [](const Args &a) { return V_PntGetDCExtents(a.h, static_cast<RECT *>(a.p[0])); }, false});
         auto groupPrep = [](PaintWorld &w, Good &g, Args &a, size_t b[2]) {
             unsigned group = unsigned(a.n[0]);
+            // The newest version, whose size the record's size field names.
+            if (group <= 4) *reinterpret_cast<DWORD *>(g.record) = DWORD(kRecordSize[group]);
             if (group <= 4) V_PntGetProperty(w.h, int(group), g.record);
             a.p[0] = g.record;
             b[0] = group <= 4 ? kRecordSize[group] : kRecordSize[0];

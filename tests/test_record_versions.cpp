@@ -72,8 +72,12 @@ template <typename R> void CheckFirstVersionWhateverTheSize(PaintHandle *h, int 
 {
     const R changed = Changed<R>(h, group);
     ASSERT_EQ(V_PntSetProperty(h, group, &changed), 1);
-    const R expected = Read<R>(h, group);
     const DWORD v1 = SizeOfVersion<R>(1);
+    // What a first-version read gives: the fields of version 1 only.
+    const R newest = Read<R>(h, group);
+    R expected = {};
+    std::memcpy(&expected, &newest, v1);
+    expected.size = v1;
     for (DWORD size : {DWORD(0), v1, v1 + 4, v1 - 4, DWORD(0xCDCDCDCD), DWORD(0xFFFFFFFF)}) {
         PageEnd page;
         R *record = static_cast<R *>(page.Last(v1));
