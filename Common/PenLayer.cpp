@@ -14,11 +14,12 @@ inline size_t Hash(int tx, int ty)
 }
 
 // The stroke's alpha from its sums (see the header).
-inline float Alpha(float c, float p)
+inline float Alpha(float m, float q, float p)
 {
-    if (c <= 0) return 0;
-    if (c >= 1) return 1 - std::exp(-p);
-    return c * (1 - std::exp(-p / c));
+    float u = m > q ? m : q;
+    if (u > 1) u = 1;
+    if (!(u > 0)) return 0;
+    return u * (1 - std::exp(-p / u));
 }
 
 inline uint8_t Mix(uint8_t before, uint8_t color, float a)
@@ -94,9 +95,9 @@ void PenLayer::LayRow(int y, int x, int count, uint8_t *px, const float *w, doub
             const float wi = w[i];
             if (!(wi > 0)) continue;
             uint8_t *p = px + 3 * i;
-            const float dp = wi * perDab * depth;
+            const float dq = wi * perDab, dp = dq * depth;
             if (!t) {
-                const float al = Alpha(wi, dp);
+                const float al = Alpha(wi, dq, dp);
                 for (int c = 0; c < 3; ++c) p[c] = Mix(p[c], color[c], al);
                 continue;
             }
@@ -104,12 +105,13 @@ void PenLayer::LayRow(int y, int x, int count, uint8_t *px, const float *w, doub
             uint8_t *before = t->before + 3 * at, *written = t->written + 3 * at;
             if (!t->touched[at] || written[0] != p[0] || written[1] != p[1] || written[2] != p[2]) {
                 t->touched[at] = 1;
-                t->c[at] = t->p[at] = 0;
+                t->m[at] = t->q[at] = t->p[at] = 0;
                 before[0] = p[0], before[1] = p[1], before[2] = p[2];
             }
-            t->c[at] += wi;
+            if (wi > t->m[at]) t->m[at] = wi;
+            t->q[at] += dq;
             t->p[at] += dp;
-            const float al = Alpha(t->c[at], t->p[at]);
+            const float al = Alpha(t->m[at], t->q[at], t->p[at]);
             for (int c = 0; c < 3; ++c) written[c] = p[c] = Mix(before[c], color[c], al);
         }
     }

@@ -3,24 +3,23 @@
 // of rounding the picture to bytes after every dab. Pure code (no Win32; the
 // caller gives the allocator), fuzzed natively.
 //
-// Per pixel the stroke keeps C = sum of w over its dabs (w the dab's weight
-// there: disc coverage times the hardness ramp) and P = sum of (w / n) *
-// -ln(1 - a) (a the dab's opacity, n the number of dabs that overlap a
-// point of the stroke's centre line: diameter / spacing, at least 1). The
-// stroke's alpha there is
-//     A = 1 - exp(-P)               where C >= 1: at least one tip's worth
-//                                    lies on the pixel; a straight stroke's
-//                                    centre line, where the weights add up
-//                                    to n, gets exactly 1 - (1 - a) = a
-//                                    whatever the spacing, and crossings
-//                                    build up as dabs do;
-//     A = C * (1 - exp(-P / C))      where C < 1: the pixel is only partly
-//                                    covered, so coverage times opacity
-//                                    (a lone dab's rim is c * a exactly);
-// continuous at C = 1. The pixel is its colour before the stroke blended
-// towards the brush colour by A, rounded once. A pixel the picture changed
-// behind the stroke's back (a host drawing from its callback) is taken as
-// it is then, and the stroke starts over on it.
+// Per pixel the stroke keeps, over its dabs (w a dab's weight there: disc
+// coverage times the hardness ramp; a its opacity; n the number of dabs
+// that overlap a point of the stroke's centre line, diameter / spacing, at
+// least 1):
+//     M = the largest w,   Q = sum of w / n,   P = sum of (w / n) * -ln(1 - a).
+// U = min(1, max(M, Q)) is how much of the pixel the stroke covers: 1
+// inside any dab, and on the centre line where the dabs' parts add up to a
+// whole; at a rim, where a few discs graze the pixel, about the largest
+// one's part. The stroke's alpha there is
+//     A = U * (1 - exp(-P / U)),
+// so a straight stroke's centre line, where the weights add up to n, gets
+// exactly 1 - (1 - a) = a whatever the spacing, rims get coverage times
+// opacity (antialiased, not hardened by the dabs piled on them), and a
+// stroke that crosses itself builds up. The pixel is its colour before the
+// stroke blended towards the brush colour by A, rounded once. A pixel the
+// picture changed behind the stroke's back (a host drawing from its
+// callback) is taken as it is then, and the stroke starts over on it.
 #ifndef ZAR_PEN_LAYER_H
 #define ZAR_PEN_LAYER_H
 
@@ -42,7 +41,7 @@ struct PenLayer {
     // B, G, R bytes, w their weights (0..1), overlap the dab's n (>= 1),
     // opacity its a (0..1), color the brush's B, G, R. Without memory for
     // the row's tile the dab is blended on its own (the same formula with
-    // C and P of this dab alone).
+    // M, Q and P of this dab alone).
     void LayRow(int y, int x, int count, uint8_t *px, const float *w, double overlap, double opacity,
                 const uint8_t color[3]);
 
@@ -51,7 +50,7 @@ struct PenLayer {
 private:
     struct Tile {
         int tx, ty;
-        float c[kTile * kTile], p[kTile * kTile];
+        float m[kTile * kTile], q[kTile * kTile], p[kTile * kTile];
         uint8_t before[kTile * kTile * 3], written[kTile * kTile * 3];
         uint8_t touched[kTile * kTile];
     };
