@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "PenMath.h"
+
 namespace {
 
 inline size_t Hash(int tx, int ty)
@@ -19,7 +21,7 @@ inline float Alpha(float m, float q, float p)
     float u = m > q ? m : q;
     if (u > 1) u = 1;
     if (!(u > 0)) return 0;
-    return u * (1 - std::exp(-p / u));
+    return u * (1 - PenExp(-p / u));
 }
 
 inline uint8_t Mix(uint8_t before, uint8_t color, float a)
@@ -79,12 +81,18 @@ PenLayer::Tile *PenLayer::Find(int tx, int ty, bool make)
     return t;
 }
 
-void PenLayer::LayRow(int y, int x, int count, uint8_t *px, const float *w, double overlap, double opacity,
-                      const uint8_t color[3])
+PenLayer::Dab::Dab(double overlap, double opacity, const uint8_t c[3])
 {
-    const float perDab = float(1.0 / (overlap < 1 ? 1 : overlap));
+    perDab = float(1.0 / (overlap < 1 ? 1 : overlap));
     const double a = opacity < 0 ? 0 : opacity > 1 - 1e-6 ? 1 - 1e-6 : opacity;
-    const float depth = float(-std::log(1 - a));
+    depth = float(-std::log(1 - a));
+    color[0] = c[0], color[1] = c[1], color[2] = c[2];
+}
+
+void PenLayer::LayRow(int y, int x, int count, uint8_t *px, const float *w, const Dab &dab)
+{
+    const float perDab = dab.perDab, depth = dab.depth;
+    const uint8_t *color = dab.color;
     const int ty = y >> kTileShift, row = (y & (kTile - 1)) * kTile;
     int i = 0;
     while (i < count) {

@@ -37,13 +37,18 @@ struct PenLayer {
 
     // Forgets the stroke (its memory goes).
     void Clear();
-    // Lays one dab's row on pixels [x, x + count) of row y: px holds their
-    // B, G, R bytes, w their weights (0..1), overlap the dab's n (>= 1),
-    // opacity its a (0..1), color the brush's B, G, R. Without memory for
-    // the row's tile the dab is blended on its own (the same formula with
-    // M, Q and P of this dab alone).
-    void LayRow(int y, int x, int count, uint8_t *px, const float *w, double overlap, double opacity,
-                const uint8_t color[3]);
+    // One dab's terms: overlap its n (>= 1), opacity its a (0..1), color
+    // the brush's B, G, R.
+    struct Dab {
+        float perDab, depth; // 1 / n, -ln(1 - a)
+        uint8_t color[3];
+        Dab(double overlap, double opacity, const uint8_t c[3]);
+    };
+    // Lays the dab's row on pixels [x, x + count) of row y: px holds their
+    // B, G, R bytes, w their weights (0..1). Without memory for the row's
+    // tile the dab is blended on its own (the same formula with M, Q and P
+    // of this dab alone).
+    void LayRow(int y, int x, int count, uint8_t *px, const float *w, const Dab &dab);
 
     static const int kTileShift = 6, kTile = 1 << kTileShift; // 64 x 64 pixels a tile
 

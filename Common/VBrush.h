@@ -77,6 +77,10 @@ struct VBrush {
     float *penWeights = nullptr; // one row of a dab's weights (tracked)
     int penWeightsSize = 0;
     DiscCoverage penDisc; // the dab being laid
+    // The target's rows while a pen call without a callback runs (else
+    // null): nothing else draws on the target meanwhile.
+    BYTE *penSettledBits = nullptr;
+    int penSettledStride = 0;
     PenSettings PenSettingsNow() const;
     int StampPenDab(const PaintTarget &t, const PenDab &dab, HRGN clip);
     int StampPenRound(const PaintTarget &t, const PenDab &dab, HRGN clip);

@@ -108,6 +108,10 @@ int VBrush::StrokePen(VPaint *ctx, HDC hdc, const PntPenSample *samples, int cou
     const bool settle = !ctx->callback && b->fastRows && t.OnBitmap() && ctx->displayDC &&
                         ctx->scaleNum == ctx->scaleDen;
     if (settle) ctx->displayRows.Settle(ctx->displayDC, ctx->bitmap, ctx->offsetX, ctx->offsetY);
+    b->penSettledBits = nullptr;
+    if (!ctx->callback && t.OnBitmap() && t.dc == ctx->dc && ctx->bitmap && ctx->bitmap->bitsPerPixel == 24 &&
+        (ctx->bitmap->flags & CORE_BITMAP_ALLOCATED))
+        b->penSettledBits = CoreGetBits(ctx->bitmap, &b->penSettledStride);
     int result = PNT_SUCCESS;
     auto emit = [&](const PenDab &dab) {
         if (b->StampPenDab(t, dab, clip) != 1) result = PNT_ERR_PAINT_FAILED;
@@ -128,6 +132,7 @@ int VBrush::StrokePen(VPaint *ctx, HDC hdc, const PntPenSample *samples, int cou
         if (!b->pen.Active()) b->penLayer.Clear();
     }
     ctx->displayRows.End();
+    b->penSettledBits = nullptr;
     if (clip) CoreDeleteObject(clip, ZAR_HERE);
     return result;
 }

@@ -6,6 +6,7 @@
 // and drawn back under the clip. Notified before and after, with the box.
 #include <cmath>
 
+#include "PenMath.h"
 #include "VBrush.h"
 
 namespace {
@@ -48,6 +49,8 @@ int VBrush::StampPenRound(const PaintTarget &t, const PenDab &dab, HRGN clip)
     }
     const BYTE color3[3] = {GetBValue(color), GetGValue(color), GetRValue(color)};
     const double k = dab.hardness, r2 = r * r;
+    const PenLayer::Dab terms(dab.overlap, dab.opacity, color3);
+    const float kf = float(k), invR = float(1 / r);
     // Lays the dab's rows onto pixel rows at(x, y) of the box.
     auto lay = [&](auto at) {
         for (int y = box.top; y < box.bottom; ++y) {
@@ -60,22 +63,30 @@ int VBrush::StampPenRound(const PaintTarget &t, const PenDab &dab, HRGN clip)
             if (a < box.left) a = box.left;
             if (b > box.right) b = box.right;
             if (a >= b) continue;
-            const double dy = y + 0.5 - cy;
+            const float dyf = float(y + 0.5 - cy);
             for (int x = a; x < b; ++x) {
                 const bool inside = hin >= 0 && x >= cx - hin && x + 1 <= cx + hin;
                 double wgt = inside ? 1.0 : disc.At(x, y);
                 if (!solid && wgt > 0) {
-                    const double dx = x + 0.5 - cx, d = std::sqrt(dx * dx + dy * dy);
-                    const double ramp = 1 - std::exp(k * (d / r - 1));
+                    const float dx = float(x + 0.5 - cx), d = std::sqrt(dx * dx + dyf * dyf);
+                    const float ramp = 1 - PenExp(kf * (d * invR - 1));
                     wgt *= ramp > 0 ? ramp : 0;
                 }
                 penWeights[x - a] = float(wgt);
             }
-            penLayer.LayRow(y, a, b - a, at(a, y), penWeights, dab.overlap, dab.opacity, color3);
+            penLayer.LayRow(y, a, b - a, at(a, y), penWeights, terms);
         }
     };
     Rows rows;
     const bool direct = t.OnBitmap() && !clip && fastRows && t.dc == owner->dc;
+    if (direct && penSettledBits) {
+        // No callback: nothing can tell laying the dab first from notifying first.
+        rows.bits = penSettledBits, rows.stride = penSettledStride;
+        lay([&](int x, int y) { return rows.At(x, y); });
+        owner->UpdateAndNotify(&box, PNT_NOTIFY_BEFORE, t.kind);
+        owner->UpdateAndNotify(&box, PNT_NOTIFY_AFTER, t.kind);
+        return 1;
+    }
     if (direct && rows.Open(owner->bitmap)) {
         owner->UpdateAndNotify(&box, PNT_NOTIFY_BEFORE, t.kind);
         if (owner->Stopped()) return 1;
