@@ -21,7 +21,7 @@
 
 struct PenStabiliser {
     enum Mode { kOff = 0, kWeighted = 1, kString = 2 };
-    static const int kHistory = 128; // samples the fit may reach back over
+    static const int kHistory = 256; // samples the fit may reach back over
 
     void Start(int mode, double amount);
     // Feeds the pen's point; *x, *y get the smoothed point. False when the

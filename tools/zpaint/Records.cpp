@@ -12,6 +12,10 @@
 namespace {
 
 const NamedValue kTipKinds[] = {{"round", PNT_BRUSH_TIP_ROUND}, {"bitmap", PNT_BRUSH_TIP_BITMAP}, {nullptr, 0}};
+const NamedValue kStabilisers[] = {{"off", PNT_PEN_STABILISER_OFF},
+                                   {"weighted", PNT_PEN_STABILISER_WEIGHTED},
+                                   {"string", PNT_PEN_STABILISER_STRING},
+                                   {nullptr, 0}};
 const NamedValue kInteriors[] = {{"none", PNT_SHAPE_INTERIOR_NONE},
                                  {"color", PNT_SHAPE_INTERIOR_COLOR},
                                  {"bitmap", PNT_SHAPE_INTERIOR_BITMAP},
@@ -64,6 +68,13 @@ const FieldDef kBrush[] = {
     FIELD(PntBrushProps, transparency, Int, PNT_BRUSH_MASK_TRANSPARENCY),
     FIELD(PntBrushProps, fadeDistance, Int, PNT_BRUSH_MASK_FADE),
     FIELD(PntBrushProps, textureBitmap, Bitmap, PNT_BRUSH_MASK_TEXTURE),
+    // Pen strokes (the curves are set with the curve statement).
+    FIELD(PntBrushProps, penSpacing, Int, PNT_BRUSH_MASK_PEN_SPACING),
+    FIELD(PntBrushProps, penTaperStart, Int, PNT_BRUSH_MASK_PEN_TAPER),
+    FIELD(PntBrushProps, penTaperEnd, Int, PNT_BRUSH_MASK_PEN_TAPER),
+    NAMED(PntBrushProps, penStabiliser, PNT_BRUSH_MASK_PEN_STABILISER, kStabilisers),
+    FIELD(PntBrushProps, penStabiliserAmount, Int, PNT_BRUSH_MASK_PEN_STABILISER),
+    FIELD(PntBrushProps, penSpeedScale, Int, PNT_BRUSH_MASK_PEN_SPEED),
     END,
 };
 
