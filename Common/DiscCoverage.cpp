@@ -10,7 +10,45 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
+inline int Floor(double v)
+{
+    const int i = int(v);
+    return i - (double(i) > v);
+}
+
 inline double Clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// asin by its Taylor series up to x^31 on [-1/2, 1/2] (the rest below
+// 1e-12), and beyond through asin x = pi/2 - 2 asin sqrt((1 - x) / 2): a
+// few dozen of them per dab, where the runtime's asin costs more than the
+// rest of the dab's rim.
+double Asin(double x)
+{
+    static const double kTerms[16] = {1.0,
+                                      0.16666666666666666,
+                                      0.075,
+                                      0.044642857142857144,
+                                      0.030381944444444444,
+                                      0.022372159090909092,
+                                      0.017352764423076924,
+                                      0.01396484375,
+                                      0.011551800896139705,
+                                      0.009761609529194078,
+                                      0.008390335809616815,
+                                      0.0073125258735988454,
+                                      0.006447210311889649,
+                                      0.005740037670841924,
+                                      0.005153309682319905,
+                                      0.004660143486915096};
+    const double a = std::fabs(x);
+    const bool beyond = a > 0.5;
+    const double t = beyond ? std::sqrt((1 - a) / 2) : a, t2 = t * t;
+    double sum = kTerms[15];
+    for (int i = 14; i >= 0; --i) sum = sum * t2 + kTerms[i];
+    double v = sum * t;
+    if (beyond) v = kPi / 2 - 2 * v;
+    return x < 0 ? -v : v;
+}
 
 // S(t) for |t| <= r: (t sqrt(r^2 - t^2) + r^2 asin(t / r)) / 2.
 inline double SOf(double t, double r)
@@ -18,7 +56,7 @@ inline double SOf(double t, double r)
     if (r <= 0) return 0;
     const double q = r * r - t * t;
     const double a = t / r;
-    return 0.5 * (t * std::sqrt(q > 0 ? q : 0) + r * r * std::asin(Clamp(a, -1.0, 1.0)));
+    return 0.5 * (t * std::sqrt(q > 0 ? q : 0) + r * r * Asin(Clamp(a, -1.0, 1.0)));
 }
 
 // G from its parts: uc = u clamped to +-r, su = S(uc), v, w (the chord
@@ -49,8 +87,8 @@ bool DiscCoverage::Prepare(double cx, double cy, double r)
     if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(r) || r < 0) return false;
     if (std::fabs(cx) > 1e9 || std::fabs(cy) > 1e9) return false;
     cx_ = cx, cy_ = cy, r_ = r;
-    x0 = int(std::floor(cx - r)), x1 = int(std::ceil(cx + r));
-    y0 = int(std::floor(cy - r)), y1 = int(std::ceil(cy + r));
+    x0 = Floor(cx - r), x1 = -Floor(-(cx + r));
+    y0 = Floor(cy - r), y1 = -Floor(-(cy + r));
     if (x1 <= x0) x1 = x0 + 1;
     if (y1 <= y0) y1 = y0 + 1;
     if (x1 - x0 > kMaxSide || y1 - y0 > kMaxSide) return false;
@@ -81,20 +119,18 @@ double DiscCoverage::At(int i, int j) const
     return Clamp(a, 0.0, 1.0);
 }
 
-// Inside when the pixel's farthest corner is within r, outside when its
-// nearest point is beyond r.
-bool DiscCoverage::Inside(int i, int j) const
+void DiscCoverage::Row(int j, int i0, int i1, float *out) const
 {
-    const double dx = std::fmax(std::fabs(i - cx_), std::fabs(i + 1 - cx_));
-    const double dy = std::fmax(std::fabs(j - cy_), std::fabs(j + 1 - cy_));
-    return dx * dx + dy * dy <= r_ * r_;
-}
-
-bool DiscCoverage::Outside(int i, int j) const
-{
-    const double dx = std::fmax(0.0, std::fmax(i - cx_, cx_ - (i + 1)));
-    const double dy = std::fmax(0.0, std::fmax(j - cy_, cy_ - (j + 1)));
-    return dx * dx + dy * dy >= r_ * r_;
+    if (i1 <= i0) return;
+    const int w = j - y0;
+    // The disc's area in the row left of column edge c.
+    auto strip = [&](int c) { return G(c, w + 1) - G(c, w); };
+    double left = strip(i0 - x0);
+    for (int i = i0; i < i1; ++i) {
+        const double right = strip(i + 1 - x0);
+        out[i - i0] = float(Clamp(right - left, 0.0, 1.0));
+        left = right;
+    }
 }
 
 double DiscPixelArea(double cx, double cy, double r, double x, double y)

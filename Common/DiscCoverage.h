@@ -21,9 +21,9 @@ struct DiscCoverage {
     bool Prepare(double cx, double cy, double r);
     // Coverage of pixel (i, j) of the box, 0..1.
     double At(int i, int j) const;
-    // Whether the whole pixel lies inside (coverage exactly 1) or outside.
-    bool Inside(int i, int j) const;
-    bool Outside(int i, int j) const;
+    // Coverage of pixels [i0, i1) of row j, into out[0 .. i1 - i0): each
+    // column edge's G worked out once for the two row edges.
+    void Row(int j, int i0, int i1, float *out) const;
 
 private:
     double cx_ = 0, cy_ = 0, r_ = 0;

@@ -7,6 +7,8 @@
 
 #include "PenMath.h"
 
+#include <emmintrin.h>
+
 namespace {
 
 inline size_t Hash(int tx, int ty)
@@ -96,31 +98,72 @@ void PenLayer::LayRow(int y, int x, int count, uint8_t *px, const float *w, cons
     const int ty = y >> kTileShift, row = (y & (kTile - 1)) * kTile;
     int i = 0;
     while (i < count) {
-        const int cx = x + i, tx = cx >> kTileShift;
-        const int run = (kTile - (cx & (kTile - 1))) < count - i ? (kTile - (cx & (kTile - 1))) : count - i;
+        const int cx = x + i, tx = cx >> kTileShift, column = cx & (kTile - 1);
+        const int run = kTile - column < count - i ? kTile - column : count - i;
         Tile *t = Find(tx, ty, true);
-        for (int k = 0; k < run; ++k, ++i) {
-            const float wi = w[i];
-            if (!(wi > 0)) continue;
-            uint8_t *p = px + 3 * i;
-            const float dq = wi * perDab, dp = dq * depth;
-            if (!t) {
-                const float al = Alpha(wi, dq, dp);
-                for (int c = 0; c < 3; ++c) p[c] = Mix(p[c], color[c], al);
-                continue;
+        const float *wr = w + i;
+        uint8_t *pr = px + 3 * i;
+        if (!t) {
+            for (int k = 0; k < run; ++k) {
+                if (!(wr[k] > 0)) continue;
+                const float dq = wr[k] * perDab, al = Alpha(wr[k], dq, dq * depth);
+                for (int c = 0; c < 3; ++c) pr[3 * k + c] = Mix(pr[3 * k + c], color[c], al);
             }
-            const int at = row + ((cx + k) & (kTile - 1));
-            uint8_t *before = t->before + 3 * at, *written = t->written + 3 * at;
-            if (!t->touched[at] || written[0] != p[0] || written[1] != p[1] || written[2] != p[2]) {
-                t->touched[at] = 1;
-                t->m[at] = t->q[at] = t->p[at] = 0;
-                before[0] = p[0], before[1] = p[1], before[2] = p[2];
-            }
-            if (wi > t->m[at]) t->m[at] = wi;
-            t->q[at] += dq;
-            t->p[at] += dp;
-            const float al = Alpha(t->m[at], t->q[at], t->p[at]);
-            for (int c = 0; c < 3; ++c) written[c] = p[c] = Mix(before[c], color[c], al);
+            i += run;
+            continue;
         }
+        const int at0 = row + column;
+        // A pixel the picture changed since the stroke last wrote it starts over.
+        for (int k = 0; k < run; ++k) {
+            if (!(wr[k] > 0)) continue;
+            const int at = at0 + k;
+            uint8_t *p = pr + 3 * k, *before = t->before + 3 * at, *written = t->written + 3 * at;
+            if (t->touched[at] && written[0] == p[0] && written[1] == p[1] && written[2] == p[2]) continue;
+            t->touched[at] = 1;
+            t->m[at] = t->q[at] = t->p[at] = 0;
+            before[0] = p[0], before[1] = p[1], before[2] = p[2];
+        }
+        // The sums and the alpha, four pixels at a time: a weight of 0 leaves
+        // a pixel's sums as they are.
+        float alpha[kTile];
+        int k = 0;
+        const __m128 vPer = _mm_set1_ps(perDab), vDepth = _mm_set1_ps(depth), one = _mm_set1_ps(1.0f);
+        const __m128 zero = _mm_setzero_ps();
+        for (; k + 4 <= run; k += 4) {
+            const int at = at0 + k;
+            const __m128 wv = _mm_max_ps(_mm_loadu_ps(wr + k), zero);
+            const __m128 m = _mm_max_ps(_mm_loadu_ps(t->m + at), wv);
+            const __m128 dq = _mm_mul_ps(wv, vPer);
+            const __m128 q = _mm_add_ps(_mm_loadu_ps(t->q + at), dq);
+            const __m128 pv = _mm_add_ps(_mm_loadu_ps(t->p + at), _mm_mul_ps(dq, vDepth));
+            _mm_storeu_ps(t->m + at, m);
+            _mm_storeu_ps(t->q + at, q);
+            _mm_storeu_ps(t->p + at, pv);
+            const __m128 u = _mm_min_ps(_mm_max_ps(m, q), one);
+            const __m128 some = _mm_cmpgt_ps(u, zero);
+            const __m128 safe = _mm_or_ps(_mm_and_ps(some, u), _mm_andnot_ps(some, one));
+            const __m128 a = _mm_mul_ps(u, _mm_sub_ps(one, PenExp4(_mm_sub_ps(zero, _mm_div_ps(pv, safe)))));
+            _mm_storeu_ps(alpha + k, _mm_and_ps(a, some));
+        }
+        for (; k < run; ++k) {
+            const int at = at0 + k;
+            const float wv = wr[k] > 0 ? wr[k] : 0.0f, dq = wv * perDab;
+            if (wv > t->m[at]) t->m[at] = wv;
+            t->q[at] += dq;
+            t->p[at] += dq * depth;
+            alpha[k] = Alpha(t->m[at], t->q[at], t->p[at]);
+        }
+        // The bytes: the colour before the stroke moved towards the brush's
+        // by alpha, rounded once (in 16-bit fixed point).
+        for (k = 0; k < run; ++k) {
+            if (!(wr[k] > 0)) continue;
+            const int at = at0 + k, a16 = int(alpha[k] * 65536.0f + 0.5f);
+            uint8_t *p = pr + 3 * k, *before = t->before + 3 * at, *written = t->written + 3 * at;
+            for (int c = 0; c < 3; ++c) {
+                const int b = before[c];
+                written[c] = p[c] = uint8_t(((b << 16) + (int(color[c]) - b) * a16 + 32768) >> 16);
+            }
+        }
+        i += run;
     }
 }

@@ -33,4 +33,43 @@ inline float PenExp(float x)
     return p * scale;
 }
 
+// Four at once with SSE2: the same steps, lane by lane.
+#include <emmintrin.h>
+
+inline __m128 PenExp4(__m128 x)
+{
+    const __m128 zero = _mm_setzero_ps();
+    x = _mm_max_ps(_mm_min_ps(x, zero), _mm_set1_ps(-87.0f));
+    const __m128 t = _mm_mul_ps(x, _mm_set1_ps(1.44269504f));
+    __m128i n = _mm_cvttps_epi32(t); // toward zero, so n >= t
+    __m128 nf = _mm_cvtepi32_ps(n);
+    const __m128 over = _mm_cmpgt_ps(nf, t);
+    n = _mm_add_epi32(n, _mm_castps_si128(over)); // -1 where over
+    nf = _mm_cvtepi32_ps(n);
+    const __m128 f = _mm_sub_ps(t, nf);
+    __m128 p = _mm_set1_ps(1.5252733e-5f);
+    p = _mm_add_ps(_mm_mul_ps(p, f), _mm_set1_ps(1.5403530e-4f));
+    p = _mm_add_ps(_mm_mul_ps(p, f), _mm_set1_ps(1.3333558e-3f));
+    p = _mm_add_ps(_mm_mul_ps(p, f), _mm_set1_ps(9.6181291e-3f));
+    p = _mm_add_ps(_mm_mul_ps(p, f), _mm_set1_ps(5.5504109e-2f));
+    p = _mm_add_ps(_mm_mul_ps(p, f), _mm_set1_ps(2.4022651e-1f));
+    p = _mm_add_ps(_mm_mul_ps(p, f), _mm_set1_ps(6.9314718e-1f));
+    p = _mm_add_ps(_mm_mul_ps(p, f), _mm_set1_ps(1.0f));
+    const __m128i bits = _mm_slli_epi32(_mm_add_epi32(n, _mm_set1_epi32(127)), 23);
+    return _mm_mul_ps(p, _mm_castsi128_ps(bits));
+}
+
+// floor and ceil to int for values well inside the int range, without the
+// runtime's calls.
+inline int PenFloor(double v)
+{
+    const int i = int(v);
+    return i - (double(i) > v);
+}
+inline int PenCeil(double v)
+{
+    const int i = int(v);
+    return i + (double(i) < v);
+}
+
 #endif

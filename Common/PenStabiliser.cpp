@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "PenMath.h"
+
 void PenStabiliser::Start(int mode, double amount)
 {
     mode_ = mode;
@@ -57,13 +59,13 @@ bool Solve(int n, double m[3][3], double bx[3], double by[3], double ax[3], doub
 
 void PenStabiliser::Fit(double *x, double *y) const
 {
-    const double sigma = amount_, reach = 3 * sigma, newest = hs_[head_];
+    const double sigma = amount_, reach = 3 * sigma, newest = hs_[head_], inverse = 1 / (2 * sigma * sigma);
     double m[3][3] = {}, bx[3] = {}, by[3] = {};
     for (int k = 0; k < count_; ++k) {
         const int i = (head_ - k + kHistory) % kHistory;
         const double s = hs_[i] - newest; // <= 0
         if (-s > reach) break;
-        const double w = std::exp(-s * s / (2 * sigma * sigma));
+        const double w = PenExp(float(-s * s * inverse));
         const double b[3] = {1, s, s * s};
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c) m[r][c] += w * b[r] * b[c];
@@ -99,7 +101,8 @@ bool PenStabiliser::Feed(double px, double py, double *x, double *y)
         *x = px, *y = py;
         return true;
     }
-    const double s = hs_[head_] + std::hypot(px - hx_[head_], py - hy_[head_]);
+    const double ex = px - hx_[head_], ey = py - hy_[head_];
+    const double s = hs_[head_] + std::sqrt(ex * ex + ey * ey);
     head_ = (head_ + 1) % kHistory;
     hx_[head_] = px, hy_[head_] = py, hs_[head_] = s;
     if (count_ < kHistory) ++count_;
@@ -108,7 +111,7 @@ bool PenStabiliser::Feed(double px, double py, double *x, double *y)
         Fit(&outX_, &outY_);
         break;
     case kString: {
-        const double dx = px - outX_, dy = py - outY_, d = std::hypot(dx, dy);
+        const double dx = px - outX_, dy = py - outY_, d = std::sqrt(dx * dx + dy * dy);
         if (!(d > amount_)) {
             *x = outX_, *y = outY_;
             return false;

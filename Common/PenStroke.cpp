@@ -11,7 +11,12 @@ void PenStroke::Append(double x, double y)
 {
     PathPoint p;
     p.x = x, p.y = y;
-    p.s = count_ ? At(count_ - 1).s + std::hypot(x - At(count_ - 1).x, y - At(count_ - 1).y) : 0;
+    if (count_) {
+        const double dx = x - At(count_ - 1).x, dy = y - At(count_ - 1).y;
+        p.s = At(count_ - 1).s + std::sqrt(dx * dx + dy * dy);
+    } else {
+        p.s = 0;
+    }
     p.pressure = pressure_;
     p.tilt = tilt_;
     p.speed = speedInput_;
@@ -20,6 +25,8 @@ void PenStroke::Append(double x, double y)
 }
 
 namespace {
+
+inline double Fraction(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 
 double Input(const PenCurve &c, double pressure, double speed, double tilt)
 {
@@ -43,15 +50,15 @@ bool PenStroke::DabAt(double s, double end, const PenSettings &set, PenDab *dab,
     while (k + 1 < count_ && At(k + 1).s < s) ++k;
     const PathPoint &a = At(k);
     const PathPoint &b = k + 1 < count_ ? At(k + 1) : a;
-    const double span = b.s - a.s, f = span > 0 ? std::fmin(1.0, std::fmax(0.0, (s - a.s) / span)) : 1.0;
+    const double span = b.s - a.s, f = span > 0 ? Fraction((s - a.s) / span) : 1.0;
     const double pressure = a.pressure + (b.pressure - a.pressure) * f;
     const double speed = a.speed + (b.speed - a.speed) * f;
     const double tilt = a.tilt + (b.tilt - a.tilt) * f;
     double size = set.diameter * Input(set.size, pressure, speed, tilt);
     if (set.taperStart > 0 && s < set.taperStart) size *= s / set.taperStart;
-    if (set.taperEnd > 0 && end >= 0 && end - s < set.taperEnd) size *= std::fmax(0.0, end - s) / set.taperEnd;
+    if (set.taperEnd > 0 && end >= 0 && end - s < set.taperEnd) size *= end > s ? (end - s) / set.taperEnd : 0.0;
     double opacity = set.opacity * Input(set.alpha, pressure, speed, tilt);
-    if (set.fadeDistance > 0) opacity *= std::fmax(0.0, 1.0 - s / (2 * set.fadeDistance));
+    if (set.fadeDistance > 0) opacity *= Fraction(1.0 - s / (2 * set.fadeDistance));
     double step = set.spacingPercent > 0 ? size * set.spacingPercent / 100.0 : set.spacing;
     step *= Input(set.space, pressure, speed, tilt);
     // Dabs closer than a quarter pixel add nothing a picture shows.

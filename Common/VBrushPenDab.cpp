@@ -24,6 +24,28 @@ struct Rows {
     BYTE *At(int x, int y) const { return bits + ptrdiff_t(y) * stride + 3 * ptrdiff_t(x); }
 };
 
+// The hardness ramp on a row of weights: w *= max(0, 1 - e^(k (d / R - 1))),
+// d the distance of the pixel's centre, dx0 + i across and dy down from
+// the dab's; four pixels at a time.
+void Ramp(float *w, int n, float dx0, float dy, float k, float invR)
+{
+    const __m128 vk = _mm_set1_ps(k), vInv = _mm_set1_ps(invR), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+    const __m128 dy2 = _mm_set1_ps(dy * dy), steps = _mm_setr_ps(0, 1, 2, 3);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 dx = _mm_add_ps(_mm_set1_ps(dx0 + float(i)), steps);
+        const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy2));
+        const __m128 e = PenExp4(_mm_mul_ps(vk, _mm_sub_ps(_mm_mul_ps(d, vInv), one)));
+        const __m128 ramp = _mm_max_ps(_mm_sub_ps(one, e), zero);
+        _mm_storeu_ps(w + i, _mm_mul_ps(_mm_loadu_ps(w + i), ramp));
+    }
+    for (; i < n; ++i) {
+        const float dx = dx0 + float(i), d = std::sqrt(dx * dx + dy * dy);
+        const float ramp = 1 - PenExp(k * (d * invR - 1));
+        w[i] *= ramp > 0 ? ramp : 0;
+    }
+}
+
 } // namespace
 
 int VBrush::StampPenRound(const PaintTarget &t, const PenDab &dab, HRGN clip)
@@ -54,26 +76,30 @@ int VBrush::StampPenRound(const PaintTarget &t, const PenDab &dab, HRGN clip)
     // Lays the dab's rows onto pixel rows at(x, y) of the box.
     auto lay = [&](auto at) {
         for (int y = box.top; y < box.bottom; ++y) {
-            // Columns wholly inside the disc on this row, and those that touch it.
-            const double farY = std::fmax(std::fabs(y - cy), std::fabs(y + 1 - cy));
-            const double nearY = (cy >= y && cy <= y + 1) ? 0 : std::fmin(std::fabs(y - cy), std::fabs(y + 1 - cy));
+            // Columns that touch the disc on this row, and those wholly inside it.
+            // The row's edges from the centre, and the nearer and farther.
+            const double top = y - cy, bottom = y + 1 - cy;
+            const double ft = top < 0 ? -top : top, fb = bottom < 0 ? -bottom : bottom;
+            const double farY = ft > fb ? ft : fb;
+            const double nearY = top <= 0 && bottom >= 0 ? 0 : ft < fb ? ft : fb;
             if (nearY >= r) continue;
-            const double hin = farY < r ? std::sqrt(r2 - farY * farY) : -1, hout = std::sqrt(r2 - nearY * nearY);
-            int a = int(std::floor(cx - hout)), b = int(std::ceil(cx + hout));
+            const double hout = std::sqrt(r2 - nearY * nearY);
+            int a = PenFloor(cx - hout), b = PenCeil(cx + hout);
             if (a < box.left) a = box.left;
             if (b > box.right) b = box.right;
             if (a >= b) continue;
-            const float dyf = float(y + 0.5 - cy);
-            for (int x = a; x < b; ++x) {
-                const bool inside = hin >= 0 && x >= cx - hin && x + 1 <= cx + hin;
-                double wgt = inside ? 1.0 : disc.At(x, y);
-                if (!solid && wgt > 0) {
-                    const float dx = float(x + 0.5 - cx), d = std::sqrt(dx * dx + dyf * dyf);
-                    const float ramp = 1 - PenExp(kf * (d * invR - 1));
-                    wgt *= ramp > 0 ? ramp : 0;
-                }
-                penWeights[x - a] = float(wgt);
+            int ia = b, ib = b;
+            if (farY < r) {
+                const double hin = std::sqrt(r2 - farY * farY);
+                ia = PenCeil(cx - hin), ib = PenFloor(cx + hin);
+                ia = ia < a ? a : ia > b ? b : ia;
+                ib = ib < ia ? ia : ib > b ? b : ib;
             }
+            float *wr = penWeights - a;
+            disc.Row(y, a, ia, wr + a);
+            for (int x = ia; x < ib; ++x) wr[x] = 1.0f;
+            disc.Row(y, ib, b, wr + ib);
+            if (!solid) Ramp(penWeights, b - a, float(a + 0.5 - cx), float(y + 0.5 - cy), kf, invR);
             penLayer.LayRow(y, a, b - a, at(a, y), penWeights, terms);
         }
     };
