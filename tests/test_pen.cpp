@@ -254,12 +254,14 @@ TEST_F(PenTest, SameSamplesSamePixelsHoweverTheCallsSplitThem)
         SCOPED_TRACE(testing::Message() << "stabiliser " << mode);
         std::vector<std::vector<BYTE>> pictures;
         std::vector<std::vector<Notice>> heard;
-        for (int split = 0; split < 3; ++split) {
+        // Splits 0..2 with a callback listening; 3 in one call without one
+        // (the target's rows are then taken once for the call).
+        for (int split = 0; split < 4; ++split) {
             V_PntFree(h);
             ASSERT_EQ(V_PntInit(&h), PNT_SUCCESS);
             Attach(220, 160);
             std::vector<Notice> notices;
-            ASSERT_EQ(V_PntSetCallback(h, RecordNotice, &notices), PNT_SUCCESS);
+            if (split < 3) ASSERT_EQ(V_PntSetCallback(h, RecordNotice, &notices), PNT_SUCCESS);
             Brush([&](PntBrushProps &p) {
                 p.tipSize = 17;
                 p.hardness = 3;
@@ -275,7 +277,7 @@ TEST_F(PenTest, SameSamplesSamePixelsHoweverTheCallsSplitThem)
             });
             size_t at = 0;
             while (at < s.size()) {
-                size_t n = split == 0 ? s.size() : split == 1 ? 1 : 1 + random() % 17;
+                size_t n = split == 0 || split == 3 ? s.size() : split == 1 ? 1 : 1 + random() % 17;
                 if (n > s.size() - at) n = s.size() - at;
                 ASSERT_EQ(V_PntBrushStroke(h, nullptr, s.data() + at, int(n)), PNT_SUCCESS);
                 at += n;
@@ -285,6 +287,7 @@ TEST_F(PenTest, SameSamplesSamePixelsHoweverTheCallsSplitThem)
         }
         EXPECT_TRUE(pictures[0] == pictures[1]) << "one sample a call";
         EXPECT_TRUE(pictures[0] == pictures[2]) << "random splits";
+        EXPECT_TRUE(pictures[0] == pictures[3]) << "no callback";
         ASSERT_EQ(heard[0].size(), heard[1].size());
         ASSERT_EQ(heard[0].size(), heard[2].size());
         for (size_t i = 0; i < heard[0].size(); ++i) {
@@ -354,6 +357,34 @@ TEST_F(PenTest, StabilisedStrokeEndsOnTheLastPenPoint)
         ASSERT_EQ(Stroke({last}), PNT_SUCCESS);
         EXPECT_EQ(Red(150, 50), 0) << "the stroke reaches the last point";
     }
+}
+
+// A bitmap tip has no sub-pixel form: a pen dab is today's dab at the
+// pixel under the sample, with the stroke's opacity.
+TEST_F(PenTest, BitmapTipStampsTodaysDabAtTheNearestPixel)
+{
+    ScopedBitmap tip(7, 5, 24, RGB(200, 30, 40));
+    CorePutPixelColor(&tip.bmp, 2, 3, 0); // one transparent pixel
+    std::vector<BYTE> pictures[2];
+    for (int pen = 0; pen < 2; ++pen) {
+        V_PntFree(h);
+        ASSERT_EQ(V_PntInit(&h), PNT_SUCCESS);
+        Attach(48, 40);
+        Brush([&](PntBrushProps &p) {
+            p.tipKind = PNT_BRUSH_TIP_BITMAP;
+            p.tipBitmap = &tip.bmp;
+            p.tipTransparentColor = 0;
+            p.transparency = 100;
+            p.penSpacing = 100;
+        });
+        if (pen) ASSERT_EQ(Stroke({Sample(20.4, 17.2, 0, PNT_PEN_FIRST | PNT_PEN_LAST)}), PNT_SUCCESS);
+        else ASSERT_EQ(V_PntBrushMoveTo(h, nullptr, 20, 17), PNT_SUCCESS);
+        pictures[pen] = Bytes();
+        Brush([](PntBrushProps &p) { p.tipBitmap = nullptr; });
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+    EXPECT_EQ(Red(20, 17), 255) << "the transparent pixel";
+    EXPECT_NE(Red(19, 17), 255);
 }
 
 // A host DC without a target bitmap, and a clip region, get the pixels of
