@@ -42,6 +42,7 @@ void PenLayer::Clear()
     if (slots_) release_(slots_);
     slots_ = nullptr;
     capacity_ = used_ = 0;
+    last_ = nullptr;
 }
 
 bool PenLayer::Grow()
@@ -63,6 +64,14 @@ bool PenLayer::Grow()
 }
 
 PenLayer::Tile *PenLayer::Find(int tx, int ty, bool make)
+{
+    if (last_ && last_->tx == tx && last_->ty == ty) return last_;
+    Tile *t = Look(tx, ty, make);
+    if (t) last_ = t;
+    return t;
+}
+
+PenLayer::Tile *PenLayer::Look(int tx, int ty, bool make)
 {
     if (capacity_) {
         size_t at = Hash(tx, ty) & (capacity_ - 1);
@@ -117,11 +126,11 @@ void PenLayer::LayRow(int y, int x, int count, uint8_t *px, const float *w, cons
         for (int k = 0; k < run; ++k) {
             if (!(wr[k] > 0)) continue;
             const int at = at0 + k;
-            uint8_t *p = pr + 3 * k, *before = t->before + 3 * at, *written = t->written + 3 * at;
-            if (t->touched[at] && written[0] == p[0] && written[1] == p[1] && written[2] == p[2]) continue;
-            t->touched[at] = 1;
+            const uint8_t *p = pr + 3 * k;
+            const uint32_t now = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+            if (t->written[at] == (now | kTouched)) continue;
             t->m[at] = t->q[at] = t->p[at] = 0;
-            before[0] = p[0], before[1] = p[1], before[2] = p[2];
+            t->before[at] = now;
         }
         // The sums and the alpha, four pixels at a time: a weight of 0 leaves
         // a pixel's sums as they are.
@@ -158,11 +167,16 @@ void PenLayer::LayRow(int y, int x, int count, uint8_t *px, const float *w, cons
         for (k = 0; k < run; ++k) {
             if (!(wr[k] > 0)) continue;
             const int at = at0 + k, a16 = int(alpha[k] * 65536.0f + 0.5f);
-            uint8_t *p = pr + 3 * k, *before = t->before + 3 * at, *written = t->written + 3 * at;
+            const uint32_t before = t->before[at];
+            uint8_t *p = pr + 3 * k;
+            uint32_t out = 0;
             for (int c = 0; c < 3; ++c) {
-                const int b = before[c];
-                written[c] = p[c] = uint8_t(((b << 16) + (int(color[c]) - b) * a16 + 32768) >> 16);
+                const int b = int((before >> (8 * c)) & 0xFF);
+                const uint32_t v = uint32_t(((b << 16) + (int(color[c]) - b) * a16 + 32768) >> 16);
+                p[c] = uint8_t(v);
+                out |= v << (8 * c);
             }
+            t->written[at] = out | kTouched;
         }
         i += run;
     }

@@ -56,14 +56,18 @@ private:
     struct Tile {
         int tx, ty;
         float m[kTile * kTile], q[kTile * kTile], p[kTile * kTile];
-        uint8_t before[kTile * kTile * 3], written[kTile * kTile * 3];
-        uint8_t touched[kTile * kTile];
+        // B | G << 8 | R << 16 of each pixel; written also has kTouched once
+        // the stroke has laid anything there.
+        uint32_t before[kTile * kTile], written[kTile * kTile];
     };
     Allocate allocate_;
     Release release_;
     Tile **slots_ = nullptr; // open addressing by tile position
     size_t capacity_ = 0, used_ = 0;
+    Tile *last_ = nullptr; // the tile found last: a dab's rows mostly stay in it
     Tile *Find(int tx, int ty, bool make);
+    Tile *Look(int tx, int ty, bool make);
+    static const uint32_t kTouched = 0x1000000;
     bool Grow();
 };
 

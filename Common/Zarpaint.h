@@ -536,7 +536,10 @@ ZARPAINT_API int WINAPI V_PntBrushMoveTo(PaintHandle *h, HDC hdc, int x, int y);
  * centre line shows exactly 255 - transparency wherever n = diameter /
  * spacing dabs overlap (a whole number: at 5, 10, 25, 50 and 100 %; above
  * 100 % each dab shows it alone), its rims the coverage times that, and a
- * stroke that crosses itself builds up. A bitmap tip, or a round tip with
+ * stroke that crosses itself builds up. Each dab carries 1 - (1 - a)^(1/n)
+ * of it, so the first and last radius of a stroke, under fewer dabs, show
+ * less (a lone sample paints one such dab). A dab wider than 1024 pixels
+ * where it is drawn (a large tip at a high zoom on a host DC) is not drawn. A bitmap tip, or a round tip with
  * a density below 100 or a texture, stamps today's dabs at the nearest
  * whole pixel with each dab's opacity 1 - (1 - a)^(1/n), its size and
  * hardness as set. fadeDistance lowers the opacity linearly to 0 over
