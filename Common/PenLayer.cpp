@@ -35,10 +35,21 @@ inline uint8_t Mix(uint8_t before, uint8_t color, float a)
 
 } // namespace
 
+PenLayer::~PenLayer()
+{
+    Clear();
+    for (size_t i = 0; i < spares_; ++i) release_(spare_[i]);
+    if (spare_) release_(spare_);
+}
+
 void PenLayer::Clear()
 {
-    for (size_t i = 0; i < capacity_; ++i)
-        if (slots_[i]) release_(slots_[i]);
+    if (!spare_ && capacity_) spare_ = static_cast<Tile **>(allocate_(kSpare * sizeof(Tile *)));
+    for (size_t i = 0; i < capacity_; ++i) {
+        if (!slots_[i]) continue;
+        if (spare_ && spares_ < kSpare) spare_[spares_++] = slots_[i];
+        else release_(slots_[i]);
+    }
     if (slots_) release_(slots_);
     slots_ = nullptr;
     capacity_ = used_ = 0;
@@ -82,7 +93,14 @@ PenLayer::Tile *PenLayer::Look(int tx, int ty, bool make)
     }
     if (!make) return nullptr;
     if (2 * (used_ + 1) > capacity_ && !Grow()) return nullptr;
-    Tile *t = static_cast<Tile *>(allocate_(sizeof(Tile)));
+    Tile *t = nullptr;
+    if (spares_) {
+        // Untouched again; the sums are set when a pixel is first laid on.
+        t = spare_[--spares_];
+        std::memset(t->written, 0, sizeof t->written);
+    } else {
+        t = static_cast<Tile *>(allocate_(sizeof(Tile)));
+    }
     if (!t) return nullptr;
     t->tx = tx, t->ty = ty;
     size_t at = Hash(tx, ty) & (capacity_ - 1);
@@ -122,18 +140,8 @@ void PenLayer::LayRow(int y, int x, int count, uint8_t *px, const float *w, cons
             continue;
         }
         const int at0 = row + column;
-        // A pixel the picture changed since the stroke last wrote it starts over.
-        for (int k = 0; k < run; ++k) {
-            if (!(wr[k] > 0)) continue;
-            const int at = at0 + k;
-            const uint8_t *p = pr + 3 * k;
-            const uint32_t now = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-            if (t->written[at] == (now | kTouched)) continue;
-            t->m[at] = t->q[at] = t->p[at] = 0;
-            t->before[at] = now;
-        }
         // The sums and the alpha, four pixels at a time: a weight of 0 leaves
-        // a pixel's sums as they are.
+        // a pixel's sums as they are (a pixel starting over is redone below).
         float alpha[kTile];
         int k = 0;
         const __m128 vPer = _mm_set1_ps(perDab), vDepth = _mm_set1_ps(depth), one = _mm_set1_ps(1.0f);
@@ -163,12 +171,22 @@ void PenLayer::LayRow(int y, int x, int count, uint8_t *px, const float *w, cons
             alpha[k] = Alpha(t->m[at], t->q[at], t->p[at]);
         }
         // The bytes: the colour before the stroke moved towards the brush's
-        // by alpha, rounded once (in 16-bit fixed point).
+        // by alpha, rounded once (in 16-bit fixed point). A pixel the
+        // picture changed since the stroke last wrote it (or never laid on)
+        // starts over with this dab alone.
         for (k = 0; k < run; ++k) {
             if (!(wr[k] > 0)) continue;
-            const int at = at0 + k, a16 = int(alpha[k] * 65536.0f + 0.5f);
-            const uint32_t before = t->before[at];
+            const int at = at0 + k;
             uint8_t *p = pr + 3 * k;
+            const uint32_t now = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+            if (t->written[at] != (now | kTouched)) {
+                const float dq = wr[k] * perDab;
+                t->m[at] = wr[k], t->q[at] = dq, t->p[at] = dq * depth;
+                t->before[at] = now;
+                alpha[k] = Alpha(t->m[at], t->q[at], t->p[at]);
+            }
+            const int a16 = int(alpha[k] * 65536.0f + 0.5f);
+            const uint32_t before = t->before[at];
             uint32_t out = 0;
             for (int c = 0; c < 3; ++c) {
                 const int b = int((before >> (8 * c)) & 0xFF);

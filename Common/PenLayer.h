@@ -31,12 +31,14 @@ struct PenLayer {
     typedef void (*Release)(void *block);
 
     PenLayer(Allocate allocate, Release release) : allocate_(allocate), release_(release) {}
-    ~PenLayer() { Clear(); }
+    ~PenLayer();
     PenLayer(const PenLayer &) = delete;
     PenLayer &operator=(const PenLayer &) = delete;
 
-    // Forgets the stroke (its memory goes).
+    // Forgets the stroke. Its tiles are kept for the next stroke, up to
+    // kSpare of them (a tile handed out again only has its marks cleared).
     void Clear();
+    static const size_t kSpare = 512;
     // One dab's terms: overlap its n (>= 1), opacity its a (0..1), color
     // the brush's B, G, R.
     struct Dab {
@@ -50,7 +52,7 @@ struct PenLayer {
     // of this dab alone).
     void LayRow(int y, int x, int count, uint8_t *px, const float *w, const Dab &dab);
 
-    static const int kTileShift = 6, kTile = 1 << kTileShift; // 64 x 64 pixels a tile
+    static const int kTileShift = 5, kTile = 1 << kTileShift; // 32 x 32 pixels a tile
 
 private:
     struct Tile {
@@ -65,6 +67,8 @@ private:
     Tile **slots_ = nullptr; // open addressing by tile position
     size_t capacity_ = 0, used_ = 0;
     Tile *last_ = nullptr; // the tile found last: a dab's rows mostly stay in it
+    Tile **spare_ = nullptr; // tiles of earlier strokes, kSpare places
+    size_t spares_ = 0;
     Tile *Find(int tx, int ty, bool make);
     Tile *Look(int tx, int ty, bool make);
     static const uint32_t kTouched = 0x1000000;
