@@ -60,21 +60,21 @@ inline double SOf(double t, double r)
 }
 
 // G from its parts: uc = u clamped to +-r, su = S(uc), v, w (the chord
-// half-width at v, only for |v| < r) and sw = S(w).
+// half-width at v, only for |v| < r) and sw = S(w). Written without
+// branches on uc (a rim pixel's corners fall on either side of the chord
+// at random): with b = uc clamped to +-w, the middle band gives
+// v (b + w) + S(b) + sw, which is 0 left of -w; above the centre (v > 0)
+// the full chords left of -w and right of w add 2 (S(min(uc, -w)) - S(-r))
+// and 2 (S(max(uc, w)) - sw).
 inline double GOf(double uc, double su, double v, double w, double sw, double r)
 {
     const double sMinusR = -0.25 * kPi * r * r; // S(-r)
     if (v >= r) return 2 * (su - sMinusR);
     if (v <= -r) return 0;
-    double g = 0;
-    // t in [-r, -w]: S is odd, so S(-w) = -sw.
-    if (v > 0) g += 2 * ((uc < -w ? su : -sw) - sMinusR);
-    if (uc > -w) {
-        const bool inner = uc < w;
-        const double b = inner ? uc : w, sb = inner ? su : sw;
-        g += v * (b + w) + sb + sw;
-        if (!inner && v > 0) g += 2 * (su - sw);
-    }
+    const bool left = uc < -w, right = uc > w;
+    const double b = left ? -w : right ? w : uc, sb = left ? -sw : right ? sw : su;
+    double g = v * (b + w) + sb + sw;
+    if (v > 0) g += 2 * (((left ? su : -sw) - sMinusR) + ((right ? su : sw) - sw));
     return g;
 }
 
