@@ -7,7 +7,7 @@
 //   plain  the same row through today's MoveTo / LineTo (2000 dabs of the
 //          round tip, whole pixels, no dynamics), per dab.
 // Output:
-//   pen-21-dynamics-display: <dabs/s>
+//   pen-21-dynamics-display: <dabs/s>    plain-21-display: <dabs/s>
 //   pen-21-dynamics/plain: <time per dab, ours / plain>
 #include "BenchSupport.h"
 
@@ -110,6 +110,7 @@ int main()
     if (dabs == 0) return Fail("the pen stroke placed no dab");
     const bench::PairRatios r = bench::Interleaved(pen, plain, 9, 1);
     bench::Figure("pen-21-dynamics-display", dabs * 1000.0 / r.oursMs, "dabs/s");
+    bench::Figure("plain-21-display", 2000 * 1000.0 / r.peerMs, "dabs/s");
     // Per dab: the plain stroke has 2000.
     const double scale = 2000.0 / dabs;
     bench::PairRatios perDab = r;
