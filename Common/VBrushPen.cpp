@@ -105,6 +105,8 @@ int VBrush::StrokePen(VPaint *ctx, HDC hdc, const PntPenSample *samples, int cou
     }
     HRGN clip = nullptr;
     ctx->CopyClipRegion(&clip);
+    // Today's dabs (bitmap tips) work their part on the DC that drawing reaches.
+    if (t.OnDC()) b->dcReach = t.Reachable();
     const bool settle = !ctx->callback && b->fastRows && t.OnBitmap() && ctx->displayDC &&
                         ctx->scaleNum == ctx->scaleDen;
     if (settle) ctx->displayRows.Settle(ctx->displayDC, ctx->bitmap, ctx->offsetX, ctx->offsetY);
@@ -150,7 +152,7 @@ int VBrush::StampPenDab(const PaintTarget &t, const PenDab &dab, HRGN clip)
     const double saved = currentOpacity;
     const double a = 1 - std::pow(1 - dab.opacity, 1 / dab.overlap);
     currentOpacity = std::floor(255 * a + 0.5);
-    StampDab(t.dc, t.kind, PlaceDab(t.kind, p), clip);
+    StampDab(t, PlaceDab(t, p), clip);
     currentOpacity = saved;
     return 1;
 }

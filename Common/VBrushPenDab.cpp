@@ -109,17 +109,17 @@ int VBrush::StampPenRound(const PaintTarget &t, const PenDab &dab, HRGN clip)
         // No callback: nothing can tell laying the dab first from notifying first.
         rows.bits = penSettledBits, rows.stride = penSettledStride;
         lay([&](int x, int y) { return rows.At(x, y); });
-        owner->UpdateAndNotify(&box, PNT_NOTIFY_BEFORE, t.kind);
-        owner->UpdateAndNotify(&box, PNT_NOTIFY_AFTER, t.kind);
+        owner->UpdateAndNotify(&box, PNT_NOTIFY_BEFORE, t);
+        owner->UpdateAndNotify(&box, PNT_NOTIFY_AFTER, t);
         return 1;
     }
     if (direct && rows.Open(owner->bitmap)) {
-        owner->UpdateAndNotify(&box, PNT_NOTIFY_BEFORE, t.kind);
+        owner->UpdateAndNotify(&box, PNT_NOTIFY_BEFORE, t);
         if (owner->Stopped()) return 1;
         // Asked again: the callback may have changed the target.
         if (!rows.Open(owner->bitmap)) return 0;
         lay([&](int x, int y) { return rows.At(x, y); });
-        owner->UpdateAndNotify(&box, PNT_NOTIFY_AFTER, t.kind);
+        owner->UpdateAndNotify(&box, PNT_NOTIFY_AFTER, t);
         return 1;
     }
     if (Dib::Width(&penWork) < w || Dib::Height(&penWork) < h) {
@@ -132,9 +132,9 @@ int VBrush::StampPenRound(const PaintTarget &t, const PenDab &dab, HRGN clip)
     Dib::CopyFromDC(&penWork, t.dc, 0, 0, w, h, box.left, box.top, w, h);
     if (!work.Open(&penWork.bitmap)) return 0; // flushed after the copy
     lay([&](int x, int y) { return work.At(x - box.left, y - box.top); });
-    owner->UpdateAndNotify(&box, PNT_NOTIFY_BEFORE, t.kind);
+    owner->UpdateAndNotify(&box, PNT_NOTIFY_BEFORE, t);
     if (owner->Stopped()) return 1;
     Dib::DrawToDC(&penWork, t.dc, 0, 0, w, h, box.left, box.top, w, h, clip);
-    owner->UpdateAndNotify(&box, PNT_NOTIFY_AFTER, t.kind);
+    owner->UpdateAndNotify(&box, PNT_NOTIFY_AFTER, t);
     return 1;
 }

@@ -28,6 +28,10 @@ int VRegion::SetProps(VPaint *context, const RecordIn<PntRegionProps> &record)
     if (record.Applies(region_field::cornerHeight)) props.cornerHeight = cornerHeight = record.r.cornerHeight;
     props.size = sizeof(PntRegionProps);
     props.mask = 0;
+    if (record.Applies(region_field::gapSize)) {
+        if (record.Refuses(region_field::gapSize, record.r.gapSize)) return PNT_FAILURE;
+        props.gapSize = gapSize = record.r.gapSize;
+    }
     return PNT_SUCCESS;
 }
 

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 
+#include "GoldenSums.h"
 #include "RandomCalls.h"
 #include "TestSupport.h"
 
@@ -38,6 +39,9 @@ TEST(RandomCalls, RecordedSumOfTheFixedCasesHoldsAndEveryCaseKeepsItsPromises)
     for (uint32_t n = 0; n < kCases; ++n) {
         RandomCaseResult r = RunRandomCase(n);
         EXPECT_EQ(r.problem, "") << "case " << n << " (replay: test_random_calls --case " << n << " --verbose)";
+        // Each case on its own, the same sum on x86 and x64 but for the
+        // named exceptions (tests/golden-sums.txt).
+        EXPECT_EQ(GoldenSumProblem("random", std::to_string(n), r.checksum), "");
         sum = FoldSum(sum, r.checksum);
         calls += r.calls;
     }
@@ -46,6 +50,7 @@ TEST(RandomCalls, RecordedSumOfTheFixedCasesHoldsAndEveryCaseKeepsItsPromises)
     RecordProperty("calls", calls);
 }
 
+#ifdef ZAR_CHECKING // the kernel's failure switch is the checking build's
 // The same cases with one call in five failing one of its allocations:
 // whatever fails, nothing leaks and every notice stays inside the target.
 TEST(RandomCalls, WithInjectedFailuresEveryCaseKeepsItsPromises)
@@ -55,6 +60,7 @@ TEST(RandomCalls, WithInjectedFailuresEveryCaseKeepsItsPromises)
         EXPECT_EQ(r.problem, "") << "case " << n << " (replay: test_random_calls --case " << n << " --verbose --failing)";
     }
 }
+#endif
 
 int main(int argc, char **argv)
 {
