@@ -47,7 +47,8 @@ bool PenStroke::DabAt(double s, double end, const PenSettings &set, PenDab *dab,
 {
     if (count_ == 0) return false;
     int k = 0;
-    while (k + 1 < count_ && At(k + 1).s < s) ++k;
+    // The last point at or before s (at the path's end, its final point).
+    while (k + 1 < count_ && At(k + 1).s <= s) ++k;
     const PathPoint &a = At(k);
     const PathPoint &b = k + 1 < count_ ? At(k + 1) : a;
     const double span = b.s - a.s, f = span > 0 ? Fraction((s - a.s) / span) : 1.0;
@@ -63,8 +64,9 @@ bool PenStroke::DabAt(double s, double end, const PenSettings &set, PenDab *dab,
     step *= Input(set.space, pressure, speed, tilt);
     // Dabs closer than a quarter pixel add nothing a picture shows.
     if (!(step >= 0.25)) step = 0.25;
-    dab->x = a.x + (b.x - a.x) * f;
-    dab->y = a.y + (b.y - a.y) * f;
+    // At a path point itself, exactly there (the stroke ends on the pen).
+    dab->x = f >= 1 ? b.x : f <= 0 ? a.x : a.x + (b.x - a.x) * f;
+    dab->y = f >= 1 ? b.y : f <= 0 ? a.y : a.y + (b.y - a.y) * f;
     dab->diameter = size;
     dab->opacity = opacity;
     dab->overlap = size / step > 1 ? size / step : 1;

@@ -261,7 +261,9 @@ TEST_F(PenTest, SameSamplesSamePixelsHoweverTheCallsSplitThem)
             ASSERT_EQ(V_PntInit(&h), PNT_SUCCESS);
             Attach(220, 160);
             std::vector<Notice> notices;
-            if (split < 3) ASSERT_EQ(V_PntSetCallback(h, RecordNotice, &notices), PNT_SUCCESS);
+            if (split < 3) {
+                ASSERT_EQ(V_PntSetCallback(h, RecordNotice, &notices), PNT_SUCCESS);
+            }
             Brush([&](PntBrushProps &p) {
                 p.tipSize = 17;
                 p.hardness = 3;
@@ -331,7 +333,9 @@ TEST_F(PenTest, EachDabIsNotifiedBeforeAndAfterWithItsBox)
     }
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 80; ++x)
-            if (!covered[y * 80 + x]) ASSERT_EQ(Red(x, y), 255) << x << ", " << y;
+            if (!covered[y * 80 + x]) {
+                ASSERT_EQ(Red(x, y), 255) << x << ", " << y;
+            }
 }
 
 // A stabilised stroke lags the pen but ends on the pen's last point; until
@@ -352,7 +356,9 @@ TEST_F(PenTest, StabilisedStrokeEndsOnTheLastPenPoint)
         // A sharp turn at the end: the smoothed path cuts it.
         s.push_back(Sample(150, 50, 400, PNT_PEN_PRESSURE, 1));
         ASSERT_EQ(Stroke(s), PNT_SUCCESS);
-        if (mode == PNT_PEN_STABILISER_STRING) EXPECT_EQ(Red(150, 50), 255) << "the string holds it back";
+        if (mode == PNT_PEN_STABILISER_STRING) {
+            EXPECT_EQ(Red(150, 50), 255) << "the string holds it back";
+        }
         PntPenSample last = Sample(150, 50, 402, PNT_PEN_PRESSURE | PNT_PEN_LAST, 1);
         ASSERT_EQ(Stroke({last}), PNT_SUCCESS);
         EXPECT_EQ(Red(150, 50), 0) << "the stroke reaches the last point";
