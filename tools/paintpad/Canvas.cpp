@@ -233,6 +233,11 @@ LRESULT CALLBACK CanvasProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         }
         return 0;
     }
+    case 0x0246: // WM_POINTERDOWN, WM_POINTERUPDATE, WM_POINTERUP (Windows 8 on)
+    case 0x0245:
+    case 0x0247:
+        if (PenStrokeMessage(hwnd, msg, wp)) return 0;
+        break;
     case WM_LBUTTONDOWN:
         SetFocus(hwnd);
         SetCapture(hwnd);

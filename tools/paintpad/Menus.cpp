@@ -24,6 +24,9 @@ enum : int {
     kBrushSpacing = 1400,                         // + spacing, up to 99
     kBrushTipRound = 1500, kBrushTipBitmap, kBrushTextureNone, kBrushTextureLoad,
     kBrushTransparency = 1600,                    // + transparency, up to 255
+    kBrushPen = 1700,                             // pen strokes on or off
+    kBrushStabiliser = 1710,                      // + PNT_PEN_STABILISER_*
+    kBrushStabiliserAmount = 1800,                // + pixels, up to 199
     kBorderStyle = 2000,                          // + style 0..10
     kBorderWidth = 2100,                          // + width
     kInterior = 2200,                             // + style 0..3
@@ -47,6 +50,8 @@ const int kSizes[] = {1, 2, 3, 5, 9, 15, 21, 31, 51, 101, 200};
 const int kHardness[] = {0, 1, 2, 3, 5, 8};
 const int kSpacings[] = {1, 2, 3, 5, 10, 25, 50};
 const int kTransparencies[] = {0, 64, 128, 192};
+const int kStabiliserAmounts[] = {5, 10, 20, 40, 80, 160};
+const wchar_t *const kStabiliserNames[] = {L"&Off", L"&Weighted (smooth, no lag)", L"&String (dead zone)"};
 const int kWidths[] = {1, 2, 3, 5, 8, 12, 20};
 const int kCorners[] = {0, 8, 16, 32, 64};
 const int kTolerances[] = {0, 8, 16, 32, 64, 128};
@@ -104,6 +109,10 @@ bool IsChecked(int id)
     if (In(id, kBrushSize, 201)) return app.brush.tipSize == id - kBrushSize;
     if (In(id, kBrushHardness, 100)) return !app.brush.solid && app.brush.hardness == id - kBrushHardness;
     if (In(id, kBrushSpacing, 100)) return app.brush.spacing == id - kBrushSpacing;
+    if (id == kBrushPen) return app.penInput;
+    if (In(id, kBrushStabiliser, 3)) return static_cast<int>(app.brush.penStabiliser) == id - kBrushStabiliser;
+    if (In(id, kBrushStabiliserAmount, 200))
+        return static_cast<int>(app.brush.penStabiliserAmount) == id - kBrushStabiliserAmount;
     if (id == kBrushTipRound) return app.brush.tipKind == PNT_BRUSH_TIP_ROUND;
     if (id == kBrushTipBitmap) return app.brush.tipKind == PNT_BRUSH_TIP_BITMAP;
     if (id == kBrushTextureNone) return !app.brushTexture.Loaded();
@@ -284,6 +293,13 @@ HMENU BuildMenus()
     AppendMenuW(texture, MF_STRING, kBrushTextureNone, L"&None");
     AppendMenuW(texture, MF_STRING, kBrushTextureLoad, L"&From a PNG...");
     Sub(brush, texture, L"Te&xture");
+    AppendMenuW(brush, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(brush, MF_STRING, kBrushPen, L"&Pen strokes (pressure, sub-pixel)");
+    HMENU stabiliser = NameMenu(kBrushStabiliser, kStabiliserNames);
+    AppendMenuW(stabiliser, MF_SEPARATOR, 0, nullptr);
+    HMENU amounts = NumberMenu(kBrushStabiliserAmount, kStabiliserAmounts, L" px");
+    Sub(stabiliser, amounts, L"&Reach");
+    Sub(brush, stabiliser, L"Sta&biliser (pen strokes)");
     Sub(bar, brush, L"&Brush");
 
     HMENU shape = CreatePopupMenu();
@@ -496,6 +512,7 @@ void OnCommand(int id)
     case kZoomIn: return ZoomStep(1, centre);
     case kZoomOut: return ZoomStep(-1, centre);
     case kBrushSolid: app.brush.solid = 1; return ApplyBrush();
+    case kBrushPen: app.penInput = !app.penInput; return;
     case kBrushTipRound: app.brush.tipKind = PNT_BRUSH_TIP_ROUND; return ApplyBrush();
     case kBrushTipBitmap:
         if (LoadPropertyBitmap(app.brushTip)) {
@@ -523,6 +540,9 @@ void OnCommand(int id)
     else if (In(id, kBrushHardness, 100)) app.brush.solid = 0, app.brush.hardness = id - kBrushHardness, ApplyBrush();
     else if (In(id, kBrushSpacing, 100)) app.brush.spacing = id - kBrushSpacing, ApplyBrush();
     else if (In(id, kBrushTransparency, 256)) app.brush.transparency = id - kBrushTransparency, ApplyBrush();
+    else if (In(id, kBrushStabiliser, 3)) app.brush.penStabiliser = id - kBrushStabiliser, ApplyBrush();
+    else if (In(id, kBrushStabiliserAmount, 200))
+        app.brush.penStabiliserAmount = id - kBrushStabiliserAmount, ApplyBrush();
     else if (In(id, kBorderStyle, 11)) app.shape.borderStyle = id - kBorderStyle, ApplyShape();
     else if (In(id, kBorderWidth, 100)) app.shape.borderWidth = id - kBorderWidth, ApplyShape();
     else if (In(id, kInterior, 4)) app.shape.interiorStyle = id - kInterior, ApplyShape();

@@ -90,13 +90,23 @@ struct App {
     LONGLONG strokeBusy = 0;
     int dabs = 0, strokeMoves = 0;
 
+    // Brush > Pen strokes: the brush sends pen samples (PenInput.cpp).
+    bool penInput = false;
+
     std::wstring message;  // status line
     FILE *report = nullptr;  // --report: lines for the window test
 };
 
 extern App app;
 
+// PenInput.cpp: a pen's WM_POINTER message for a pen stroke (false when
+// not one, then the default handling makes mouse messages of it), and the
+// mouse's samples (phase 0 down, 1 move, 2 up).
+bool PenStrokeMessage(HWND hwnd, UINT msg, WPARAM wp);
+void PenMouse(POINT p, int phase);
+
 // Tools.cpp
+void EndGesture();
 void InitTools();
 void ApplyBrush();
 void ApplyShape();

@@ -102,6 +102,8 @@ struct CanvasDC {
 
 RECT DragRect() { return RECT{app.dragStart.x, app.dragStart.y, app.dragEnd.x, app.dragEnd.y}; }
 
+} // namespace
+
 // Every gesture ends here: its changes become one undo step.
 void EndGesture()
 {
@@ -109,6 +111,8 @@ void EndGesture()
     Report("done %ls undo-bytes %u", InfoOf(app.tool).name, static_cast<unsigned>(app.undo.Bytes()));
     UpdateStatusBar();
 }
+
+namespace {
 
 // A new region for the selection is made with no clip, so the old
 // selection does not limit the search; the clip is set again after.
@@ -263,6 +267,12 @@ void InitTools()
     app.brush.solid = 0;
     app.brush.hardness = 3;
     app.brush.spacing = 2;
+    // Pen strokes: dabs a tenth of their size apart, pressure from a quarter
+    // to all of the size, a weighted stabiliser of 20 pixels once chosen.
+    app.brush.penSpacing = 10;
+    app.brush.penSizeCurve = PNT_PEN_INPUT_PRESSURE | 2 << 8;
+    app.brush.penSizePoints01 = 0 | 64 << 8 | 255 << 16 | 255u << 24;
+    app.brush.penStabiliserAmount = 20;
     app.shape.borderWidth = 3;
     app.shape.interiorStyle = PNT_SHAPE_INTERIOR_COLOR;
     app.text.outlineStyle = PNT_TEXT_OUTLINE_NONE;
@@ -361,7 +371,10 @@ void SelectTool(Tool tool)
 
 void ToolMouseDown(POINT p, UINT keys)
 {
-    if (app.tool == Tool::Brush) {
+    if (app.tool == Tool::Brush && app.penInput) {
+        app.dragging = true;
+        PenMouse(p, 0);
+    } else if (app.tool == Tool::Brush) {
         app.dragging = true;
         app.dabs = 0;
         app.firstMove.QuadPart = 0;
@@ -389,7 +402,9 @@ void ToolMouseDown(POINT p, UINT keys)
 
 void ToolMouseMove(POINT p, UINT)
 {
-    if (app.tool == Tool::Brush && app.dragging) {
+    if (app.tool == Tool::Brush && app.dragging && app.penInput) {
+        PenMouse(p, 1);
+    } else if (app.tool == Tool::Brush && app.dragging) {
         LARGE_INTEGER start, end;
         QueryPerformanceCounter(&start);
         if (!app.firstMove.QuadPart) app.firstMove = start;
@@ -411,7 +426,10 @@ void ToolMouseUp(POINT p, UINT keys)
 {
     Report("up %d %d", p.x, p.y);
     if (!app.dragging) return;
-    if (app.tool == Tool::Brush) {
+    if (app.tool == Tool::Brush && app.penInput) {
+        app.dragging = false;
+        PenMouse(p, 2);
+    } else if (app.tool == Tool::Brush) {
         app.dragging = false;
         CanvasDC c;
         V_PntBrushLineTo(app.paint, c.dc, p.x, p.y);

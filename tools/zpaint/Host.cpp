@@ -376,6 +376,9 @@ void Host::RefreshView()
 void Host::SetProperty(const RecordDef &record, const std::vector<Token> &fields, bool hasMask, DWORD mask)
 {
     std::vector<BYTE> bytes(static_cast<size_t>(record.size), 0);
+    // The newest version: the size field names it.
+    const DWORD size = static_cast<DWORD>(record.size);
+    std::memcpy(bytes.data(), &size, sizeof size);
     CheckAlways("V_PntGetProperty", V_PntGetProperty(handle_, record.id, bytes.data()));
     DWORD fieldMask = 0;
     for (const Token &t : fields) {
@@ -438,6 +441,30 @@ void Host::LineTo(int x, int y)
 {
     RequireCanvas();
     Check("V_PntBrushLineTo", V_PntBrushLineTo(handle_, CallDC(), x, y));
+}
+
+void Host::PenStroke(const std::vector<PntPenSample> &samples)
+{
+    RequireCanvas();
+    Check("V_PntBrushStroke", V_PntBrushStroke(handle_, CallDC(), samples.data(), int(samples.size())));
+}
+
+void Host::PenCurve(int which, int input, const std::vector<int> &xy)
+{
+    PntBrushProps p = {};
+    p.size = sizeof p;
+    CheckAlways("V_PntGetProperty", V_PntGetProperty(handle_, PntGroupBrush, &p));
+    DWORD words[5] = {DWORD(input) | DWORD(xy.size() / 2) << 8, 0, 0, 0, 0};
+    for (size_t i = 0; i < xy.size() / 2; ++i)
+        words[1 + i / 2] |= (DWORD(xy[2 * i] & 0xFF) | DWORD(xy[2 * i + 1] & 0xFF) << 8) << (16 * (i % 2));
+    DWORD *curves[4] = {&p.penSizeCurve, &p.penOpacityCurve, &p.penHardnessCurve, &p.penSpacingCurve};
+    const DWORD masks[4] = {PNT_BRUSH_MASK_PEN_SIZE_CURVE, PNT_BRUSH_MASK_PEN_OPACITY_CURVE,
+                            PNT_BRUSH_MASK_PEN_HARDNESS_CURVE, PNT_BRUSH_MASK_PEN_SPACING_CURVE};
+    // The head and its four words of points lie one after another.
+    for (int k = 0; k < 5; ++k) curves[which][k] = words[k];
+    p.size = sizeof p;
+    p.mask = masks[which];
+    Check("V_PntSetProperty", V_PntSetProperty(handle_, PntGroupBrush, &p));
 }
 
 void Host::Clip(const RECT *rect)

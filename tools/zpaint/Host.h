@@ -80,6 +80,11 @@ public:
     // ---- Brush ----
     void MoveTo(int x, int y);
     void LineTo(int x, int y);
+    // One V_PntBrushStroke call with the samples.
+    void PenStroke(const std::vector<PntPenSample> &samples);
+    // Sets one of the brush's pen curves (0 size, 1 opacity, 2 hardness,
+    // 3 spacing): its input and up to eight x, y byte pairs.
+    void PenCurve(int which, int input, const std::vector<int> &xy);
 
     // ---- Clip and pick ----
     void Clip(const RECT *rect);
