@@ -61,8 +61,18 @@ RECT TargetToDisplay(const RECT &t) { return TargetRectToDisplay(t); }
 HBRUSH AntsBrush()
 {
     if (!antsBrush) {
+        // Each row is four pixels off, four on, shifted by kShift[row]. A
+        // steady shift (stripes) would make an edge along the stripes one
+        // solid line (a diagonal lasso edge did); these shifts keep every
+        // edge direction broken into runs of at most nine pixels.
+        static const int kShift[8] = {0, 4, 0, 1, 6, 1, 0, 7};
         WORD rows[8];
-        for (int i = 0; i < 8; ++i) rows[i] = static_cast<WORD>(((0x0F0F >> i) & 0xFF) | 0xFF00);
+        for (int i = 0; i < 8; ++i) {
+            int bits = 0;
+            for (int x = 0; x < 8; ++x)
+                if ((x + kShift[i]) % 8 >= 4) bits |= 0x80 >> x;
+            rows[i] = static_cast<WORD>(bits | 0xFF00);
+        }
         HBITMAP pattern = CreateBitmap(8, 8, 1, 1, rows);
         antsBrush = CreatePatternBrush(pattern);
         DeleteObject(pattern);

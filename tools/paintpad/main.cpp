@@ -147,8 +147,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
                                  10, app.main, nullptr, instance, nullptr);
     if (!app.canvasWnd || !app.status) return 1;
     UpdateDpi();
-    // The window's size is given at 96 DPI.
-    SetWindowPos(app.main, nullptr, 0, 0, Scale(winW), Scale(winH), SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+    // The window's size is given at 96 DPI; it stays within its monitor's work area.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    int fitW = Scale(winW), fitH = Scale(winH);
+    if (GetMonitorInfoW(MonitorFromWindow(app.main, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        fitW = std::min<int>(fitW, monitor.rcWork.right - monitor.rcWork.left);
+        fitH = std::min<int>(fitH, monitor.rcWork.bottom - monitor.rcWork.top);
+    }
+    SetWindowPos(app.main, nullptr, 0, 0, fitW, fitH, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
 
     // A file that exists but cannot be read is not the canvas's file: Save
     // asks for a name rather than overwrite it.
