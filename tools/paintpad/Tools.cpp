@@ -375,6 +375,7 @@ void ApplyColors()
 
 void SelectTool(Tool tool)
 {
+    CommitPaste();  // a floating piece is placed where it is
     if (app.dragging || !app.points.empty()) {
         HDC dc = GetDC(app.canvasWnd);
         DrawToolPreview(dc);
