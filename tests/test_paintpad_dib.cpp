@@ -5,27 +5,12 @@
 #include "TestSupport.h"
 
 #include "DibPacking.h"
+#include "PicturePattern.h"
 
 #include <cstring>
 #include <vector>
 
 namespace {
-
-Picture Pattern(int w, int h)
-{
-    Picture p;
-    p.width = w;
-    p.height = h;
-    p.rgb.resize(static_cast<size_t>(w) * h * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t *px = p.Pixel(x, y);
-            px[0] = static_cast<uint8_t>(x * 19 + y * 3);
-            px[1] = static_cast<uint8_t>(y * 29);
-            px[2] = static_cast<uint8_t>((x ^ y) * 13);
-        }
-    return p;
-}
 
 // A top-down 24-bit DIB section and its rows, for GDI to draw into.
 struct Canvas24 {
@@ -62,7 +47,7 @@ struct Canvas24 {
 
 TEST(PaintpadDib, WhatPaintpadPacksGdiDrawsAsThePicture)
 {
-    const Picture picture = Pattern(13, 7);  // an odd width: the rows are padded
+    const Picture picture = PicturePattern(13, 7);  // an odd width: the rows are padded
     std::vector<uint8_t> mask(13 * 7);
     for (size_t i = 0; i < mask.size(); ++i) mask[i] = (i % 3) != 0;
     for (bool v5 : {false, true}) {
@@ -98,7 +83,7 @@ TEST(PaintpadDib, WhatGdiPacksPaintpadReadsAsGdiDrawsIt)
 {
     const int w = 11, h = 5;
     Canvas24 source(w, h);
-    const Picture picture = Pattern(w, h);
+    const Picture picture = PicturePattern(w, h);
     ASSERT_NE(source.bits, nullptr);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -138,7 +123,7 @@ TEST(PaintpadDib, WhatGdiPacksPaintpadReadsAsGdiDrawsIt)
 
 TEST(PaintpadDib, AlphaGivesTheShapeUnlessItIsAllZero)
 {
-    const Picture picture = Pattern(4, 3);
+    const Picture picture = PicturePattern(4, 3);
     std::vector<uint8_t> half(12);
     for (size_t i = 0; i < half.size(); ++i) half[i] = i < 6;
     std::vector<BYTE> dib = PackDib(picture, half, true);
@@ -155,7 +140,7 @@ TEST(PaintpadDib, AlphaGivesTheShapeUnlessItIsAllZero)
 
 TEST(PaintpadDib, RefusesWhatItCannotReadWithoutReadingPastTheBuffer)
 {
-    const Picture picture = Pattern(6, 4);
+    const Picture picture = PicturePattern(6, 4);
     const std::vector<BYTE> good = PackDib(picture, std::vector<uint8_t>(24, 1), false);
     auto refused = [](std::vector<BYTE> dib) {
         Picture read;

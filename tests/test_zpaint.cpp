@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include "Image.h"
+#include "PicturePattern.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -373,28 +374,12 @@ TEST(ZpaintCommandLine, UnreadableScriptExitsWithTwo)
 
 // ---- Picture files (Image.h) -----------------------------------------------------
 
-Picture Pattern(int w, int h)
-{
-    Picture p;
-    p.width = w;
-    p.height = h;
-    p.rgb.resize(static_cast<size_t>(w) * h * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t *px = p.Pixel(x, y);
-            px[0] = static_cast<uint8_t>(x * 37 + y);
-            px[1] = static_cast<uint8_t>(y * 11);
-            px[2] = static_cast<uint8_t>(x ^ y);
-        }
-    return p;
-}
-
 // A BMP written under a wide name reads back as written, both here and
 // through GDI's own reader (LoadImageW), an odd width testing the row padding.
 TEST(PictureFiles, BmpWrittenUnderAWideNameReadsBackThroughGdi)
 {
     const std::string path = OutputDir() + "\\farbe-\xC3\xBC-\xE6\xBC\xA2.bmp";
-    Picture written = Pattern(13, 7);
+    Picture written = PicturePattern(13, 7);
     std::vector<uint8_t> bytes;
     std::string error;
     ASSERT_TRUE(EncodeBmp(written, bytes));
