@@ -23,7 +23,7 @@ PntFillProps VFill::EffectiveProps() const
 {
     return {sizeof(PntFillProps), 0, fillStyle, fillColor, BitmapCopyOrNull(fillBitmap), gradientStyle,
             gradientStartColor, gradientEndColor, gradientSteps, upperTolerance, lowerTolerance,
-            DWORD(255 - opacity), BitmapCopyOrNull(textureBitmap)};
+            DWORD(255 - opacity), BitmapCopyOrNull(textureBitmap), gapSize};
 }
 
 // Fields in record order; a failing field (a bitmap that cannot be copied,
@@ -54,5 +54,9 @@ int VFill::SetProps(VPaint *context, const RecordIn<PntFillProps> &record)
     if (record.Applies(fill_field::textureBitmap) &&
         !ApplyBitmap(textureBitmap, props.textureBitmap, r.textureBitmap))
         return PNT_FAILURE;
+    if (record.Applies(fill_field::gapSize)) {
+        if (record.Refuses(fill_field::gapSize, r.gapSize)) return PNT_FAILURE;
+        props.gapSize = gapSize = r.gapSize;
+    }
     return PNT_SUCCESS;
 }

@@ -18,6 +18,7 @@ struct VFill {
     DWORD lowerTolerance = 0;
     int opacity = 255;
     BitmapRecord textureBitmap = {};
+    int gapSize = 0; // 0: the plain area
     VPaint *owner = nullptr;
     PntFillProps props = {};
 

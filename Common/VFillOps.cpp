@@ -524,6 +524,7 @@ int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, C
     search.lowerTolerance = f.lowerTolerance;
     search.palette = &palette;
     search.threads = true;
+    search.gap = t.OnDC() ? t.ToDisplay(f.gapSize) : f.gapSize;
     ColorArea found;
     if (FindColorArea(search, &found) != 1) return PNT_FAILURE;
     p.box = found.box;

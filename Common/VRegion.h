@@ -14,6 +14,7 @@ struct VRegion {
     DWORD lowerTolerance = 0;
     int cornerWidth = 0;
     int cornerHeight = 0;
+    int gapSize = 0; // 0: the plain area
     VPaint *owner = nullptr;
     PntRegionProps props = {};
 
@@ -21,7 +22,7 @@ struct VRegion {
     explicit VRegion(VPaint *context) : owner(context) { props = EffectiveProps(); }
     PntRegionProps EffectiveProps() const
     {
-        return {sizeof(PntRegionProps), 0, upperTolerance, lowerTolerance, cornerWidth, cornerHeight};
+        return {sizeof(PntRegionProps), 0, upperTolerance, lowerTolerance, cornerWidth, cornerHeight, gapSize};
     }
     int SetProps(VPaint *context, const RecordIn<PntRegionProps> &record);
 

@@ -30,16 +30,27 @@
  * their natural layout on each, so their sizes differ (see "Record sizes"),
  * and so does the paint handle's: 12 bytes on x86, 16 on x64.
  *
- * Threads: a handle is used by one thread at a time; handles are
- * independent of each other. A fill of a large area may split its colour
- * search and its paint over a few worker threads of the library's own, with
- * the pixels, codes and notifications of one thread; none of them runs once
- * the call has returned (idle ones end after a second). The callback runs on the calling thread,
- * inside the export that paints. From inside it, the drawing exports
- * (brush, shapes, fills, text), V_PntSetMetrics, V_PntSetTransformation and
+ * Threads: separate handles may be used on separate threads at once, each
+ * painting what it paints alone (they share only the toolkit's tables and
+ * the text layout step, which the library serialises). A handle is used by
+ * one thread at a time: while an export runs on it, any export on it from
+ * another thread (V_PntFree included) returns PNT_ERR_FAILED at once and
+ * changes nothing, and the handle serves that thread as soon as the running
+ * call has returned; V_PntIsValid alone answers as usual. A fill of a large
+ * area may split its colour search and its paint over a few worker threads
+ * of the library's own, with the pixels, codes and notifications of one
+ * thread; none of them runs once the call has returned (idle ones end after
+ * a second). The callback runs on the calling thread, inside the export
+ * that paints. From inside it, the drawing exports (brush, shapes, fills,
+ * text), V_PntSetMetrics, V_PntSetTransformation and
  * V_PntUpdateVorligDC on the same handle return PNT_ERR_FAILED and change
  * nothing; V_PntFree there retires the handle, and the running call stops
  * and returns PNT_FAILURE.
+ *
+ * Floating point: every export computes with 53-bit precision and rounding
+ * to nearest whatever the calling thread's x87 and rounding modes, so the
+ * pixels are the same on every thread and on both architectures; the
+ * thread's own mode is restored on return and holds inside the callback.
  */
 #ifndef ZARPAINT_H
 #define ZARPAINT_H
@@ -331,6 +342,7 @@ typedef struct PntShapeProps {
 #define PNT_REGION_MASK_LOWER_TOLERANCE 0x2
 #define PNT_REGION_MASK_CORNER_WIDTH 0x4
 #define PNT_REGION_MASK_CORNER_HEIGHT 0x8
+#define PNT_REGION_MASK_GAP_SIZE 0x10 /* V2 */
 #define PNT_SCALE_ANCHOR_LEFT 0x1
 #define PNT_SCALE_ANCHOR_HCENTER 0x2
 #define PNT_SCALE_ANCHOR_RIGHT 0x4
@@ -345,6 +357,11 @@ typedef struct PntRegionProps {
     DWORD lowerTolerance;          /*  12 |  12  0x2 */
     int cornerWidth;               /*  16 |  16  0x4 */
     int cornerHeight;              /*  20 |  20  0x8 */
+    /* V2 (PNT_REGION_PROPS_SIZE_V2): */
+    int gapSize;                   /*  24 |  24  0x10: gap closing of V_PntRegionSurface and
+                                    *            V_PntRegionBorder, target pixels, 0..64
+                                    *            (PNT_GAP_SIZE_MAX), default 0 = off; see
+                                    *            PntFillProps.gapSize */
 } PntRegionProps;
 
 /* ---- Fill (group 3) ----------------------------------------------------
@@ -377,6 +394,8 @@ typedef struct PntRegionProps {
 #define PNT_FILL_MASK_LOWER_TOLERANCE 0x100
 #define PNT_FILL_MASK_TRANSPARENCY 0x200
 #define PNT_FILL_MASK_TEXTURE 0x400
+#define PNT_FILL_MASK_GAP_SIZE 0x800 /* V2 */
+#define PNT_GAP_SIZE_MAX 64
 
 typedef struct PntFillProps {
     DWORD size;                    /*   0 |   0 */
@@ -392,6 +411,23 @@ typedef struct PntFillProps {
     DWORD lowerTolerance;          /*  40 |  44  0x100 */
     DWORD transparency;            /*  44 |  48  0x200 */
     BitmapRecord *textureBitmap;   /*  48 |  56  0x400 */
+    /* V2 (PNT_FILL_PROPS_SIZE_V2): */
+    int gapSize;                   /*  52 |  64  0x800: gap closing of V_PntFillSurface and
+                                    *            V_PntFillBorder, target pixels, 0..64
+                                    *            (PNT_GAP_SIZE_MAX; a set outside fails),
+                                    *            default 0 = off. With G > 0 the area
+                                    *            does not pass through an opening of its
+                                    *            boundary G pixels wide or narrower (the
+                                    *            line between the opening's ends stops
+                                    *            it), while corners and corridors
+                                    *            narrower than G that open onto it are
+                                    *            filled; an opening of G + 4 pixels or
+                                    *            wider stays open, and an area with no
+                                    *            narrower opening is filled as with 0.
+                                    *            An opening counts when the parts on
+                                    *            both sides are at least 2 pixels wider
+                                    *            than it (so a jagged line cuts nothing).
+                                    *            The canvas edge closes nothing. */
 } PntFillProps;
 
 /* ---- Text (group 4) ----------------------------------------------------
@@ -499,17 +535,21 @@ typedef struct PntTextProps {
 #define PNT_REGION_PROPS_SIZE_V1 24
 #define PNT_FILL_PROPS_SIZE_V1 64
 #define PNT_TEXT_PROPS_SIZE_V1 88
+#define PNT_REGION_PROPS_SIZE_V2 28
+#define PNT_FILL_PROPS_SIZE_V2 72
 #else
 #define PNT_BRUSH_PROPS_SIZE_V1 60
 #define PNT_SHAPE_PROPS_SIZE_V1 76
 #define PNT_REGION_PROPS_SIZE_V1 24
 #define PNT_FILL_PROPS_SIZE_V1 52
 #define PNT_TEXT_PROPS_SIZE_V1 64
+#define PNT_REGION_PROPS_SIZE_V2 28
+#define PNT_FILL_PROPS_SIZE_V2 56
 #endif
 #define PNT_BRUSH_PROPS_SIZE PNT_BRUSH_PROPS_SIZE_V1
 #define PNT_SHAPE_PROPS_SIZE PNT_SHAPE_PROPS_SIZE_V1
-#define PNT_REGION_PROPS_SIZE PNT_REGION_PROPS_SIZE_V1
-#define PNT_FILL_PROPS_SIZE PNT_FILL_PROPS_SIZE_V1
+#define PNT_REGION_PROPS_SIZE PNT_REGION_PROPS_SIZE_V2
+#define PNT_FILL_PROPS_SIZE PNT_FILL_PROPS_SIZE_V2
 #define PNT_TEXT_PROPS_SIZE PNT_TEXT_PROPS_SIZE_V1
 #define PNT_TRANSFORM_SIZE 12
 
@@ -537,6 +577,7 @@ PNT_CHECK_SIZE(PntTextProps, PNT_TEXT_PROPS_SIZE);
 
 /* Capability bits of PntVersion.capabilities. */
 #define PNT_CAP_RECORD_VERSIONS 0x1 /* records grow by size (see above) */
+#define PNT_CAP_GAP_CLOSE 0x4 /* PntFillProps.gapSize, PntRegionProps.gapSize */
 
 typedef struct PntVersion {
     DWORD size;         /*  0  in: PNT_VERSION_SIZE_V1 (40) */
@@ -691,14 +732,20 @@ ZARPAINT_API int WINAPI V_PntRegionColor(PaintHandle *h, HDC hdc, COLORREF color
  * hdc is not drawn on; it only says, without a target bitmap, that the
  * region is wanted in the DC's (display) pixels; with a target bitmap it is
  * in target-bitmap pixels. On success *region receives a new region that
- * belongs to the host (DeleteObject).
+ * belongs to the host (DeleteObject). The ellipse and the round rectangle
+ * are pixel for pixel CreateEllipticRgn's and CreateRoundRectRgn's regions
+ * (the toolkit's ViewRegionFromRoundRect states the rule), computed exactly
+ * for every box in GDI's space.
  * Returns 1 made, or nothing to map to (no target bitmap and a null hdc:
  * *region untouched); 0 for an empty shape after mapping, coordinates
- * beyond GDI's space, or a region GDI refuses (*region = null); -13 for an
+ * beyond GDI's space, round corners (an ellipse's box) more than
+ * PNT_REGION_MAX_CORNER pixels both wide and high, or a region GDI refuses
+ * (*region = null); -13 for an
  * unwritable region pointer, a null rect or points, or a polygon beyond
  * PNT_REGION_POLYGON_MAX_EDGE_ROWS; -1 for a negative count, no memory for
- * the polygon's work, or (without a target bitmap) a region that cannot be
- * scaled to the DC's pixels. */
+ * the shape's work (*region = null for the box shapes), or (without a
+ * target bitmap) a region that cannot be scaled to the DC's pixels. */
+#define PNT_REGION_MAX_CORNER (1 << 20)
 ZARPAINT_API int WINAPI V_PntRegionEllipse(PaintHandle *h, HDC hdc, const RECT *rect, HRGN *region);
 /* V_PntRegionPolygon bounds its work: a polygon whose edges, mapped to
  * target pixels, cross more than this many rows in all (the sum of

@@ -276,3 +276,11 @@ AddressSpaceSqueeze::~AddressSpaceSqueeze()
 {
     for (void *block : reserved_) VirtualFree(block, 0, MEM_RELEASE);
 }
+
+std::string WindowsPath(std::string path)
+{
+    if (!path.empty() && path[0] == '/') path = "Z:" + path;
+    for (char &c : path)
+        if (c == '/') c = '\\';
+    return path;
+}

@@ -207,4 +207,7 @@ protected:
 #define SKIP_UNLESS_ADDRESS_SPACE_CAN_RUN_OUT()                                                          \
     if (sizeof(void *) == 8) GTEST_SKIP() << "x64: the address space cannot be exhausted in a test"
 
+// A path of the build host (/work/...) as wine sees it (Z:\work\...).
+std::string WindowsPath(std::string path);
+
 #endif

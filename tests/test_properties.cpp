@@ -31,6 +31,9 @@ template <typename R> R Get(PaintHandle *h, int group)
     R r;
     std::memset(&r, 0xCD, sizeof r);
     EXPECT_EQ(V_PntGetProperty(h, group, &r), 1);
+    // The size left there names no version: version 1 comes back, and the
+    // later fields are none of its business.
+    if (r.size < sizeof r) std::memset(reinterpret_cast<char *>(&r) + r.size, 0, sizeof r - r.size);
     return r;
 }
 
@@ -62,7 +65,7 @@ HPALETTE MakePalette(std::initializer_list<COLORREF> colors)
 const PntShapeProps kShapeDefaults = {sizeof(PntShapeProps), 0, 1, 0xFFFFFF, nullptr, 0, 1, 0, 0, nullptr,
                                       3000, 0, 0xFFFFFF, 255, 0x100, 0, 0, 0, nullptr};
 const PntRegionProps kRegionDefaults = {24, 0, 0, 0, 0, 0};
-const PntFillProps kFillDefaults = {sizeof(PntFillProps), 0, 0, 0xFFFFFF, nullptr, 3000, 0, 0xFFFFFF, 255, 0, 0, 0, nullptr};
+const PntFillProps kFillDefaults = {PNT_FILL_PROPS_SIZE_V1, 0, 0, 0xFFFFFF, nullptr, 3000, 0, 0xFFFFFF, 255, 0, 0, 0, nullptr};
 const PntTextProps kTextDefaults = {sizeof(PntTextProps), 0, nullptr, nullptr, 1, 1, 0, 1, 0xFFFFFF, nullptr, 0x12, 0, nullptr,
                                     0, 100, 100};
 
@@ -87,12 +90,15 @@ template <typename R> std::vector<size_t> PaddingOf(std::initializer_list<std::p
 TEST_F(PropertyTest, RecordsReadBackHaveZeroBetweenTheirFields)
 {
     auto check = [&](int group, size_t size, const std::vector<size_t> &padding) {
+        // The whole record, its newest version: size says so before a get.
         std::vector<BYTE> record(size, 0xCD);
+        reinterpret_cast<DWORD *>(record.data())[0] = DWORD(size);
         ASSERT_EQ(V_PntGetProperty(h, group, record.data()), 1);
         reinterpret_cast<DWORD *>(record.data())[1] = 0;
         for (size_t i : padding) record[i] = 0xEE; // the host's own bytes there
         ASSERT_EQ(V_PntSetProperty(h, group, record.data()), 1);
         std::fill(record.begin(), record.end(), 0xCD);
+        reinterpret_cast<DWORD *>(record.data())[0] = DWORD(size);
         ASSERT_EQ(V_PntGetProperty(h, group, record.data()), 1);
         for (size_t i : padding) EXPECT_EQ(record[i], 0) << "group " << group << ", byte " << i;
     };
@@ -147,7 +153,8 @@ TEST_F(PropertyTest, FullRecordsRoundTripAsGiven)
     EXPECT_EQ(V_PntSetProperty(h, PntGroupFill, &fill), 1);
     EXPECT_EQ(V_PntSetProperty(h, PntGroupText, &text), 1);
 
-    shape.size = sizeof(shape), region.size = sizeof(region), fill.size = sizeof(fill), text.size = sizeof(text);
+    shape.size = sizeof(shape), region.size = PNT_REGION_PROPS_SIZE_V1, fill.size = PNT_FILL_PROPS_SIZE_V1,
+    text.size = sizeof(text);
     EXPECT_TRUE(SameRecord(Get<PntShapeProps>(h, PntGroupShape), shape));
     EXPECT_TRUE(SameRecord(Get<PntRegionProps>(h, PntGroupRegion), region));
     EXPECT_TRUE(SameRecord(Get<PntFillProps>(h, PntGroupFill), fill));

@@ -32,10 +32,12 @@ enum : int {
     kShapeCorner = 2300,                          // + corner size
     kRegionTolerance = 3000,                      // + tolerance per channel
     kRegionCorner = 3300,                         // + corner size
+    kRegionGap = 3500,                            // + gap closed, 0..64
     kFillStyle = 4000,                            // + style 0..2
     kFillBitmapLoad = 4010,
     kFillTolerance = 4100,                        // + tolerance per channel
     kFillGradient = 4400,                         // + gradient style - 3000
+    kFillGap = 4500,                              // + gap closed, 0..64
     kTextAlign = 5000,                            // + alignment bits
     kTextAngle = 5100,                            // + angle in degrees
     kTextOutline = 5500,                          // + outline width, 0 none
@@ -49,6 +51,7 @@ const int kTransparencies[] = {0, 64, 128, 192};
 const int kWidths[] = {1, 2, 3, 5, 8, 12, 20};
 const int kCorners[] = {0, 8, 16, 32, 64};
 const int kTolerances[] = {0, 8, 16, 32, 64, 128};
+const int kGaps[] = {0, 2, 5, 8, 16, 32, 64};
 const int kAngles[] = {0, 15, 30, 45, 90, 180, 270, 315};
 const int kOutlines[] = {0, 1, 2, 3, 5};
 const wchar_t *const kBorderNames[] = {L"Solid", L"Dash", L"Dot", L"Dash dot", L"Dash dot dot", L"Dash dot dot dot",
@@ -115,9 +118,11 @@ bool IsChecked(int id)
     if (In(id, kShapeCorner, 100)) return app.shape.cornerWidth == id - kShapeCorner;
     if (In(id, kRegionTolerance, 256)) return static_cast<int>(app.region.upperTolerance & 0xFF) == id - kRegionTolerance;
     if (In(id, kRegionCorner, 100)) return app.region.cornerWidth == id - kRegionCorner;
+    if (In(id, kRegionGap, PNT_GAP_SIZE_MAX + 1)) return app.region.gapSize == id - kRegionGap;
     if (In(id, kFillStyle, 3)) return app.fill.fillStyle == id - kFillStyle;
     if (In(id, kFillTolerance, 256)) return static_cast<int>(app.fill.upperTolerance & 0xFF) == id - kFillTolerance;
     if (In(id, kFillGradient, 12)) return app.fill.gradientStyle == 3000 + id - kFillGradient;
+    if (In(id, kFillGap, PNT_GAP_SIZE_MAX + 1)) return app.fill.gapSize == id - kFillGap;
     if (In(id, kTextAlign, 64)) return static_cast<int>(app.text.alignment) == id - kTextAlign;
     if (In(id, kTextAngle, 360)) return app.text.angle == id - kTextAngle;
     if (In(id, kTextOutline, 100))
@@ -337,6 +342,7 @@ HMENU BuildMenus()
     HMENU select = CreatePopupMenu();
     Sub(select, NumberMenu(kRegionTolerance, kTolerances, L""), L"&Tolerance");
     Sub(select, NumberMenu(kRegionCorner, kCorners, L" px"), L"&Corners");
+    Sub(select, NumberMenu(kRegionGap, kGaps, L" px"), L"Close &gaps");
     Sub(bar, select, L"Se&lect");
 
     HMENU fill = CreatePopupMenu();
@@ -346,6 +352,7 @@ HMENU BuildMenus()
     Sub(fill, fillStyle, L"&Style");
     Sub(fill, NameMenu(kFillGradient, kGradientNames), L"&Gradient");
     Sub(fill, NumberMenu(kFillTolerance, kTolerances, L""), L"&Tolerance");
+    Sub(fill, NumberMenu(kFillGap, kGaps, L" px"), L"Close &gaps");
     Sub(bar, fill, L"F&ill");
 
     HMENU text = CreatePopupMenu();
@@ -585,6 +592,8 @@ void OnCommand(int id, bool fromKey)
         app.fill.upperTolerance = app.fill.lowerTolerance = Tolerance(id - kFillTolerance);
         ApplyFill();
     } else if (In(id, kFillGradient, 12)) app.fill.gradientStyle = 3000 + id - kFillGradient, ApplyFill();
+    else if (In(id, kFillGap, PNT_GAP_SIZE_MAX + 1)) app.fill.gapSize = id - kFillGap, ApplyFill();
+    else if (In(id, kRegionGap, PNT_GAP_SIZE_MAX + 1)) app.region.gapSize = id - kRegionGap, ApplyRegion();
     else if (In(id, kTextAlign, 64)) app.text.alignment = id - kTextAlign, ApplyText();
     else if (In(id, kTextAngle, 360)) app.text.angle = id - kTextAngle, ApplyText();
     else if (In(id, kTextOutline, 100)) {
