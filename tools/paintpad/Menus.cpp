@@ -19,6 +19,7 @@ enum : int {
     kFileNew = 200, kFileOpen, kFileSave, kFileSaveAs, kFileExit,
     kEditUndo = 220, kEditRedo, kSelectAll, kSelectNone, kSwapColors, kForeColor, kBackColor, kFocusText,
     kZoomIn = 250, kZoomOut, kZoomPreset = 260,  // + index into kZoomSteps
+    kEditCut = 300, kEditCopy, kEditPaste, kCanvasSize,
     kBrushSize = 1000,                            // + size, up to 200
     kBrushHardness = 1300, kBrushSolid = 1299,    // + hardness
     kBrushSpacing = 1400,                         // + spacing, up to 99
@@ -150,7 +151,9 @@ void ChooseFontCommand()
     cf.hwndOwner = app.main;
     cf.lpLogFont = &lf;
     cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT;
-    if (!ChooseFontW(&cf)) return;
+    BOOL chosen = ChooseFontW(&cf);
+    AfterDialog();
+    if (!chosen) return;
     HFONT font = CreateFontIndirectW(&lf);
     if (!font) return;
     HFONT old = app.fontHandle;
@@ -161,6 +164,7 @@ void ChooseFontCommand()
 }
 
 // ---- Tool bar: a button per tool, the colours, the text field ----------
+// Sizes at 96 DPI; the layout scales them to the window's.
 const int kButtonW = 74, kButtonH = 24, kSwatch = 20, kGap = 4;
 int barHeight = 2 * (kButtonH + kGap) + kGap;
 RECT foreRect, backRect, paletteRects[8];
@@ -227,6 +231,39 @@ LRESULT CALLBACK BarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
+void AppendClipboardItems(HMENU edit)
+{
+    AppendMenuW(edit, MF_STRING, kEditCut, L"Cu&t\tCtrl+X");
+    AppendMenuW(edit, MF_STRING, kEditCopy, L"&Copy\tCtrl+C");
+    AppendMenuW(edit, MF_STRING, kEditPaste, L"&Paste\tCtrl+V");
+    AppendMenuW(edit, MF_SEPARATOR, 0, nullptr);
+}
+
+HMENU ImageMenu()
+{
+    HMENU image = CreatePopupMenu();
+    AppendMenuW(image, MF_STRING, kCanvasSize, L"&Canvas size...\tCtrl+E");
+    return image;
+}
+
+// The anchor a zoom keeps in place: the mouse when a key zooms with the
+// mouse over the canvas, else the middle of the view.
+POINT ZoomAnchor(bool fromKey)
+{
+    RECT c;
+    GetClientRect(app.canvasWnd, &c);
+    POINT mouse;
+    if (fromKey && GetCursorPos(&mouse) && ScreenToClient(app.canvasWnd, &mouse) && PtInRect(&c, mouse)) return mouse;
+    return POINT{c.right / 2, c.bottom / 2};
+}
+
+// Commands that leave a floating piece floating: the view and the colours.
+bool KeepsPasteFloating(int id)
+{
+    return In(id, kZoomIn, 2) || In(id, kZoomPreset, kZoomStepCount) || id == kEditPaste || id == kSwapColors ||
+           id == kForeColor || id == kBackColor || id == kFocusText;
+}
+
 } // namespace
 
 HMENU BuildMenus()
@@ -245,6 +282,7 @@ HMENU BuildMenus()
     AppendMenuW(edit, MF_STRING, kEditUndo, L"&Undo\tCtrl+Z");
     AppendMenuW(edit, MF_STRING, kEditRedo, L"&Redo\tCtrl+Y");
     AppendMenuW(edit, MF_SEPARATOR, 0, nullptr);
+    AppendClipboardItems(edit);
     AppendMenuW(edit, MF_STRING, kSelectAll, L"Select &all\tCtrl+A");
     AppendMenuW(edit, MF_STRING, kSelectNone, L"Select &none (no clip)\tCtrl+D");
     AppendMenuW(edit, MF_SEPARATOR, 0, nullptr);
@@ -268,6 +306,7 @@ HMENU BuildMenus()
         AppendMenuW(view, MF_STRING | (i && i % 14 == 0 ? MF_MENUBREAK : 0), kZoomPreset + i, label);
     }
     Sub(bar, view, L"&View");
+    Sub(bar, ImageMenu(), L"&Image");
 
     HMENU tools = CreatePopupMenu();
     for (int i = 0; i < static_cast<int>(Tool::Count); ++i) {
@@ -355,6 +394,13 @@ HACCEL BuildAccelerators()
         {FCONTROL | FVIRTKEY, 'Q', kFileExit},
         {FCONTROL | FVIRTKEY, 'Z', kEditUndo},
         {FCONTROL | FVIRTKEY, 'Y', kEditRedo},
+        {FCONTROL | FVIRTKEY, 'X', kEditCut},
+        {FCONTROL | FVIRTKEY, 'C', kEditCopy},
+        {FCONTROL | FVIRTKEY, 'V', kEditPaste},
+        {FSHIFT | FVIRTKEY, VK_DELETE, kEditCut},
+        {FCONTROL | FVIRTKEY, VK_INSERT, kEditCopy},
+        {FSHIFT | FVIRTKEY, VK_INSERT, kEditPaste},
+        {FCONTROL | FVIRTKEY, 'E', kCanvasSize},
         {FCONTROL | FSHIFT | FVIRTKEY, 'Z', kEditRedo},
         {FCONTROL | FVIRTKEY, 'A', kSelectAll},
         {FCONTROL | FVIRTKEY, 'D', kSelectNone},
@@ -384,7 +430,7 @@ bool CreateToolBar(HWND parent)
     app.bar = CreateWindowExW(0, L"PaintpadBar", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10, 10, parent,
                               nullptr, app.instance, nullptr);
     if (!app.bar) return false;
-    HFONT gui = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    HFONT gui = UiFont();
     for (int i = 0; i < static_cast<int>(Tool::Count); ++i) {
         app.toolButtons[i] = CreateWindowExW(
             0, L"BUTTON", InfoOf(static_cast<Tool>(i)).name, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | BS_PUSHLIKE,
@@ -402,27 +448,28 @@ bool CreateToolBar(HWND parent)
 
 void LayoutToolBar(int width)
 {
-    int x = kGap, y = kGap;
+    const int buttonW = Scale(kButtonW), buttonH = Scale(kButtonH), swatch = Scale(kSwatch), gap = Scale(kGap);
+    int x = gap, y = gap;
     for (HWND b : app.toolButtons) {
-        if (x + kButtonW > width && x > kGap) {
-            x = kGap;
-            y += kButtonH + kGap;
+        if (x + buttonW > width && x > gap) {
+            x = gap;
+            y += buttonH + gap;
         }
-        MoveWindow(b, x, y, kButtonW, kButtonH, TRUE);
-        x += kButtonW + 2;
+        MoveWindow(b, x, y, buttonW, buttonH, TRUE);
+        x += buttonW + Scale(2);
     }
-    y += kButtonH + kGap;
+    y += buttonH + gap;
     // Second colour behind and below the first, then the palette, then the text.
-    SetRect(&foreRect, kGap, y, kGap + kSwatch + 4, y + kSwatch);
-    SetRect(&backRect, kGap + 14, y + 4, kGap + kSwatch + 18, y + kSwatch + 4);
-    x = kGap + kSwatch + 30;
+    SetRect(&foreRect, gap, y, gap + swatch + Scale(4), y + swatch);
+    SetRect(&backRect, gap + Scale(14), y + Scale(4), gap + swatch + Scale(18), y + swatch + Scale(4));
+    x = gap + swatch + Scale(30);
     for (RECT &r : paletteRects) {
-        SetRect(&r, x, y + 2, x + kSwatch, y + 2 + kSwatch);
-        x += kSwatch + 3;
+        SetRect(&r, x, y + Scale(2), x + swatch, y + Scale(2) + swatch);
+        x += swatch + Scale(3);
     }
-    x += 12;
-    MoveWindow(app.textEdit, x, y, std::max(80, std::min(360, width - x - kGap)), kButtonH, TRUE);
-    barHeight = y + kButtonH + kGap;
+    x += Scale(12);
+    MoveWindow(app.textEdit, x, y, std::max(Scale(80), std::min(Scale(360), width - x - gap)), buttonH, TRUE);
+    barHeight = y + buttonH + gap;
     InvalidateRect(app.bar, nullptr, FALSE);
 }
 
@@ -450,7 +497,9 @@ bool ChooseColor(COLORREF &color)
     cc.rgbResult = color;
     cc.lpCustColors = custom;
     cc.Flags = CC_RGBINIT | CC_FULLOPEN;
-    if (!ChooseColorW(&cc)) return false;
+    BOOL chosen = ChooseColorW(&cc);
+    AfterDialog();
+    if (!chosen) return false;
     color = cc.rgbResult;
     return true;
 }
@@ -467,15 +516,14 @@ void OnInitMenu(HMENU menu)
     }
 }
 
-void OnCommand(int id)
+void OnCommand(int id, bool fromKey)
 {
     RECT changed;
     POINT centre{0, 0};
-    if (app.canvasWnd) {
-        RECT c;
-        GetClientRect(app.canvasWnd, &c);
-        centre = POINT{c.right / 2, c.bottom / 2};
-    }
+    if (app.canvasWnd) centre = ZoomAnchor(fromKey);
+    // Undo drops a floating piece (it was never placed); other commands place it first.
+    if (id == kEditUndo && app.floating.active) return DropPaste();
+    if (!KeepsPasteFloating(id)) CommitPaste();
     if (In(id, kToolBase, static_cast<int>(Tool::Count))) return SelectTool(static_cast<Tool>(id - kToolBase));
     if (In(id, kZoomPreset, kZoomStepCount)) return SetZoom(kZoomSteps[id - kZoomPreset], centre);
     switch (id) {
@@ -503,6 +551,10 @@ void OnCommand(int id)
                static_cast<unsigned>(app.undo.Bytes()));
         return;
     }
+    case kEditCut: return CutSelection();
+    case kEditCopy: CopySelection(); return;
+    case kEditPaste: return Paste();
+    case kCanvasSize: return CommandCanvasSize();
     case kSelectAll: return SelectAll();
     case kSelectNone: return SelectNone();
     case kSwapColors: std::swap(app.fore, app.back); return ColorsChanged();

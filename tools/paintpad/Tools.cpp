@@ -4,16 +4,19 @@
 // changed rectangle onto the canvas DC; the callback keeps the undo copy.
 #include "Paintpad.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdlib>
 
 namespace {
 
 const ToolInfo kTools[] = {
     {L"Brush", L'B', L"Brush: drag to paint"},
-    {L"Line", L'L', L"Line: drag from one end to the other"},
-    {L"Rectangle", L'R', L"Rectangle: drag a box"},
-    {L"Round rect", L'U', L"Rounded rectangle: drag a box"},
-    {L"Ellipse", L'E', L"Ellipse: drag its box"},
+    {L"Eraser", L'D', L"Eraser: drag to paint the second colour with the brush's tip"},
+    {L"Line", L'L', L"Line: drag from one end to the other (Shift: steps of 45\xB0)"},
+    {L"Rectangle", L'R', L"Rectangle: drag a box (Shift: a square)"},
+    {L"Round rect", L'U', L"Rounded rectangle: drag a box (Shift: a square)"},
+    {L"Ellipse", L'E', L"Ellipse: drag its box (Shift: a circle)"},
     {L"Polygon", L'P', L"Polygon: click the corners, double-click or Enter to close, Esc to cancel"},
     {L"Bezier", L'C', L"Bezier: click start, then two control points and an end per curve; double-click or Enter"},
     {L"Wand", L'W', L"Wand: click a colour area to select it (Shift adds, Ctrl removes)"},
@@ -42,6 +45,8 @@ bool IsDragTool(Tool t)
         return false;
     }
 }
+
+bool IsBrushTool(Tool t) { return t == Tool::Brush || t == Tool::Eraser; }
 
 bool IsPointTool(Tool t) { return t == Tool::Polygon || t == Tool::Bezier || t == Tool::PolygonSelect; }
 
@@ -100,7 +105,27 @@ struct CanvasDC {
     ~CanvasDC() { ReleaseDC(app.canvasWnd, dc); }
 };
 
-RECT DragRect() { return RECT{app.dragStart.x, app.dragStart.y, app.dragEnd.x, app.dragEnd.y}; }
+// Shift held while dragging: a line keeps to steps of 45 degrees, a shape's
+// box to a square (so an ellipse is a circle), each on the longer side.
+POINT Constrained(POINT start, POINT end)
+{
+    int dx = end.x - start.x, dy = end.y - start.y, ax = std::abs(dx), ay = std::abs(dy);
+    int side = std::max(ax, ay);
+    if (app.tool == Tool::Line) {
+        // Within 22.5 degrees of an axis the line lies on it; else on a diagonal.
+        if (ay * 5 < ax * 2) return POINT{end.x, start.y};
+        if (ax * 5 < ay * 2) return POINT{start.x, end.y};
+    }
+    return POINT{start.x + (dx < 0 ? -side : side), start.y + (dy < 0 ? -side : side)};
+}
+
+bool Constrains(Tool t) { return t == Tool::Line || t == Tool::Rect || t == Tool::RoundRect || t == Tool::Ellipse; }
+
+RECT DragRect()
+{
+    POINT end = app.constrain && Constrains(app.tool) ? Constrained(app.dragStart, app.dragEnd) : app.dragEnd;
+    return RECT{app.dragStart.x, app.dragStart.y, end.x, end.y};
+}
 
 } // namespace
 
@@ -273,8 +298,12 @@ void InitTools()
     app.brush.penSizeCurve = PNT_PEN_INPUT_PRESSURE | 2 << 8;
     app.brush.penSizePoints01 = 0 | 64 << 8 | 255 << 16 | 255u << 24;
     app.brush.penStabiliserAmount = 20;
+    // Shapes are outlined in the first colour and filled with the second;
+    // rounded corners are 16 pixels wide and high.
     app.shape.borderWidth = 3;
     app.shape.interiorStyle = PNT_SHAPE_INTERIOR_COLOR;
+    app.shape.cornerWidth = app.shape.cornerHeight = 16;
+    app.region.cornerWidth = app.region.cornerHeight = 16;
     app.text.outlineStyle = PNT_TEXT_OUTLINE_NONE;
     app.text.outlineWidth = 1;
     app.text.alignment = PNT_TEXT_ALIGN_HCENTER | PNT_TEXT_ALIGN_VCENTER;
@@ -292,6 +321,7 @@ void ApplyBrush()
 {
     app.brush.size = sizeof app.brush;
     app.brush.mask = 0;
+    app.brush.color = app.tool == Tool::Eraser ? app.back : app.fore;
     app.brush.tipBitmap = app.brushTip.Loaded() ? &app.brushTip.record : nullptr;
     app.brush.textureBitmap = app.brushTexture.Loaded() ? &app.brushTexture.record : nullptr;
     if (app.brush.tipKind == PNT_BRUSH_TIP_BITMAP && !app.brush.tipBitmap) app.brush.tipKind = PNT_BRUSH_TIP_ROUND;
@@ -337,7 +367,6 @@ void ApplyText()
 
 void ApplyColors()
 {
-    app.brush.color = app.fore;
     app.shape.borderColor = app.fore;
     app.shape.interiorColor = app.back;
     app.shape.gradientStartColor = app.fore;
@@ -356,6 +385,7 @@ void ApplyColors()
 
 void SelectTool(Tool tool)
 {
+    CommitPaste();  // a floating piece is placed where it is
     if (app.dragging || !app.points.empty()) {
         HDC dc = GetDC(app.canvasWnd);
         DrawToolPreview(dc);
@@ -363,7 +393,9 @@ void SelectTool(Tool tool)
     }
     app.dragging = false;
     app.points.clear();
+    bool eraserChanged = (tool == Tool::Eraser) != (app.tool == Tool::Eraser);
     app.tool = tool;
+    if (eraserChanged) ApplyBrush();  // the eraser paints the second colour
     Report("tool %ls", InfoOf(tool).name);
     SetMessage(InfoOf(tool).hint);
     ToolChanged();
@@ -371,10 +403,11 @@ void SelectTool(Tool tool)
 
 void ToolMouseDown(POINT p, UINT keys)
 {
+    app.constrain = (keys & MK_SHIFT) != 0;
     if (app.tool == Tool::Brush && app.penInput) {
         app.dragging = true;
         PenMouse(p, 0);
-    } else if (app.tool == Tool::Brush) {
+    } else if (IsBrushTool(app.tool)) {
         app.dragging = true;
         app.dabs = 0;
         app.firstMove.QuadPart = 0;
@@ -382,7 +415,7 @@ void ToolMouseDown(POINT p, UINT keys)
         app.strokeMoves = 0;
         app.undo.BeginGesture();
         CanvasDC c;
-        Show(Op::Brush, L"Brush", V_PntBrushMoveTo(app.paint, c.dc, p.x, p.y));
+        Show(Op::Brush, InfoOf(app.tool).name, V_PntBrushMoveTo(app.paint, c.dc, p.x, p.y));
     } else if (IsDragTool(app.tool)) {
         app.dragging = true;
         app.dragStart = app.dragEnd = p;
@@ -400,16 +433,16 @@ void ToolMouseDown(POINT p, UINT keys)
     }
 }
 
-void ToolMouseMove(POINT p, UINT)
+void ToolMouseMove(POINT p, UINT keys)
 {
     if (app.tool == Tool::Brush && app.dragging && app.penInput) {
         PenMouse(p, 1);
-    } else if (app.tool == Tool::Brush && app.dragging) {
+    } else if (IsBrushTool(app.tool) && app.dragging) {
         LARGE_INTEGER start, end;
         QueryPerformanceCounter(&start);
         if (!app.firstMove.QuadPart) app.firstMove = start;
         CanvasDC c;
-        Show(Op::Brush, L"Brush", V_PntBrushLineTo(app.paint, c.dc, p.x, p.y));
+        Show(Op::Brush, InfoOf(app.tool).name, V_PntBrushLineTo(app.paint, c.dc, p.x, p.y));
         QueryPerformanceCounter(&end);
         app.strokeBusy += end.QuadPart - start.QuadPart;
         ++app.strokeMoves;
@@ -417,6 +450,7 @@ void ToolMouseMove(POINT p, UINT)
         CanvasDC c;
         DrawToolPreview(c.dc);
         app.dragEnd = p;
+        app.constrain = (keys & MK_SHIFT) != 0;
         if (!app.points.empty()) app.points.back() = p;
         DrawToolPreview(c.dc);
     }
@@ -429,7 +463,7 @@ void ToolMouseUp(POINT p, UINT keys)
     if (app.tool == Tool::Brush && app.penInput) {
         app.dragging = false;
         PenMouse(p, 2);
-    } else if (app.tool == Tool::Brush) {
+    } else if (IsBrushTool(app.tool)) {
         app.dragging = false;
         CanvasDC c;
         V_PntBrushLineTo(app.paint, c.dc, p.x, p.y);
@@ -449,6 +483,7 @@ void ToolMouseUp(POINT p, UINT keys)
         }
         app.dragging = false;
         app.dragEnd = p;
+        app.constrain = (keys & MK_SHIFT) != 0;
         FinishDrag(keys);
     }
 }
@@ -485,7 +520,7 @@ bool ToolKey(UINT vk)
 void DrawToolPreview(HDC dc)
 {
     if (!app.dragging && app.points.empty()) return;
-    if (app.tool == Tool::Brush) return;
+    if (IsBrushTool(app.tool)) return;
     int rop = SetROP2(dc, R2_NOT);
     HGDIOBJ pen = SelectObject(dc, GetStockObject(BLACK_PEN));
     HGDIOBJ brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
@@ -498,7 +533,13 @@ void DrawToolPreview(HDC dc)
     case Tool::Ellipse:
     case Tool::EllipseSelect: Ellipse(dc, r.left, r.top, r.right, r.bottom); break;
     case Tool::RoundRect:
-    case Tool::RoundRectSelect: RoundRect(dc, r.left, r.top, r.right, r.bottom, 16, 16); break;
+    case Tool::RoundRectSelect: {
+        const PntRegionProps &rg = app.region;
+        int cw = app.tool == Tool::RoundRect ? app.shape.cornerWidth : rg.cornerWidth;
+        int ch = app.tool == Tool::RoundRect ? app.shape.cornerHeight : rg.cornerHeight;
+        RoundRect(dc, r.left, r.top, r.right, r.bottom, MulDiv(cw, app.zoom, 100), MulDiv(ch, app.zoom, 100));
+        break;
+    }
     case Tool::Rect:
     case Tool::RectSelect:
     case Tool::Text: Rectangle(dc, r.left, r.top, r.right, r.bottom); break;

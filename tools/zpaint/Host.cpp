@@ -614,7 +614,20 @@ void Host::FillBorder(int x, int y, COLORREF border)
 void Host::Replace(COLORREF color)
 {
     RequireCanvas();
-    Check("V_PntFillColorReplace", V_PntFillColorReplace(handle_, CallDC(), color));
+    int status = V_PntFillColorReplace(handle_, CallDC(), color);
+    std::string why;
+    if (status == PNT_ERR_PAINT_FAILED && !HasColor(color))
+        why = "replace: no pixel of the picture has the colour " + ColorText(color) +
+              ": replace a colour the picture holds ('pick <x> <y>' prints a pixel's colour)";
+    Check("V_PntFillColorReplace", status, why);
+}
+
+bool Host::HasColor(COLORREF color) const
+{
+    Picture picture = dcMode_ ? dcSurface_.Snapshot() : PictureFromBitmap(target_);
+    for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3)
+        if (RGB(picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]) == color) return true;
+    return false;
 }
 
 void Host::Draw(ShapeKind kind, const std::vector<int> &n)
@@ -628,7 +641,10 @@ void Host::Draw(ShapeKind kind, const std::vector<int> &n)
     int count = static_cast<int>(points.size());
     switch (kind) {
     case ShapeKind::Line:
-        Check("V_PntDrawShapeLine", V_PntDrawShapeLine(handle_, dc, n[0], n[1], n[2], n[3]));
+        Check("V_PntDrawShapeLine", V_PntDrawShapeLine(handle_, dc, n[0], n[1], n[2], n[3]),
+              n[0] == n[2] && n[1] == n[3] ? "draw line: both ends are (" + std::to_string(n[0]) + ", " +
+                                                 std::to_string(n[1]) + "): give the line two different ends"
+                                           : std::string());
         break;
     case ShapeKind::Rect:
         Check("V_PntDrawShapeRectangle", V_PntDrawShapeRectangle(handle_, dc, &rect));
@@ -640,7 +656,11 @@ void Host::Draw(ShapeKind kind, const std::vector<int> &n)
         Check("V_PntDrawShapeEllipse", V_PntDrawShapeEllipse(handle_, dc, &rect));
         break;
     case ShapeKind::Polygon:
-        Check("V_PntDrawShapePolygon", V_PntDrawShapePolygon(handle_, dc, points.data(), count));
+        Check("V_PntDrawShapePolygon", V_PntDrawShapePolygon(handle_, dc, points.data(), count),
+              count < 4 ? "draw polygon: " + std::to_string(count) +
+                              " points are too few: a polygon takes at least 4 (repeat the first point to close a "
+                              "triangle)"
+                        : std::string());
         break;
     case ShapeKind::Bezier:
         Check("V_PntDrawShapePolyBezier", V_PntDrawShapePolyBezier(handle_, dc, points.data(), count));
@@ -652,7 +672,17 @@ void Host::ApplyText(const RECT &rect)
 {
     RequireCanvas();
     RECT r = rect;
-    Check("V_PntApplyText", V_PntApplyText(handle_, CallDC(), &r));
+    int status = V_PntApplyText(handle_, CallDC(), &r);
+    std::string why;
+    if (status != PNT_SUCCESS) {
+        PntTextProps props{};
+        props.size = sizeof props;
+        if (V_PntGetProperty(handle_, PntGroupText, &props) == PNT_SUCCESS) {
+            if (!props.font) why = "text: no font is set: set one first, e.g. set text font=\"DejaVu Sans,24\"";
+            else if (!props.text || !props.text[0]) why = "text: no text is set: set one first, e.g. set text text=\"Hello\"";
+        }
+    }
+    Check("V_PntApplyText", status, why);
 }
 
 // ---- Pictures ------------------------------------------------------------

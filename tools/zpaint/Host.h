@@ -140,6 +140,7 @@ private:
     // Why a point was refused as outside the target (or the DC extents),
     // or "" when it lies inside. mapped: the export maps it by the zoom.
     std::string OutsideTarget(const char *what, int x, int y, bool mapped) const;
+    bool HasColor(COLORREF color) const;  // some pixel of the picture has it exactly
     // Which of a refused record's fields the library refuses, and why.
     std::string RefusedField(const RecordDef &record, const std::vector<Token> &fields, std::vector<BYTE> bytes);
     void RequireCanvas() const;

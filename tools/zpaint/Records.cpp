@@ -282,7 +282,7 @@ bool LoadScriptPicture(const std::string &scriptDir, const std::string &name, Pi
         error = "bad checker '" + name + "' (checker:<cell>:#rrggbb:#rrggbb)";
         return false;
     }
-    return LoadPng(ScriptFile(scriptDir, name), picture, error);
+    return LoadPicture(ScriptFile(scriptDir, name), picture, error);
 }
 
 bool CheckFieldFile(const FieldDef &field, const Token &value, const std::string &scriptDir, std::string &error)

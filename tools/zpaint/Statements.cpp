@@ -289,7 +289,7 @@ void Save(RunContext &c, Args &a)
         // not there is found now, before anything is painted.
         size_t slash = path.find_last_of("/\\");
         std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
-        DWORD attributes = folder.empty() ? FILE_ATTRIBUTE_DIRECTORY : GetFileAttributesA(folder.c_str());
+        DWORD attributes = folder.empty() ? FILE_ATTRIBUTE_DIRECTORY : GetFileAttributesW(WidePath(folder).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
             a.Error("cannot write '" + path + "': there is no folder '" + folder + "'");
     }
