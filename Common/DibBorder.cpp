@@ -100,6 +100,8 @@ void Border::EndOutline()
 {
     if (!line_.dashSink) CloseBatch(true);
     ForgetBatches();
+    // An outline to be traced again keeps its batches apart until dropped.
+    if (!met_ && outline_.Live() > 0 && !tree_.Add(outline_.Finish())) failed_ = true;
 }
 
 // The widened segment from (0, 0) to (dx, dy) as its rectangles, kept for
@@ -143,13 +145,13 @@ void Border::SinkDash(void *context, POINT from, POINT to)
     border.produced_ = true;
 }
 
-// Only curved outlines are traced again, and they are their builder's only
-// outline: the union holds nothing else.
-void Border::DropOutline()
+// Only curved outlines are traced again; what the outline gave is dropped
+// and the state before it restored.
+void Border::DropOutline(bool produced, bool failed)
 {
-    tree_.Clear();
-    produced_ = false;
-    failed_ = false;
+    outline_.Clear();
+    produced_ = produced;
+    failed_ = failed;
     ++lastWork.retraces;
 }
 
@@ -220,8 +222,9 @@ void Border::CloseBatch(bool last)
     produced_ = true;
     if (first && batching_) return; // held apart in first_ until it returns with the last
     if (first) CoreDeleteObject(piece, ZAR_HERE);
-    else if (!tree_.Add(piece)) failed_ = true;
-    if (DWORD(tree_.Live()) > lastWork.peakRegions) lastWork.peakRegions = DWORD(tree_.Live());
+    else if (!outline_.Add(piece)) failed_ = true;
+    const DWORD live = DWORD(tree_.Live() + outline_.Live());
+    if (live > lastWork.peakRegions) lastWork.peakRegions = live;
 }
 
 // The first path, as GetPath gives it back, before it is widened.
@@ -271,7 +274,7 @@ bool Border::Meets(HRGN piece, bool withFirst) const
         if (!BoxesMeet(box, boxes_[i])) continue;
         if (i == 0) {
             if (!withFirst && Share(piece, first_)) return true;
-        } else if (tree_.Meets(piece, box)) {
+        } else if (outline_.Meets(piece, box)) {
             return true;
         }
     }

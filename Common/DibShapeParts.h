@@ -71,14 +71,16 @@ public:
     State Status() const { return state_; }
     // Traces one outline (what is one path of the border): trace(*this)
     // draws its figures with MoveTo, LineTo and BezierTo; the widened
-    // outline joins the union.
+    // outline joins the union. A border may trace several outlines; one
+    // traced again as one path drops only its own batches.
     template <typename Trace> void Outline(Trace trace)
     {
+        const bool produced = produced_, failed = failed_;
         StartOutline(true);
         trace(*this);
         EndOutline();
         if (!met_) return;
-        DropOutline();
+        DropOutline(produced, failed);
         StartOutline(false);
         trace(*this);
         EndOutline();
@@ -98,7 +100,7 @@ private:
     const RegionRectList *DashAtOrigin(LONG dx, LONG dy);
     void StartOutline(bool batches);
     void EndOutline();
-    void DropOutline();
+    void DropOutline(bool produced, bool failed);
     void CountSubPath(DWORD limit);
     void CloseBatch(bool last);
     bool KeepFirstPath();
@@ -115,7 +117,8 @@ private:
     HBRUSH brush_ = nullptr; // the pattern brush of kind 1
     HPEN pen_ = nullptr;
     Line line_;
-    TreeUnion tree_;
+    TreeUnion tree_;    // the outlines traced
+    TreeUnion outline_; // the batches of the outline being traced
     // Straight dashes as moved rectangles (see above): the builder of their
     // union, and the widened dash of the last few vectors met, at the origin.
     ViewRegionBuilder *dashes_ = nullptr;
