@@ -17,7 +17,9 @@
 //     round caps of the measuring pen.
 //  4. Output rectangle: the box on a bitmap; on a DC its corner and its size
 //     each taken back to display scale (PaintTarget::Output). It is a RECT,
-//     (left, top, left + w, top + h), wherever it goes. The clip region is
+//     (left, top, left + w, top + h), wherever it goes, and it is what the
+//     host is told. A box far larger than what can show is worked on only
+//     where it can show (WorkBox); the steps below use that part. The clip region is
 //     copied. Texture anchor: the box corner plus the target's anchor.
 //  5. The shape surface, box-sized at target resolution (a line's holds the
 //     target's pixels first, since the line paints no interior).
@@ -130,6 +132,9 @@ bool OutputInGdiSpace(const PaintTarget &t, const RECT &box, int width)
 // alternate fill of one path would cancel what the builder paints anyway.
 // Outlines of up to kPieceEdges edges are measured whole, exactly.
 const int kPieceEdges = 64;
+
+// Boxes of up to this many pixels are always worked on whole (WorkBox).
+const long long kWholeBoxPixels = 256 * 256;
 
 // Widens the path that trace builds and adds its region's box to box.
 template <typename Trace> void AddWidenedBox(HDC dc, RECT &box, Trace trace)
@@ -300,6 +305,32 @@ RECT MeasureBox(ShapeCall &call, const Figure &f, int width)
     return box;
 }
 
+// Step 4: the part of box that is worked on. A box far larger than what
+// can show (the target's area, and the clip region's box) is cut to what
+// can show: the surfaces, the builder and the blend then cost what is
+// seen, not what the shape spans (a 3,001-point Bezier over 10,000 x 9,000
+// pixels of a 64 x 48 target). The cut is made only where it leaves the
+// visible pixels as they are: at equal scale (a bitmap, or a DC at 100 %;
+// a zoomed DC resamples the surface by the ratio of the box's sizes) and
+// without an interior bitmap, a gradient or a pattern brush (each anchored
+// at the surface's corner or the interior's box). Within a few times the
+// visible area the box is kept whole, as it always was.
+RECT WorkBox(const VShape &tool, const PaintTarget &t, const VPaint *ctx, const RECT &box)
+{
+    if (t.OnDC() && t.scaleNum != t.scaleDen) return box;
+    if (tool.interiorStyle == PNT_SHAPE_INTERIOR_BITMAP || tool.interiorStyle == PNT_SHAPE_INTERIOR_GRADIENT ||
+        tool.borderBrushKind != PNT_SHAPE_BORDERBRUSH_COLOR)
+        return box;
+    RECT view = t.area, work;
+    RECT clip;
+    if (ctx->clipRegion && GetRgnBox(ctx->clipRegion, &clip) != ERROR && !IntersectRect(&view, &view, &clip))
+        return box;
+    if (!IntersectRect(&work, &box, &view)) return box;
+    const long long whole = (long long)(box.right - box.left) * (box.bottom - box.top);
+    const long long seen = (long long)(work.right - work.left) * (work.bottom - work.top);
+    return whole > 4 * seen && whole > kWholeBoxPixels ? work : box;
+}
+
 // Step 6: the member's builder on the shape surface, geometry moved by
 // (-dx, -dy) into the surface's coordinates.
 HRGN Build(Dib *surface, const PntShapeProps *props, Figure &f, int dx, int dy)
@@ -370,6 +401,8 @@ int Render(VShape &tool, Figure &f, const PaintTarget &t, ShapeCall &call)
     RECT tested = t.Output(box);
     if (!ctx->ClipRectToTarget(&tested, t.kind)) return PNT_ERR_INVALID_PARAMETER;
     if (f.member == Member::Line || f.member == Member::Bezier) InflateRect(&box, width / 2, width / 2);
+    const RECT told = t.Output(box);
+    box = WorkBox(tool, t, ctx, box);
 
     const RECT out = t.Output(box);
     const int w = box.right - box.left, h = box.bottom - box.top;
@@ -391,13 +424,13 @@ int Render(VShape &tool, Figure &f, const PaintTarget &t, ShapeCall &call)
     Dib::CopyFromDC(&call.result, call.dc, 0, 0, ow, oh, out.left, out.top, ow, oh);
     Dib::BlendFromInRegion(&call.result, &call.shape, tool.opacity, call.blendRegion);
 
-    ctx->UpdateAndNotify(&out, PNT_NOTIFY_BEFORE, t.kind);
+    ctx->UpdateAndNotify(&told, PNT_NOTIFY_BEFORE, t.kind);
     if (ctx->Stopped()) return PNT_FAILURE;
     // A result made for the bitmap target goes nowhere once the host's
     // callback has given the context another one.
     if (!t.OnBitmap() || ctx->dc == t.dc)
         Dib::DrawToDC(&call.result, call.dc, 0, 0, ow, oh, out.left, out.top, ow, oh, call.clip);
-    ctx->UpdateAndNotify(&out, PNT_NOTIFY_AFTER, t.kind);
+    ctx->UpdateAndNotify(&told, PNT_NOTIFY_AFTER, t.kind);
     if (ctx->Stopped()) return PNT_FAILURE;
     return PNT_SUCCESS;
 }

@@ -717,10 +717,8 @@ TEST_F(ShapeTest, BadInputGivesItsCodeAndDrawsNothing)
         {"huge line", [&] { return V_PntDrawShapeLine(h, nullptr, -big, 5, big, 5); }, PNT_ERR_INVALID_PARAMETER},
         {"huge polygon", [&] { return V_PntDrawShapePolygon(h, nullptr, hugePoints, 4); }, PNT_ERR_INVALID_PARAMETER},
         {"huge Bezier", [&] { return V_PntDrawShapePolyBezier(h, nullptr, hugePoints, 4); }, PNT_ERR_INVALID_PARAMETER},
-        // Inside GDI's space but far too large a surface for the kernel.
+        // Inside GDI's space, but GDI cannot turn the outline into a region.
         {"vast ellipse", [&] { RECT r = vast; return V_PntDrawShapeEllipse(h, nullptr, &r); }, PNT_ERR_INVALID_PARAMETER},
-        {"vast line", [&] { return V_PntDrawShapeLine(h, nullptr, -(1 << 26), 5, 1 << 26, 30); },
-         PNT_ERR_INVALID_PARAMETER},
         {"vast polygon", [&] { return V_PntDrawShapePolygon(h, nullptr, vastPoints, 4); }, PNT_ERR_INVALID_PARAMETER},
     };
     const auto before = Snapshot(Of(&bmp.bmp), 60, 60);
@@ -755,19 +753,46 @@ TEST_F(ShapeTest, CoordinatesOverflowingTheMappingAreRefused)
     EXPECT_TRUE(notes.empty());
 }
 
+// Border widths beyond GDI's space, or too wide for GDI to widen (2^26),
+// are refused; a pen far wider than the target covers all of it (the work
+// is cut to the target).
 TEST_F(ShapeTest, HugeBorderWidthsGiveAClearResult)
 {
-    ScopedBitmap bmp(60, 60, 24, kBackground);
-    Target(&bmp);
     PntShapeProps p = Props();
     for (int width : {1 << 30, 0x7FFFFFFF, 1 << 26, 1 << 20}) {
+        ScopedBitmap bmp(60, 60, 24, kBackground);
+        Target(&bmp);
         p.borderWidth = width;
         Set(p);
         RECT r = {10, 10, 40, 40};
-        EXPECT_EQ(V_PntDrawShapeRectangle(h, nullptr, &r), PNT_ERR_INVALID_PARAMETER) << width;
-        EXPECT_EQ(V_PntDrawShapeLine(h, nullptr, 10, 10, 40, 40), PNT_ERR_INVALID_PARAMETER) << width;
-        EXPECT_TRUE(notes.empty()) << width;
+        const bool fits = width <= 1 << 20;
+        const int code = fits ? PNT_SUCCESS : PNT_ERR_INVALID_PARAMETER;
+        EXPECT_EQ(V_PntDrawShapeRectangle(h, nullptr, &r), code) << width;
+        EXPECT_EQ(V_PntDrawShapeLine(h, nullptr, 10, 10, 40, 40), code) << width;
+        EXPECT_EQ(notes.size(), fits ? 4u : 0u) << width;
+        const COLORREF seen = fits ? RGB(0, 0, 0) : kBackground;
+        EXPECT_EQ(Snapshot(Of(&bmp.bmp), 60, 60), std::vector<COLORREF>(3600, seen)) << width;
+        notes.clear();
     }
+}
+
+// A shape whose box is far too large a surface for the kernel (2^20 pixels
+// a side) but that crosses the target is drawn where it shows: the work is
+// cut to the target, and the host is told the box clamped to the bitmap.
+// The square's interior covers the whole target, its border runs along the
+// target's top and left edges.
+TEST_F(ShapeTest, VastShapeIsDrawnWhereItShows)
+{
+    ScopedBitmap bmp(60, 60, 24, kBackground);
+    Target(&bmp);
+    const int side = 1 << 20;
+    const POINT square[] = {{0, 0}, {side, 0}, {side, side}, {0, side}};
+    ASSERT_EQ(V_PntDrawShapePolygon(h, nullptr, square, 4), PNT_SUCCESS);
+    ExpectNotes(PNT_TARGET_BITMAP, {0, 0, 60, 60});
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x)
+            ASSERT_EQ(CoreGetPixelColor(&bmp.bmp, y, x), x == 0 || y == 0 ? RGB(0, 0, 0) : RGB(255, 255, 255))
+                << x << "," << y;
 }
 
 // ---- A host that frees its handle from the callback --------------------------------
