@@ -313,8 +313,11 @@ RECT MeasureBox(ShapeCall &call, const Figure &f, int width)
 // visible pixels as they are: at equal scale (a bitmap, or a DC at 100 %;
 // a zoomed DC resamples the surface by the ratio of the box's sizes) and
 // without an interior bitmap, a gradient or a pattern brush (each anchored
-// at the surface's corner or the interior's box). Within a few times the
-// visible area the box is kept whole, as it always was.
+// at the surface's corner or the interior's box). Interiors, lines and
+// straight dashes come out exactly as from the whole box; a curved border
+// can differ by a pixel on its edge, as GDI flattens curves whose
+// coordinates the cut leaves negative with another rounding. Within a few
+// times the visible area the box is kept whole, as it always was.
 RECT WorkBox(const VShape &tool, const PaintTarget &t, const VPaint *ctx, const RECT &box)
 {
     if (t.OnDC() && t.scaleNum != t.scaleDen) return box;

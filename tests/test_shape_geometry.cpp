@@ -991,6 +991,41 @@ TEST_F(ShapeBuilders, BatchedBordersMatchTheOnePathOnSeededCases)
 // The polygon's interior comes from the display library's converter, not
 // from the path: on seeded self-crossing polygons (repeated and collinear
 // points among them) it must be the region PathToRegion makes of the path.
+// A poly-Bezier of more than 64 segments is bordered in outlines of 64
+// segments whose regions are united: where no two pieces overlap with
+// windings that cancel, that is the one long path's region. A wave of 200
+// arches along a row, solid and dashed, round and square caps.
+TEST_F(ShapeBuilders, LongBezierIsTheOnePathOfItsSegments)
+{
+    std::vector<POINT> curve = {{5, 30}};
+    for (int k = 0; k < 200; ++k) {
+        const LONG x = 5 + k * 24, up = k % 2 ? 20 : -20;
+        curve.push_back({x + 6, 30 + up});
+        curve.push_back({x + 18, 30 + up + (k % 3) * 3});
+        curve.push_back({x + 24, 30});
+    }
+    for (int style : {0, 1}) {
+        for (DWORD caps : {0x000u, 0x100u}) {
+            PntShapeProps p = DefaultShape();
+            p.interiorStyle = 0;
+            p.borderStyle = style;
+            p.borderWidth = 3;
+            p.borderPenStyle = caps;
+            Surface s(4820, 60);
+            Rgn got(Dib::DrawBezierShape(&s.dib, &p, curve.data(), int(curve.size())));
+            Composer gdi;
+            HRGN want = CurvedBorder(gdi, p, style == 0 ? 0 : caps, [&](Line &line, HDC d) {
+                for (size_t k = 0; k + 3 < curve.size(); k += 3) {
+                    line.MoveTo(curve[k].x, curve[k].y, d);
+                    line.BezierTo(curve[k + 1], curve[k + 2], curve[k + 3], d);
+                }
+            });
+            EXPECT_TRUE(Same(got, want)) << style << " " << caps;
+            DeleteObject(want);
+        }
+    }
+}
+
 TEST_F(ShapeBuilders, PolygonInteriorIsThePathsRegion)
 {
     for (int n = 0; n < 40; ++n) {

@@ -396,6 +396,109 @@ TEST_F(ShapeTest, LongBezierIsMeasuredAsItsWholeCurve)
     ExpectNearlyTheBox(notes, box);
 }
 
+// A long poly-Bezier costs what its segments cost, not their square: 30,001
+// points (10,000 segments) over a 64 x 48 bitmap within a second.
+TEST_F(ShapeTest, LongBezierIsDrawnInTime)
+{
+    ScopedBitmap bmp(64, 48, 24, kBackground);
+    Target(&bmp);
+    std::vector<POINT> curve;
+    unsigned seed = 7;
+    for (int i = 0; i < 30001; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const LONG x = LONG((seed >> 8) % 64);
+        seed = seed * 1103515245u + 12345u;
+        curve.push_back({x, LONG((seed >> 8) % 48)});
+    }
+    const DWORD start = GetTickCount();
+    ASSERT_EQ(V_PntDrawShapePolyBezier(h, nullptr, curve.data(), int(curve.size())), PNT_SUCCESS);
+    EXPECT_LT(GetTickCount() - start, 1000u);
+    ExpectNotes(PNT_TARGET_BITMAP, {0, 0, 64, 48});
+    EXPECT_NE(Snapshot(Of(&bmp.bmp), 64, 48), std::vector<COLORREF>(64 * 48, kBackground));
+}
+
+// A shape box far larger than the target is worked on only where it shows.
+// The pixels there are those of the whole box: the same shapes, moved into
+// a bitmap that holds them whole (where nothing is cut), show the same
+// pixels in the same window: exactly for interiors, lines and straight
+// dashes (their regions move with the geometry); a curve's border may
+// differ on its edge, as GDI rounds the flattening of coordinates that the
+// cut leaves negative differently (seen: 10 of 2,047 pixels of a Bezier).
+TEST_F(ShapeTest, ShapeCutToTheTargetShowsTheWholeBoxPixels)
+{
+    const int shift = 400, big = 1400;
+    std::vector<POINT> star, curve = {{-300, 20}};
+    for (int i = 0; i < 401; ++i) {
+        const double a = i * 2 * 3.14159265358979 / 401, radius = i % 2 ? 200 : 560;
+        star.push_back({30 + LONG(radius * std::cos(a)), 24 + LONG(radius * std::sin(a))});
+    }
+    for (int k = 0; k < 100; ++k) {
+        const LONG x = -300 + k * 9;
+        curve.push_back({x + 3, k % 2 ? -200 : 250});
+        curve.push_back({x + 6, k % 2 ? 260 : -180});
+        curve.push_back({x + 9, 20 + (k % 5) * 4});
+    }
+    struct Case {
+        const char *name;
+        int borderStyle, width;
+        bool exact;
+        std::function<int(int)> draw; // at an offset
+    } cases[] = {
+        {"ellipse", 0, 5, false,
+         [&](int d) {
+             RECT r = {-600 + d, -300 + d, 40 + d, 350 + d};
+             return V_PntDrawShapeEllipse(h, nullptr, &r);
+         }},
+        {"round rectangle", 0, 7, false,
+         [&](int d) {
+             RECT r = {-500 + d, 10 + d, 50 + d, 600 + d};
+             return V_PntDrawShapeRoundRect(h, nullptr, &r);
+         }},
+        {"dashed rectangle", 3, 3, true,
+         [&](int d) {
+             RECT r = {-500 + d, 10 + d, 50 + d, 600 + d};
+             return V_PntDrawShapeRectangle(h, nullptr, &r);
+         }},
+        {"dashed star", 1, 3, true, [&](int d) {
+             std::vector<POINT> p = star;
+             for (POINT &q : p) q.x += d, q.y += d;
+             return V_PntDrawShapePolygon(h, nullptr, p.data(), int(p.size()));
+         }},
+        {"solid Bezier", 0, 4, false, [&](int d) {
+             std::vector<POINT> p = curve;
+             for (POINT &q : p) q.x += d, q.y += d;
+             return V_PntDrawShapePolyBezier(h, nullptr, p.data(), int(p.size()));
+         }},
+        {"line", 0, 9, true,
+         [&](int d) { return V_PntDrawShapeLine(h, nullptr, -390 + d, -350 + d, 500 + d, 400 + d); }},
+    };
+    for (const Case &c : cases) {
+        PntShapeProps p = Props();
+        p.borderStyle = c.borderStyle;
+        p.borderWidth = c.width;
+        p.cornerWidth = p.cornerHeight = 60;
+        Set(p);
+        ScopedBitmap small(64, 48, 24, kBackground);
+        Target(&small);
+        ASSERT_EQ(c.draw(0), PNT_SUCCESS) << c.name;
+        ScopedBitmap whole(big, big, 24, kBackground);
+        Target(&whole);
+        ASSERT_EQ(c.draw(shift), PNT_SUCCESS) << c.name;
+        int differ = 0, painted = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const COLORREF cut = CoreGetPixelColor(&small.bmp, y, x);
+                differ += cut != CoreGetPixelColor(&whole.bmp, y + shift, x + shift);
+                painted += cut != kBackground;
+            }
+        if (c.exact) EXPECT_EQ(differ, 0) << c.name;
+        else EXPECT_LE(differ, 16) << c.name << ", of " << painted << " painted";
+        EXPECT_NE(Snapshot(Of(&small.bmp), 64, 48), std::vector<COLORREF>(64 * 48, kBackground)) << c.name;
+        V_PntSetMetrics(h, 0, nullptr, nullptr);
+        notes.clear();
+    }
+}
+
 // ---- Texture -----------------------------------------------------------------
 
 // A texture whose every pixel tells its own position: red = 4x, green = 4y.
