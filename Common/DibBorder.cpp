@@ -19,7 +19,7 @@ const DWORD kCapJoinBits = PS_ENDCAP_MASK | PS_JOIN_MASK;
 const BorderWork &LastBorderWork() { return lastWork; }
 
 Border::Border(Dib *surface, const PntShapeProps *props, bool curved)
-    : surface_(surface), dc_(surface->dc), color_(props->borderColor), curved_(curved)
+    : surface_(surface), dc_(surface->dc), color_(props->borderColor), width_(props->borderWidth), curved_(curved)
 {
     lastWork = {};
     if (DWORD(props->borderStyle) > 10) {
@@ -180,9 +180,70 @@ void Border::CountSubPath(DWORD limit)
     ++subPaths_;
 }
 
+// The path's widened outline as a region, into the tree, and its dots.
+void Border::CloseBatch(bool last)
+{
+    WidenBatch(last);
+    if (dotCount_ > 0) AddDots(dots_, dotCount_);
+    if (dots_) CoreFreeMemory(dots_, ZAR_HERE);
+    dots_ = nullptr;
+    dotCount_ = 0;
+}
+
+// The points of the closed path's one-point dashes (see the class): a figure whose
+// every point after its move lies on the move's point. A move alone (a gap)
+// is not a dash. *dots is the caller's; 0 when there are none.
+int Border::FindDots(POINT **dots)
+{
+    const int n = GetPath(dc_, nullptr, nullptr, 0);
+    if (n <= 1) return 0;
+    POINT *points = static_cast<POINT *>(CoreAllocMemory(DWORD(n), sizeof(POINT), ZAR_HERE));
+    BYTE *types = static_cast<BYTE *>(CoreAllocMemory(DWORD(n), 1, ZAR_HERE));
+    int found = 0;
+    if (points && types && GetPath(dc_, points, types, n) == n) {
+        for (int i = 0; i < n;) {
+            int j = i + 1;
+            bool one = true;
+            while (j < n && (types[j] & ~PT_CLOSEFIGURE) != PT_MOVETO) {
+                one = one && points[j].x == points[i].x && points[j].y == points[i].y;
+                ++j;
+            }
+            if ((types[i] & ~PT_CLOSEFIGURE) == PT_MOVETO && j > i + 1 && one) points[found++] = points[i];
+            i = j;
+        }
+    }
+    if (types) CoreFreeMemory(types, ZAR_HERE);
+    if (found > 0) *dots = points;
+    else if (points) CoreFreeMemory(points, ZAR_HERE);
+    return found;
+}
+
+// A disc of the pen's width about each dot (a square below 3 pixels, where
+// a disc is its box), into the outline's union.
+void Border::AddDots(const POINT *dots, int count)
+{
+    for (int k = 0; k < count; ++k) {
+        const int l = dots[k].x - width_ / 2, t = dots[k].y - width_ / 2;
+        HRGN dot = nullptr;
+        if (width_ < 3) {
+            dot = CoreCreateRectRgn(l, t, l + width_, t + width_, ZAR_HERE);
+        } else {
+            POINT e[13];
+            EllipseBezierPoints(l, t, l + width_, t + width_, e);
+            BeginPath(dc_);
+            PolyBezier(dc_, e, 13);
+            CloseFigure(dc_);
+            ::EndPath(dc_);
+            dot = CorePathToRegion(dc_, ZAR_HERE);
+        }
+        if (!dot || !outline_.Add(dot)) failed_ = true;
+        else produced_ = true;
+    }
+}
+
 // The path's widened outline as a region, into the tree. WidenPath's result
 // is not consulted: a path it cannot widen is taken as it stands.
-void Border::CloseBatch(bool last)
+void Border::WidenBatch(bool last)
 {
     const bool watch = curved_ && batching_ && (batches_ > 0 || !last);
     const bool first = watch && batches_ == 0;
@@ -193,6 +254,7 @@ void Border::CloseBatch(bool last)
         batching_ = false;
     }
     ::EndPath(dc_);
+    if (line_.count > 0) dotCount_ = FindDots(&dots_);
     if (first && !KeepFirstPath()) {
         met_ = true; // cannot keep it: trace as one path
         batching_ = false;

@@ -47,6 +47,10 @@ const BorderWork &LastBorderWork();
 // which regions cannot tell, so the whole outline is traced again as one
 // path.
 //
+// A dash of a curve can be rounded to a single point (a dot whose length
+// truncation took away): widening gives it nothing. It is drawn as the
+// round dot it stands for, a disc of the pen's width about the point.
+//
 // A dashed straight line with square or flat caps is not traced into paths
 // at all: its dashes never overlap, so its region is the union of the dash
 // regions, and a widened segment's region depends only on the segment's
@@ -103,6 +107,9 @@ private:
     void DropOutline(bool produced, bool failed);
     void CountSubPath(DWORD limit);
     void CloseBatch(bool last);
+    void WidenBatch(bool last);
+    int FindDots(POINT **dots);
+    void AddDots(const POINT *dots, int count);
     bool KeepFirstPath();
     bool Meets(HRGN piece, bool withFirst) const;
     void Remember(HRGN piece);
@@ -111,6 +118,9 @@ private:
     Dib *surface_;
     HDC dc_;
     COLORREF color_;        // borderColor, for brush kind 0
+    int width_;             // borderWidth
+    POINT *dots_ = nullptr; // the one-point dashes of the batch being closed
+    int dotCount_ = 0;
     bool curved_;
     State state_ = Unusable;
     int savedDC_ = 0;

@@ -499,6 +499,39 @@ TEST_F(ShapeTest, ShapeCutToTheTargetShowsTheWholeBoxPixels)
     }
 }
 
+// A dot that truncation brings back to one point (a one-pixel dash along a
+// diagonal) widens to nothing; it is drawn as the round dot it stands for.
+// Against a closed-form disc of the border width about the dot, up to a
+// pixel and a half at its rim (GDI flattens the circle's curve into chords): on a diagonal straight Bezier whose only dot
+// is its first point, and on a curve that showed nothing at width 25.
+TEST_F(ShapeTest, DotsRoundedToAPointAreDrawnAsRoundDots)
+{
+    for (int style : {PNT_SHAPE_BORDER_DOT, 7}) {
+        PntShapeProps p = Props();
+        p.borderStyle = style;
+        p.borderWidth = 25;
+        Set(p);
+        ScopedBitmap bmp(64, 48, 24, kBackground);
+        Target(&bmp);
+        const POINT diagonal[] = {{10, 10}, {20, 20}, {30, 30}, {40, 40}};
+        ASSERT_EQ(V_PntDrawShapePolyBezier(h, nullptr, diagonal, 4), PNT_SUCCESS) << style;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const double d = std::sqrt(double((x - 10) * (x - 10) + (y - 10) * (y - 10)));
+                const COLORREF got = CoreGetPixelColor(&bmp.bmp, y, x);
+                if (d <= 12.5 - 1.5) EXPECT_EQ(got, RGB(0, 0, 0)) << style << ": " << x << "," << y;
+                if (d >= 12.5 + 1.5) EXPECT_EQ(got, kBackground) << style << ": " << x << "," << y;
+            }
+        ScopedBitmap other(64, 48, 24, kBackground);
+        Target(&other);
+        const POINT curve[] = {{6, 5}, {61, 5}, {1, 44}, {50, 40}};
+        ASSERT_EQ(V_PntDrawShapePolyBezier(h, nullptr, curve, 4), PNT_SUCCESS) << style;
+        EXPECT_NE(Snapshot(Of(&other.bmp), 64, 48), std::vector<COLORREF>(64 * 48, kBackground)) << style;
+        V_PntSetMetrics(h, 0, nullptr, nullptr);
+        notes.clear();
+    }
+}
+
 // ---- Texture -----------------------------------------------------------------
 
 // A texture whose every pixel tells its own position: red = 4x, green = 4y.
@@ -856,26 +889,30 @@ TEST_F(ShapeTest, CoordinatesOverflowingTheMappingAreRefused)
     EXPECT_TRUE(notes.empty());
 }
 
-// Border widths beyond GDI's space, or too wide for GDI to widen (2^26),
-// are refused; a pen far wider than the target covers all of it (the work
-// is cut to the target).
+// Border widths beyond GDI's space are refused untold. Within it, a pen far
+// wider than the target covers all of it (the work is cut to the target):
+// at 2^20 always; at 2^26 where GDI can still widen it (wine 8 on x86
+// cannot; on x64 the line's pen widens), otherwise refused untold.
 TEST_F(ShapeTest, HugeBorderWidthsGiveAClearResult)
 {
     PntShapeProps p = Props();
     for (int width : {1 << 30, 0x7FFFFFFF, 1 << 26, 1 << 20}) {
-        ScopedBitmap bmp(60, 60, 24, kBackground);
-        Target(&bmp);
         p.borderWidth = width;
         Set(p);
-        RECT r = {10, 10, 40, 40};
-        const bool fits = width <= 1 << 20;
-        const int code = fits ? PNT_SUCCESS : PNT_ERR_INVALID_PARAMETER;
-        EXPECT_EQ(V_PntDrawShapeRectangle(h, nullptr, &r), code) << width;
-        EXPECT_EQ(V_PntDrawShapeLine(h, nullptr, 10, 10, 40, 40), code) << width;
-        EXPECT_EQ(notes.size(), fits ? 4u : 0u) << width;
-        const COLORREF seen = fits ? RGB(0, 0, 0) : kBackground;
-        EXPECT_EQ(Snapshot(Of(&bmp.bmp), 60, 60), std::vector<COLORREF>(3600, seen)) << width;
-        notes.clear();
+        for (int k = 0; k < 2; ++k) {
+            ScopedBitmap bmp(60, 60, 24, kBackground);
+            Target(&bmp);
+            RECT r = {10, 10, 40, 40};
+            const int got = k ? V_PntDrawShapeLine(h, nullptr, 10, 10, 40, 40) : V_PntDrawShapeRectangle(h, nullptr, &r);
+            if (width > 1 << 26) EXPECT_EQ(got, PNT_ERR_INVALID_PARAMETER) << width << " " << k;
+            if (width == 1 << 20) EXPECT_EQ(got, PNT_SUCCESS) << width << " " << k;
+            const bool drawn = got == PNT_SUCCESS;
+            EXPECT_TRUE(drawn || got == PNT_ERR_INVALID_PARAMETER) << width << " " << k << ": " << got;
+            EXPECT_EQ(notes.size(), drawn ? 2u : 0u) << width << " " << k;
+            const COLORREF seen = drawn ? RGB(0, 0, 0) : kBackground;
+            EXPECT_EQ(Snapshot(Of(&bmp.bmp), 60, 60), std::vector<COLORREF>(3600, seen)) << width << " " << k;
+            notes.clear();
+        }
     }
 }
 
