@@ -2,6 +2,8 @@
 // traced outline as widened, merged regions (DibShapeParts.h).
 #include "DibShapeParts.h"
 
+#include <math.h>
+
 #include "PaintTarget.h"
 
 namespace {
@@ -41,6 +43,7 @@ Border::Border(Dib *surface, const PntShapeProps *props, bool curved)
     savedDC_ = SaveDC(dc_);
     if (curved) SetPolyFillMode(dc_, WINDING);
     const DWORD bits = curved && props->borderStyle == 0 ? 0 : props->borderPenStyle & kCapJoinBits;
+    caps_ = bits & PS_ENDCAP_MASK;
     const LOGBRUSH solid = {BS_SOLID, 0, 0};
     pen_ = CoreExtCreatePen(kBorderPenStyle | bits, DWORD(props->borderWidth), &solid, 0, nullptr, ZAR_HERE);
     if (!pen_) return;
@@ -65,6 +68,7 @@ Border::~Border()
     if (brush_) CoreDeleteObject(brush_, ZAR_HERE);
     ForgetBatches();
     if (boxes_) CoreFreeMemory(boxes_, ZAR_HERE);
+    if (dots_) CoreFreeMemory(dots_, ZAR_HERE);
     if (dashes_) {
         HRGN unused = ViewFinishRegion(dashes_);
         if (unused) CoreDeleteObject(unused, ZAR_HERE);
@@ -92,6 +96,8 @@ void Border::StartOutline(bool batches)
     met_ = false;
     subPaths_ = 0;
     batches_ = 0;
+    moves_ = lines_ = 0;
+    dotCount_ = 0;
     ForgetBatches();
     if (!line_.dashSink) BeginPath(dc_);
 }
@@ -102,6 +108,13 @@ void Border::EndOutline()
     ForgetBatches();
     // An outline to be traced again keeps its batches apart until dropped.
     if (!met_ && outline_.Live() > 0 && !tree_.Add(outline_.Finish())) failed_ = true;
+    // Its dots join the union on top, once the outline stands.
+    if (!met_ && dotCount_ > 0) {
+        HRGN dots = AddDots(CoreCreateRectRgn(0, 0, 0, 0, ZAR_HERE), dots_, dotCount_);
+        if (!dots || !tree_.Add(dots)) failed_ = true;
+        else produced_ = true;
+    }
+    dotCount_ = 0;
 }
 
 // The widened segment from (0, 0) to (dx, dy) as its rectangles, kept for
@@ -145,6 +158,35 @@ void Border::SinkDash(void *context, POINT from, POINT to)
     border.produced_ = true;
 }
 
+// The widened region of the straight segment a-b (taken over), or, where a
+// pen of 3 pixels or more with square or flat caps left out the pixel at
+// the segment's middle,
+// the segment's stroke in closed form: the rectangle half the width either
+// side of the segment, reaching half the width past each end with square
+// caps, its corners rounded to the nearest pixel corner and filled as a
+// path is. Null when GDI fails.
+HRGN Border::CheckedSegment(HRGN widened, POINT a, POINT b)
+{
+    if (width_ < 3 || (caps_ != PS_ENDCAP_SQUARE && caps_ != PS_ENDCAP_FLAT) || (a.x == b.x && a.y == b.y))
+        return widened;
+    const LONG mx = LONG(((long long)a.x + b.x) >> 1), my = LONG(((long long)a.y + b.y) >> 1);
+    if (PtInRegion(widened, mx, my)) return widened;
+    CoreDeleteObject(widened, ZAR_HERE);
+    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y, length = sqrt(dx * dx + dy * dy);
+    const double half = width_ / 2.0, ux = dx / length, uy = dy / length;
+    const double ext = caps_ == PS_ENDCAP_SQUARE ? half : 0;
+    const double nx = -uy * half, ny = ux * half;
+    auto corner = [](double x, double y) { return POINT{LONG(floor(x + 0.5)), LONG(floor(y + 0.5))}; };
+    const POINT q[4] = {corner(a.x - ux * ext + nx, a.y - uy * ext + ny), corner(b.x + ux * ext + nx, b.y + uy * ext + ny),
+                        corner(b.x + ux * ext - nx, b.y + uy * ext - ny), corner(a.x - ux * ext - nx, a.y - uy * ext - ny)};
+    BeginPath(dc_);
+    MoveToEx(dc_, q[0].x, q[0].y, nullptr);
+    PolylineTo(dc_, q + 1, 3);
+    CloseFigure(dc_);
+    ::EndPath(dc_);
+    return CorePathToRegion(dc_, ZAR_HERE);
+}
+
 // Only curved outlines are traced again; what the outline gave is dropped
 // and the state before it restored.
 void Border::DropOutline(bool produced, bool failed)
@@ -161,9 +203,16 @@ void Border::MoveTo(POINT p)
     // when their dashes never end (entries longer than the figures).
     CountSubPath(4 * kSubPathsPerPath);
     line_.MoveTo(p.x, p.y, dc_);
+    ++moves_;
+    segmentFrom_ = p;
 }
 
-void Border::LineTo(POINT p) { line_.LineTo(p.x, p.y, dc_); }
+void Border::LineTo(POINT p)
+{
+    line_.LineTo(p.x, p.y, dc_);
+    ++lines_;
+    segmentTo_ = p;
+}
 
 void Border::BezierTo(const POINT *three) { line_.BezierTo(three[0], three[1], three[2], dc_); }
 
@@ -181,25 +230,17 @@ void Border::CountSubPath(DWORD limit)
 }
 
 // The path's widened outline as a region, into the tree, and its dots.
-void Border::CloseBatch(bool last)
-{
-    WidenBatch(last);
-    if (dotCount_ > 0) AddDots(dots_, dotCount_);
-    if (dots_) CoreFreeMemory(dots_, ZAR_HERE);
-    dots_ = nullptr;
-    dotCount_ = 0;
-}
+void Border::CloseBatch(bool last) { WidenBatch(last); }
 
-// The points of the closed path's one-point dashes (see the class): a figure whose
-// every point after its move lies on the move's point. A move alone (a gap)
-// is not a dash. *dots is the caller's; 0 when there are none.
-int Border::FindDots(POINT **dots)
+// The points of the closed path's one-point dashes (see the class), added
+// to the outline's dots: a figure whose every point after its move lies on
+// the move's point. A move alone (a gap) is not a dash.
+void Border::FindDots()
 {
     const int n = GetPath(dc_, nullptr, nullptr, 0);
-    if (n <= 1) return 0;
+    if (n <= 1) return;
     POINT *points = static_cast<POINT *>(CoreAllocMemory(DWORD(n), sizeof(POINT), ZAR_HERE));
     BYTE *types = static_cast<BYTE *>(CoreAllocMemory(DWORD(n), 1, ZAR_HERE));
-    int found = 0;
     if (points && types && GetPath(dc_, points, types, n) == n) {
         for (int i = 0; i < n;) {
             int j = i + 1;
@@ -208,21 +249,39 @@ int Border::FindDots(POINT **dots)
                 one = one && points[j].x == points[i].x && points[j].y == points[i].y;
                 ++j;
             }
-            if ((types[i] & ~PT_CLOSEFIGURE) == PT_MOVETO && j > i + 1 && one) points[found++] = points[i];
+            if ((types[i] & ~PT_CLOSEFIGURE) == PT_MOVETO && j > i + 1 && one) AddDot(points[i]);
             i = j;
         }
     }
+    if (points) CoreFreeMemory(points, ZAR_HERE);
     if (types) CoreFreeMemory(types, ZAR_HERE);
-    if (found > 0) *dots = points;
-    else if (points) CoreFreeMemory(points, ZAR_HERE);
-    return found;
 }
 
-// A disc of the pen's width about each dot (a square below 3 pixels, where
-// a disc is its box), into the outline's union.
-void Border::AddDots(const POINT *dots, int count)
+void Border::AddDot(POINT p)
 {
-    for (int k = 0; k < count; ++k) {
+    if (dotCount_ == dotRoom_) {
+        const int room = dotRoom_ ? 2 * dotRoom_ : 16;
+        auto *grown = static_cast<POINT *>(CoreAllocMemory(DWORD(room), sizeof(POINT), ZAR_HERE));
+        if (!grown) {
+            failed_ = true;
+            return;
+        }
+        if (dots_) {
+            CoreCopyMemory(grown, dots_, DWORD(dotCount_) * sizeof(POINT));
+            CoreFreeMemory(dots_, ZAR_HERE);
+        }
+        dots_ = grown;
+        dotRoom_ = room;
+    }
+    dots_[dotCount_++] = p;
+}
+
+// piece (taken over; may be null) with a disc of the pen's width about each
+// dot (a square below 3 pixels, where a disc is its box); null when GDI
+// fails.
+HRGN Border::AddDots(HRGN piece, const POINT *dots, int count)
+{
+    for (int k = 0; k < count && piece; ++k) {
         const int l = dots[k].x - width_ / 2, t = dots[k].y - width_ / 2;
         HRGN dot = nullptr;
         if (width_ < 3) {
@@ -236,9 +295,17 @@ void Border::AddDots(const POINT *dots, int count)
             ::EndPath(dc_);
             dot = CorePathToRegion(dc_, ZAR_HERE);
         }
-        if (!dot || !outline_.Add(dot)) failed_ = true;
-        else produced_ = true;
+        if (!dot) {
+            CoreDeleteObject(piece, ZAR_HERE);
+            return nullptr;
+        }
+        if (CombineRgn(piece, piece, dot, RGN_OR) == ERROR) {
+            CoreDeleteObject(piece, ZAR_HERE);
+            piece = nullptr;
+        }
+        CoreDeleteObject(dot, ZAR_HERE);
     }
+    return piece;
 }
 
 // The path's widened outline as a region, into the tree. WidenPath's result
@@ -254,13 +321,16 @@ void Border::WidenBatch(bool last)
         batching_ = false;
     }
     ::EndPath(dc_);
-    if (line_.count > 0) dotCount_ = FindDots(&dots_);
+    if (line_.count > 0) FindDots();
     if (first && !KeepFirstPath()) {
         met_ = true; // cannot keep it: trace as one path
         batching_ = false;
     }
     WidenPath(dc_);
     HRGN piece = CorePathToRegion(dc_, ZAR_HERE);
+    if (piece && !curved_ && line_.count == 0 && moves_ == 1 && lines_ == 1)
+        piece = CheckedSegment(piece, segmentFrom_, segmentTo_);
+
     ++lastWork.paths;
     if (subPaths_ > lastWork.maxSubPaths) lastWork.maxSubPaths = subPaths_;
     subPaths_ = 0;

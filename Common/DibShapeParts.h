@@ -49,7 +49,17 @@ const BorderWork &LastBorderWork();
 //
 // A dash of a curve can be rounded to a single point (a dot whose length
 // truncation took away): widening gives it nothing. It is drawn as the
-// round dot it stands for, a disc of the pen's width about the point.
+// round dot it stands for, a disc of the pen's width about the point; the
+// dots of an outline join the union once the outline stands, so they take
+// no part in telling whether its batches meet.
+//
+// A short straight segment with square or flat caps can come back from
+// wine's widening as a sliver beside it (the vector (1, 1) at width 3: two
+// pixels below the segment, not the one it crosses): where the widened
+// region of a solid outline of one segment (a line, a polygon's edge)
+// misses the pixel at the segment's middle, the segment's stroke is made
+// in closed form instead (CheckedSegment). Straight dashes keep GDI's
+// widening.
 //
 // A dashed straight line with square or flat caps is not traced into paths
 // at all: its dashes never overlap, so its region is the union of the dash
@@ -108,8 +118,10 @@ private:
     void CountSubPath(DWORD limit);
     void CloseBatch(bool last);
     void WidenBatch(bool last);
-    int FindDots(POINT **dots);
-    void AddDots(const POINT *dots, int count);
+    void FindDots();
+    void AddDot(POINT p);
+    HRGN AddDots(HRGN piece, const POINT *dots, int count);
+    HRGN CheckedSegment(HRGN widened, POINT a, POINT b);
     bool KeepFirstPath();
     bool Meets(HRGN piece, bool withFirst) const;
     void Remember(HRGN piece);
@@ -119,8 +131,12 @@ private:
     HDC dc_;
     COLORREF color_;        // borderColor, for brush kind 0
     int width_;             // borderWidth
-    POINT *dots_ = nullptr; // the one-point dashes of the batch being closed
-    int dotCount_ = 0;
+    POINT *dots_ = nullptr; // the one-point dashes of the outline being traced
+    int dotCount_ = 0, dotRoom_ = 0;
+    DWORD caps_ = 0;        // the pen's end-cap bits
+    // The outline traced so far, while it is one straight segment.
+    POINT segmentFrom_ = {0, 0}, segmentTo_ = {0, 0};
+    int moves_ = 0, lines_ = 0;
     bool curved_;
     State state_ = Unusable;
     int savedDC_ = 0;

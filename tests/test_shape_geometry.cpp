@@ -344,8 +344,11 @@ struct Composer {
         EndPath(dc);
         return PathToRegion(dc);
     }
-    // trace draws the path; bits are the cap and join bits of the pen.
-    template <typename Trace> HRGN Widened(int width, DWORD bits, int fillMode, Trace trace)
+    // trace draws the path; bits are the cap and join bits of the pen. With
+    // dots, every figure of the path that is one point (a dash that
+    // truncation emptied) adds the disc of the width about it, made as a
+    // circle's path (a square below 3 pixels): the round dot it stands for.
+    template <typename Trace> HRGN Widened(int width, DWORD bits, int fillMode, Trace trace, bool dots = false)
     {
         const LOGBRUSH solid = {BS_SOLID, 0, 0};
         HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_INSIDEFRAME | bits, width, &solid, 0, nullptr);
@@ -354,8 +357,41 @@ struct Composer {
         BeginPath(dc);
         trace(dc);
         EndPath(dc);
+        std::vector<POINT> points, ones;
+        std::vector<BYTE> types;
+        const int n = dots ? GetPath(dc, nullptr, nullptr, 0) : 0;
+        if (n > 0) {
+            points.resize(size_t(n));
+            types.resize(size_t(n));
+            GetPath(dc, points.data(), types.data(), n);
+            for (int i = 0; i < n;) {
+                int j = i + 1;
+                bool one = true;
+                for (; j < n && (types[j] & ~PT_CLOSEFIGURE) != PT_MOVETO; ++j)
+                    one = one && points[j].x == points[i].x && points[j].y == points[i].y;
+                if (j > i + 1 && one) ones.push_back(points[i]);
+                i = j;
+            }
+        }
         WidenPath(dc);
         HRGN region = PathToRegion(dc);
+        for (const POINT &p : ones) {
+            const int l = p.x - width / 2, t = p.y - width / 2;
+            HRGN dot = CreateRectRgn(l, t, l + width, t + width);
+            if (width >= 3) {
+                DeleteObject(dot);
+                POINT e[13];
+                EllipseBezierPoints(l, t, l + width, t + width, e);
+                BeginPath(dc);
+                PolyBezier(dc, e, 13);
+                CloseFigure(dc);
+                EndPath(dc);
+                dot = PathToRegion(dc);
+            }
+            if (!region) region = CreateRectRgn(0, 0, 0, 0);
+            CombineRgn(region, region, dot, RGN_OR);
+            DeleteObject(dot);
+        }
         SetPolyFillMode(dc, mode);
         SelectObject(dc, old);
         DeleteObject(pen);
@@ -514,8 +550,9 @@ template <typename Trace> HRGN CurvedBorder(Composer &gdi, const PntShapeProps &
 {
     Line line;
     int pattern[8];
-    line.SetPattern(pattern, DWORD(BuildDashPattern(pattern, p.borderWidth, DWORD(p.borderStyle))));
-    return gdi.Widened(p.borderWidth, bits, WINDING, [&](HDC d) { trace(line, d); });
+    const int entries = BuildDashPattern(pattern, p.borderWidth, DWORD(p.borderStyle));
+    line.SetPattern(pattern, DWORD(entries));
+    return gdi.Widened(p.borderWidth, bits, WINDING, [&](HDC d) { trace(line, d); }, entries > 0);
 }
 
 void EllipseQuarters(Line &line, HDC d, const RECT &box)

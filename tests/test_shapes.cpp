@@ -532,6 +532,23 @@ TEST_F(ShapeTest, DotsRoundedToAPointAreDrawnAsRoundDots)
     }
 }
 
+// At zoom 10000 the line (0, 0, 127, 95) maps to target (0, 0)-(1, 1); a
+// 3-pixel pen with square caps makes it the rectangle 1.5 pixels either
+// side of the segment and past its ends, which covers target pixels (0, 0)
+// and (1, 0), the whole 128 x 96 display (each target pixel is 100 display
+// pixels a side). Wine's widening gave two pixels below it, out of view.
+TEST_F(ShapeTest, ShortWideLineAtHighZoomCoversWhatItsStrokeCovers)
+{
+    HostDC host(128, 96, kBackground);
+    Extents({0, 0, 128, 96});
+    Zoom(10000);
+    PntShapeProps p = Props();
+    p.borderWidth = 3;
+    Set(p);
+    ASSERT_EQ(V_PntDrawShapeLine(h, host.dc, 0, 0, 127, 95), PNT_SUCCESS);
+    EXPECT_EQ(Snapshot(Of(host), 128, 96), std::vector<COLORREF>(128 * 96, RGB(0, 0, 0)));
+}
+
 // ---- Texture -----------------------------------------------------------------
 
 // A texture whose every pixel tells its own position: red = 4x, green = 4y.
