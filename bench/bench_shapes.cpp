@@ -302,7 +302,7 @@ int BenchLongBezier(bench::Display &display)
             BitBlt(display.dc, 0, 0, kSize, kSize, targetDC, 0, 0, SRCCOPY);
             GdiFlush();
         },
-        3, 1);
+        2, 1); // wine strokes the whole curve at once in about 30 s: two pairs
     SelectObject(targetDC, old);
     DeleteObject(pen);
     CoreDeleteBitmapDC(targetDC);
