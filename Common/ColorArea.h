@@ -50,6 +50,8 @@ struct ColorSearch {
     DWORD lowerTolerance = 0;
     PaletteMap *palette = nullptr; // the call's cache of the context palette,
                                    // shared with its writer; null: a search's own
+    bool threads = false;          // large areas may be searched on worker
+                                   // threads (Workers.h), same selection
 };
 
 // Runs the search. Returns 1 with at least one pixel selected, 0 when none
@@ -57,6 +59,12 @@ struct ColorSearch {
 // search cannot be made (no memory, an area larger than a 32-bit process
 // can mark).
 int FindColorArea(const ColorSearch &search, ColorArea *out);
+
+// How the seeded searches select: the flood, giving way to the labelling
+// of row runs in large areas (auto); the plain span flood, the reference the
+// tests hold the others to; the labelling alone. For tests and benchmarks.
+enum { COLOR_SEARCH_AUTO = 0, COLOR_SEARCH_SPANS = 1, COLOR_SEARCH_LABELS = 2 };
+void SetColorSearchPath(int path);
 
 // The selected pixels as a new tracked GDI region, or null when none is
 // selected or the region cannot be built (memory, GDI).

@@ -4,7 +4,7 @@
 
 #include <math.h>
 
-#include "PaintTarget.h"
+#include "GdiSpace.h"
 
 namespace {
 

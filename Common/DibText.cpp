@@ -49,7 +49,6 @@
 
 #include <wchar.h>
 
-#include "VPaint.h"
 #include "Zartone.h"
 #include "Zarview.h"
 
@@ -153,6 +152,9 @@ public:
     TextJob &operator=(const TextJob &) = delete;
 
     HRGN Run();
+    // After Run gave no region: whether that is the record's choice (an
+    // unusable alignment or outline style, both styles none), not a failure.
+    bool NothingToDraw() const { return nothingToDraw_; }
 
 private:
     bool Layout(int editAlignment);
@@ -199,6 +201,7 @@ private:
     BitmapRecord local_ = {};     // L, the rotated copy (unrotated: the surface itself)
     bool regionOnSurface_ = false;
     HRGN faces_ = nullptr, outline_ = nullptr;
+    bool nothingToDraw_ = false;
 };
 
 HRGN TextJob::Run()
@@ -215,10 +218,12 @@ HRGN TextJob::Run()
     saved_ = SaveDC(s_->dc);
     const int editAlignment = EditAlignment(p_.alignment);
     // Alignments and outline styles that end in no result end it before any
-    // work is done; the surface is the caller's to discard either way.
-    if (editAlignment < 0 || !VerticalUsable(p_.alignment)) return nullptr;
-    if (p_.outlineStyle != PNT_TEXT_OUTLINE_NONE && p_.outlineStyle != PNT_TEXT_OUTLINE_COLOR) return nullptr;
-    if (p_.outlineStyle == PNT_TEXT_OUTLINE_NONE && p_.faceStyle == PNT_TEXT_FACE_NONE) return nullptr;
+    // work is done; the surface is the caller's to discard either way. They
+    // are the only ways to no result that are not failures.
+    nothingToDraw_ = editAlignment < 0 || !VerticalUsable(p_.alignment) ||
+                     (p_.outlineStyle != PNT_TEXT_OUTLINE_NONE && p_.outlineStyle != PNT_TEXT_OUTLINE_COLOR) ||
+                     (p_.outlineStyle == PNT_TEXT_OUTLINE_NONE && p_.faceStyle == PNT_TEXT_FACE_NONE);
+    if (nothingToDraw_) return nullptr;
     if (!Layout(editAlignment)) return nullptr;
 
     SelectObject(s_->dc, font_);
@@ -555,12 +560,19 @@ bool Dib::textOneByOne = false;
 
 // The text of props rendered on the surface (see the file's head): the
 // painted region in surface coordinates, a tracked region the caller
-// deletes, or null when nothing is to be drawn (no image, unusable
-// alignment or outline style, both styles none, or a window, font or
-// bitmap that could not be made). The surface's DC state is restored.
-HRGN Dib::RenderText(Dib *surface, const PntTextProps *props)
+// deletes, or null: nothing to draw (unusable alignment or outline style,
+// both styles none) or, with *failed set, no image, or a window, font,
+// region, bitmap or memory block that could not be made. The surface's DC
+// state is restored.
+HRGN Dib::RenderText(Dib *surface, const PntTextProps *props, bool *failed)
 {
-    if (!surface || !props) return nullptr;
-    TextJob job(surface, *props);
-    return job.Run();
+    bool failure = true;
+    HRGN result = nullptr;
+    if (surface && props) {
+        TextJob job(surface, *props);
+        result = job.Run();
+        failure = !result && !job.NothingToDraw();
+    }
+    if (failed) *failed = failure;
+    return result;
 }

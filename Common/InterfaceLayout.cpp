@@ -71,3 +71,10 @@ static_assert(WellLaidOut<PntRegionProps>(kRegionRows), "region table");
 static_assert(WellLaidOut<PntFillProps>(kFillRows), "fill table");
 static_assert(WellLaidOut<PntTextProps>(kTextRows), "text table");
 static_assert(sizeof(PntVersion) == 40, "version record layout");
+
+// The gradient codes the records name are the effects library's own.
+#include "Zarglow.h"
+static_assert(PNT_GRADIENT_HORIZONTAL == GLOW_GRADIENT_HORIZONTAL &&
+                  PNT_GRADIENT_RECTANGULAR_REVERSED == GLOW_GRADIENT_RECTANGULAR_REVERSED &&
+                  PNT_GRADIENT_RADIAL == GLOW_GRADIENT_RADIAL,
+              "gradient codes");

@@ -6,13 +6,25 @@
 
 #include "ToolProps.h"
 
+VFill::VFill(VPaint *context) : owner(context)
+{
+    props = EffectiveProps();
+    props.mask = 0;
+}
+
 VFill::~VFill()
 {
     ReleaseBitmapCopy(fillBitmap);
     ReleaseBitmapCopy(textureBitmap);
 }
 
-COLORREF VFill::MapColor(COLORREF color) const { return MapThroughPalette(owner, color); }
+// In the record's field order (Zarpaint.h), from the working fields.
+PntFillProps VFill::EffectiveProps() const
+{
+    return {sizeof(PntFillProps), 0, fillStyle, fillColor, BitmapCopyOrNull(fillBitmap), gradientStyle,
+            gradientStartColor, gradientEndColor, gradientSteps, upperTolerance, lowerTolerance,
+            DWORD(255 - opacity), BitmapCopyOrNull(textureBitmap)};
+}
 
 // Fields in record order; a failing field (a bitmap that cannot be copied,
 // a transparency above 255) ends the set with the earlier ones kept.

@@ -19,13 +19,13 @@ struct VFill {
     int opacity = 255;
     BitmapRecord textureBitmap = {};
     VPaint *owner = nullptr;
-    PntFillProps props = {sizeof(PntFillProps), 0, PNT_FILL_STYLE_COLOR, 0xFFFFFF, nullptr, 3000, 0,
-                          0xFFFFFF, 255, 0, 0, 0, nullptr};
+    PntFillProps props = {};
 
-    explicit VFill(VPaint *context) : owner(context) {}
+    explicit VFill(VPaint *context);
     ~VFill();
     int SetProps(VPaint *context, const RecordIn<PntFillProps> &record);
-    COLORREF MapColor(COLORREF color) const;
+    // The working fields as a record (private copies for the bitmaps).
+    PntFillProps EffectiveProps() const;
 
     // Exports V_PntFillSurface, V_PntFillBorder, V_PntFillColorReplace.
     static int FillSurface(VPaint *ctx, HDC hdc, const POINT *seed);

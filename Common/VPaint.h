@@ -22,6 +22,7 @@ struct VShape;
 struct VRegion;
 struct VFill;
 struct VText;
+struct WorkPiece;
 
 struct VPaint {
     VBrush *brush = nullptr;
@@ -80,9 +81,6 @@ struct VPaint {
     // The target of a call with this HDC (PaintTarget.h).
     PaintTarget Target(HDC hdc) const;
 
-    // Coordinate mapping: caller (display) to target pixels and back.
-    int ToTarget(int c) const { return ScaleCoordinate(c, scaleNum, scaleDen); }
-    int ToDisplay(int c) const { return ScaleCoordinate(c, scaleDen, scaleNum); }
     // Width and height of the target bitmap as displayed (0 without one).
     int TargetWidth() const;
     int TargetHeight() const;
@@ -91,8 +89,15 @@ struct VPaint {
     int SetClipRgn(HRGN host);
     int CopyClipRegion(HRGN *destination);
     int OffsetClipRgn(int dx, int dy);
-    int UpdateAndNotify(const RECT *changed, int phase, int targetKind);
-    int ClipRectToTarget(RECT *rect, int targetKind);
+    int UpdateAndNotify(const RECT *changed, int phase, const PaintTarget &target);
+    int ClipRectToTarget(RECT *rect, const PaintTarget &target);
+
+    // A finished work piece into the call's target (VPaintWrite.cpp):
+    // texture, resize to the output, blend over a copy of the target, the
+    // two notifications around the write through the clip region. 1; -600
+    // when a surface cannot be made (nothing written or told); 0 when the
+    // host freed the handle from its callback.
+    int Write(const PaintTarget &target, WorkPiece &piece);
 
     // Colour pick.
     int PickColor(HDC hdc, int x, int y, COLORREF *color);

@@ -15,9 +15,14 @@ struct VRegion {
     int cornerWidth = 0;
     int cornerHeight = 0;
     VPaint *owner = nullptr;
-    PntRegionProps props = {sizeof(PntRegionProps), 0, 0, 0, 0, 0};
+    PntRegionProps props = {};
 
-    explicit VRegion(VPaint *context) : owner(context) {}
+    // The record starts as the working fields say, as every tool's does.
+    explicit VRegion(VPaint *context) : owner(context) { props = EffectiveProps(); }
+    PntRegionProps EffectiveProps() const
+    {
+        return {sizeof(PntRegionProps), 0, upperTolerance, lowerTolerance, cornerWidth, cornerHeight};
+    }
     int SetProps(VPaint *context, const RecordIn<PntRegionProps> &record);
 
     // Geometric regions (exports V_PntRegionRect ... V_PntRegionPolygon).

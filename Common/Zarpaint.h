@@ -30,8 +30,11 @@
  * their natural layout on each, so their sizes differ (see "Record sizes"),
  * and so does the paint handle's: 12 bytes on x86, 16 on x64.
  *
- * Threads: none inside. A handle is used by one thread at a time; handles
- * are independent of each other. The callback runs on the calling thread,
+ * Threads: a handle is used by one thread at a time; handles are
+ * independent of each other. A fill of a large area may split its colour
+ * search and its paint over a few worker threads of the library's own, with
+ * the pixels, codes and notifications of one thread; none of them runs once
+ * the call has returned (idle ones end after a second). The callback runs on the calling thread,
  * inside the export that paints. From inside it, the drawing exports
  * (brush, shapes, fills, text), V_PntSetMetrics, V_PntSetTransformation and
  * V_PntUpdateVorligDC on the same handle return PNT_ERR_FAILED and change
@@ -105,6 +108,23 @@ typedef struct PaintHandle PaintHandle;
  * repainted when the callback runs. The result is not used. */
 typedef int(WINAPI *PntCallback)(int phase, int targetKind, const RECT *changed, void *userData);
 
+/* ---- Property records: what every field holds --------------------------
+ * Each record starts with size (the record's size in bytes; see "Record
+ * sizes and versions" below) and mask (which fields a set applies: the OR
+ * of the record's PNT_*_MASK_* bits, 0 = all; a get returns 0). A set
+ * applies the selected fields in record order; a field the tool refuses
+ * stops the set there (V_PntSetProperty returns 0), the fields before it
+ * staying applied. Unless a field says otherwise a value outside its range
+ * is refused; "kept" means any value is stored as given, and the field says
+ * what painting then does with it. Sizes and positions are target-bitmap
+ * pixels (unzoomed); colours are COLORREF (0x00bbggrr), mapped to the
+ * nearest colour of the context's palette when one is set, and read back as
+ * given. Bitmap fields name the host's kernel bitmaps, copied at the set
+ * (and again at each re-apply: keep them alive while a record names them,
+ * or set the field to null); null = none. A transparency is 0 (opaque) to
+ * PNT_TRANSPARENCY_MAX 255 (invisible), compared unsigned: above, refused;
+ * the opacity painted is 255 - transparency. */
+
 /* The zoom V_PntSetTransformation accepts, in percent. */
 #define PNT_ZOOM_MIN 1
 #define PNT_ZOOM_MAX 10000
@@ -115,7 +135,57 @@ typedef struct PntTransform {
     int offsetY;
 } PntTransform;
 
-/* ---- Brush (group 0) --------------------------------------------------- */
+/* Gradient style codes of the shape and fill records' gradientStyle
+ * (Zarglow's GLOW_GRADIENT_*, whose header says how each runs; any other
+ * code paints as PNT_GRADIENT_HORIZONTAL). "Reversed" swaps the colours'
+ * places. */
+#define PNT_GRADIENT_HORIZONTAL 3000 /* start at the left, end at the right */
+#define PNT_GRADIENT_HORIZONTAL_REVERSED 3001
+#define PNT_GRADIENT_VERTICAL 3002 /* start at the top, end at the bottom */
+#define PNT_GRADIENT_VERTICAL_REVERSED 3003
+#define PNT_GRADIENT_DIAGONAL 3004 /* top-left to bottom-right */
+#define PNT_GRADIENT_DIAGONAL_REVERSED 3005
+#define PNT_GRADIENT_RISING 3006 /* bottom-left to top-right */
+#define PNT_GRADIENT_RISING_REVERSED 3007
+#define PNT_GRADIENT_RADIAL 3008 /* centre to corners, circular bands */
+#define PNT_GRADIENT_RADIAL_REVERSED 3009
+#define PNT_GRADIENT_RECTANGULAR 3010 /* centre to edges, rectangular bands */
+#define PNT_GRADIENT_RECTANGULAR_REVERSED 3011
+
+/* ---- Brush (group 0) ---------------------------------------------------
+ * reserved            any value, kept; nothing paints by it. Default 0.
+ * tipKind             PNT_BRUSH_TIP_ROUND: a tip drawn from tipSize, solid,
+ *                     hardness and density; PNT_BRUSH_TIP_BITMAP: the
+ *                     tipBitmap image. Kept: another value paints nothing.
+ *                     Default round.
+ * color               the round tip's colour. Default 0 (black).
+ * tipBitmap           the bitmap tip's image; a record that holds no image
+ *                     is refused. Default null.
+ * tipTransparentColor pixels of tipBitmap of exactly this colour do not
+ *                     paint. Default 0 (black).
+ *   (mask bit PNT_BRUSH_MASK_TIP applies all five fields above)
+ * tipSize             diameter, pixels, PNT_BRUSH_TIP_SIZE_MIN..MAX
+ *                     (1..200); an even size paints one pixel larger (the
+ *                     record reads back as given). Default 1.
+ * solid               0: the round tip falls off from its centre to its rim;
+ *                     any other value (kept): every ring paints fully.
+ *                     Default 0.
+ * hardness            the exponent k of the round tip's fall-off: ring i of R
+ *                     paints e^(i*k/R) / e^k, so 0 paints nothing, 1 is soft
+ *                     and larger is harder; kept: a negative value keeps the
+ *                     previous fall-off. Default 1.
+ *   (mask bit PNT_BRUSH_MASK_HARDNESS applies solid and hardness)
+ * spacing             pixels between dabs, PNT_BRUSH_SPACING_MIN..MAX
+ *                     (1..1000). Default 1.
+ * density             percent of the tip's pixels that paint, the others
+ *                     knocked out at random, PNT_BRUSH_DENSITY_MIN..MAX
+ *                     (1..100). Default 100.
+ * transparency        0..255 (see above). Default 0.
+ * fadeDistance        0: no fade; else the opacity falls by 255 over a stroke
+ *                     length of 2 x fadeDistance pixels, 0..
+ *                     PNT_BRUSH_FADE_DISTANCE_MAX (10000). Default 0.
+ * textureBitmap       a texture every dab is combined with, fixed to the
+ *                     target. Default null. */
 #define PNT_BRUSH_TIP_ROUND 0
 #define PNT_BRUSH_TIP_BITMAP 1
 #define PNT_BRUSH_MASK_TIP 0x1
@@ -127,8 +197,6 @@ typedef struct PntTransform {
 #define PNT_BRUSH_MASK_FADE 0x40
 #define PNT_BRUSH_MASK_TEXTURE 0x80
 
-/* Brush values outside these ranges make V_PntSetProperty refuse the record
- * (PNT_FAILURE). */
 #define PNT_BRUSH_TIP_SIZE_MIN 1
 #define PNT_BRUSH_TIP_SIZE_MAX 200
 #define PNT_BRUSH_SPACING_MIN 1
@@ -136,28 +204,63 @@ typedef struct PntTransform {
 #define PNT_BRUSH_DENSITY_MIN 1
 #define PNT_BRUSH_DENSITY_MAX 100
 #define PNT_BRUSH_FADE_DISTANCE_MAX 10000
-/* Every tool's transparency: 0 opaque .. 255 invisible; above, refused. */
 #define PNT_TRANSPARENCY_MAX 255
 
 typedef struct PntBrushProps {
-    DWORD size;                    /*   0 |   0  60 | 72 */
-    DWORD mask;                    /*   4 |   4  0 = all fields */
+    DWORD size;                    /*   0 |   0 */
+    DWORD mask;                    /*   4 |   4 */
     int reserved;                  /*   8 |   8  0x1 */
     int tipKind;                   /*  12 |  12  0x1 */
     COLORREF color;                /*  16 |  16  0x1 */
     BitmapRecord *tipBitmap;       /*  20 |  24  0x1 */
     COLORREF tipTransparentColor;  /*  24 |  32  0x1 */
-    int tipSize;                   /*  28 |  36  0x2, 1..200 */
+    int tipSize;                   /*  28 |  36  0x2 */
     int solid;                     /*  32 |  40  0x4 */
     int hardness;                  /*  36 |  44  0x4 */
-    int spacing;                   /*  40 |  48  0x8, 1..1000 */
-    int density;                   /*  44 |  52  0x10, 1..100 */
-    DWORD transparency;            /*  48 |  56  0x20, 0..255 */
-    DWORD fadeDistance;            /*  52 |  60  0x40, 0..10000 */
+    int spacing;                   /*  40 |  48  0x8 */
+    int density;                   /*  44 |  52  0x10 */
+    DWORD transparency;            /*  48 |  56  0x20 */
+    DWORD fadeDistance;            /*  52 |  60  0x40 */
     BitmapRecord *textureBitmap;   /*  56 |  64  0x80 */
 } PntBrushProps;
 
-/* ---- Shape (group 1) --------------------------------------------------- */
+/* ---- Shape (group 1) ---------------------------------------------------
+ * interiorStyle       PNT_SHAPE_INTERIOR_NONE (not painted), _COLOR
+ *                     (interiorColor), _BITMAP (interiorBitmap tiled from
+ *                     the target's origin), _GRADIENT (over the interior's
+ *                     box). Kept: another value makes the closed shapes
+ *                     fail when drawn (-13). Default _COLOR.
+ * interiorColor       Default 0xFFFFFF (white).
+ * interiorBitmap      Default null.
+ * borderStyle         PNT_SHAPE_BORDER_SOLID .. _SPARSE_DASHDOTDOTDOT
+ *                     (0..10): solid, or a dash pattern whose lengths grow
+ *                     with borderWidth; 6..10 are 1..5 with wider gaps.
+ *                     Kept: above 10 (compared unsigned) there is no border:
+ *                     a line or Bezier then fails when drawn (-13), a closed
+ *                     shape draws its interior only. Default solid.
+ * borderWidth         pen width, pixels, 1 and up; a value <= 0 (kept)
+ *                     draws as 1. Default 1.
+ * borderBrushKind     PNT_SHAPE_BORDERBRUSH_COLOR (borderColor) or _PATTERN
+ *                     (borderPattern as a pattern brush). Kept: another
+ *                     value makes the border fail when drawn. Default color.
+ * borderColor         Default 0 (black).
+ * borderPattern       a GDI bitmap (HBITMAP), copied; anything else refused.
+ *                     Default null.
+ * gradientStyle       PNT_GRADIENT_*. Default PNT_GRADIENT_HORIZONTAL.
+ * gradientStartColor  Default 0 (black).
+ * gradientEndColor    Default 0xFFFFFF (white).
+ * gradientSteps       bands of equal colour, kept: 0 and 1 paint one band of
+ *                     the start colour, above 65536 as 65536. Default 255.
+ * borderPenStyle      the pen's end cap and join, Win32's bits, OR'd: caps
+ *                     PS_ENDCAP_ROUND 0x0, PS_ENDCAP_SQUARE 0x100,
+ *                     PS_ENDCAP_FLAT 0x200; joins PS_JOIN_ROUND 0x0,
+ *                     PS_JOIN_BEVEL 0x1000, PS_JOIN_MITER 0x2000. Kept:
+ *                     other bits reach the pen as given. Default 0x100.
+ * cornerWidth         the round rectangle's corner ellipse, width and height
+ * cornerHeight        in pixels; the sign is ignored. Default 0 (square).
+ * transparency        0..255. Default 0.
+ * textureBitmap       tiled over the whole painted shape from the target's
+ *                     origin. Default null. */
 #define PNT_SHAPE_INTERIOR_NONE 0
 #define PNT_SHAPE_INTERIOR_COLOR 1
 #define PNT_SHAPE_INTERIOR_BITMAP 2
@@ -194,28 +297,36 @@ typedef struct PntBrushProps {
 #define PNT_SHAPE_MASK_TEXTURE 0x10000
 
 typedef struct PntShapeProps {
-    DWORD size;                    /*   0 |   0  76 | 88 */
+    DWORD size;                    /*   0 |   0 */
     DWORD mask;                    /*   4 |   4 */
-    int interiorStyle;             /*   8 |   8 */
-    COLORREF interiorColor;        /*  12 |  12 */
-    BitmapRecord *interiorBitmap;  /*  16 |  16 */
-    int borderStyle;               /*  20 |  24 */
-    int borderWidth;               /*  24 |  28 */
-    int borderBrushKind;           /*  28 |  32 */
-    COLORREF borderColor;          /*  32 |  36 */
-    HBITMAP borderPattern;         /*  36 |  40 */
-    DWORD gradientStyle;           /*  40 |  48 */
-    COLORREF gradientStartColor;   /*  44 |  52 */
-    COLORREF gradientEndColor;     /*  48 |  56 */
-    DWORD gradientSteps;           /*  52 |  60 */
-    DWORD borderPenStyle;          /*  56 |  64 */
-    int cornerWidth;               /*  60 |  68 */
-    int cornerHeight;              /*  64 |  72 */
-    DWORD transparency;            /*  68 |  76 */
-    BitmapRecord *textureBitmap;   /*  72 |  80 */
+    int interiorStyle;             /*   8 |   8  0x1 */
+    COLORREF interiorColor;        /*  12 |  12  0x2 */
+    BitmapRecord *interiorBitmap;  /*  16 |  16  0x4 */
+    int borderStyle;               /*  20 |  24  0x8 */
+    int borderWidth;               /*  24 |  28  0x10 */
+    int borderBrushKind;           /*  28 |  32  0x20 */
+    COLORREF borderColor;          /*  32 |  36  0x40 */
+    HBITMAP borderPattern;         /*  36 |  40  0x80 */
+    DWORD gradientStyle;           /*  40 |  48  0x100 */
+    COLORREF gradientStartColor;   /*  44 |  52  0x200 */
+    COLORREF gradientEndColor;     /*  48 |  56  0x400 */
+    DWORD gradientSteps;           /*  52 |  60  0x800 */
+    DWORD borderPenStyle;          /*  56 |  64  0x1000 */
+    int cornerWidth;               /*  60 |  68  0x2000 */
+    int cornerHeight;              /*  64 |  72  0x4000 */
+    DWORD transparency;            /*  68 |  76  0x8000 */
+    BitmapRecord *textureBitmap;   /*  72 |  80  0x10000 */
 } PntShapeProps;
 
-/* ---- Region (group 2) -------------------------------------------------- */
+/* ---- Region (group 2) --------------------------------------------------
+ * upperTolerance      how far above the reference colour a pixel's channel
+ * lowerTolerance      may lie, and how far below, per channel in COLORREF
+ *                     layout (byte 0 red, 1 green, 2 blue, 0..255 each;
+ *                     byte 3 ignored): a pixel matches when every channel
+ *                     lies in [ref - lower, ref + upper] clamped to 0..255.
+ *                     Default 0 (the exact colour).
+ * cornerWidth         V_PntRegionRoundRect's corner ellipse, width and
+ * cornerHeight        height in pixels; kept as given. Default 0. */
 #define PNT_REGION_MASK_UPPER_TOLERANCE 0x1
 #define PNT_REGION_MASK_LOWER_TOLERANCE 0x2
 #define PNT_REGION_MASK_CORNER_WIDTH 0x4
@@ -228,15 +339,30 @@ typedef struct PntShapeProps {
 #define PNT_SCALE_ANCHOR_BOTTOM 0x20
 
 typedef struct PntRegionProps {
-    DWORD size;                    /*   0 |   0  24 */
+    DWORD size;                    /*   0 |   0 */
     DWORD mask;                    /*   4 |   4 */
-    DWORD upperTolerance;          /*   8 |   8  per channel, COLORREF layout */
-    DWORD lowerTolerance;          /*  12 |  12 */
-    int cornerWidth;               /*  16 |  16 */
-    int cornerHeight;              /*  20 |  20 */
+    DWORD upperTolerance;          /*   8 |   8  0x1 */
+    DWORD lowerTolerance;          /*  12 |  12  0x2 */
+    int cornerWidth;               /*  16 |  16  0x4 */
+    int cornerHeight;              /*  20 |  20  0x8 */
 } PntRegionProps;
 
-/* ---- Fill (group 3) ---------------------------------------------------- */
+/* ---- Fill (group 3) ----------------------------------------------------
+ * fillStyle           PNT_FILL_STYLE_COLOR (fillColor), _GRADIENT (over the
+ *                     clip region's box, or the whole target without one),
+ *                     _BITMAP (fillBitmap tiled from the target's origin).
+ *                     Kept: another value makes every fill fail (0, or -600
+ *                     for V_PntFillColorReplace). Default _COLOR.
+ * fillColor           Default 0xFFFFFF (white).
+ * fillBitmap          Default null.
+ * gradientStyle       PNT_GRADIENT_*. Default PNT_GRADIENT_HORIZONTAL.
+ * gradientStartColor  Default 0 (black).
+ * gradientEndColor    Default 0xFFFFFF (white).
+ * gradientSteps       bands of equal colour, kept as for shapes. Default 255.
+ * upperTolerance      the area's colour test, as the region record's.
+ * lowerTolerance      Default 0.
+ * transparency        0..255. Default 0.
+ * textureBitmap       tiled over whatever the style paints. Default null. */
 #define PNT_FILL_STYLE_COLOR 0
 #define PNT_FILL_STYLE_GRADIENT 1
 #define PNT_FILL_STYLE_BITMAP 2
@@ -253,22 +379,52 @@ typedef struct PntRegionProps {
 #define PNT_FILL_MASK_TEXTURE 0x400
 
 typedef struct PntFillProps {
-    DWORD size;                    /*   0 |   0  52 | 64 */
+    DWORD size;                    /*   0 |   0 */
     DWORD mask;                    /*   4 |   4 */
-    int fillStyle;                 /*   8 |   8 */
-    COLORREF fillColor;            /*  12 |  12 */
-    BitmapRecord *fillBitmap;      /*  16 |  16 */
-    int gradientStyle;             /*  20 |  24 */
-    COLORREF gradientStartColor;   /*  24 |  28 */
-    COLORREF gradientEndColor;     /*  28 |  32 */
-    int gradientSteps;             /*  32 |  36 */
-    DWORD upperTolerance;          /*  36 |  40 */
-    DWORD lowerTolerance;          /*  40 |  44 */
-    DWORD transparency;            /*  44 |  48 */
-    BitmapRecord *textureBitmap;   /*  48 |  56 */
+    int fillStyle;                 /*   8 |   8  0x1 */
+    COLORREF fillColor;            /*  12 |  12  0x2 */
+    BitmapRecord *fillBitmap;      /*  16 |  16  0x4 */
+    int gradientStyle;             /*  20 |  24  0x8 */
+    COLORREF gradientStartColor;   /*  24 |  28  0x10 */
+    COLORREF gradientEndColor;     /*  28 |  32  0x20 */
+    int gradientSteps;             /*  32 |  36  0x40 */
+    DWORD upperTolerance;          /*  36 |  40  0x80 */
+    DWORD lowerTolerance;          /*  40 |  44  0x100 */
+    DWORD transparency;            /*  44 |  48  0x200 */
+    BitmapRecord *textureBitmap;   /*  48 |  56  0x400 */
 } PntFillProps;
 
-/* ---- Text (group 4) ---------------------------------------------------- */
+/* ---- Text (group 4) ----------------------------------------------------
+ * text                zero-terminated wide text, copied (ANSI text through
+ *                     the ...A exports); CR LF breaks a line, long lines
+ *                     wrap at words. Default null (none).
+ * font                the font (its LOGFONT is read at each draw); held, not
+ *                     copied: keep it alive while set. Default null.
+ * outlineStyle        PNT_TEXT_OUTLINE_NONE or _COLOR (an outline of
+ *                     outlineColor around the glyphs). Kept: another value
+ *                     draws nothing (V_PntApplyText returns 1). Default
+ *                     _COLOR.
+ * outlineWidth        how far the outline reaches beyond the glyphs,
+ *                     pixels; kept as given. Default 1.
+ * outlineColor        Default 0 (black).
+ * faceStyle           PNT_TEXT_FACE_NONE (faces not painted), _COLOR
+ *                     (faceColor), _BITMAP (faceBitmap tiled). Kept: another
+ *                     value leaves the faces unpainted inside the text's
+ *                     shape (they blend in black). Default _COLOR.
+ * faceColor           Default 0xFFFFFF (white).
+ * faceBitmap          Default null.
+ * alignment           one of PNT_TEXT_ALIGN_LEFT/HCENTER/RIGHT OR'd with one
+ *                     of _TOP/VCENTER/BOTTOM. Kept: another combination
+ *                     draws nothing (V_PntApplyText returns 1). Default
+ *                     HCENTER | VCENTER.
+ * transparency        0..255. Default 0.
+ * textureBitmap       tiled over the painted text from the target's origin.
+ *                     Default null.
+ * angle               rotation of the glyph shapes in degrees; used only when
+ *                     alignment centres both ways; kept. Default 0.
+ * widthScale          percent of the font's average character width and of
+ * heightScale         its height; kept. Default 100 each.
+ *   (mask bit PNT_TEXT_MASK_TRANSFORM applies angle and both scales) */
 #define PNT_TEXT_OUTLINE_NONE 0
 #define PNT_TEXT_OUTLINE_COLOR 1
 #define PNT_TEXT_FACE_NONE 0
@@ -294,22 +450,22 @@ typedef struct PntFillProps {
 #define PNT_TEXT_MASK_TRANSFORM 0x800
 
 typedef struct PntTextProps {
-    DWORD size;                    /*   0 |   0  64 | 88 */
+    DWORD size;                    /*   0 |   0 */
     DWORD mask;                    /*   4 |   4 */
-    const wchar_t *text;           /*   8 |   8  (ANSI text for the ...A exports) */
-    HFONT font;                    /*  12 |  16 */
-    int outlineStyle;              /*  16 |  24 */
-    int outlineWidth;              /*  20 |  28 */
-    COLORREF outlineColor;         /*  24 |  32 */
-    int faceStyle;                 /*  28 |  36 */
-    COLORREF faceColor;            /*  32 |  40 */
-    BitmapRecord *faceBitmap;      /*  36 |  48 */
-    DWORD alignment;               /*  40 |  56 */
-    DWORD transparency;            /*  44 |  60 */
-    BitmapRecord *textureBitmap;   /*  48 |  64 */
-    int angle;                     /*  52 |  72 */
-    int widthScale;                /*  56 |  76 */
-    int heightScale;               /*  60 |  80 */
+    const wchar_t *text;           /*   8 |   8  0x1 */
+    HFONT font;                    /*  12 |  16  0x2 */
+    int outlineStyle;              /*  16 |  24  0x4 */
+    int outlineWidth;              /*  20 |  28  0x8 */
+    COLORREF outlineColor;         /*  24 |  32  0x10 */
+    int faceStyle;                 /*  28 |  36  0x20 */
+    COLORREF faceColor;            /*  32 |  40  0x40 */
+    BitmapRecord *faceBitmap;      /*  36 |  48  0x80 */
+    DWORD alignment;               /*  40 |  56  0x100 */
+    DWORD transparency;            /*  44 |  60  0x200 */
+    BitmapRecord *textureBitmap;   /*  48 |  64  0x400 */
+    int angle;                     /*  52 |  72  0x800 */
+    int widthScale;                /*  56 |  76  0x800 */
+    int heightScale;               /*  60 |  80  0x800 */
 } PntTextProps;
 
 /* ---- Record sizes and versions -----------------------------------------

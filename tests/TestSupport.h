@@ -21,6 +21,15 @@ struct LeakCounts {
     static LeakCounts Now();
 };
 
+// The checking build's failed self-checks (CoreTesting.h), their count and
+// the latest; 0 and "" in other builds, whose kernel has no test switches.
+int CheckFailures();
+const char *LastCheckFailure();
+// Whether region is well formed (RegionValidity.h); in the checking build a
+// malformed one also counts as a failed self-check, as it does when the
+// library hands it out.
+bool CheckRegion(HRGN region);
+
 // Text listing every live tracked object (kind, file:line) for messages.
 std::string DescribeTracked();
 

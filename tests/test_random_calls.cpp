@@ -46,6 +46,7 @@ TEST(RandomCalls, RecordedSumOfTheFixedCasesHoldsAndEveryCaseKeepsItsPromises)
     RecordProperty("calls", calls);
 }
 
+#ifdef ZAR_CHECKING // the kernel's failure switch is the checking build's
 // The same cases with one call in five failing one of its allocations:
 // whatever fails, nothing leaks and every notice stays inside the target.
 TEST(RandomCalls, WithInjectedFailuresEveryCaseKeepsItsPromises)
@@ -55,6 +56,7 @@ TEST(RandomCalls, WithInjectedFailuresEveryCaseKeepsItsPromises)
         EXPECT_EQ(r.problem, "") << "case " << n << " (replay: test_random_calls --case " << n << " --verbose --failing)";
     }
 }
+#endif
 
 int main(int argc, char **argv)
 {
