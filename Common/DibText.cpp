@@ -194,7 +194,7 @@ private:
     LaidPiece *pieces_ = nullptr;
     int pieceCount_ = 0, pieceSlots_ = 0;
     int loaded_ = -1;            // the piece the control holds
-    bool full_ = false;          // an array could not grow: read what was found
+    bool full_ = false;          // an array of the layout could not grow: a failure
     HFONT font_ = nullptr;
     COLORREF bg_ = 0, fg_ = 0;
     int lastY_ = -1;             // y of the last placed character, -1 with none
@@ -229,6 +229,7 @@ HRGN TextJob::Run()
     SelectObject(s_->dc, font_);
     SetBkMode(s_->dc, TRANSPARENT);
     FindLines();
+    if (full_) return nullptr; // the layout's lines found no memory
     SIZE g = {0, 0};
     GetTextExtentPoint32W(s_->dc, L"g", 1, &g);
     const int th = lastY_ + g.cy;
@@ -380,7 +381,10 @@ void TextJob::FindLines()
             take = take < 0x3FFFFFFF ? take * 2 : 0x7FFFFFFF; // one line longer than the piece
             continue;
         }
-        if (!Room(pieces_, pieceCount_, pieceSlots_)) return;
+        if (!Room(pieces_, pieceCount_, pieceSlots_)) {
+            full_ = true;
+            return;
+        }
         pieces_[pieceCount_++] = {start, end, pieceY};
         loaded_ = pieceCount_ - 1;
         int localPrev = -1;
