@@ -276,3 +276,11 @@ AddressSpaceSqueeze::~AddressSpaceSqueeze()
 {
     for (void *block : reserved_) VirtualFree(block, 0, MEM_RELEASE);
 }
+
+double ThreadCpuMs()
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+    auto ms = [](const FILETIME &t) { return ((ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000.0; };
+    return ms(kernel) + ms(user);
+}

@@ -398,7 +398,8 @@ TEST_F(ShapeTest, LongBezierIsMeasuredAsItsWholeCurve)
 }
 
 // A long poly-Bezier costs what its segments cost, not their square: 30,001
-// points (10,000 segments) over a 64 x 48 bitmap within a second.
+// points (10,000 segments) over a 64 x 48 bitmap within a second of the
+// thread's time (wall time moves with the machine's load).
 TEST_F(ShapeTest, LongBezierIsDrawnInTime)
 {
     ScopedBitmap bmp(64, 48, 24, kBackground);
@@ -411,9 +412,9 @@ TEST_F(ShapeTest, LongBezierIsDrawnInTime)
         seed = seed * 1103515245u + 12345u;
         curve.push_back({x, LONG((seed >> 8) % 48)});
     }
-    const DWORD start = GetTickCount();
+    const double start = ThreadCpuMs();
     ASSERT_EQ(V_PntDrawShapePolyBezier(h, nullptr, curve.data(), int(curve.size())), PNT_SUCCESS);
-    EXPECT_LT(GetTickCount() - start, 1000u);
+    EXPECT_LT(ThreadCpuMs() - start, 1000.0);
     ExpectNotes(PNT_TARGET_BITMAP, {0, 0, 64, 48});
     EXPECT_NE(Snapshot(Of(&bmp.bmp), 64, 48), std::vector<COLORREF>(64 * 48, kBackground));
 }

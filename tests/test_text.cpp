@@ -717,7 +717,7 @@ TEST_F(TextTest, HandleFreedFromTheCallbackStopsTheCall)
 // it can show: 100,000 characters into 1 x 1 (a control narrower than a
 // character does not wrap: one line of them) and 3,000 tabs into 20 x 20
 // (the control lays tabs out slowly), in every vertical alignment, each
-// within a second.
+// within a second of the thread's time.
 TEST_F(TextTest, LongTextIntoASmallRectangleIsBounded)
 {
     std::wstring letters, tabs(3000, L'\t');
@@ -728,9 +728,9 @@ TEST_F(TextTest, LongTextIntoASmallRectangleIsBounded)
         for (int k = 0; k < 2; ++k) {
             Use(k ? tabs.c_str() : letters.c_str(),
                 [&](PntTextProps &p) { p.alignment = PNT_TEXT_ALIGN_HCENTER | vertical; });
-            const DWORD start = GetTickCount();
+            const double start = ThreadCpuMs();
             EXPECT_EQ(Apply(k ? RECT{0, 0, 20, 20} : RECT{0, 0, 1, 1}), PNT_SUCCESS);
-            EXPECT_LT(GetTickCount() - start, 1000u) << (k ? "tabs" : "letters") << " " << vertical;
+            EXPECT_LT(ThreadCpuMs() - start, 1000.0) << (k ? "tabs" : "letters") << " " << vertical;
         }
     }
 }
