@@ -1045,12 +1045,13 @@ TEST_F(ShapeTest, HugeBorderWidthsGiveAClearResult)
     }
 }
 
-// A shape whose box is far too large a surface for the kernel (2^20 pixels
-// a side) but that crosses the target is drawn where it shows: the work is
-// cut to the target, and the host is told the box clamped to the bitmap.
+// Shapes whose box is far too large a surface for the kernel (2^20 pixels
+// a side, 2^27 long) but that cross the target are drawn where they show:
+// the work is cut to the target, and the host is told the box clamped to
+// the bitmap.
 // The square's interior covers the whole target, its border runs along the
 // target's top and left edges.
-TEST_F(ShapeTest, VastShapeIsDrawnWhereItShows)
+TEST_F(ShapeTest, VastShapesAreDrawnWhereTheyShow)
 {
     ScopedBitmap bmp(60, 60, 24, kBackground);
     Target(&bmp);
@@ -1062,6 +1063,16 @@ TEST_F(ShapeTest, VastShapeIsDrawnWhereItShows)
         for (int x = 0; x < 60; ++x)
             ASSERT_EQ(CoreGetPixelColor(&bmp.bmp, y, x), x == 0 || y == 0 ? RGB(0, 0, 0) : RGB(255, 255, 255))
                 << x << "," << y;
+    // A line 2^27 pixels long across the target: drawn (it was refused),
+    // told its box clamped to the bitmap, nothing changed outside that.
+    ScopedBitmap other(60, 60, 24, kBackground);
+    Target(&other);
+    notes.clear();
+    ASSERT_EQ(V_PntDrawShapeLine(h, nullptr, -(1 << 26), 5, 1 << 26, 30), PNT_SUCCESS);
+    ExpectNotes(PNT_TARGET_BITMAP, {0, 5, 60, 31});
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x)
+            if (y < 5 || y >= 31) ASSERT_EQ(CoreGetPixelColor(&other.bmp, y, x), kBackground) << x << "," << y;
 }
 
 // ---- A host that frees its handle from the callback --------------------------------
