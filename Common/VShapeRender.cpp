@@ -154,7 +154,8 @@ RECT PointBox(const POINT *p, int n, int first, int count)
 // inside its point box grown by reach. The pieces holding the outermost
 // points are widened first; a piece whose grown point box lies inside the
 // box they give cannot move it, so the result is the box of every piece
-// widened (the 10,000-point star: 11 of its 159 pieces).
+// widened (the 10,000-point star: the few pieces at each of its four
+// outermost points).
 template <typename Points, typename Widen>
 void MeasureNearTheEdge(int count, int width, RECT &box, Points pointBox, Widen widen)
 {
