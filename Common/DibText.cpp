@@ -34,8 +34,9 @@
 // Only what can show is laid out and read character by character. The
 // layout is read in two passes: the first finds the lines (the first
 // character and the y of each, two answers a line) down to the first line
-// that starts more than Draw's reach below the surface, and from them the
-// text height; the second, once the vertical offset is known, reads the
+// that starts more than Draw's reach below the surface (for a text centred
+// or set at the bottom, whose place needs its height, up to kHeightLines
+// lines further), and from them the text height; the second, once the vertical offset is known, reads the
 // characters of the lines that can reach the surface, the piece that laid
 // them out given to the control again where needed. A text that fits is
 // laid out whole and placed as ever; one that runs on below that line is
@@ -60,6 +61,7 @@ const int kAnswerLimit = 0xFFFF;                  // largest coordinate EM_POSFR
 const int kPiece = 1024;                          // characters handed to the control at once
 const int kFirstPiece = 64;                       // the first piece of a text longer than kPiece
 const int kPieceLines = 32;                       // lines a later piece is sized for
+const int kHeightLines = 1024;                    // lines below the surface found for a text's height
 const int kRun = 256;                             // characters drawn by one ExtTextOutW at most
 
 // The lock every text layout holds while its edit control lives, whatever
@@ -383,6 +385,7 @@ void TextJob::FindLines()
     long long pieceY = 0; // true y of the piece's first line, less the control's top
     int take = n_ > kPiece ? kFirstPiece : kPiece;
     const long long below = (long long)h_ + Reach();
+    int linesBelow = 0;
     for (int start = 0; start < n_ && !full_;) {
         const int end = n_ - start <= take ? n_ : CutAfter(start, take);
         const bool whole = end == n_;
@@ -418,7 +421,11 @@ void TextJob::FindLines()
                 const int local = int(HIWORD(answer));
                 const long long y = pieceY + local;
                 if (local < localPrev || y > kAnswerLimit) return; // beyond 16 bits from here on
-                if (y >= below) return;                            // the rest lies below the surface
+                // The rest lies below the surface; a text centred or set at
+                // the bottom still needs its height, so its lines are found
+                // (two answers a line) though never read, up to a bound.
+                if (y >= below && ((p_.alignment & 0x38) == PNT_TEXT_ALIGN_TOP || ++linesBelow > kHeightLines))
+                    return;
                 localPrev = local;
                 AddLine(i, after, y);
                 break;

@@ -675,7 +675,7 @@ ZARPAINT_API int WINAPI V_PntGetVersion(PntVersion *version);
  * (x, y, seed, rect, points) are display pixels: the library maps them
  * * 100 / zoom and, with a target bitmap, adds the offsets.
  *
- * The same 39 exports at the same ordinals on x86 and x64, all exported by
+ * The same exports at the same ordinals on x86 and x64, all exported by
  * their plain names (V_PntInit). On x86 they are WINAPI (stdcall) and a host
  * compiled against this header references the decorated _V_PntInit@4, which
  * the import libraries map to the plain name; x64 has one calling convention
@@ -686,8 +686,13 @@ ZARPAINT_API int WINAPI V_PntGetVersion(PntVersion *version);
  * outline and face. hdc may be null with a target bitmap.
  * Returns 1; -13 for a null or empty rect, no text or no font set, or a
  * rect that misses the target; -600 with neither a target bitmap nor an
- * hdc. An alignment or outline style it cannot draw paints nothing and
- * returns 1. */
+ * hdc, or when its hidden layout window (which needs a window station and
+ * desktop), a surface or another resource cannot be made: then nothing is
+ * drawn or notified. An alignment or outline style it cannot draw paints nothing and
+ * returns 1. Only what can show is laid out: lines below rect are not
+ * read, and a text centred or set at the bottom is placed by its height
+ * counted up to 1,024 lines below rect (a text taller than that is placed
+ * as if it ended there). */
 ZARPAINT_API int WINAPI V_PntApplyText(PaintHandle *h, HDC hdc, RECT *rect);
 /* Brush stroke: V_PntBrushMoveTo starts a stroke at (x, y) with a first dab;
  * V_PntBrushLineTo continues it from the last point to (x, y), one dab every
