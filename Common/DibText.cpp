@@ -61,7 +61,7 @@ const int kAnswerLimit = 0xFFFF;                  // largest coordinate EM_POSFR
 const int kPiece = 1024;                          // characters handed to the control at once
 const int kFirstPiece = 64;                       // the first piece of a text longer than kPiece
 const int kPieceLines = 32;                       // lines a later piece is sized for
-const int kHeightLines = 1024;                    // lines below the surface found for a text's height
+const int kHeightLines = 128;                     // lines below the surface found for a text's height
 const int kRun = 256;                             // characters drawn by one ExtTextOutW at most
 
 // The lock every text layout holds while its edit control lives, whatever

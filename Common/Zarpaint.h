@@ -691,7 +691,7 @@ ZARPAINT_API int WINAPI V_PntGetVersion(PntVersion *version);
  * drawn or notified. An alignment or outline style it cannot draw paints nothing and
  * returns 1. Only what can show is laid out: lines below rect are not
  * read, and a text centred or set at the bottom is placed by its height
- * counted up to 1,024 lines below rect (a text taller than that is placed
+ * counted up to 128 lines below rect (a text taller than that is placed
  * as if it ended there). */
 ZARPAINT_API int WINAPI V_PntApplyText(PaintHandle *h, HDC hdc, RECT *rect);
 /* Brush stroke: V_PntBrushMoveTo starts a stroke at (x, y) with a first dab;
