@@ -6,7 +6,7 @@
 
 #include "DabWeights.h"
 #include "Dib.h"
-#include "ObjList.h"
+#include "DabPoints.h"
 #include "RecordVersion.h"
 #include "VPaint.h"
 
@@ -45,7 +45,7 @@ struct VBrush {
     Dib roundWork = {}, roundWorkZoomed = {};
     Dib imageSource = {}, imageWork = {};
     BitmapRecord imageMask = {};
-    ObjList<POINT> points;
+    DabPoints points;
     BYTE ramp[200];
     double currentOpacity = 255.0;
     double runningOpacityDC = 255.0;
