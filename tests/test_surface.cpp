@@ -175,6 +175,35 @@ TEST_F(SurfaceTest, BlendArithmetic)
     }
 }
 
+// Every byte pair (d, s) at every opacity that blends, against the rule
+// (d * (256 - a) + s * a) >> 8 written here: row y holds d = y, and its
+// 768 bytes hold s = 0..255 three times, so the wide paths, the narrow
+// ones and the row's tail all meet every pair.
+TEST_F(SurfaceTest, BlendMatchesTheRuleForEveryBytePairAndOpacity)
+{
+    ScopedDib d, s;
+    ASSERT_EQ(Dib::Create(d.get(), nullptr, 256, 256, nullptr, nullptr), 1);
+    ASSERT_EQ(Dib::Create(s.get(), nullptr, 256, 256, nullptr, nullptr), 1);
+    int ds = 0, ss = 0;
+    BYTE *dp = CoreGetBits(&d->bitmap, &ds), *sp = CoreGetBits(&s->bitmap, &ss);
+    ASSERT_TRUE(dp && sp);
+    for (int y = 0; y < 256; ++y)
+        for (int i = 0; i < 768; ++i) sp[ptrdiff_t(y) * ss + i] = BYTE(i);
+    for (int a = 1; a <= 254; ++a) {
+        for (int y = 0; y < 256; ++y) memset(dp + ptrdiff_t(y) * ds, y, 768);
+        ASSERT_EQ(Dib::BlendFrom(d.get(), s.get(), a), 1);
+        int wrong = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int i = 0; i < 768; ++i) {
+                const int expected = (y * (256 - a) + (i & 255) * a) >> 8;
+                if (dp[ptrdiff_t(y) * ds + i] != expected && wrong++ < 3)
+                    ADD_FAILURE() << "opacity " << a << ": d " << y << ", s " << (i & 255) << " gave "
+                                  << int(dp[ptrdiff_t(y) * ds + i]) << ", not " << expected;
+            }
+        ASSERT_EQ(wrong, 0) << "opacity " << a;
+    }
+}
+
 TEST_F(SurfaceTest, SurfacesOfDifferentSizesRefuseToBlend)
 {
     ScopedDib d, s, empty;
