@@ -148,6 +148,31 @@ TEST_F(SurfaceTest, WidthAndHeightAreAsDisplayed)
     EXPECT_EQ(Dib::Height(d.get()), 100);
 }
 
+// A colour fill reaches every pixel of every row and nothing past a row's
+// pixels: widths with and without row padding, one row and many, read back
+// through the kernel's own pixel call.
+TEST_F(SurfaceTest, ColorFillCoversEveryPixelAndKeepsRowPadding)
+{
+    for (int w : {1, 4, 5, 32, 33, 200, 201})
+        for (int h : {1, 3, 200}) {
+            ScopedDib d;
+            ASSERT_EQ(Dib::Create(d.get(), nullptr, w, h, nullptr, nullptr), 1);
+            int stride = 0;
+            BYTE *bits = CoreGetBits(&d->bitmap, &stride);
+            ASSERT_NE(bits, nullptr);
+            const int rowBytes = stride < 0 ? -stride : stride;
+            for (int y = 0; y < h; ++y) memset(bits + ptrdiff_t(y) * stride + 3 * w, 0xA5, rowBytes - 3 * w);
+            ASSERT_EQ(Dib::FillColor(d.get(), 12, 34, 56), 1);
+            int wrong = 0, padding = 0;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) wrong += CoreGetPixelColor(&d->bitmap, y, x) != RGB(12, 34, 56);
+                for (int i = 3 * w; i < rowBytes; ++i) padding += bits[ptrdiff_t(y) * stride + i] != 0xA5;
+            }
+            EXPECT_EQ(wrong, 0) << w << " x " << h;
+            EXPECT_EQ(padding, 0) << w << " x " << h;
+        }
+}
+
 TEST_F(SurfaceTest, BlendArithmetic)
 {
     struct Case {
