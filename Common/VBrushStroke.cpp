@@ -558,6 +558,7 @@ int VBrush::LineTo(const PaintTarget &t)
     if (!owner->callback && fastRows && targetKind == PNT_TARGET_BITMAP && dc == owner->dc && owner->bitmap &&
         (owner->bitmap->flags & CORE_BITMAP_ALLOCATED))
         settledTarget.bits = CoreGetBits(owner->bitmap, &settledTarget.stride);
+    owner->gatherRepaints = !owner->callback;
     int result = 1;
     while (!points.Empty() || GenerateMore()) {
         // Asked at every dab: a property set from the callback rebuilds the tip.
@@ -578,6 +579,8 @@ int VBrush::LineTo(const PaintTarget &t)
         }
     }
     EndWalk();
+    if (!owner->Stopped()) owner->FlushRepaints();
+    owner->gatherRepaints = false;
     owner->displayRows.End();
     settledTarget = RowCache();
     if (clip) CoreDeleteObject(clip, ZAR_HERE);
