@@ -110,6 +110,18 @@ public:
         readRows_ = rows && dr_.Readable() && sr_.Readable();
     }
 
+    // Every row of a w x h surface; rows without padding are one run.
+    void All(int w, int h)
+    {
+        const int bytes = w * 3;
+        if (byteWise_ && h > 1 && (dr_.stride == bytes || dr_.stride == -bytes) && sr_.stride == dr_.stride) {
+            const int first = dr_.stride > 0 ? 0 : h - 1;
+            BlendBytes(dr_.Row(first), sr_.Row(first), size_t(bytes) * h, a_);
+            return;
+        }
+        for (int y = 0; y < h; ++y) Span(y, 0, w);
+    }
+
     // Pixels [x0, x1) of row y.
     void Span(int y, int x0, int x1)
     {
@@ -169,7 +181,7 @@ int Dib::BlendFrom(Dib *destination, const Dib *source, int opacity)
     if (!destination->IsAllocated() || !SameSize(destination, source)) return 0;
     const int w = Width(destination), h = Height(destination);
     Blender blend(destination, source, opacity);
-    for (int y = 0; y < h; ++y) blend.Span(y, 0, w);
+    blend.All(w, h);
     return 1;
 }
 
