@@ -50,6 +50,8 @@ struct ColorSearch {
     DWORD lowerTolerance = 0;
     PaletteMap *palette = nullptr; // the call's cache of the context palette,
                                    // shared with its writer; null: a search's own
+    const BitmapRecord *source = nullptr; // a reference picture read in place of
+                                          // dc (ReferenceFits), or null
 };
 
 // Runs the search. Returns 1 with at least one pixel selected, 0 when none

@@ -36,11 +36,16 @@ static_assert(sizeof(PntShapeProps) == Arch(76, 88) && offsetof(PntShapeProps, i
                   offsetof(PntShapeProps, transparency) == Arch(68, 76) &&
                   offsetof(PntShapeProps, textureBitmap) == Arch(72, 80),
               "shape record layout");
-static_assert(sizeof(PntRegionProps) == 24 && offsetof(PntRegionProps, cornerHeight) == 20, "region record layout");
-static_assert(sizeof(PntFillProps) == Arch(52, 64) && offsetof(PntFillProps, fillBitmap) == 16 &&
+static_assert(sizeof(PntRegionProps) == Arch(32, 40) && offsetof(PntRegionProps, cornerHeight) == 20 &&
+                  offsetof(PntRegionProps, referenceBitmap) == 24 && offsetof(PntRegionProps, grow) == Arch(28, 32),
+              "region record layout");
+static_assert(sizeof(PntFillProps) == Arch(68, 88) && offsetof(PntFillProps, fillBitmap) == 16 &&
                   offsetof(PntFillProps, gradientStyle) == Arch(20, 24) &&
                   offsetof(PntFillProps, transparency) == Arch(44, 48) &&
-                  offsetof(PntFillProps, textureBitmap) == Arch(48, 56),
+                  offsetof(PntFillProps, textureBitmap) == Arch(48, 56) &&
+                  offsetof(PntFillProps, referenceBitmap) == Arch(52, 64) &&
+                  offsetof(PntFillProps, lineArt) == Arch(56, 72) && offsetof(PntFillProps, grow) == Arch(60, 76) &&
+                  offsetof(PntFillProps, feather) == Arch(64, 80),
               "fill record layout");
 static_assert(sizeof(PntTextProps) == Arch(64, 88) && offsetof(PntTextProps, text) == 8 &&
                   offsetof(PntTextProps, font) == Arch(12, 16) && offsetof(PntTextProps, outlineStyle) == Arch(16, 24) &&

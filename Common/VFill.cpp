@@ -42,5 +42,18 @@ int VFill::SetProps(VPaint *context, const RecordIn<PntFillProps> &record)
     if (record.Applies(fill_field::textureBitmap) &&
         !ApplyBitmap(textureBitmap, props.textureBitmap, r.textureBitmap))
         return PNT_FAILURE;
+    if (record.Applies(fill_field::referenceBitmap)) props.referenceBitmap = referenceBitmap = r.referenceBitmap;
+    if (record.Applies(fill_field::lineArt)) {
+        if (record.Refuses(fill_field::lineArt, r.lineArt)) return PNT_FAILURE;
+        props.lineArt = lineArt = r.lineArt;
+    }
+    if (record.Applies(fill_field::grow)) {
+        if (record.Refuses(fill_field::grow, r.grow)) return PNT_FAILURE;
+        props.grow = grow = r.grow;
+    }
+    if (record.Applies(fill_field::feather)) {
+        if (record.Refuses(fill_field::feather, r.feather)) return PNT_FAILURE;
+        props.feather = feather = r.feather;
+    }
     return PNT_SUCCESS;
 }

@@ -18,9 +18,16 @@ struct VFill {
     DWORD lowerTolerance = 0;
     int opacity = 255;
     BitmapRecord textureBitmap = {};
+    // Line-art settings (Zarpaint.h). The reference is the host's bitmap,
+    // read at each fill: a line layer changes under the host's brush, and a
+    // copy would be stale and cost a full image at every set.
+    BitmapRecord *referenceBitmap = nullptr;
+    DWORD lineArt = 0;
+    int grow = 0;
+    int feather = 0;
     VPaint *owner = nullptr;
     PntFillProps props = {sizeof(PntFillProps), 0, PNT_FILL_STYLE_COLOR, 0xFFFFFF, nullptr, 3000, 0,
-                          0xFFFFFF, 255, 0, 0, 0, nullptr};
+                          0xFFFFFF, 255, 0, 0, 0, nullptr, nullptr, 0, 0, 0};
 
     explicit VFill(VPaint *context) : owner(context) {}
     ~VFill();

@@ -33,6 +33,7 @@
 #include "RegionRects.h"
 #include "ToolProps.h"
 #include "VFill.h"
+#include "VFillLineArt.h"
 
 namespace {
 
@@ -297,6 +298,32 @@ public:
         }
     }
 
+    // One pixel at a time, for the line-art steps (FillArt::Write): the
+    // fill's colour and the target's at (x, y), as Span reads them, and
+    // colour s blended over the target at the opacity times level / 255.
+    COLORREF Source(int x, int y)
+    {
+        if (!pattern_) return color_;
+        const BYTE *q = pattern_ + ptrdiff_t(y - ptop_) * pstride_ + (x - pleft_) * pbytes_;
+        return map_->Map(RGB(q[2], q[1], q[0]));
+    }
+    COLORREF Target(int x, int y)
+    {
+        const BYTE *p = rows_ + ptrdiff_t(y) * stride_ + x * 3;
+        return map_->Map(RGB(p[2], p[1], p[0]));
+    }
+    void Put(int x, int y, COLORREF s, int level)
+    {
+        BYTE *p = rows_ + ptrdiff_t(y) * stride_ + x * 3;
+        const int a = level == 255 ? a_ : (level * a_ + 127) / 255;
+        COLORREF n;
+        if (!BlendColor(map_->Map(RGB(p[2], p[1], p[0])), s, a, &n)) return;
+        n = map_->Map(n);
+        p[0] = GetBValue(n);
+        p[1] = GetGValue(n);
+        p[2] = GetRValue(n);
+    }
+
 private:
     BYTE *rows_;
     int stride_;
@@ -378,7 +405,7 @@ struct FillPlan {
 };
 
 // The result written straight into the target's rows.
-int FillRows(const FillPlan &p, const ColorArea &found)
+int FillRows(const FillPlan &p, const ColorArea &found, const FillArt &art)
 {
     const VFill &f = *p.fill;
     PaletteMap &map = *p.palette;
@@ -422,8 +449,9 @@ int FillRows(const FillPlan &p, const ColorArea &found)
     if (!stopped && blends && p.ctx->dc == p.dc && p.ctx->bitmap == target && CoreGetBits(target, &strideNow) == rows &&
         strideNow == stride && CoreDisplayedWidth(target) >= p.box.right && CoreDisplayedHeight(target) >= p.box.bottom) {
         writer.StreamLargeRuns(size_t(p.W) * p.H * 3 >= kStreamFillBytes);
-        WriteSelected(found, p.clip ? &clipRects : nullptr, writer);
+        WriteSelected(art.Solid(found), p.clip ? &clipRects : nullptr, writer);
         writer.Finish();
+        if (art.Paints()) art.Write(writer);
     }
     if (!stopped) p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
     Dib::Free(&pattern);
@@ -506,9 +534,15 @@ int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, C
     search.upperTolerance = f.upperTolerance;
     search.lowerTolerance = f.lowerTolerance;
     search.palette = &palette;
+    if (f.referenceBitmap) {
+        if (!ReferenceFits(ctx, dc, f.referenceBitmap)) return PNT_ERR_BAD_BITMAP;
+        search.source = f.referenceBitmap;
+    }
     ColorArea found;
     if (FindColorArea(search, &found) != 1) return PNT_FAILURE;
-    p.box = found.box;
+    const bool rows = WritesTargetRows(ctx, dc, targetKind);
+    FillArt art;
+    if (!art.Prepare(f, search, &found, rows, clip, &p.box) || found.Empty()) return PNT_FAILURE;
     p.W = p.box.right - p.box.left;
     p.H = p.box.bottom - p.box.top;
     if (t.OnDC()) {
@@ -523,7 +557,7 @@ int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, C
         p.u = p.box.left;
         p.t = p.box.top;
     }
-    return WritesTargetRows(ctx, dc, targetKind) ? FillRows(p, found) : FillSurfaces(p, found);
+    return rows ? FillRows(p, found, art) : FillSurfaces(p, found);
 }
 
 // The fill of a seeded export: the point mapped (snapped to the zoom grid on
@@ -588,5 +622,6 @@ int VFill::FillColorReplace(VPaint *ctx, HDC hdc, COLORREF color)
     if (!t.Exists()) return PNT_SUCCESS;
     if (t.OnBitmap() && !IsReadable(ctx->bitmap, sizeof(BitmapRecord))) return PNT_ERR_INVALID_PARAMETER;
     int result = ctx->fill->Fill(t, {-1, -1}, COLOR_AREA_COLOR, color);
+    if (result == PNT_ERR_BAD_BITMAP) return result;
     return result == PNT_SUCCESS ? PNT_SUCCESS : PNT_ERR_PAINT_FAILED;
 }

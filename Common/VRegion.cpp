@@ -21,11 +21,16 @@ static_assert(kGdiCoordinateLimit == VIEW_COORDINATE_LIMIT, "one coordinate spac
 int VRegion::SetProps(VPaint *context, const RecordIn<PntRegionProps> &record)
 {
     owner = context;
-    const DWORD m = record.r.mask;
     if (record.Applies(region_field::upperTolerance)) props.upperTolerance = upperTolerance = record.r.upperTolerance;
     if (record.Applies(region_field::lowerTolerance)) props.lowerTolerance = lowerTolerance = record.r.lowerTolerance;
     if (record.Applies(region_field::cornerWidth)) props.cornerWidth = cornerWidth = record.r.cornerWidth;
     if (record.Applies(region_field::cornerHeight)) props.cornerHeight = cornerHeight = record.r.cornerHeight;
+    if (record.Applies(region_field::referenceBitmap))
+        props.referenceBitmap = referenceBitmap = record.r.referenceBitmap;
+    if (record.Applies(region_field::grow)) {
+        if (record.Refuses(region_field::grow, record.r.grow)) return PNT_FAILURE;
+        props.grow = grow = record.r.grow;
+    }
     props.size = sizeof(PntRegionProps);
     props.mask = 0;
     return PNT_SUCCESS;

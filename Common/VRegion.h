@@ -14,8 +14,12 @@ struct VRegion {
     DWORD lowerTolerance = 0;
     int cornerWidth = 0;
     int cornerHeight = 0;
+    // The host's bitmap the colour regions search, read at each call (as
+    // the fill's reference); and the grow (negative: shrink) of their result.
+    BitmapRecord *referenceBitmap = nullptr;
+    int grow = 0;
     VPaint *owner = nullptr;
-    PntRegionProps props = {sizeof(PntRegionProps), 0, 0, 0, 0, 0};
+    PntRegionProps props = {sizeof(PntRegionProps), 0, 0, 0, 0, 0, nullptr, 0};
 
     explicit VRegion(VPaint *context) : owner(context) {}
     int SetProps(VPaint *context, const RecordIn<PntRegionProps> &record);

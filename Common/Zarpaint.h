@@ -220,6 +220,8 @@ typedef struct PntShapeProps {
 #define PNT_REGION_MASK_LOWER_TOLERANCE 0x2
 #define PNT_REGION_MASK_CORNER_WIDTH 0x4
 #define PNT_REGION_MASK_CORNER_HEIGHT 0x8
+#define PNT_REGION_MASK_REFERENCE 0x10
+#define PNT_REGION_MASK_GROW 0x20
 #define PNT_SCALE_ANCHOR_LEFT 0x1
 #define PNT_SCALE_ANCHOR_HCENTER 0x2
 #define PNT_SCALE_ANCHOR_RIGHT 0x4
@@ -228,12 +230,26 @@ typedef struct PntShapeProps {
 #define PNT_SCALE_ANCHOR_BOTTOM 0x20
 
 typedef struct PntRegionProps {
-    DWORD size;                    /*   0 |   0  24 */
+    DWORD size;                    /*   0 |   0  24 (V1), 32 | 40 (V2) */
     DWORD mask;                    /*   4 |   4 */
     DWORD upperTolerance;          /*   8 |   8  per channel, COLORREF layout */
     DWORD lowerTolerance;          /*  12 |  12 */
     int cornerWidth;               /*  16 |  16 */
     int cornerHeight;              /*  20 |  20 */
+    /* Version 2 (PNT_REGION_PROPS_SIZE_V2): line-art selections. */
+    BitmapRecord *referenceBitmap; /*  24 |  24  null (default): V_PntRegionSurface, V_PntRegionBorder and
+                                    *            V_PntRegionColor search the target; else they search this host
+                                    *            bitmap (read at each call, never copied: the host keeps it
+                                    *            alive while named), which must have the target bitmap's
+                                    *            displayed size and a readable depth (1, 4, 8 with a colour
+                                    *            table, 24, 32), else those calls return -2 and make no
+                                    *            region; also -2 without a target bitmap. 0x10 */
+    int grow;                      /*  28 |  32  pixels, -64..64 (a set outside fails); 0. The colour
+                                    *            region grown: a pixel joins when its centre lies within
+                                    *            grow of a selected pixel's centre (exact Euclidean); or
+                                    *            shrunk by -grow: a selected pixel stays when no unselected
+                                    *            pixel of the target lies within -grow (the target's edge
+                                    *            does not shrink it). Cut to the target. 0x20 */
 } PntRegionProps;
 
 /* ---- Fill (group 3) ---------------------------------------------------- */
@@ -251,9 +267,13 @@ typedef struct PntRegionProps {
 #define PNT_FILL_MASK_LOWER_TOLERANCE 0x100
 #define PNT_FILL_MASK_TRANSPARENCY 0x200
 #define PNT_FILL_MASK_TEXTURE 0x400
+#define PNT_FILL_MASK_REFERENCE 0x800
+#define PNT_FILL_MASK_LINE_ART 0x1000
+#define PNT_FILL_MASK_GROW 0x2000
+#define PNT_FILL_MASK_FEATHER 0x4000
 
 typedef struct PntFillProps {
-    DWORD size;                    /*   0 |   0  52 | 64 */
+    DWORD size;                    /*   0 |   0  52 | 64 (V1), 68 | 88 (V2) */
     DWORD mask;                    /*   4 |   4 */
     int fillStyle;                 /*   8 |   8 */
     COLORREF fillColor;            /*  12 |  12 */
@@ -266,7 +286,66 @@ typedef struct PntFillProps {
     DWORD lowerTolerance;          /*  40 |  44 */
     DWORD transparency;            /*  44 |  48 */
     BitmapRecord *textureBitmap;   /*  48 |  56 */
+    /* Version 2 (PNT_FILL_PROPS_SIZE_V2): fills for line art. The area is
+     * found first (in referenceBitmap when set), then grown or shrunk, then
+     * its edge softened (lineArt, feather), then painted. Every default
+     * paints exactly what version 1 paints. */
+    BitmapRecord *referenceBitmap; /*  52 |  64  null (default): the area is found in the target; else in
+                                    *            this host bitmap (its line layer, or a flattened view),
+                                    *            read at each fill and never copied (the host keeps it alive
+                                    *            while named), while the fill is written into the target.
+                                    *            It must have the target bitmap's displayed size and a
+                                    *            readable depth (1, 4, 8 with a colour table, 24, 32):
+                                    *            else, and without a target bitmap, the fills return -2
+                                    *            and paint nothing. 0x800 */
+    DWORD lineArt;                 /*  56 |  72  PNT_FILL_SOFT_EDGE | PNT_FILL_GROW_UNDER_LINES; 0 (other
+                                    *            bits: the set fails). 0x1000 */
+    int grow;                      /*  60 |  76  pixels, -64..64 (a set outside fails); 0. Grown: a pixel
+                                    *            joins when its centre lies within grow of the area's
+                                    *            (exact Euclidean), but growth stops at line pixels (see
+                                    *            PNT_FILL_GROW_UNDER_LINES). Shrunk by -grow: an area pixel
+                                    *            stays when no pixel outside the area lies within -grow
+                                    *            (the searched area's edge does not shrink it). 0x2000 */
+    int feather;                   /*  64 |  80  pixels, 0..64 (a set outside fails); 0. The fill's strength
+                                    *            ramps across the area's edge: a pixel at signed distance s
+                                    *            from it (inside positive) takes the fill at
+                                    *            1/2 (1 + erf(3 s / (feather sqrt 2))): 50 % on the edge, 7 %
+                                    *            and 93 % at feather/2 outside and inside, nothing beyond
+                                    *            feather + 1 outside. s is the pixel centre's distance to
+                                    *            the nearest pixel centre across the edge, less 1/2. 0x4000 */
 } PntFillProps;
+
+/* PntFillProps.lineArt bits.
+ * PNT_FILL_SOFT_EDGE: the pixels just outside the area that mix a line
+ * colour L with the paper colour W (the searched picture's colour under the
+ * seed; for V_PntFillColorReplace the colour replaced) take the fill in
+ * proportion to their paper share, so an antialiased line keeps its ramp
+ * and no paper fringe is left along it. A rim pixel is one within 2 pixels
+ * (Euclidean, centre to centre) of the area that the search did not take
+ * and whose colour is not within the tolerances of W (a paper-coloured pixel
+ * of another area is never touched). Its L is, of the pixels within 2 of it
+ * that are not in the area (itself included), the one farthest from W
+ * (squared RGB distance); its paper share a is the least-squares solution of
+ * p = (1 - a) L + a W over the three channels, held to 0..1. It becomes
+ * (1 - a) L + a F, F the fill's colour there (the gradient's or bitmap's
+ * pixel for those styles), then blended with the fill's transparency like
+ * every filled pixel. With a referenceBitmap, p, L and W are read there and
+ * the target pixel T becomes (1 - a) T + a F. Measured on closed-form line
+ * art: within 1/255 per channel of (1 - c) L + c F (c the exact paper
+ * coverage) for lines 2.5 pixels and wider; a thinner line has no pixel of
+ * pure L, so L is too light and its pixels take too little fill (up to
+ * 0.35 of |F - W| for a 1-pixel line).
+ * PNT_FILL_GROW_UNDER_LINES: grow takes every pixel within reach. Without
+ * it a grown pixel joins only when it is reached from the area through
+ * joined pixels that are no line pixels: pixels within the tolerances of W,
+ * or with a paper share (as above) of at least 1/2.
+ * The soft edge and the feather are painted into 24-bit target bitmaps (the
+ * rows a fill writes directly); into other targets the area is filled
+ * without them. grow, shrink and referenceBitmap work with every target. */
+#define PNT_FILL_SOFT_EDGE 0x1
+#define PNT_FILL_GROW_UNDER_LINES 0x2
+#define PNT_FILL_GROW_MAX 64
+#define PNT_FILL_FEATHER_MAX 64
 
 /* ---- Text (group 4) ---------------------------------------------------- */
 #define PNT_TEXT_OUTLINE_NONE 0
@@ -343,17 +422,21 @@ typedef struct PntTextProps {
 #define PNT_REGION_PROPS_SIZE_V1 24
 #define PNT_FILL_PROPS_SIZE_V1 64
 #define PNT_TEXT_PROPS_SIZE_V1 88
+#define PNT_REGION_PROPS_SIZE_V2 40
+#define PNT_FILL_PROPS_SIZE_V2 88
 #else
 #define PNT_BRUSH_PROPS_SIZE_V1 60
 #define PNT_SHAPE_PROPS_SIZE_V1 76
 #define PNT_REGION_PROPS_SIZE_V1 24
 #define PNT_FILL_PROPS_SIZE_V1 52
 #define PNT_TEXT_PROPS_SIZE_V1 64
+#define PNT_REGION_PROPS_SIZE_V2 32
+#define PNT_FILL_PROPS_SIZE_V2 68
 #endif
 #define PNT_BRUSH_PROPS_SIZE PNT_BRUSH_PROPS_SIZE_V1
 #define PNT_SHAPE_PROPS_SIZE PNT_SHAPE_PROPS_SIZE_V1
-#define PNT_REGION_PROPS_SIZE PNT_REGION_PROPS_SIZE_V1
-#define PNT_FILL_PROPS_SIZE PNT_FILL_PROPS_SIZE_V1
+#define PNT_REGION_PROPS_SIZE PNT_REGION_PROPS_SIZE_V2
+#define PNT_FILL_PROPS_SIZE PNT_FILL_PROPS_SIZE_V2
 #define PNT_TEXT_PROPS_SIZE PNT_TEXT_PROPS_SIZE_V1
 #define PNT_TRANSFORM_SIZE 12
 
@@ -381,6 +464,7 @@ PNT_CHECK_SIZE(PntTextProps, PNT_TEXT_PROPS_SIZE);
 
 /* Capability bits of PntVersion.capabilities. */
 #define PNT_CAP_RECORD_VERSIONS 0x1 /* records grow by size (see above) */
+#define PNT_CAP_LINEART 0x2 /* PntFillProps and PntRegionProps V2: soft edge, grow, feather, reference */
 
 typedef struct PntVersion {
     DWORD size;         /*  0  in: PNT_VERSION_SIZE_V1 (40) */

@@ -14,8 +14,8 @@ constexpr bool kX64 = sizeof(void *) == 8;
 constexpr size_t Arch(size_t x86, size_t x64) { return kX64 ? x64 : x86; }
 static_assert(sizeof(PntBrushProps) == Arch(60, 72), "brush record");
 static_assert(sizeof(PntShapeProps) == Arch(76, 88), "shape record");
-static_assert(sizeof(PntRegionProps) == 24, "region record");
-static_assert(sizeof(PntFillProps) == Arch(52, 64), "fill record");
+static_assert(sizeof(PntRegionProps) == Arch(32, 40), "region record");
+static_assert(sizeof(PntFillProps) == Arch(68, 88), "fill record");
 static_assert(sizeof(PntTextProps) == Arch(64, 88), "text record");
 static_assert(sizeof(PntTransform) == 12, "transform record");
 static_assert(sizeof(BitmapRecord) == Arch(168, 192), "bitmap record");
@@ -131,7 +131,7 @@ static void ExpectZeroFromEveryExport(PaintHandle *bad)
     HRGN rgn = nullptr;
     COLORREF c = 0;
     PntTransform t = {100, 0, 0};
-    PntRegionProps props = {24, 0, 0, 0, 0, 0};
+    PntRegionProps props = {24, 0, 0, 0, 0, 0, nullptr, 0};
     EXPECT_EQ(V_PntApplyText(bad, nullptr, &r), 0);
     EXPECT_EQ(V_PntBrushLineTo(bad, nullptr, 1, 1), 0);
     EXPECT_EQ(V_PntBrushMoveTo(bad, nullptr, 1, 1), 0);
@@ -388,13 +388,15 @@ TEST_F(PaintTest, DefaultRecordsOfAllFiveGroups)
     EXPECT_TRUE(SameRecord(s, es));
 
     PntRegionProps r;
+    r.size = sizeof r;
     ASSERT_EQ(V_PntGetProperty(h, PntGroupRegion, &r), 1);
-    PntRegionProps er = {24, 0, 0, 0, 0, 0};
+    PntRegionProps er = {sizeof(PntRegionProps), 0, 0, 0, 0, 0, nullptr, 0};
     EXPECT_TRUE(SameRecord(r, er));
 
     PntFillProps f;
+    f.size = sizeof f;
     ASSERT_EQ(V_PntGetProperty(h, PntGroupFill, &f), 1);
-    PntFillProps ef = {sizeof(PntFillProps), 0, 0, 0xFFFFFF, nullptr, 3000, 0, 0xFFFFFF, 255, 0, 0, 0, nullptr};
+    PntFillProps ef = {sizeof(PntFillProps), 0, 0, 0xFFFFFF, nullptr, 3000, 0, 0xFFFFFF, 255, 0, 0, 0, nullptr, nullptr, 0, 0, 0};
     EXPECT_TRUE(SameRecord(f, ef));
 
     PntTextProps t;

@@ -30,6 +30,7 @@ template <typename R> R Get(PaintHandle *h, int group)
 {
     R r;
     std::memset(&r, 0xCD, sizeof r);
+    r.size = sizeof r; // a host built with this header
     EXPECT_EQ(V_PntGetProperty(h, group, &r), 1);
     return r;
 }
@@ -61,8 +62,8 @@ HPALETTE MakePalette(std::initializer_list<COLORREF> colors)
 
 const PntShapeProps kShapeDefaults = {sizeof(PntShapeProps), 0, 1, 0xFFFFFF, nullptr, 0, 1, 0, 0, nullptr,
                                       3000, 0, 0xFFFFFF, 255, 0x100, 0, 0, 0, nullptr};
-const PntRegionProps kRegionDefaults = {24, 0, 0, 0, 0, 0};
-const PntFillProps kFillDefaults = {sizeof(PntFillProps), 0, 0, 0xFFFFFF, nullptr, 3000, 0, 0xFFFFFF, 255, 0, 0, 0, nullptr};
+const PntRegionProps kRegionDefaults = {sizeof(PntRegionProps), 0, 0, 0, 0, 0, nullptr, 0};
+const PntFillProps kFillDefaults = {sizeof(PntFillProps), 0, 0, 0xFFFFFF, nullptr, 3000, 0, 0xFFFFFF, 255, 0, 0, 0, nullptr, nullptr, 0, 0, 0};
 const PntTextProps kTextDefaults = {sizeof(PntTextProps), 0, nullptr, nullptr, 1, 1, 0, 1, 0xFFFFFF, nullptr, 0x12, 0, nullptr,
                                     0, 100, 100};
 
@@ -139,8 +140,8 @@ TEST_F(PropertyTest, FullRecordsRoundTripAsGiven)
     // Out-of-range styles and a negative width are kept raw.
     PntShapeProps shape = {99, 0, 7, 0x123456, &a, 12, -5, 3, 0x654321, pattern,
                            4242, 0x010203, 0x0A0B0C, 17, 0x2200, -9, 11, 200, &b};
-    PntRegionProps region = {1, 0, 0x030201, 0x0F0E0D, -6, 8};
-    PntFillProps fill = {3, 0, 9, 0x112233, &b, -4, 0x445566, 0x778899, -1, 0x050505, 0x060606, 128, &a};
+    PntRegionProps region = {1, 0, 0x030201, 0x0F0E0D, -6, 8, nullptr, 0};
+    PntFillProps fill = {3, 0, 9, 0x112233, &b, -4, 0x445566, 0x778899, -1, 0x050505, 0x060606, 128, &a, nullptr, 0, 0, 0};
     PntTextProps text = {0, 0, hostText, font, 5, -3, 0x102030, 6, 0x405060, &a, 0x7, 255, &b, 45, 150, 50};
     EXPECT_EQ(V_PntSetProperty(h, PntGroupShape, &shape), 1);
     EXPECT_EQ(V_PntSetProperty(h, PntGroupRegion, &region), 1);
@@ -293,13 +294,13 @@ TEST_F(PropertyTest, NullBitmapAndPatternReleaseTheCopies)
 
 TEST_F(PropertyTest, MaskSelectsOnlyItsFields)
 {
-    PntRegionProps region = {24, PNT_REGION_MASK_CORNER_WIDTH, 0xFF, 0xFF, 9, 9};
+    PntRegionProps region = {24, PNT_REGION_MASK_CORNER_WIDTH, 0xFF, 0xFF, 9, 9, nullptr, 0};
     EXPECT_EQ(V_PntSetProperty(h, PntGroupRegion, &region), 1);
     PntRegionProps expected = kRegionDefaults;
     expected.cornerWidth = 9;
     EXPECT_TRUE(SameRecord(Get<PntRegionProps>(h, PntGroupRegion), expected));
 
-    PntFillProps fill = {sizeof(PntFillProps), PNT_FILL_MASK_GRADIENT_END, 1, 2, nullptr, 4, 5, 0x00ABCDEF, 7, 8, 9, 10, nullptr};
+    PntFillProps fill = {sizeof(PntFillProps), PNT_FILL_MASK_GRADIENT_END, 1, 2, nullptr, 4, 5, 0x00ABCDEF, 7, 8, 9, 10, nullptr, nullptr, 0, 0, 0};
     EXPECT_EQ(V_PntSetProperty(h, PntGroupFill, &fill), 1);
     PntFillProps expectedFill = kFillDefaults;
     expectedFill.gradientEndColor = 0x00ABCDEF;

@@ -72,8 +72,11 @@ template <typename R> void CheckFirstVersionWhateverTheSize(PaintHandle *h, int 
 {
     const R changed = Changed<R>(h, group);
     ASSERT_EQ(V_PntSetProperty(h, group, &changed), 1);
-    const R expected = Read<R>(h, group);
     const DWORD v1 = SizeOfVersion<R>(1);
+    // What a first-version host reads back: the first version's fields.
+    R expected = {};
+    expected.size = v1;
+    ASSERT_EQ(V_PntGetProperty(h, group, &expected), 1);
     for (DWORD size : {DWORD(0), v1, v1 + 4, v1 - 4, DWORD(0xCDCDCDCD), DWORD(0xFFFFFFFF)}) {
         PageEnd page;
         R *record = static_cast<R *>(page.Last(v1));
