@@ -85,6 +85,21 @@ uint32_t RimWord(const ColorArea &a, int y, int i)
     return w;
 }
 
+// Whether paper that the area does not hold (across a thin line) lies
+// nearer to (x, y) than the area does: the pixel's paper is then more
+// likely that side's, and it is left to a fill there.
+bool NearerOtherPaper(const ColorArea &a, const SearchedPicture &picture, int x, int y)
+{
+    int area = 5, other = 5;
+    for (const auto &o : kDisc2) {
+        const int qx = x + o[0], qy = y + o[1], d = o[0] * o[0] + o[1] * o[1];
+        if (qx < 0 || qy < 0 || qx >= a.width || qy >= a.height) continue;
+        if (InArea(a, qx, qy)) area = d < area ? d : area;
+        else if (d < other && picture.Eligible(picture.At(qx, qy))) other = d;
+    }
+    return other < area;
+}
+
 } // namespace
 
 // ---- Reference picture ---------------------------------------------------
@@ -262,7 +277,7 @@ bool SoftRim::Find(const ColorArea &a, const SearchedPicture &picture)
         for (int i = g.x0 >> 5; i < i1; ++i)
             for (uint32_t w = RimWord(a, y, i); w; w &= w - 1) {
                 const int x = (i << 5) + __builtin_ctz(w);
-                if (picture.Eligible(picture.At(x, y))) continue; // paper of another area
+                if (picture.Eligible(picture.At(x, y)) || NearerOtherPaper(a, picture, x, y)) continue;
                 RimPixel &p = pixels_[count_];
                 p.x = x;
                 p.y = y;

@@ -312,12 +312,20 @@ public:
         const BYTE *p = rows_ + ptrdiff_t(y) * stride_ + x * 3;
         return map_->Map(RGB(p[2], p[1], p[0]));
     }
+    // At full level this is Span's blend; below it, the level and opacity
+    // are kept exact: n = d + (s - d) * level * opacity / 255^2, rounded.
     void Put(int x, int y, COLORREF s, int level)
     {
         BYTE *p = rows_ + ptrdiff_t(y) * stride_ + x * 3;
-        const int a = level == 255 ? a_ : (level * a_ + 127) / 255;
+        const COLORREF d = map_->Map(RGB(p[2], p[1], p[0]));
         COLORREF n;
-        if (!BlendColor(map_->Map(RGB(p[2], p[1], p[0])), s, a, &n)) return;
+        if (level == 255) {
+            if (!BlendColor(d, s, a_, &n)) return;
+        } else {
+            const int a = level * a_, kFull = 255 * 255;
+            auto mix = [&](int dc, int sc) { return (dc * (kFull - a) + sc * a + kFull / 2) / kFull; };
+            n = RGB(mix(GetRValue(d), GetRValue(s)), mix(GetGValue(d), GetGValue(s)), mix(GetBValue(d), GetBValue(s)));
+        }
         n = map_->Map(n);
         p[0] = GetBValue(n);
         p[1] = GetGValue(n);

@@ -312,7 +312,9 @@ typedef struct PntFillProps {
                                     *            1/2 (1 + erf(3 s / (feather sqrt 2))): 50 % on the edge, 7 %
                                     *            and 93 % at feather/2 outside and inside, nothing beyond
                                     *            feather + 1 outside. s is the pixel centre's distance to
-                                    *            the nearest pixel centre across the edge, less 1/2. 0x4000 */
+                                    *            the nearest pixel centre across the edge, less 1/2. The
+                                    *            fill is blended at its opacity times that share, rounded
+                                    *            once. 0x4000 */
 } PntFillProps;
 
 /* PntFillProps.lineArt bits.
@@ -326,15 +328,18 @@ typedef struct PntFillProps {
  * of another area is never touched). Its L is, of the pixels within 2 of it
  * that are not in the area (itself included), the one farthest from W
  * (squared RGB distance); its paper share a is the least-squares solution of
- * p = (1 - a) L + a W over the three channels, held to 0..1. It becomes
+ * p = (1 - a) L + a W over the three channels, held to 0..1. A rim pixel
+ * nearer to paper of another area than to this one (across a thin line) is
+ * left to a fill there. It becomes
  * (1 - a) L + a F, F the fill's colour there (the gradient's or bitmap's
  * pixel for those styles), then blended with the fill's transparency like
  * every filled pixel. With a referenceBitmap, p, L and W are read there and
  * the target pixel T becomes (1 - a) T + a F. Measured on closed-form line
- * art: within 1/255 per channel of (1 - c) L + c F (c the exact paper
- * coverage) for lines 2.5 pixels and wider; a thinner line has no pixel of
- * pure L, so L is too light and its pixels take too little fill (up to
- * 0.35 of |F - W| for a 1-pixel line).
+ * art (black lines on white, discs, rings and lines at six angles): within
+ * 1/255 per channel of (1 - c) L + c F (c the exact paper coverage on the
+ * filled side) for lines 2 pixels and wider. A thinner line has no pixel of
+ * pure L and pixels that hold paper of both sides: up to 18 levels off at
+ * 1.5 pixels, 92 at 1 pixel.
  * PNT_FILL_GROW_UNDER_LINES: grow takes every pixel within reach. Without
  * it a grown pixel joins only when it is reached from the area through
  * joined pixels that are no line pixels: pixels within the tolerances of W,
