@@ -36,45 +36,66 @@ struct BitRows {
     bool Get(int x, int y) const { return (bits[size_t(y) * rowWords + (x >> 5)] >> (x & 31)) & 1; }
 };
 
-// Bytes of scratch memory the transforms need for a grid of this size.
-size_t ScratchBytes(int width, int height);
+// One transform: the squared distance from every cell to the nearest cell
+// whose bit equals `to`, up to limit (0 <= limit <= kMaxLimit); a cell with
+// none within limit reads limit^2 + 1. Cells beyond the grid count as
+// neither.
+//
+// It runs by chunks of rows, each on its own: a chunk's column distances
+// need only the mask rows within limit + 1 above and below it (a marked cell
+// farther away is beyond the limit anyway), so the work memory is a few
+// hundred rows whatever the grid's height, and chunks (or bands of them) may
+// run at once.
+constexpr int kChunkRows = 128;
+struct Transform {
+    BitRows mask;
+    bool to;
+    int limit;
 
-// For every row y, in increasing y, calls row(y, d) with d[x] the squared
-// distance from cell (x, y) to the nearest cell whose bit equals `to`, or
-// limit^2 + 1 when there is none within limit (0 <= limit <= kMaxLimit).
-// Cells beyond the grid count as neither. scratch: ScratchBytes(width,
-// height) bytes.
-template <typename F> void SquaredDistances(const BitRows &mask, bool to, int limit, void *scratch, F row);
+    // Bytes of a chunk's column buffer.
+    size_t ChunkBytes() const { return size_t(mask.width) * (kChunkRows + 2 * (limit + 1)); }
+    // The column distances of rows [y0, y1) (at most kChunkRows), computed
+    // into buffer (ChunkBytes()): returns row y0's, a row of width bytes
+    // after another.
+    const uint8_t *Columns(int y0, int y1, uint8_t *buffer) const;
+    // Row y's distances into d[0..width), from its column distances g.
+    // work: RowInts(width) ints.
+    void Row(int y, const uint8_t *g, int32_t *work, int32_t *d) const;
+    // Calls row(y, g) for y in [y0, y1) in order, g row y's column distances.
+    template <typename F> void Rows(int y0, int y1, uint8_t *buffer, F row) const
+    {
+        for (int c = y0; c < y1; c += kChunkRows) {
+            const int e = c + kChunkRows < y1 ? c + kChunkRows : y1;
+            const uint8_t *g = Columns(c, e, buffer);
+            for (int y = c; y < e; ++y) row(y, g + size_t(y - c) * mask.width);
+        }
+    }
+};
+inline size_t RowInts(int width) { return 2 * size_t(width); }
 
-// The mask grown (r > 0) or shrunk (r < 0) by |r| <= kMaxLimit cells into
-// out (same shape; may not be in): grown, a cell is set when its centre lies
-// within r of a set cell's centre; shrunk, a set cell stays when no clear
-// cell lies within |r| (cells beyond the grid are not clear: the grid's edge
-// does not eat into the mask). r = 0 copies.
+// Rows [y0, y1) of the mask grown (r > 0) or shrunk (r < 0) by |r| into out
+// (same shape; may not be the mask), with t = {mask, r > 0, |r|}: grown, a
+// cell is set when its centre lies within r of a set cell's centre; shrunk,
+// a set cell stays when no clear cell lies within |r| (cells beyond the grid
+// are not clear: the grid's edge does not eat into the mask). buffer:
+// t.ChunkBytes(); work: RowInts(width) + width ints.
+void GrowRows(const Transform &t, int r, uint32_t *out, int y0, int y1, uint8_t *buffer, int32_t *work);
+
+// All of it on one thread (r = 0 copies). scratch: ScratchBytes(width, |r|).
+size_t ScratchBytes(int width, int limit);
 void Grow(const BitRows &in, int r, uint32_t *out, void *scratch);
-
-// ---- implementation ------------------------------------------------------
-
-namespace detail {
-// Column pass: g[y * width + x] = min(distance to the nearest cell of
-// column x whose bit equals to, cap).
-void ColumnDistances(const BitRows &mask, bool to, uint8_t cap, uint8_t *g);
-// Row pass over row y of the column distances g: d[x] = the lower envelope,
-// or far where it exceeds limit^2. sites, bounds: width ints each.
-void RowEnvelope(const BitRows &mask, bool to, int y, const uint8_t *g, int limit, int32_t *sites,
-                 int32_t *bounds, int32_t *d);
-} // namespace detail
-
+// Calls row(y, d) for every row y, in increasing y (d as Transform::Row).
+// scratch: ScratchBytes(width, limit).
 template <typename F> void SquaredDistances(const BitRows &mask, bool to, int limit, void *scratch, F row)
 {
-    const int w = mask.width, h = mask.height;
-    uint8_t *g = static_cast<uint8_t *>(scratch);
-    int32_t *ints = reinterpret_cast<int32_t *>(g + ((size_t(w) * h + 15) & ~size_t(15)));
-    detail::ColumnDistances(mask, to, uint8_t(limit + 1), g);
-    for (int y = 0; y < h; ++y) {
-        detail::RowEnvelope(mask, to, y, g + size_t(y) * w, limit, ints, ints + w, ints + 2 * size_t(w));
-        row(y, static_cast<const int32_t *>(ints + 2 * size_t(w)));
-    }
+    const Transform t = {mask, to, limit};
+    uint8_t *buffer = static_cast<uint8_t *>(scratch);
+    int32_t *work = reinterpret_cast<int32_t *>(buffer + ((t.ChunkBytes() + 15) & ~size_t(15)));
+    int32_t *d = work + RowInts(mask.width);
+    t.Rows(0, mask.height, buffer, [&](int y, const uint8_t *g) {
+        t.Row(y, g, work, d);
+        row(y, static_cast<const int32_t *>(d));
+    });
 }
 
 } // namespace dt

@@ -21,44 +21,56 @@ namespace feather {
 
 constexpr int kMaxFeather = 64;
 
-// Bytes of scratch memory Coverage needs for a grid of this size.
-size_t ScratchBytes(int width, int height);
+// The feather of one mask by f (1 <= f <= kMaxFeather): levels 0..255 of
+// coverage. Like dt::Transform it runs by chunks of rows, each on its own.
+// The grid's edge is no edge of the mask.
+class Ramp {
+public:
+    Ramp(const dt::BitRows &mask, int f);
+    // Bytes of the work memory of one band of rows being run (Rows).
+    size_t WorkBytes() const;
+    // Calls row(y, levels) for y in [y0, y1) in order, levels[0..width).
+    // work: WorkBytes() bytes of its own.
+    template <typename F> void Rows(int y0, int y1, void *work, F row) const;
 
-// Coverage levels 0..255 of every cell of mask feathered by f (1 <= f <=
-// kMaxFeather): for every row y, in increasing y, calls row(y, c) with c[x]
-// the level of cell (x, y). The grid's edge is no edge of the mask.
-template <typename F> void Coverage(const dt::BitRows &mask, int f, void *scratch, F row);
+private:
+    dt::Transform in_, out_; // distances to clear cells, and to set ones
+    uint8_t inside_[(kMaxFeather + 1) * (kMaxFeather + 1) + 2];  // levels by squared distance
+    uint8_t outside_[(kMaxFeather + 1) * (kMaxFeather + 1) + 2];
+};
 
 // The level of a cell at signed distance s (as above), rounded.
 uint8_t Level(double s, int f);
 
-// ---- implementation ------------------------------------------------------
-
-namespace detail {
-// The levels by squared distance 0..limit^2 + 1, inside and outside.
-void Levels(int f, int limit, uint8_t *inside, uint8_t *outside);
-constexpr int Limit(int f) { return f + 1; }
-inline size_t TableBytes(int f) { return 2 * ((size_t(Limit(f)) * Limit(f) + 2 + 15) & ~size_t(15)); }
-} // namespace detail
-
+// All of it on one thread: calls row(y, levels) for every row, in order.
+// scratch: CoverageScratchBytes(width, f).
+size_t CoverageScratchBytes(int width, int f);
 template <typename F> void Coverage(const dt::BitRows &mask, int f, void *scratch, F row)
 {
-    const int w = mask.width, h = mask.height, limit = detail::Limit(f);
-    const size_t table = (size_t(limit) * limit + 2 + 15) & ~size_t(15);
-    uint8_t *inside = static_cast<uint8_t *>(scratch), *outside = inside + table;
-    detail::Levels(f, limit, inside, outside);
-    uint8_t *gIn = outside + table, *gOut = gIn + ((size_t(w) * h + 15) & ~size_t(15));
-    int32_t *ints = reinterpret_cast<int32_t *>(gOut + ((size_t(w) * h + 15) & ~size_t(15)));
-    int32_t *dIn = ints + 2 * size_t(w), *dOut = dIn + w;
+    const Ramp ramp(mask, f);
+    ramp.Rows(0, mask.height, scratch, row);
+}
+
+// ---- implementation ------------------------------------------------------
+
+template <typename F> void Ramp::Rows(int y0, int y1, void *work, F row) const
+{
+    const int w = in_.mask.width;
+    const size_t chunk = (in_.ChunkBytes() + 15) & ~size_t(15);
+    uint8_t *gIn = static_cast<uint8_t *>(work), *gOut = gIn + chunk;
+    int32_t *ints = reinterpret_cast<int32_t *>(gOut + chunk);
+    int32_t *dIn = ints + dt::RowInts(w), *dOut = dIn + w;
     uint8_t *levels = reinterpret_cast<uint8_t *>(dOut + w);
-    dt::detail::ColumnDistances(mask, false, uint8_t(limit + 1), gIn);
-    dt::detail::ColumnDistances(mask, true, uint8_t(limit + 1), gOut);
-    for (int y = 0; y < h; ++y) {
-        dt::detail::RowEnvelope(mask, false, y, gIn + size_t(y) * w, limit, ints, ints + w, dIn);
-        dt::detail::RowEnvelope(mask, true, y, gOut + size_t(y) * w, limit, ints, ints + w, dOut);
-        // A set cell is 0 from the set cells, a clear one 0 from the clear.
-        for (int x = 0; x < w; ++x) levels[x] = dOut[x] == 0 ? inside[dIn[x]] : outside[dOut[x]];
-        row(y, static_cast<const uint8_t *>(levels));
+    for (int c = y0; c < y1; c += dt::kChunkRows) {
+        const int e = c + dt::kChunkRows < y1 ? c + dt::kChunkRows : y1;
+        const uint8_t *in = in_.Columns(c, e, gIn), *out = out_.Columns(c, e, gOut);
+        for (int y = c; y < e; ++y) {
+            in_.Row(y, in + size_t(y - c) * w, ints, dIn);
+            out_.Row(y, out + size_t(y - c) * w, ints, dOut);
+            // A set cell is 0 from the set cells, a clear one 0 from the clear.
+            for (int x = 0; x < w; ++x) levels[x] = dOut[x] == 0 ? inside_[dIn[x]] : outside_[dOut[x]];
+            row(y, static_cast<const uint8_t *>(levels));
+        }
     }
 }
 

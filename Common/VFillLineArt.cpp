@@ -1,26 +1,16 @@
 // The fill's line-art steps (see the header). Order: grow or shrink the
-// found area (both writers), then, for the row writer only, the soft rim
-// and the feathered coverage of the final area.
+// found area (both writers), then, for the row writer only, the soft rim of
+// the final area and its feather. The feather's levels are worked out row
+// by row as the write goes (from memory taken here), so no picture-sized
+// coverage is ever held.
 #include "VFillLineArt.h"
 
-#include <math.h>
+#include <new>
 #include <string.h>
 
+#include "ParallelBands.h"
 #include "Probe.h"
 #include "RegionRects.h"
-
-FillArt::Block::~Block()
-{
-    if (p_) CoreFreeMemory(p_, ZAR_HERE);
-}
-
-bool FillArt::Block::Alloc(size_t words)
-{
-    if (!words || words > 0x1FFFFFFF) return false;
-    p_ = static_cast<uint32_t *>(CoreAllocMemory(DWORD(words), 4, ZAR_HERE));
-    if (p_) memset(p_, 0, words * 4);
-    return p_ != nullptr;
-}
 
 namespace {
 
@@ -42,9 +32,36 @@ RECT Widened(const ColorArea &a, int margin)
     return r;
 }
 
-int Mix(int base, int fill, float a) { return int(floorf(base + a * float(fill - base) + 0.5f)); }
+// base + a (fill - base), rounded; a in 0..1. (Integer rounding: a float
+// floor is a library call on x86.)
+int Mix(int base, int fill, float a)
+{
+    const int a16 = int(a * 65536.0f + 0.5f);
+    return base + (((fill - base) * a16 + 32768) >> 16);
+}
 
 } // namespace
+
+FillArt::~FillArt()
+{
+    if (ramp_) {
+        ramp_->~Ramp();
+        CoreFreeMemory(ramp_, ZAR_HERE);
+    }
+    for (void *p : held_)
+        if (p) CoreFreeMemory(p, ZAR_HERE);
+}
+
+void *FillArt::Hold(size_t bytes)
+{
+    for (void *&p : held_) {
+        if (p) continue;
+        if (!bytes || bytes >= 0x7FFFFFFF) return nullptr;
+        p = CoreAllocMemory(DWORD(bytes), 1, ZAR_HERE);
+        return p;
+    }
+    return nullptr;
+}
 
 COLORREF FillArt::Soft(const RimPixel &p, COLORREF fill, COLORREF target) const
 {
@@ -55,16 +72,22 @@ COLORREF FillArt::Soft(const RimPixel &p, COLORREF fill, COLORREF target) const
                Mix(GetBValue(base), GetBValue(fill), p.share));
 }
 
-bool FillArt::Prepare(const VFill &f, const ColorSearch &search, ColorArea *found, bool rows, HRGN clip, RECT *box)
+bool FillArt::Prepare(const VFill &f, const ColorSearch &search, ColorArea *found, bool rows, HRGN clip, RECT *box,
+                      Crew *crew)
 {
-    left_ = found->left;
-    top_ = found->top;
+    area_ = found;
     referenced_ = search.source != nullptr;
     const BitmapRecord *picture = SearchedBitmap(search);
     const bool softWanted = rows && (f.lineArt & PNT_FILL_SOFT_EDGE);
     const bool stops = f.grow > 0 && !(f.lineArt & PNT_FILL_GROW_UNDER_LINES);
     const bool readable = (softWanted || stops) && picture && picture_.Open(picture, *found, search);
-    if (f.grow && !GrowArea(found, f.grow, stops && readable ? &picture_ : nullptr)) return false;
+    if (stops && readable) {
+        // Growth that stops at line pixels reaches no farther than the rim.
+        SoftRim grown;
+        if (!grown.Find(*found, picture_, crew) || !GrowIntoRim(found, f.grow, grown)) return false;
+    } else if (f.grow && !GrowArea(found, f.grow, crew)) {
+        return false;
+    }
     *box = found->box;
     if (found->Empty()) return true;
     soft_ = softWanted && readable;
@@ -74,30 +97,33 @@ bool FillArt::Prepare(const VFill &f, const ColorSearch &search, ColorArea *foun
     int margin = soft_ ? 2 : 0;
     if (feathered_ && f.feather + 1 > margin) margin = f.feather + 1;
     box_ = *box = Widened(*found, margin);
-    if (soft_ && !rim_.Find(*found, picture_)) return false;
+    if (soft_ && !rim_.Find(*found, picture_, crew)) return false;
     if (feathered_) {
-        if (!coverage_.Feather(*found, f.feather, box_)) return false;
-        // The solid pixels: the area's, where the coverage is full.
-        solid_.left = found->left, solid_.top = found->top;
-        solid_.width = found->width, solid_.height = found->height, solid_.rowWords = found->rowWords;
-        const size_t n = size_t(found->rowWords) * found->height;
-        solid_.bits = static_cast<uint32_t *>(CoreAllocMemory(DWORD(n), 4, ZAR_HERE));
-        if (!solid_.bits) return false;
-        memcpy(solid_.bits, found->bits, n * 4);
-        for (int y = found->box.top; y < found->box.bottom; ++y) {
-            uint32_t *row = solid_.bits + size_t(y - top_) * solid_.rowWords;
-            const uint8_t *c = coverage_.Row(y);
-            for (int x = found->box.left; x < found->box.right; ++x)
-                if (c[x - box_.left] != 255) row[(x - left_) >> 5] &= ~(1u << ((x - left_) & 31));
-        }
-        UpdateAreaBox(&solid_);
+        // The grid part whose cells decide the box's levels: within f + 2.
+        const int m = f.feather + 2;
+        const int l = box_.left - found->left - m, t = box_.top - found->top - m;
+        const int r = box_.right - found->left + m, b = box_.bottom - found->top + m;
+        gridX_ = (l > 0 ? l : 0) & ~31;
+        gridY_ = t > 0 ? t : 0;
+        const int x1 = r < found->width ? r : found->width, y1 = b < found->height ? b : found->height;
+        featherGrid_ = {found->bits + size_t(gridY_) * found->rowWords + (gridX_ >> 5), x1 - gridX_, y1 - gridY_,
+                        found->rowWords};
+        void *rampMem = CoreAllocMemory(1, sizeof(feather::Ramp), ZAR_HERE);
+        if (!rampMem) return false;
+        ramp_ = new (rampMem) feather::Ramp(featherGrid_, f.feather);
+        featherWorkBytes_ = (ramp_->WorkBytes() + 15) & ~size_t(15);
+        const int parts = crew ? crew->Parts() : 1;
+        featherWork_ = static_cast<uint8_t *>(Hold(featherWorkBytes_ * parts));
+        if (!featherWork_) return false;
     }
     if (clip) {
         // The clip region as bits over the box: the pixels written one by
         // one test it there.
         RegionRectList rects;
         clipWords_ = (box_.right - box_.left + 31) >> 5;
-        if (!rects.Read(clip) || !clipBits_.Alloc(size_t(clipWords_) * (box_.bottom - box_.top))) return false;
+        const size_t words = size_t(clipWords_) * (box_.bottom - box_.top);
+        if (!rects.Read(clip) || !(clip_ = static_cast<uint32_t *>(Hold(words * 4)))) return false;
+        memset(clip_, 0, words * 4);
         clipped_ = true;
         for (DWORD i = 0; i < rects.Count(); ++i) {
             RECT r = rects.Rects()[i];
@@ -105,7 +131,7 @@ bool FillArt::Prepare(const VFill &f, const ColorSearch &search, ColorArea *foun
             for (int y = r.top; y < r.bottom; ++y)
                 for (int x = r.left; x < r.right; ++x) {
                     const int bx = x - box_.left;
-                    clipBits_.Get()[(y - box_.top) * clipWords_ + (bx >> 5)] |= 1u << (bx & 31);
+                    clip_[(y - box_.top) * clipWords_ + (bx >> 5)] |= 1u << (bx & 31);
                 }
         }
     }

@@ -298,6 +298,7 @@ public:
         }
     }
 
+    bool SharedReads() const { return !map_->Active(); }
     // One pixel at a time, for the line-art steps (FillArt::Write): the
     // fill's colour and the target's at (x, y), as Span reads them, and
     // colour s blended over the target at the opacity times level / 255.
@@ -317,6 +318,14 @@ public:
     void Put(int x, int y, COLORREF s, int level)
     {
         BYTE *p = rows_ + ptrdiff_t(y) * stride_ + x * 3;
+        if (level != 255 && !map_->Active()) {
+            // The same rounding by bytes: (d (K - a) + s a + K / 2) / K.
+            const unsigned a = unsigned(level * a_), kFull = 255 * 255, keep = kFull - a;
+            p[0] = BYTE((p[0] * keep + GetBValue(s) * a + kFull / 2) / kFull);
+            p[1] = BYTE((p[1] * keep + GetGValue(s) * a + kFull / 2) / kFull);
+            p[2] = BYTE((p[2] * keep + GetRValue(s) * a + kFull / 2) / kFull);
+            return;
+        }
         const COLORREF d = map_->Map(RGB(p[2], p[1], p[0]));
         COLORREF n;
         if (level == 255) {
@@ -413,7 +422,7 @@ struct FillPlan {
 };
 
 // The result written straight into the target's rows.
-int FillRows(const FillPlan &p, const ColorArea &found, const FillArt &art)
+int FillRows(const FillPlan &p, const ColorArea &found, const FillArt &art, Crew *crew)
 {
     const VFill &f = *p.fill;
     PaletteMap &map = *p.palette;
@@ -457,9 +466,9 @@ int FillRows(const FillPlan &p, const ColorArea &found, const FillArt &art)
     if (!stopped && blends && p.ctx->dc == p.dc && p.ctx->bitmap == target && CoreGetBits(target, &strideNow) == rows &&
         strideNow == stride && CoreDisplayedWidth(target) >= p.box.right && CoreDisplayedHeight(target) >= p.box.bottom) {
         writer.StreamLargeRuns(size_t(p.W) * p.H * 3 >= kStreamFillBytes);
-        WriteSelected(art.Solid(found), p.clip ? &clipRects : nullptr, writer);
+        if (!art.WritesArea()) WriteSelected(found, p.clip ? &clipRects : nullptr, writer);
         writer.Finish();
-        if (art.Paints()) art.Write(writer);
+        if (art.Paints()) art.Write(writer, crew);
     }
     if (!stopped) p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
     Dib::Free(&pattern);
@@ -549,8 +558,10 @@ int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, C
     ColorArea found;
     if (FindColorArea(search, &found) != 1) return PNT_FAILURE;
     const bool rows = WritesTargetRows(ctx, dc, targetKind);
+    // The line-art steps' threads, for a large area only, ended with the fill.
+    Crew crew(FillArt::Wanted(f) ? BandsFor(size_t(found.width) * found.height) : 1);
     FillArt art;
-    if (!art.Prepare(f, search, &found, rows, clip, &p.box) || found.Empty()) return PNT_FAILURE;
+    if (!art.Prepare(f, search, &found, rows, clip, &p.box, &crew) || found.Empty()) return PNT_FAILURE;
     p.W = p.box.right - p.box.left;
     p.H = p.box.bottom - p.box.top;
     if (t.OnDC()) {
@@ -565,7 +576,7 @@ int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, C
         p.u = p.box.left;
         p.t = p.box.top;
     }
-    return rows ? FillRows(p, found, art) : FillSurfaces(p, found);
+    return rows ? FillRows(p, found, art, &crew) : FillSurfaces(p, found);
 }
 
 // The fill of a seeded export: the point mapped (snapped to the zoom grid on

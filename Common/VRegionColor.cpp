@@ -51,7 +51,8 @@ static int BuildRegion(int kind, const RECT *area, const VRegion *tolerances, HD
     ColorArea found;
     int searched = FindColorArea(search, &found);
     if (searched != 1) return searched;
-    if (!GrowArea(&found, tolerances->grow, nullptr)) return PNT_ERR_FAILED;
+    Crew crew(tolerances->grow ? BandsFor(size_t(found.width) * found.height) : 1);
+    if (!GrowArea(&found, tolerances->grow, &crew)) return PNT_ERR_FAILED;
     if (found.Empty()) return 0;
     *result = ColorAreaRegion(found);
     return *result ? 1 : PNT_ERR_FAILED;

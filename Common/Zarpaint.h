@@ -303,7 +303,8 @@ typedef struct PntFillProps {
     int grow;                      /*  60 |  76  pixels, -64..64 (a set outside fails); 0. Grown: a pixel
                                     *            joins when its centre lies within grow of the area's
                                     *            (exact Euclidean), but growth stops at line pixels (see
-                                    *            PNT_FILL_GROW_UNDER_LINES). Shrunk by -grow: an area pixel
+                                    *            PNT_FILL_GROW_UNDER_LINES; without a target bitmap it
+                                    *            goes under them). Shrunk by -grow: an area pixel
                                     *            stays when no pixel outside the area lies within -grow
                                     *            (the searched area's edge does not shrink it). 0x2000 */
     int feather;                   /*  64 |  80  pixels, 0..64 (a set outside fails); 0. The fill's strength
@@ -340,10 +341,12 @@ typedef struct PntFillProps {
  * filled side) for lines 2 pixels and wider. A thinner line has no pixel of
  * pure L and pixels that hold paper of both sides: up to 18 levels off at
  * 1.5 pixels, 92 at 1 pixel.
- * PNT_FILL_GROW_UNDER_LINES: grow takes every pixel within reach. Without
- * it a grown pixel joins only when it is reached from the area through
- * joined pixels that are no line pixels: pixels within the tolerances of W,
- * or with a paper share (as above) of at least 1/2.
+ * PNT_FILL_GROW_UNDER_LINES: grow takes every pixel within reach, line
+ * pixels and paper beyond them alike (for a fill written under the lines of
+ * a reference picture). Without it growth stops at line pixels: a grown
+ * pixel outside the area joins only when it is a rim pixel (as above, in the
+ * searched picture) within grow of the area with a paper share of at least
+ * 1/2, so the fill takes the antialiased fringe and never passes a line.
  * The soft edge and the feather are painted into 24-bit target bitmaps (the
  * rows a fill writes directly); into other targets the area is filled
  * without them. grow, shrink and referenceBitmap work with every target. */

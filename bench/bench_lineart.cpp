@@ -6,7 +6,9 @@
 //                                            PNT_FILL_SOFT_EDGE
 //   fill-lineart-4096-soft/plain: <ratio>    interleaved pairs
 //   fill-grow-4096-r8, -r64: <ms>            the fill grown by 8 and by 64
+//                                            under the lines (exact Euclidean)
 //   fill-grow-4096-r64/r8: <ratio>           interleaved pairs
+//   fill-grow-4096-r8-stopping-at-lines: <ms> the default growth
 //   fill-feather-4096-r64: <ms>              the fill feathered by 64
 //   fill-feather-4096-r64/plain: <ratio>     interleaved against the plain fill
 #include "BenchSupport.h"
@@ -127,10 +129,16 @@ int main()
     bench::Figure("fill-lineart-4096-soft", soft.oursMs, "ms");
     bench::PairRatio("fill-lineart-4096-soft", "plain", soft);
 
-    bench::PairRatios grow = bench::InterleavedTimes(fill(0, 64, 0), fill(0, 8, 0), 7);
+    // Grown by exact Euclidean distance (under the lines: the distance
+    // transform); the default growth, which stops at line pixels, takes the
+    // rim only and costs the same at every radius.
+    bench::PairRatios grow =
+        bench::InterleavedTimes(fill(PNT_FILL_GROW_UNDER_LINES, 64, 0), fill(PNT_FILL_GROW_UNDER_LINES, 8, 0), 7);
     bench::Figure("fill-grow-4096-r8", grow.peerMs, "ms");
     bench::Figure("fill-grow-4096-r64", grow.oursMs, "ms");
     bench::PairRatio("fill-grow-4096-r64", "r8", grow);
+    bench::PairRatios stop = bench::InterleavedTimes(fill(0, 8, 0), plain, 7);
+    bench::Figure("fill-grow-4096-r8-stopping-at-lines", stop.oursMs, "ms");
 
     bench::PairRatios feather = bench::InterleavedTimes(fill(0, 0, 64), plain, 7);
     bench::Figure("fill-feather-4096-r64", feather.oursMs, "ms");

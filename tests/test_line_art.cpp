@@ -65,7 +65,7 @@ TEST(DistanceTransform, GrowAndShrinkMatchTheBruteForceDistanceOfEveryCell)
         const int w = 70 + int(seed) * 17, h = 50 + int(seed) * 9; // widths off and on word edges
         Mask m(w, h);
         Blobs(w, h, seed, 6 + int(seed) * 4, [&](int x, int y) { m.Set(x, y); });
-        std::vector<char> scratch(dt::ScratchBytes(w, h));
+        std::vector<char> scratch(dt::ScratchBytes(w, 64));
         for (int r : kRadii) {
             Mask out(w, h);
             dt::Grow(m.Rows(), r, out.bits.data(), scratch.data());
@@ -85,7 +85,7 @@ TEST(DistanceTransform, SquaredDistancesAreExactUpToTheLimitAndFarBeyond)
     const int w = 61, h = 47, limit = 12;
     Mask m(w, h);
     Blobs(w, h, 9, 5, [&](int x, int y) { m.Set(x, y); });
-    std::vector<char> scratch(dt::ScratchBytes(w, h));
+    std::vector<char> scratch(dt::ScratchBytes(w, limit));
     int differ = 0;
     dt::SquaredDistances(m.Rows(), true, limit, scratch.data(), [&](int y, const int32_t *d) {
         for (int x = 0; x < w; ++x) {
@@ -111,7 +111,7 @@ TEST(Feather, AStraightEdgeRampsAsTheErfProfile)
             for (int y = 0; y < m.h; ++y)
                 for (int x = 0; x < m.w; ++x)
                     if ((axis ? y : x) >= edge) m.Set(x, y);
-            std::vector<char> scratch(feather::ScratchBytes(m.w, m.h));
+            std::vector<char> scratch(feather::CoverageScratchBytes(m.w, f));
             double worst = 0;
             feather::Coverage(m.Rows(), f, scratch.data(), [&](int y, const uint8_t *c) {
                 for (int x = 0; x < m.w; ++x) {
