@@ -37,6 +37,8 @@ const NamedValue kFillStyles[] = {{"color", PNT_FILL_STYLE_COLOR},
                                   {"gradient", PNT_FILL_STYLE_GRADIENT},
                                   {"bitmap", PNT_FILL_STYLE_BITMAP},
                                   {nullptr, 0}};
+const NamedValue kLineArt[] = {
+    {"none", 0}, {"soft", PNT_FILL_SOFT_EDGE}, {"under", PNT_FILL_GROW_UNDER_LINES}, {nullptr, 0}};
 const NamedValue kOutlines[] = {{"none", PNT_TEXT_OUTLINE_NONE}, {"color", PNT_TEXT_OUTLINE_COLOR}, {nullptr, 0}};
 const NamedValue kFaces[] = {
     {"none", PNT_TEXT_FACE_NONE}, {"color", PNT_TEXT_FACE_COLOR}, {"bitmap", PNT_TEXT_FACE_BITMAP}, {nullptr, 0}};
@@ -93,6 +95,8 @@ const FieldDef kRegion[] = {
     FIELD(PntRegionProps, lowerTolerance, Tolerance, PNT_REGION_MASK_LOWER_TOLERANCE),
     FIELD(PntRegionProps, cornerWidth, Int, PNT_REGION_MASK_CORNER_WIDTH),
     FIELD(PntRegionProps, cornerHeight, Int, PNT_REGION_MASK_CORNER_HEIGHT),
+    FIELD(PntRegionProps, referenceBitmap, Bitmap, PNT_REGION_MASK_REFERENCE),
+    FIELD(PntRegionProps, grow, Int, PNT_REGION_MASK_GROW),
     END,
 };
 
@@ -108,6 +112,10 @@ const FieldDef kFill[] = {
     FIELD(PntFillProps, lowerTolerance, Tolerance, PNT_FILL_MASK_LOWER_TOLERANCE),
     FIELD(PntFillProps, transparency, Int, PNT_FILL_MASK_TRANSPARENCY),
     FIELD(PntFillProps, textureBitmap, Bitmap, PNT_FILL_MASK_TEXTURE),
+    FIELD(PntFillProps, referenceBitmap, Bitmap, PNT_FILL_MASK_REFERENCE),
+    FLAGS(PntFillProps, lineArt, PNT_FILL_MASK_LINE_ART, kLineArt),
+    FIELD(PntFillProps, grow, Int, PNT_FILL_MASK_GROW),
+    FIELD(PntFillProps, feather, Int, PNT_FILL_MASK_FEATHER),
     END,
 };
 
