@@ -483,6 +483,47 @@ TEST_F(LineArtTest, FeatheredFillRampsAsTheErfProfileAcrossTheEdge)
     }
 }
 
+// A picture large enough that the steps run in parts on several threads
+// (where the machine has them): every row must still be the profile.
+TEST_F(LineArtTest, LargeFillsRunInPartsPaintEveryRowAsTheProfileSays)
+{
+    const int n = 2048, edge = 1000;
+    ScopedBitmap bmp(n, n, 24, RGB(0, 0, 0));
+    int stride = 0;
+    BYTE *bits = CoreGetBits(&bmp.bmp, &stride);
+    auto draw = [&] {
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                BYTE *p = bits + size_t(y) * stride + 3 * x;
+                p[0] = x >= edge ? 1 : 0, p[1] = p[2] = 0;
+            }
+    };
+    Target(&bmp);
+    POINT seed = {5, 5};
+    for (int pass = 0; pass < 2; ++pass) {
+        draw();
+        PntFillProps p = Props();
+        p.size = sizeof p;
+        p.fillColor = RGB(255, 255, 255);
+        p.feather = pass == 0 ? 20 : 0;
+        p.grow = pass == 1 ? 7 : 0;
+        p.lineArt = PNT_FILL_GROW_UNDER_LINES;
+        Set(p);
+        ASSERT_EQ(V_PntFillSurface(h, nullptr, &seed), PNT_SUCCESS);
+        int wrongRows = 0;
+        for (int y = 0; y < n; ++y) {
+            bool wrong = false;
+            for (int x = 0; x < n && !wrong; ++x) {
+                const int red = bits[size_t(y) * stride + 3 * x + 2];
+                const double want = pass == 0 ? 255.0 * Erf01(edge - (x + 0.5), 20) : x < edge + 7 ? 255 : 0;
+                wrong = fabs(red - want) > 1.0;
+            }
+            wrongRows += wrong;
+        }
+        EXPECT_EQ(wrongRows, 0) << (pass == 0 ? "feather" : "grow");
+    }
+}
+
 // ---- Reference picture -----------------------------------------------------
 
 TEST_F(LineArtTest, AreaFoundInTheReferenceIsFilledInTheTarget)
@@ -558,6 +599,40 @@ TEST_F(LineArtTest, ReferenceThatDoesNotFitTheTargetIsRefusedWithNothingPainted)
 
 // ---- Records ---------------------------------------------------------------
 
+// Version 2 with its new fields at their defaults paints what version 1
+// paints, pixel for pixel and notice for notice.
+TEST_F(LineArtTest, SecondVersionAtItsDefaultsPaintsAsTheFirst)
+{
+    BlobPicture pic(120, 90, 11);
+    std::vector<COLORREF> first, second;
+    std::vector<Notice> firstNotes;
+    for (DWORD size : {DWORD(PNT_FILL_PROPS_SIZE_V1), DWORD(PNT_FILL_PROPS_SIZE_V2)}) {
+        ScopedBitmap bmp(pic.w, pic.h, 24, kPaper);
+        pic.Draw(&bmp.bmp);
+        Target(&bmp);
+        PntFillProps p = Props();
+        p.size = size;
+        p.fillColor = kFill;
+        p.upperTolerance = p.lowerTolerance = RGB(30, 30, 30);
+        p.transparency = 70;
+        Set(p);
+        notes.clear();
+        POINT seed = {pic.w / 2, pic.h / 2};
+        V_PntFillSurface(h, nullptr, &seed);
+        ASSERT_EQ(V_PntFillColorReplace(h, nullptr, RGB(20, 20, 20)), PNT_SUCCESS);
+        std::vector<COLORREF> &out = size == PNT_FILL_PROPS_SIZE_V1 ? first : second;
+        for (int y = 0; y < pic.h; ++y)
+            for (int x = 0; x < pic.w; ++x) out.push_back(CoreGetPixelColor(&bmp.bmp, y, x));
+        if (size == PNT_FILL_PROPS_SIZE_V1) firstNotes = notes;
+        else {
+            ASSERT_EQ(notes.size(), firstNotes.size());
+            for (size_t i = 0; i < notes.size(); ++i) EXPECT_EQ(notes[i].rect, firstNotes[i].rect);
+        }
+        ASSERT_EQ(V_PntSetMetrics(h, 0, nullptr, nullptr), PNT_SUCCESS);
+    }
+    EXPECT_EQ(first, second);
+}
+
 TEST_F(LineArtTest, SettingsOutOfRangeFailTheSetAtTheirField)
 {
     const struct {
@@ -582,6 +657,47 @@ TEST_F(LineArtTest, SettingsOutOfRangeFailTheSetAtTheirField)
     EXPECT_TRUE(v.capabilities & PNT_CAP_LINEART);
     EXPECT_EQ(v.recordSize[PntGroupFill], DWORD(PNT_FILL_PROPS_SIZE_V2));
     EXPECT_EQ(v.recordSize[PntGroupRegion], DWORD(PNT_REGION_PROPS_SIZE_V2));
+}
+
+} // namespace
+
+// ---- Parts at once give the one thread's result ------------------------------
+
+namespace {
+
+TEST(DistanceTransform, RowsRunInAnyBandsGiveTheSameBits)
+{
+    const int w = 300, h = 700; // several chunks
+    Mask m(w, h);
+    Blobs(w, h, 21, 60, [&](int x, int y) { m.Set(x, y); });
+    for (int r : {5, -9, 64}) {
+        const dt::Transform t = {m.Rows(), r > 0, r > 0 ? r : -r};
+        std::vector<uint8_t> buffer(t.ChunkBytes());
+        std::vector<int32_t> work(dt::RowInts(w) + w);
+        Mask whole(w, h), bands(w, h);
+        dt::GrowRows(t, r, whole.bits.data(), 0, h, buffer.data(), work.data());
+        for (int y0 = 0; y0 < h;) { // bands of odd heights, across chunk edges
+            const int y1 = std::min(h, y0 + 97);
+            dt::GrowRows(t, r, bands.bits.data(), y0, y1, buffer.data(), work.data());
+            y0 = y1;
+        }
+        EXPECT_EQ(whole.bits, bands.bits) << "r " << r;
+    }
+}
+
+TEST(Feather, RowsRunInAnyBandsGiveTheSameLevels)
+{
+    const int w = 200, h = 500, f = 40;
+    Mask m(w, h);
+    Blobs(w, h, 22, 40, [&](int x, int y) { m.Set(x, y); });
+    const feather::Ramp ramp(m.Rows(), f);
+    std::vector<uint8_t> work(ramp.WorkBytes()), whole(size_t(w) * h), bands(size_t(w) * h);
+    auto into = [&](std::vector<uint8_t> &out) {
+        return [&out, w](int y, const uint8_t *c) { std::copy(c, c + w, out.begin() + size_t(y) * w); };
+    };
+    ramp.Rows(0, h, work.data(), into(whole));
+    for (int y0 = 0; y0 < h; y0 += 61) ramp.Rows(y0, std::min(h, y0 + 61), work.data(), into(bands));
+    EXPECT_EQ(whole, bands);
 }
 
 } // namespace
