@@ -287,7 +287,7 @@ bool SoftRim::Find(const ColorArea &a, const SearchedPicture &picture, Crew *cre
     uint32_t *bits = static_cast<uint32_t *>(bitsMem.Get());
     size_t *starts = static_cast<size_t *>(startsMem.Get());
     if (!bits || !starts) return false;
-    const int parts = picture.SharedReads() ? BandsFor(size_t(h) * (g.x1 - g.x0) / 4) : 1;
+    const int parts = picture.SharedReads() ? BandsFor(size_t(h) * (g.x1 - g.x0)) : 1;
     ForBands(crew, h, parts, 1, [&](int, int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             uint32_t *row = bits + size_t(y) * rowWords;

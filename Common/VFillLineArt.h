@@ -73,7 +73,7 @@ template <typename W> void FillArt::Write(W &writer, Crew *crew) const
 {
     // Parts of rows at once, when the writer's reads fill no cache.
     const int rows = box_.bottom - box_.top;
-    const size_t work = feathered_ ? size_t(rows) * (box_.right - box_.left) * 4 : rim_.Count() * 16;
+    const size_t work = feathered_ ? size_t(rows) * (box_.right - box_.left) * 4 : rim_.Count() * 64;
     ForBands(crew, rows, writer.SharedReads() ? BandsFor(work) : 1, 1,
              [&](int part, int y0, int y1) { WriteRows(writer, box_.top + y0, box_.top + y1, part); });
 }

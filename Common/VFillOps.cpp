@@ -555,11 +555,12 @@ int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, C
         if (!ReferenceFits(ctx, dc, f.referenceBitmap)) return PNT_ERR_BAD_BITMAP;
         search.source = f.referenceBitmap;
     }
+    // The line-art steps' threads, for a large area only, ended with the
+    // fill; started before the search, which hides their start.
+    Crew crew(FillArt::Wanted(f) ? BandsFor(size_t(effective.right - effective.left) * (effective.bottom - effective.top)) : 1);
     ColorArea found;
     if (FindColorArea(search, &found) != 1) return PNT_FAILURE;
     const bool rows = WritesTargetRows(ctx, dc, targetKind);
-    // The line-art steps' threads, for a large area only, ended with the fill.
-    Crew crew(FillArt::Wanted(f) ? BandsFor(size_t(found.width) * found.height) : 1);
     FillArt art;
     if (!art.Prepare(f, search, &found, rows, clip, &p.box, &crew) || found.Empty()) return PNT_FAILURE;
     p.W = p.box.right - p.box.left;
