@@ -331,10 +331,10 @@ typedef struct PntFillProps {
  * (squared RGB distance); its paper share a is the least-squares solution of
  * p = (1 - a) L + a W over the three channels, held to 0..1. A rim pixel
  * nearer to paper of another area than to this one (across a thin line) is
- * left to a fill there. It becomes
- * (1 - a) L + a F, F the fill's colour there (the gradient's or bitmap's
- * pixel for those styles), then blended with the fill's transparency like
- * every filled pixel. With a referenceBitmap, p, L and W are read there and
+ * left to a fill there. It becomes (1 - a) L + a F, F the fill's colour
+ * there (the gradient's or bitmap's pixel for those styles), then blended
+ * with the fill's transparency like every filled pixel; with a feather, at
+ * the feather's share too. With a referenceBitmap, p, L and W are read there and
  * the target pixel T becomes (1 - a) T + a F. Measured on closed-form line
  * art (black lines on white, discs, rings and lines at six angles): within
  * 1/255 per channel of (1 - c) L + c F (c the exact paper coverage on the
@@ -348,8 +348,10 @@ typedef struct PntFillProps {
  * searched picture) within grow of the area with a paper share of at least
  * 1/2, so the fill takes the antialiased fringe and never passes a line.
  * The soft edge and the feather are painted into 24-bit target bitmaps (the
- * rows a fill writes directly); into other targets the area is filled
- * without them. grow, shrink and referenceBitmap work with every target. */
+ * rows a fill writes directly: no palette, or one of more than two colours);
+ * into other targets the area is filled without them. grow, shrink and
+ * referenceBitmap work with every target. A shrink that leaves nothing
+ * finds no area: the fill returns as when none is found. */
 #define PNT_FILL_SOFT_EDGE 0x1
 #define PNT_FILL_GROW_UNDER_LINES 0x2
 #define PNT_FILL_GROW_MAX 64
@@ -558,6 +560,8 @@ ZARPAINT_API int WINAPI V_PntDrawShapeRoundRect(PaintHandle *h, HDC hdc, RECT *r
  * V_PntFillColorReplace: 1 filled, or nothing to paint into; -13 an
  * unreadable target bitmap record; -600 no pixel of the colour, an unknown
  * fillStyle, or the fill failed.
+ * All three: -2 for a PntFillProps referenceBitmap that does not fit the
+ * target (see the record), with nothing painted or notified.
  * A fill that cannot get the memory it needs fails before any notification
  * and leaves the target as it was. */
 ZARPAINT_API int WINAPI V_PntFillBorder(PaintHandle *h, HDC hdc, const POINT *seed, COLORREF borderColor);
@@ -618,7 +622,10 @@ ZARPAINT_API int WINAPI V_PntPickColor(PaintHandle *h, HDC hdc, int x, int y, CO
  * region pointer, a null seed, or a seed outside the target; -1 when the
  * search or the region cannot be built (out of memory).
  * V_PntRegionColor: 1 made, or nothing to search; 0 no pixel matches (*region
- * = null); -13 for an unwritable region pointer; -1 as above. */
+ * = null); -13 for an unwritable region pointer; -1 as above.
+ * All three: -2 (*region null) for a PntRegionProps referenceBitmap that
+ * does not fit the target; a region the tool's grow shrinks to nothing is
+ * none found. */
 ZARPAINT_API int WINAPI V_PntRegionBorder(PaintHandle *h, HDC hdc, const POINT *seed, COLORREF borderColor,
                                           HRGN *region);
 ZARPAINT_API int WINAPI V_PntRegionColor(PaintHandle *h, HDC hdc, COLORREF color, HRGN *region);
