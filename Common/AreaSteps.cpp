@@ -1,14 +1,11 @@
 // The steps between a colour search and the write (see the header).
 #include "AreaSteps.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include "DistanceTransform.h"
-#include "Feather.h"
 #include "ParallelBands.h"
 #include "Probe.h"
-#include "Stack.h"
 
 namespace {
 

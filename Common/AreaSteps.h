@@ -1,9 +1,10 @@
 // AreaSteps — what happens to a found colour area between the search and
 // the write: the reference picture it may be searched in, grow and shrink
-// (exact Euclidean, DistanceTransform.h), and for line art the soft rim and
-// the feathered coverage (Feather.h). Each step takes the area as bits and
-// leaves it as bits, so both writers of the fill and the region builder
-// take its result as they take a plain search's.
+// (exact Euclidean, DistanceTransform.h), and for line art the soft rim
+// (the feather's levels are made by the fill as it writes, VFillLineArt.h).
+// Grow and shrink take the area as bits and leave it as bits, so both
+// writers of the fill and the region builder take their result as they take
+// a plain search's.
 #ifndef ZAR_AREA_STEPS_H
 #define ZAR_AREA_STEPS_H
 

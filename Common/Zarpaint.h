@@ -244,7 +244,8 @@ typedef struct PntRegionProps {
                                     *            displayed size and a readable depth (1, 4, 8 with a colour
                                     *            table, 24, 32), else those calls return -2 and make no
                                     *            region; also -2 without a target bitmap. 0x10 */
-    int grow;                      /*  28 |  32  pixels, -64..64 (a set outside fails); 0. The colour
+    int grow;                      /*  28 |  32  pixels (of the target bitmap; without one, of the DC),
+                                    *            -64..64 (a set outside fails); 0. The colour
                                     *            region grown: a pixel joins when its centre lies within
                                     *            grow of a selected pixel's centre (exact Euclidean); or
                                     *            shrunk by -grow: a selected pixel stays when no unselected

@@ -88,12 +88,15 @@ template <typename R> std::vector<size_t> PaddingOf(std::initializer_list<std::p
 TEST_F(PropertyTest, RecordsReadBackHaveZeroBetweenTheirFields)
 {
     auto check = [&](int group, size_t size, const std::vector<size_t> &padding) {
+        // The whole record: its size field names the newest version.
         std::vector<BYTE> record(size, 0xCD);
+        reinterpret_cast<DWORD *>(record.data())[0] = DWORD(size);
         ASSERT_EQ(V_PntGetProperty(h, group, record.data()), 1);
         reinterpret_cast<DWORD *>(record.data())[1] = 0;
         for (size_t i : padding) record[i] = 0xEE; // the host's own bytes there
         ASSERT_EQ(V_PntSetProperty(h, group, record.data()), 1);
         std::fill(record.begin(), record.end(), 0xCD);
+        reinterpret_cast<DWORD *>(record.data())[0] = DWORD(size);
         ASSERT_EQ(V_PntGetProperty(h, group, record.data()), 1);
         for (size_t i : padding) EXPECT_EQ(record[i], 0) << "group " << group << ", byte " << i;
     };
@@ -104,6 +107,10 @@ TEST_F(PropertyTest, RecordsReadBackHaveZeroBetweenTheirFields)
     {
         using R = PntShapeProps;
         check(PntGroupShape, sizeof(R), PaddingOf<R>({{0, 8}, ZAR_SHAPE_TABLE(ZAR_FIELD_SPAN)}));
+    }
+    {
+        using R = PntRegionProps;
+        check(PntGroupRegion, sizeof(R), PaddingOf<R>({{0, 8}, ZAR_REGION_TABLE(ZAR_FIELD_SPAN)}));
     }
     {
         using R = PntFillProps;
