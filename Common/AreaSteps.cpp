@@ -74,6 +74,16 @@ void RimRow(const ColorArea &a, int y, int i0, int i1, uint32_t *out)
         return (row[i] >> -s) | (i < last ? row[i + 1] << (32 + s) : 0);
     };
     for (int i = i0; i < i1; ++i) {
+        // A word inside the area has no rim pixel, nor one whose five rows
+        // hold no area pixel in it or its neighbours.
+        uint32_t any = 0;
+        if (rows[2][i] != ~0u)
+            for (int k = 0; k < 5 && !any; ++k)
+                if (rows[k]) any = rows[k][i] | (i > 0 ? rows[k][i - 1] : 0) | (i < last ? rows[k][i + 1] : 0);
+        if (!any) {
+            out[i - i0] = 0;
+            continue;
+        }
         uint32_t reach = shifted(rows[0], i, 0) | shifted(rows[4], i, 0);
         for (int s = -1; s <= 1; ++s) reach |= shifted(rows[1], i, s) | shifted(rows[3], i, s);
         for (int s = -2; s <= 2; ++s) reach |= shifted(rows[2], i, s);
