@@ -17,16 +17,26 @@
 //    is selected once and pushed once, and popping it searches the rows above
 //    and below it word by word. 4-connected: a run only reaches runs it shares
 //    a column with in the next row, never a diagonal;
+//  - a flood that grows large in a large area gives way to the labelling of
+//    every row's runs (RunLabels.h): the colour test of every row, the
+//    labelling of bands of rows and the cleaning of the runs that are not
+//    the seed's, each split over worker threads when the area is large. It
+//    selects the same pixels as the flood, which stays the reference
+//    (COLOR_SEARCH_SPANS), and costs a few nanoseconds a run where the
+//    flood's push, pop and word scans cost some twenty;
 //  - the selection stays a bit per pixel (ColorArea); VRegionColor.cpp turns
 //    it into a GDI region from its runs, with no mask surface in between.
-#include <emmintrin.h>
 #include <string.h>
 
 #include "ColorArea.h"
+#include "ColorTest.h"
 #include "Dib.h"
+#include "GapClose.h"
 #include "PixelRows.h"
 #include "Probe.h"
+#include "RunLabels.h"
 #include "Stack.h"
+#include "Workers.h"
 #include "Zarview.h"
 
 // ---- Colour test ---------------------------------------------------------
@@ -46,35 +56,6 @@ bool ColorInTolerance(COLORREF pixel, COLORREF reference, DWORD upper, DWORD low
 }
 
 namespace {
-
-// ColorInTolerance against one reference, with the bounds worked out once;
-// negate turns it into the border search's test (a pixel may be entered when
-// it does not match the border colour).
-struct Matcher {
-    int lo[3] = {0, 0, 0};
-    unsigned range[3] = {0, 0, 0};
-    bool negate = false;
-
-    void Set(COLORREF reference, DWORD upper, DWORD lower, bool negateTest)
-    {
-        for (int c = 0; c < 3; ++c) {
-            int r = int((reference >> (8 * c)) & 0xFF);
-            int l = r - int((lower >> (8 * c)) & 0xFF), h = r + int((upper >> (8 * c)) & 0xFF);
-            if (l < 0) l = 0;
-            if (h > 255) h = 255;
-            lo[c] = l;
-            range[c] = unsigned(h - l);
-        }
-        negate = negateTest;
-    }
-    bool Channels(int r, int g, int b) const
-    {
-        bool in = unsigned(r - lo[0]) <= range[0] && unsigned(g - lo[1]) <= range[1] &&
-                  unsigned(b - lo[2]) <= range[2];
-        return in != negate;
-    }
-    bool Test(COLORREF c) const { return Channels(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-};
 
 // Row access to the pixels a search reads: area pixel (x, y) lives at
 // column x0 + x of row y0 + y of rows.
@@ -140,104 +121,19 @@ bool OpenSource(VPaint *ctx, HDC dc, int left, int top, int width, int height, S
     return src->px.rows.Open(&src->copy.bitmap);
 }
 
-// Per-byte matches of 12 bytes (4 pixels of 3 bytes) -> which of the 4
-// pixels matched in all three bytes.
-struct TripleTable {
-    uint8_t bits[4096];
-    TripleTable()
-    {
-        for (int g = 0; g < 4096; ++g) {
-            int b = 0;
-            for (int k = 0; k < 4; ++k)
-                if (((g >> (3 * k)) & 7) == 7) b |= 1 << k;
-            bits[g] = uint8_t(b);
-        }
-    }
-};
-const TripleTable kTriples;
+// Where the steps split their rows over threads (measured: below these,
+// waking the workers costs more than it saves): the colour test in areas of
+// this many pixels, the labelling from this many runs.
+const long long kThreadedPixels = 1536 * 1024;
+const unsigned long long kThreadedRuns = 16 * 1024;
+// A flood in an area of at least this many pixels gives way to the
+// labelling once it has pushed more runs or marked more pixels than the
+// budgets below: a small area in a large image stays a flood, which reads
+// little more than the area's own rows.
+const long long kLabelledPixels = 64 * 1024;
+const int kMaxBands = 4 * 8;
 
-// The colour test on whole 32-pixel words of 24- or 32-bit rows, 16 bytes at
-// a time: a byte matches when min(max(v, lo), hi) == v, a pixel when its
-// three colour bytes match (the fourth byte of a 32-bit pixel always does).
-class WordTest {
-public:
-    void Set(const Matcher &m)
-    {
-        // Memory order is B, G, R; lane j of a load starting on channel p
-        // holds channel (p + j) % 3.
-        int lo[3] = {m.lo[2], m.lo[1], m.lo[0]};
-        int hi[3] = {lo[0] + int(m.range[2]), lo[1] + int(m.range[1]), lo[2] + int(m.range[0])};
-        for (int p = 0; p < 3; ++p)
-            for (int j = 0; j < 16; ++j) {
-                lo24_[p][j] = uint8_t(lo[(p + j) % 3]);
-                hi24_[p][j] = uint8_t(hi[(p + j) % 3]);
-            }
-        for (int j = 0; j < 16; ++j) {
-            lo32_[j] = uint8_t((j & 3) == 3 ? 0 : lo[j & 3]);
-            hi32_[j] = uint8_t((j & 3) == 3 ? 255 : hi[j & 3]);
-        }
-        flip_ = m.negate ? ~0u : 0u;
-        exact_ = m.range[0] == 0 && m.range[1] == 0 && m.range[2] == 0;
-    }
-    uint32_t Word24(const BYTE *p) const { return exact_ ? Word24As<true>(p) : Word24As<false>(p); }
-    // Words 0..n-1 of a 24-bit row at p into out[0], out[step], ...
-    void Row24(const BYTE *p, int n, uint32_t *out, int step) const
-    {
-        if (exact_)
-            for (int i = 0; i < n; ++i, p += 96) out[size_t(i) * step] = Word24As<true>(p);
-        else
-            for (int i = 0; i < n; ++i, p += 96) out[size_t(i) * step] = Word24As<false>(p);
-    }
-    // Exact: the tolerances are 0, a byte matches when it equals its bound.
-    template <bool Exact> uint32_t Word24As(const BYTE *p) const
-    {
-        // The bounds are kept as bytes and loaded unaligned: nothing here
-        // depends on how the caller aligned its stack.
-        const __m128i lo0 = Load(lo24_[0]), lo1 = Load(lo24_[1]), lo2 = Load(lo24_[2]);
-        const __m128i hi0 = Load(hi24_[0]), hi1 = Load(hi24_[1]), hi2 = Load(hi24_[2]);
-        uint32_t out = 0;
-        for (int half = 0; half < 2; ++half, p += 48) {
-            const __m128i c0 = In<Exact>(Load(p), lo0, hi0), c1 = In<Exact>(Load(p + 16), lo1, hi1),
-                          c2 = In<Exact>(Load(p + 32), lo2, hi2);
-            // Sixteen pixels that all match (the inside of an area) need no
-            // gathering of their channels.
-            uint32_t w = 0xFFFF;
-            if (_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(c0, c1), c2)) != 0xFFFF) {
-                const unsigned m0 = unsigned(_mm_movemask_epi8(c0)), m1 = unsigned(_mm_movemask_epi8(c1)),
-                               m2 = unsigned(_mm_movemask_epi8(c2));
-                const unsigned a = m0 | (m1 << 16); // bytes 0..31
-                w = kTriples.bits[a & 0xFFF] | uint32_t(kTriples.bits[(a >> 12) & 0xFFF]) << 4 |
-                    uint32_t(kTriples.bits[((a >> 24) | (m2 << 8)) & 0xFFF]) << 8 |
-                    uint32_t(kTriples.bits[(m2 >> 4) & 0xFFF]) << 12;
-            }
-            out |= w << (16 * half);
-        }
-        return out ^ flip_;
-    }
-    uint32_t Word32(const BYTE *p) const
-    {
-        const __m128i lo = Load(lo32_), hi = Load(hi32_), all = _mm_set1_epi32(-1);
-        uint32_t out = 0;
-        for (int k = 0; k < 8; ++k, p += 16) {
-            __m128i v = Load(p);
-            __m128i in = _mm_cmpeq_epi8(_mm_min_epu8(_mm_max_epu8(v, lo), hi), v);
-            out |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(in, all)))) << (4 * k);
-        }
-        return out ^ flip_;
-    }
-
-private:
-    static __m128i Load(const uint8_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
-    // 0xFF in every byte of v inside its bounds.
-    template <bool Exact> static __m128i In(__m128i v, __m128i lo, __m128i hi)
-    {
-        return Exact ? _mm_cmpeq_epi8(v, lo) : _mm_cmpeq_epi8(_mm_min_epu8(_mm_max_epu8(v, lo), hi), v);
-    }
-
-    uint8_t lo24_[3][16], hi24_[3][16], lo32_[16], hi32_[16];
-    uint32_t flip_ = 0;
-    bool exact_ = false;
-};
+int searchPath = COLOR_SEARCH_AUTO;
 
 // One search: the pixel source, its colour test and, for the flood, its
 // bookkeeping: per 32-pixel word the eligibility bits and the selected bits
@@ -251,16 +147,20 @@ public:
         H = out->height;
         words = out->rowWords;
     }
-    ~Search()
+    ~Search() { FreeFlood(); }
+    void FreeFlood()
     {
         if (cells_) CoreFreeMemory(cells_, ZAR_HERE);
         if (rowReady_) CoreFreeMemory(rowReady_, ZAR_HERE);
+        cells_ = nullptr;
+        rowReady_ = nullptr;
     }
 
     // Allocates the flood's bookkeeping (the colour search writes straight
     // into the result and needs none).
     bool AllocFlood()
     {
+        FreeFlood();
         size_t n = size_t(words) * H;
         cells_ = static_cast<uint32_t *>(CoreAllocMemory(DWORD(n), 8, ZAR_HERE));
         rowReady_ = static_cast<uint8_t *>(CoreAllocMemory(DWORD(H), 1, ZAR_HERE));
@@ -392,7 +292,9 @@ public:
         if (b > maxX_) maxX_ = b;
         if (y < minY_) minY_ = y;
         if (y + 1 > maxY_) maxY_ = y + 1;
+        marked += b - a;
     }
+    long long marked = 0; // pixels marked, counted again when marked again
 
     // The run of candidates through x in row y: selected, and pushed so that
     // the rows beside it get searched. False when the stack is out of memory.
@@ -403,14 +305,87 @@ public:
         return stack.Push({y, a, b});
     }
 
+    // Whether the colour tests of different rows may run on different
+    // threads: the palette cache is written as it is read.
+    bool RowsApart() const { return !map_->Active(); }
+
     // The colour search: every pixel's test, straight into the result.
     void SelectAll()
     {
-        for (int y = 0; y < H; ++y) {
-            uint32_t *row = out_->bits + size_t(y) * words;
-            ClassifyInto(y, row, 1);
-            TakeRowExtent(row, y);
+        Bands bands = SplitRows(RowsApart(), (long long)W * H >= kThreadedPixels);
+        RunOverBands(bands, [&](int b, Extent *e) {
+            for (int y = bands.Begin(b); y < bands.End(b); ++y) {
+                uint32_t *row = out_->bits + size_t(y) * words;
+                ClassifyInto(y, row, 1);
+                TakeRowExtent(row, y, e);
+            }
+        });
+    }
+
+    // The labelling of every row's runs (RunLabels.h) from seed (sx, sy),
+    // in place of the flood: the colour test of every row goes into the
+    // result, the seed's bit set as the flood would select it, and the runs
+    // not joined to the seed's are cleared again. False when its memory
+    // cannot be had (nothing is selected then).
+    bool LabelFlood(int sx, int sy)
+    {
+        minX_ = minY_ = 0x7FFFFFFF;
+        maxX_ = maxY_ = -1;
+        const Bands rows = SplitRows(RowsApart(), (long long)W * H >= kThreadedPixels);
+        uint32_t *first = static_cast<uint32_t *>(CoreAllocMemory(DWORD(H) + 1, 4, ZAR_HERE));
+        if (!first) return false;
+        uint32_t *bits = out_->bits;
+        // The box of every candidate: the selection's when they form one
+        // component.
+        Extent all = {0x7FFFFFFF, -1, 0x7FFFFFFF, -1};
+        RunOverBands(rows, [&](int b, Extent *e) {
+            for (int y = rows.Begin(b); y < rows.End(b); ++y) {
+                uint32_t *row = bits + size_t(y) * words;
+                ClassifyInto(y, row, 1);
+                if (y == sy) row[sx >> 5] |= 1u << (sx & 31);
+                first[y + 1] = uint32_t(CountRuns(row, words));
+                TakeRowExtent(row, y, e);
+            }
+        }, &all);
+        unsigned long long total = 0;
+        for (int y = 0; y <= H; ++y) {
+            total += y ? first[y] : 0;
+            first[y] = uint32_t(total);
         }
+        const Bands bands = SplitRows(true, total >= kThreadedRuns);
+        RunLabels labels(bits, words, H, first, nullptr);
+        const size_t scratchInts = size_t(labels.ScratchInts());
+        uint32_t *parent = total < 0x3FFFFFFF ? static_cast<uint32_t *>(CoreAllocMemory(DWORD(total) + 1, 4, ZAR_HERE))
+                                              : nullptr;
+        int *scratch = static_cast<int *>(CoreAllocMemory(DWORD(scratchInts * bands.n), 4, ZAR_HERE));
+        const bool ok = parent && scratch;
+        if (ok) {
+            labels = RunLabels(bits, words, H, first, parent);
+            uint32_t joined[kMaxBands];
+            RunOverBands(bands, [&](int b, Extent *) {
+                joined[b] = labels.LabelBand(bands.Begin(b), bands.End(b), scratch + scratchInts * b);
+            });
+            unsigned long long components = total;
+            for (int b = 0; b < bands.n; ++b) components -= joined[b];
+            for (int b = 1; b < bands.n; ++b) components -= labels.JoinAt(bands.Begin(b), scratch);
+            if (components == 1) {
+                // Every candidate is the seed's (a uniform area, a maze).
+                minX_ = all.minX, maxX_ = all.maxX, minY_ = all.minY, maxY_ = all.maxY;
+            } else {
+                const uint32_t root = labels.RootOf(labels.RunAt(sx, sy));
+                RunOverBands(bands, [&](int b, Extent *e) {
+                    int box[4] = {e->minX, e->minY, e->maxX, e->maxY};
+                    labels.KeepOnly(root, bands.Begin(b), bands.End(b), scratch + scratchInts * b, box);
+                    *e = {box[0], box[2], box[1], box[3]};
+                });
+            }
+        } else {
+            memset(bits, 0, size_t(words) * H * 4);
+        }
+        if (scratch) CoreFreeMemory(scratch, ZAR_HERE);
+        if (parent) CoreFreeMemory(parent, ZAR_HERE);
+        CoreFreeMemory(first, ZAR_HERE);
+        return ok;
     }
 
     // Hands the flood's selection to the result.
@@ -434,22 +409,72 @@ public:
     }
 
     int W = 0, H = 0, words = 0;
+    bool threads = false; // the steps may run on worker threads
 
 private:
-    void TakeRowExtent(const uint32_t *row, int y)
+    // The box of what one band selected: [minX, maxX) x [minY, maxY).
+    struct Extent {
+        int minX, maxX, minY, maxY;
+    };
+    // Rows [Begin(b), End(b)) of band b, for b < n.
+    struct Bands {
+        int n, rows, H;
+        int Begin(int b) const { return b * rows; }
+        int End(int b) const { return b + 1 < n ? (b + 1) * rows : H; }
+    };
+
+    // Bands of rows for the steps that may be split over threads: one band
+    // unless the area is large enough to pay for the workers' waking (and
+    // the rows may be read apart), else a few per thread so that a band of
+    // short runs does not keep the others waiting.
+    Bands SplitRows(bool apart, bool large) const
+    {
+        const int use = WorkerUse();
+        const bool threaded = apart && threads && use != WORKERS_OFF && (use == WORKERS_ALWAYS || large);
+        int n = threaded ? 4 * WorkerCount() : 1;
+        if (n > kMaxBands) n = kMaxBands;
+        if (n > H) n = H;
+        if (n < 1) n = 1;
+        const int rows = (H + n - 1) / n;
+        return {(H + rows - 1) / rows, rows, H}; // no band left empty
+    }
+    // Runs step(b, &extent) for every band, then takes in every band's box
+    // (into the selection's, or into *into).
+    template <typename F> void RunOverBands(const Bands &bands, F step, Extent *into = nullptr)
+    {
+        Extent extents[kMaxBands];
+        auto one = [&](int b) {
+            extents[b] = {0x7FFFFFFF, -1, 0x7FFFFFFF, -1};
+            step(b, &extents[b]);
+        };
+        RunTasks(bands.n, one);
+        Extent box = into ? *into : Extent{minX_, maxX_, minY_, maxY_};
+        for (int b = 0; b < bands.n; ++b) {
+            const Extent &e = extents[b];
+            if (e.maxY < 0) continue;
+            if (e.minX < box.minX) box.minX = e.minX;
+            if (e.maxX > box.maxX) box.maxX = e.maxX;
+            if (e.minY < box.minY) box.minY = e.minY;
+            if (e.maxY > box.maxY) box.maxY = e.maxY;
+        }
+        if (into) *into = box;
+        else minX_ = box.minX, maxX_ = box.maxX, minY_ = box.minY, maxY_ = box.maxY;
+    }
+
+    void TakeRowExtent(const uint32_t *row, int y, Extent *e) const
     {
         for (int i = 0; i < words; ++i) {
             if (!row[i]) continue;
             int a = (i << 5) + __builtin_ctz(row[i]);
-            if (a < minX_) minX_ = a;
-            if (y < minY_) minY_ = y;
-            maxY_ = y + 1;
+            if (a < e->minX) e->minX = a;
+            if (y < e->minY) e->minY = y;
+            e->maxY = y + 1;
             break;
         }
         for (int i = words - 1; i >= 0; --i) {
             if (!row[i]) continue;
             int b = (i << 5) + 32 - __builtin_clz(row[i]);
-            if (b > maxX_) maxX_ = b;
+            if (b > e->maxX) e->maxX = b;
             break;
         }
     }
@@ -467,20 +492,25 @@ private:
 
 // The span flood shared by both seeded searches. The seed is always
 // selected, eligible or not (a border search may start on the border colour);
-// from it the flood enters eligible pixels only.
-void SpanFlood(Search &s, int sx, int sy)
+// from it the flood enters eligible pixels only. False when it stopped for
+// having pushed more than maxRuns runs or marked more than maxPixels pixels
+// (the selection is then partial); true when it is done, or out of memory
+// with the area as found so far.
+bool SpanFlood(Search &s, int sx, int sy, long long maxRuns, long long maxPixels)
 {
     Stack stack;
     if (s.IsCandidate(sx, sy)) {
-        if (!s.SelectRun(stack, sy, sx)) return;
+        if (!s.SelectRun(stack, sy, sx)) return true;
     } else {
         s.Mark(sy, sx, sx + 1);
-        if (!stack.Push({sy, sx, sx + 1})) return;
-        if (sx > 0 && s.IsCandidate(sx - 1, sy) && !s.SelectRun(stack, sy, sx - 1)) return;
-        if (sx + 1 < s.W && s.IsCandidate(sx + 1, sy) && !s.SelectRun(stack, sy, sx + 1)) return;
+        if (!stack.Push({sy, sx, sx + 1})) return true;
+        if (sx > 0 && s.IsCandidate(sx - 1, sy) && !s.SelectRun(stack, sy, sx - 1)) return true;
+        if (sx + 1 < s.W && s.IsCandidate(sx + 1, sy) && !s.SelectRun(stack, sy, sx + 1)) return true;
     }
     Span span;
+    long long runs = 0;
     while (stack.Pop(&span)) {
+        if (++runs > maxRuns || s.marked > maxPixels) return false;
         for (int ny = span.y - 1; ny <= span.y + 1; ny += 2) {
             if (ny < 0 || ny >= s.H) continue;
             const uint32_t *row = s.ReadyRow(ny);
@@ -494,35 +524,72 @@ void SpanFlood(Search &s, int sx, int sy)
                 const int b = s.RunEndIn(row, x);
                 s.Mark(ny, a, b);
                 // Out of memory: the area stays as found so far.
-                if (!stack.Push({ny, a, b})) return;
+                if (!stack.Push({ny, a, b})) return true;
                 x = s.NextIn(row, b, span.x1);
                 if (x >= span.x1) break;
                 a = x;
             }
         }
     }
+    return true;
+}
+
+// The seeded search: the flood, or the labelling when the flood outgrows
+// its budgets (see kLabelledPixels). False when out of memory.
+bool Flood(Search &s, int sx, int sy)
+{
+    const long long area = (long long)s.W * s.H;
+    const long long unbounded = 0x7FFFFFFFFFFFFFFFLL;
+    if (searchPath == COLOR_SEARCH_LABELS) return s.LabelFlood(sx, sy);
+    if (searchPath == COLOR_SEARCH_SPANS || area < kLabelledPixels) {
+        SpanFlood(s, sx, sy, unbounded, unbounded);
+        s.CopySelection();
+        return true;
+    }
+    if (SpanFlood(s, sx, sy, 256 + area / 1024, area / 32)) {
+        s.CopySelection();
+        return true;
+    }
+    s.FreeFlood();
+    return s.LabelFlood(sx, sy);
 }
 
 // The 4-connected area around the seed whose colours lie within the
 // tolerances of the seed's own colour (so the seed always belongs to it).
-void FloodSurface(Search &s, const ColorSearch &q, POINT seed)
+bool FloodSurface(Search &s, const ColorSearch &q, POINT seed)
 {
     COLORREF reference = s.MappedAt(seed.x, seed.y);
     s.SetTest(reference, q.upperTolerance, q.lowerTolerance, false);
-    SpanFlood(s, seed.x, seed.y);
+    return Flood(s, seed.x, seed.y);
 }
 
 // The 4-connected area around the seed up to the pixels within the
 // tolerances of the border colour; the seed itself always belongs to it.
-void FloodBorder(Search &s, const ColorSearch &q, POINT seed)
+bool FloodBorder(Search &s, const ColorSearch &q, POINT seed)
 {
     s.SetTest(q.color, q.upperTolerance, q.lowerTolerance, true);
-    SpanFlood(s, seed.x, seed.y);
+    return Flood(s, seed.x, seed.y);
+}
+
+// The plain area narrowed at its openings of up to gap pixels, in the
+// library's tracked memory.
+bool CloseAreaGaps(ColorArea *area, POINT seed, int gap)
+{
+    GapMemory memory = {[](size_t bytes, void *) -> void * {
+                            return bytes > 0xFFFFFFFFu ? nullptr : CoreAllocMemory(DWORD(bytes), 1, ZAR_HERE);
+                        },
+                        [](void *block, void *) { CoreFreeMemory(block, ZAR_HERE); }, nullptr};
+    return CloseGaps(area->bits, area->rowWords, area->width, area->height, seed.x, seed.y, gap, memory);
 }
 
 } // namespace
 
 // ---- Selection -----------------------------------------------------------
+
+void SetColorSearchPath(int path)
+{
+    searchPath = path;
+}
 
 void ColorArea::Release()
 {
@@ -573,6 +640,7 @@ int FindColorArea(const ColorSearch &q, ColorArea *out)
     if (!out->bits) return PNT_ERR_FAILED;
 
     Search search(out, src.px, map);
+    search.threads = q.threads;
     seed.x -= left;
     seed.y -= top;
     if (kind == COLOR_AREA_COLOR) {
@@ -583,11 +651,11 @@ int FindColorArea(const ColorSearch &q, ColorArea *out)
             out->Release();
             return PNT_ERR_FAILED;
         }
-        if (kind == COLOR_AREA_SURFACE)
-            FloodSurface(search, q, seed);
-        else
-            FloodBorder(search, q, seed);
-        search.CopySelection();
+        const bool done = kind == COLOR_AREA_SURFACE ? FloodSurface(search, q, seed) : FloodBorder(search, q, seed);
+        if (!done || (q.gap > 0 && !CloseAreaGaps(out, seed, q.gap))) {
+            out->Release();
+            return PNT_ERR_FAILED;
+        }
     }
     search.Finish();
     if (out->Empty()) {

@@ -13,6 +13,7 @@
 
 #include <stdint.h>
 
+#include "BitRuns.h"
 #include "Palette.h"
 #include "VRegion.h"
 
@@ -50,6 +51,10 @@ struct ColorSearch {
     DWORD lowerTolerance = 0;
     PaletteMap *palette = nullptr; // the call's cache of the context palette,
                                    // shared with its writer; null: a search's own
+    bool threads = false;          // large areas may be searched on worker
+                                   // threads (Workers.h), same selection
+    int gap = 0;                 // seeded kinds: openings this wide or narrower
+                                 // stop the area (GapClose.h); 0: none
     const BitmapRecord *source = nullptr; // a reference picture read in place of
                                           // dc (ReferenceFits), or null
 };
@@ -60,34 +65,14 @@ struct ColorSearch {
 // can mark).
 int FindColorArea(const ColorSearch &search, ColorArea *out);
 
+// How the seeded searches select: the flood, giving way to the labelling
+// of row runs in large areas (auto); the plain span flood, the reference the
+// tests hold the others to; the labelling alone. For tests and benchmarks.
+enum { COLOR_SEARCH_AUTO = 0, COLOR_SEARCH_SPANS = 1, COLOR_SEARCH_LABELS = 2 };
+void SetColorSearchPath(int path);
+
 // The selected pixels as a new tracked GDI region, or null when none is
 // selected or the region cannot be built (memory, GDI).
 HRGN ColorAreaRegion(const ColorArea &area);
-
-// Calls run(x0, x1) for every maximal run [x0, x1) of set bits of row that
-// lies within [from, to), in increasing x; runs are cut at from and to.
-template <typename F> inline void ForEachRun(const uint32_t *row, int from, int to, F run)
-{
-    int x = from;
-    while (x < to) {
-        int i = x >> 5;
-        uint32_t w = row[i] & (~0u << (x & 31));
-        while (!w) {
-            if ((++i << 5) >= to) return;
-            w = row[i];
-        }
-        int a = (i << 5) + __builtin_ctz(w);
-        if (a >= to) return;
-        w = ~row[i] & (~0u << (a & 31));
-        while (!w) {
-            if ((++i << 5) >= to) break;
-            w = ~row[i];
-        }
-        int b = w ? (i << 5) + __builtin_ctz(w) : to;
-        if (b > to) b = to;
-        run(a, b);
-        x = b;
-    }
-}
 
 #endif

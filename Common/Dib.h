@@ -32,6 +32,13 @@ inline bool BlendColor(COLORREF d, COLORREF s, int a, COLORREF *out)
     return true;
 }
 
+// Whether a bitmap record holds an image with pixels (a tool's private
+// copy, a tile, a texture).
+inline bool HasImage(const BitmapRecord &b)
+{
+    return (b.flags & CORE_BITMAP_ALLOCATED) && CoreDisplayedWidth(&b) > 0 && CoreDisplayedHeight(&b) > 0;
+}
+
 struct Dib {
     VPaint *owner;
     HPALETTE palette;    // referenced, never deleted here
@@ -75,8 +82,10 @@ struct Dib {
     static HRGN DrawPolygonShape(Dib *surface, const PntShapeProps *props, const POINT *points, int count);
     static HRGN DrawBezierShape(Dib *surface, const PntShapeProps *props, const POINT *points, int count);
     // Text renderer (DibText.cpp): the text of props drawn white on black,
-    // its face and outline painted; the painted region (the caller's), or null.
-    static HRGN RenderText(Dib *surface, const PntTextProps *props);
+    // its face and outline painted; the painted region (the caller's), or
+    // null, with *failed set when that is because something could not be
+    // made (the surface's image, the layout window, a font, memory).
+    static HRGN RenderText(Dib *surface, const PntTextProps *props, bool *failed = nullptr);
     // The renderer's reference path: every character drawn by a TextOutW of
     // its own (tests compare it with the runs drawn by default).
     static bool textOneByOne;

@@ -2,7 +2,7 @@
 // traced outline as widened, merged regions (DibShapeParts.h).
 #include "DibShapeParts.h"
 
-#include "PaintTarget.h"
+#include "GdiSpace.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // Interior of a closed shape: the path's region painted by interiorStyle
 // (DibShapeParts.h).
 #include "DibShapeParts.h"
-#include "ToolProps.h"
 
 namespace {
 

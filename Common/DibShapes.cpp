@@ -12,7 +12,7 @@
 //   Bezier      none                 1 per segment   every segment     0 when solid    winding
 #include "DibShapeParts.h"
 
-#include "PaintTarget.h"
+#include "GdiSpace.h"
 #include "Zarview.h"
 
 namespace {

@@ -32,7 +32,7 @@
 
 #include <wchar.h>
 
-#include "VPaint.h"
+#include "Lock.h"
 #include "Zartone.h"
 #include "Zarview.h"
 
@@ -42,6 +42,14 @@ const DWORD kEditStyle = WS_POPUP | ES_MULTILINE; // 0x80000004
 const int kAnswerLimit = 0xFFFF;                  // largest coordinate EM_POSFROMCHAR can carry
 const int kPiece = 1024;                          // characters handed to the control at once
 const int kRun = 256;                             // characters drawn by one ExtTextOutW at most
+
+// The lock every text layout holds while its edit control lives, whatever
+// the handle and the thread.
+Lock &LayoutLock()
+{
+    static Lock lock;
+    return lock;
+}
 
 // Characters that draw within a string exactly as alone (see Draw).
 bool Batchable(wchar_t c) { return c >= 0x20 && c < 0x2B0 && c != 0x7F; }
@@ -132,6 +140,9 @@ public:
     TextJob &operator=(const TextJob &) = delete;
 
     HRGN Run();
+    // After Run gave no region: whether that is the record's choice (an
+    // unusable alignment or outline style, both styles none), not a failure.
+    bool NothingToDraw() const { return nothingToDraw_; }
 
 private:
     bool Layout(int editAlignment);
@@ -158,6 +169,7 @@ private:
     BitmapRecord local_ = {};     // L, the rotated copy (unrotated: the surface itself)
     bool regionOnSurface_ = false;
     HRGN faces_ = nullptr, outline_ = nullptr;
+    bool nothingToDraw_ = false;
 };
 
 HRGN TextJob::Run()
@@ -174,15 +186,25 @@ HRGN TextJob::Run()
     saved_ = SaveDC(s_->dc);
     const int editAlignment = EditAlignment(p_.alignment);
     // Alignments and outline styles that end in no result end it before any
-    // work is done; the surface is the caller's to discard either way.
-    if (editAlignment < 0 || !VerticalUsable(p_.alignment)) return nullptr;
-    if (p_.outlineStyle != PNT_TEXT_OUTLINE_NONE && p_.outlineStyle != PNT_TEXT_OUTLINE_COLOR) return nullptr;
-    if (p_.outlineStyle == PNT_TEXT_OUTLINE_NONE && p_.faceStyle == PNT_TEXT_FACE_NONE) return nullptr;
-    if (!Layout(editAlignment)) return nullptr;
+    // work is done; the surface is the caller's to discard either way. They
+    // are the only ways to no result that are not failures.
+    nothingToDraw_ = editAlignment < 0 || !VerticalUsable(p_.alignment) ||
+                     (p_.outlineStyle != PNT_TEXT_OUTLINE_NONE && p_.outlineStyle != PNT_TEXT_OUTLINE_COLOR) ||
+                     (p_.outlineStyle == PNT_TEXT_OUTLINE_NONE && p_.faceStyle == PNT_TEXT_FACE_NONE);
+    if (nothingToDraw_) return nullptr;
+    {
+        // The control's life under the one lock: the platform's edit
+        // control is not safe to use on two threads at once.
+        Lock::Held layout(LayoutLock());
+        const bool laidOut = Layout(editAlignment);
+        if (laidOut) Place();
+        if (window_) CoreDestroyWindow(window_, ZAR_HERE);
+        window_ = nullptr;
+        if (!laidOut) return nullptr;
+    }
 
     SelectObject(s_->dc, font_);
     SetBkMode(s_->dc, TRANSPARENT);
-    Place();
     SIZE g = {0, 0};
     GetTextExtentPoint32W(s_->dc, L"g", 1, &g);
     const int th = lastY_ + g.cy;
@@ -417,12 +439,19 @@ bool Dib::textOneByOne = false;
 
 // The text of props rendered on the surface (see the file's head): the
 // painted region in surface coordinates, a tracked region the caller
-// deletes, or null when nothing is to be drawn (no image, unusable
-// alignment or outline style, both styles none, or a window, font or
-// bitmap that could not be made). The surface's DC state is restored.
-HRGN Dib::RenderText(Dib *surface, const PntTextProps *props)
+// deletes, or null: nothing to draw (unusable alignment or outline style,
+// both styles none) or, with *failed set, no image, or a window, font,
+// region, bitmap or memory block that could not be made. The surface's DC
+// state is restored.
+HRGN Dib::RenderText(Dib *surface, const PntTextProps *props, bool *failed)
 {
-    if (!surface || !props) return nullptr;
-    TextJob job(surface, *props);
-    return job.Run();
+    bool failure = true;
+    HRGN result = nullptr;
+    if (surface && props) {
+        TextJob job(surface, *props);
+        result = job.Run();
+        failure = !result && !job.NothingToDraw();
+    }
+    if (failed) *failed = failure;
+    return result;
 }

@@ -24,52 +24,12 @@
 #ifndef ZAR_PAINT_TARGET_H
 #define ZAR_PAINT_TARGET_H
 
-#include <limits.h>
 #include <windows.h>
 
+#include "GdiSpace.h"
 #include "Zarpaint.h"
 
 #define PNT_TARGET_NONE 0
-
-// GDI's coordinate space: every coordinate handed to a region, path or blit
-// call lies within +-2^27 after mapping; beyond it the call is refused as
-// "GDI refuses the region", never passed on (wine's region code hangs or
-// corrupts memory on such values, and Windows documents the same limit).
-const int kGdiCoordinateLimit = 1 << 27;
-inline bool InGdiSpace(int c) { return c >= -kGdiCoordinateLimit && c <= kGdiCoordinateLimit; }
-inline bool InGdiSpace(const RECT &r)
-{
-    return InGdiSpace(r.left) && InGdiSpace(r.top) && InGdiSpace(r.right) && InGdiSpace(r.bottom);
-}
-
-// A 64-bit value held to the int range.
-inline int SaturatedInt(long long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v); }
-
-// MulDiv(c, num, den) (64-bit product, rounded), except that a result beyond
-// the int range is held at its end: MulDiv gives -1 for it, which looks
-// like a coordinate and would slip through every bound check. num, den > 0.
-inline int ScaleCoordinate(int c, int num, int den)
-{
-    const long long exact = (long long)c * num / den;
-    if (exact >= INT_MAX || exact <= INT_MIN) return SaturatedInt(exact);
-    return MulDiv(c, num, den);
-}
-
-// Swaps left/right and top/bottom where reversed (the callers' rectangles
-// are normalised in place).
-inline void NormaliseRect(RECT *r)
-{
-    if (r->left > r->right) {
-        LONG t = r->left;
-        r->left = r->right;
-        r->right = t;
-    }
-    if (r->top > r->bottom) {
-        LONG t = r->top;
-        r->top = r->bottom;
-        r->bottom = t;
-    }
-}
 
 struct PaintTarget {
     int kind = PNT_TARGET_NONE;
@@ -110,7 +70,20 @@ struct PaintTarget {
         const int left = ToDisplay(r.left), top = ToDisplay(r.top);
         return {left, top, left + ToDisplay(r.right - r.left), top + ToDisplay(r.bottom - r.top)};
     }
+    // Whether target coordinate c lies in GDI's space once shown on the DC
+    // painted into (taken to display scale on a DC), judged in 64 bits.
+    bool ShownInGdiSpace(long long c) const
+    {
+        const long long d = kind == PNT_TARGET_DC ? c * scaleDen / scaleNum : c;
+        return d >= -kGdiCoordinateLimit && d <= kGdiCoordinateLimit;
+    }
     bool Contains(POINT p) const { return PtInRect(&area, p) != 0; }
+    // The part of the DC painted into that drawing can reach, whatever clip
+    // region the host or a tool has selected into it (a tool's write selects
+    // its own): the DC's clip box with no clip region, that is its bitmap's
+    // bounds on a memory DC, the visible part of a window on a window DC.
+    // Empty when nothing can be reached; unbounded when GDI cannot tell.
+    RECT Reachable() const;
     // Whether caller point (x, y) maps into GDI's space. Worked out in 64
     // bits: MulDiv reports an overflow as -1, which looks like a coordinate.
     bool MapsIntoGdiSpace(int x, int y) const
@@ -121,17 +94,5 @@ struct PaintTarget {
                my <= kGdiCoordinateLimit;
     }
 };
-
-// Tile phase of a pattern anchored at the target's origin: a surface whose
-// top-left pixel lies at target position origin shows tile pixel (origin mod
-// size) there, so tiling starts at -phase. Negative origins are reduced into
-// 0..size-1 as well, so the first tile never starts inside the surface and
-// leaves a gap. Worked values: origin 130, size 64 -> 2; origin -10 -> 54.
-inline int TilePhase(long long origin, int size)
-{
-    if (size <= 0) return 0;
-    long long p = origin % size;
-    return int(p < 0 ? p + size : p);
-}
 
 #endif

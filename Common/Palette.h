@@ -59,7 +59,4 @@ private:
     Entry *entries_ = nullptr;
 };
 
-// Entry count of a palette (0 for none).
-int PaletteEntryCount(HPALETTE palette);
-
 #endif

@@ -9,6 +9,15 @@
 // 2^weight pieces, weights strictly falling towards the top, so at most
 // log2(pieces) + 1 handles are alive at once. Every handle is tracked and
 // the tree's own until Finish hands the union out.
+//
+// Why a second tree beside the display library's region builder
+// (ViewRegionBuilder, which merges its leaves by the same binary counter):
+// that builder takes rectangles, row by row, and is opaque until Finish.
+// The border merges whole regions (widened paths, in any order) and must
+// ask, while merging, whether a new piece shares a pixel with the union so
+// far (Meets: two batches of a curved outline that meet are traced again
+// as one path, Border in DibShapeParts.h), which only a tree whose slots
+// can be read answers without finishing the union.
 #ifndef ZAR_REGION_TREE_H
 #define ZAR_REGION_TREE_H
 

@@ -41,12 +41,6 @@ inline COLORREF MapThroughPalette(const VPaint *owner, COLORREF color)
     return (owner && owner->palette) ? NearestPaletteColor(owner->palette, color) : color;
 }
 
-// Whether a private copy holds an image with pixels.
-inline bool HasImage(const BitmapRecord &b)
-{
-    return (b.flags & CORE_BITMAP_ALLOCATED) && CoreDisplayedWidth(&b) > 0 && CoreDisplayedHeight(&b) > 0;
-}
-
 // A colour field: the working colour mapped through the context palette,
 // the raw one stored.
 inline void ApplyColor(const VPaint *owner, COLORREF &working, COLORREF &stored, COLORREF given)

@@ -22,12 +22,8 @@ VBrush::VBrush(VPaint *context) : owner(context)
 
 VBrush::~VBrush()
 {
-    if (tipImage) {
-        if (tipImage->flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(tipImage);
-        CoreFreeMemory(tipImage, ZAR_HERE);
-        tipImage = nullptr;
-    }
-    if (textureBitmap.flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(&textureBitmap);
+    ReleaseBitmapCopy(tipImage);
+    ReleaseBitmapCopy(textureBitmap);
     if (imageMask.flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(&imageMask);
     points.Clear();
     Dib *surfaces[] = {&roundTip, &roundTipZoomed, &colorPlate, &colorPlateZoomed,
@@ -110,7 +106,7 @@ PntBrushProps VBrush::EffectiveProps() const
     p.density = density;
     p.transparency = 255 - opacity;
     p.fadeDistance = fadeDistance;
-    p.textureBitmap = (textureBitmap.flags & CORE_BITMAP_ALLOCATED) ? const_cast<BitmapRecord *>(&textureBitmap) : nullptr;
+    p.textureBitmap = BitmapCopyOrNull(textureBitmap);
     return p;
 }
 
@@ -152,11 +148,7 @@ int VBrush::SetTipSize(int size)
 // image, or a failed copy fails and leaves the brush without a tip image.
 int VBrush::SetTipImage(const BitmapRecord *image)
 {
-    if (tipImage) {
-        if (tipImage->flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(tipImage);
-        CoreFreeMemory(tipImage, ZAR_HERE);
-        tipImage = nullptr;
-    }
+    ReleaseBitmapCopy(tipImage);
     if (!image) {
         Dib::Free(&imageSource);
         Dib::Free(&imageWork);
@@ -164,17 +156,10 @@ int VBrush::SetTipImage(const BitmapRecord *image)
         return 1;
     }
     if (!IsReadable(image, CORE_BITMAP_RECORD_SIZE) || !(image->flags & CORE_BITMAP_ALLOCATED)) return 0;
-    tipImage = static_cast<BitmapRecord *>(CoreAllocMemory(1, CORE_BITMAP_RECORD_SIZE, ZAR_HERE));
-    if (!tipImage) return 0;
-    if (CoreCopyBitmap(tipImage, image, CORE_BITMAP_RECORD_SIZE) != 1) {
-        if (tipImage->flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(tipImage);
-        CoreFreeMemory(tipImage, ZAR_HERE);
-        tipImage = nullptr;
-        return 0;
-    }
+    if (!ReplaceBitmapCopy(tipImage, image)) return 0;
     HPALETTE palette = owner ? owner->palette : nullptr;
-    const int w = CoreDisplayedWidth(tipImage), h = CoreDisplayedHeight(tipImage);
-    Dib::Create(&imageSource, owner, w, h, palette, tipImage);
+    const int w = CoreDisplayedWidth(&tipImage), h = CoreDisplayedHeight(&tipImage);
+    Dib::Create(&imageSource, owner, w, h, palette, &tipImage);
     Dib::Create(&imageWork, owner, w, h, palette, nullptr);
     BuildImageMask();
     return 1;

@@ -28,7 +28,7 @@ struct VBrush {
     int reserved = 0;
     int tipKind = PNT_BRUSH_TIP_ROUND;
     COLORREF color = 0;
-    BitmapRecord *tipImage = nullptr; // own copy of the host's tip bitmap
+    BitmapRecord tipImage = {}; // own copy of the host's tip bitmap
     COLORREF transparentColor = 0;
     int zoomedTipSize = 1;
     int tipSize = 1;
@@ -81,11 +81,11 @@ struct VBrush {
     bool zoomedTipStale = true; // the zoomed surfaces no longer follow the tip
 
     // Stroke engine (VBrushStroke.cpp), in target coordinates.
-    int MoveTo(HDC dc, int targetKind, int x, int y);
-    int LineTo(HDC dc, int targetKind);
+    int MoveTo(const PaintTarget &target, int x, int y);
+    int LineTo(const PaintTarget &target);
     void GeneratePoints();
-    DabExtent Extent(int targetKind) const;
-    DabRect PlaceDab(int targetKind, POINT point) const;
+    DabExtent Extent(const PaintTarget &target) const;
+    DabRect PlaceDab(const PaintTarget &target, POINT point) const;
 
     // Internal to the stroke engine: a segment is walked in batches of
     // points, so that a very long LineTo never holds more than one batch.
@@ -97,12 +97,15 @@ struct VBrush {
     // or on a DC target the DC's clip box) change nothing and are passed by
     // arithmetic, unnotified, as if walked (stroke state and fade follow).
     struct WalkWindow {
-        int kind = PNT_TARGET_BITMAP; // placement rule of the dabs
+        PaintTarget target; // the call's: placement rule and scale of the dabs
         RECT shown = {0, 0, 0, 0};
         bool nothing = false; // no dab shows (a tip kind that paints nothing)
         bool fades = true;    // passed dabs lower the running opacity
     };
     WalkWindow window;
+    // On a DC target: what drawing can reach there (PaintTarget::Reachable),
+    // taken once per MoveTo or LineTo; a dab works only its part inside.
+    RECT dcReach = {0, 0, 0, 0};
     void AimWalk(const PaintTarget &t);
     bool DabShows(POINT p) const;
     unsigned long long HiddenRun() const;
@@ -131,7 +134,7 @@ struct VBrush {
     void FadeStep(int targetKind);
     void FadeSteps(int targetKind, unsigned long long n);
     bool SurfacesReady(int targetKind);
-    void StampDab(HDC dc, int targetKind, const DabRect &r, HRGN clip);
+    void StampDab(const PaintTarget &target, const DabRect &r, HRGN clip);
 };
 
 // Process-wide random source of the density knock-outs: L'Ecuyer's combined

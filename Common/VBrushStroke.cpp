@@ -39,7 +39,7 @@ int VBrush::StrokeMoveTo(VPaint *ctx, HDC hdc, int x, int y)
     if (!t.Exists()) return PNT_SUCCESS;
     const POINT p = t.Map(x, y);
     *StrokeState(ctx, t) = p;
-    return ctx->brush->MoveTo(t.dc, t.kind, p.x, p.y) == 1 ? PNT_SUCCESS : PNT_ERR_PAINT_FAILED;
+    return ctx->brush->MoveTo(t, p.x, p.y) == 1 ? PNT_SUCCESS : PNT_ERR_PAINT_FAILED;
 }
 
 // Export V_PntBrushLineTo: 1, or -600 when the engine fails. The stroke
@@ -55,7 +55,7 @@ int VBrush::StrokeLineTo(VPaint *ctx, HDC hdc, int x, int y)
     brush->currentPoint = t.Map(x, y);
     brush->AimWalk(t);
     brush->GeneratePoints();
-    if (brush->LineTo(t.dc, t.kind) != 1) return PNT_ERR_PAINT_FAILED;
+    if (brush->LineTo(t) != 1) return PNT_ERR_PAINT_FAILED;
     *state = brush->previousPoint;
     return PNT_SUCCESS;
 }
@@ -196,7 +196,7 @@ void StepsInside(double p, double step, double lo, double hi, double *from, doub
 void VBrush::AimWalk(const PaintTarget &t)
 {
     window = WalkWindow();
-    window.kind = t.kind;
+    window.target = t;
     window.nothing = tipKind != PNT_BRUSH_TIP_ROUND && tipKind != PNT_BRUSH_TIP_BITMAP;
     window.fades = !window.nothing;
     if (t.OnBitmap()) {
@@ -213,7 +213,7 @@ void VBrush::AimWalk(const PaintTarget &t)
 bool VBrush::DabShows(POINT p) const
 {
     if (window.nothing) return false;
-    const DabRect r = PlaceDab(window.kind, p);
+    const DabRect r = PlaceDab(window.target, p);
     const int width = r.width == 0 && r.tipX == 0 ? 1 : r.width, height = r.height == 0 && r.tipY == 0 ? 1 : r.height;
     const RECT &w = window.shown;
     return width > 0 && height > 0 && r.targetX < w.right && r.targetX + width > w.left && r.targetY < w.bottom &&
@@ -246,15 +246,15 @@ unsigned long long VBrush::HiddenRun() const
     // coordinates: x - h < right and x - h + s > left, where on a DC x is
     // the display position x * zoom / 100 (rounded) and s, h the tip's
     // displayed size and half.
-    const DabExtent e = Extent(window.kind);
+    const DabExtent e = Extent(window.target);
     int s = e.width, h = e.halfWidth, sy = e.height, hy = e.halfHeight;
     if (s < 1) s = 1; // a tip of no size counts as one pixel (see DabShows)
     if (sy < 1) sy = 1;
     const RECT &w = window.shown;
     double x0 = double(w.left) + h - s, x1 = double(w.right) + h, y0 = double(w.top) + hy - sy,
            y1 = double(w.bottom) + hy;
-    if (window.kind == PNT_TARGET_DC) {
-        const double toTarget = double(owner->scaleNum) / owner->scaleDen;
+    if (window.target.OnDC()) {
+        const double toTarget = double(window.target.scaleNum) / window.target.scaleDen;
         x0 = (x0 - 1) * toTarget, x1 = (x1 + 1) * toTarget, y0 = (y0 - 1) * toTarget, y1 = (y1 + 1) * toTarget;
     }
     double ax, bx, ay, by;
@@ -278,7 +278,7 @@ void VBrush::PassHidden(unsigned long long n)
     previousPoint = {LONG(std::trunc(walkX)), LONG(std::trunc(walkY))};
     walkX += stepX;
     walkY += stepY;
-    if (window.fades) FadeSteps(window.kind, n);
+    if (window.fades) FadeSteps(window.target.kind, n);
 }
 
 void VBrush::EndWalk()
@@ -300,29 +300,47 @@ static DabRect ClipDab(int dx, int dy, int w, int h)
     return r;
 }
 
+// The part of dab r inside box (its tip part moved along); empty when they
+// do not meet.
+static DabRect DabInside(const DabRect &r, const RECT &box)
+{
+    const long long x0 = r.targetX > box.left ? r.targetX : box.left, y0 = r.targetY > box.top ? r.targetY : box.top;
+    const long long x1 = (long long)r.targetX + r.width < box.right ? (long long)r.targetX + r.width : box.right;
+    const long long y1 = (long long)r.targetY + r.height < box.bottom ? (long long)r.targetY + r.height : box.bottom;
+    if (x1 <= x0 || y1 <= y0) return {r.tipX, r.tipY, r.targetX, r.targetY, 0, 0};
+    DabRect part;
+    part.tipX = int(r.tipX + (x0 - r.targetX));
+    part.tipY = int(r.tipY + (y0 - r.targetY));
+    part.targetX = int(x0);
+    part.targetY = int(y0);
+    part.width = int(x1 - x0);
+    part.height = int(y1 - y0);
+    return part;
+}
+
 // The round tip on a DC is its zoomed size, placed by half of the unzoomed
 // size zoomed again; the bitmap tip keeps its size on either target.
-DabExtent VBrush::Extent(int targetKind) const
+DabExtent VBrush::Extent(const PaintTarget &t) const
 {
     if (tipKind != PNT_BRUSH_TIP_ROUND) {
         const int w = Dib::Width(&imageSource), h = Dib::Height(&imageSource);
         return {w, h, w / 2, h / 2};
     }
-    if (targetKind == PNT_TARGET_DC) {
-        const int half = owner->ToDisplay(owner->ToTarget(zoomedTipSize) / 2);
+    if (t.OnDC()) {
+        const int half = t.ToDisplay(t.ToTarget(zoomedTipSize) / 2);
         return {zoomedTipSize, zoomedTipSize, half, half};
     }
     return {tipSize, tipSize, tipSize / 2, tipSize / 2};
 }
 
 // The dab at a point in target coordinates, on a DC at display scale.
-DabRect VBrush::PlaceDab(int targetKind, POINT point) const
+DabRect VBrush::PlaceDab(const PaintTarget &t, POINT point) const
 {
-    if (targetKind == PNT_TARGET_DC) {
-        point.x = owner->ToDisplay(point.x);
-        point.y = owner->ToDisplay(point.y);
+    if (t.OnDC()) {
+        point.x = t.ToDisplay(point.x);
+        point.y = t.ToDisplay(point.y);
     }
-    const DabExtent e = Extent(targetKind);
+    const DabExtent e = Extent(t);
     return ClipDab(point.x - e.halfWidth, point.y - e.halfHeight, e.width, e.height);
 }
 
@@ -407,8 +425,10 @@ struct DabRows {
 };
 } // namespace
 
-void VBrush::StampDab(HDC dc, int targetKind, const DabRect &r, HRGN clip)
+void VBrush::StampDab(const PaintTarget &t, const DabRect &r, HRGN clip)
 {
+    const HDC dc = t.dc;
+    const int targetKind = t.kind;
     Dib *work;
     const Dib *maskSurface = nullptr, *plate = nullptr;
     const BitmapRecord *mask, *source;
@@ -445,28 +465,39 @@ void VBrush::StampDab(HDC dc, int targetKind, const DabRect &r, HRGN clip)
         // in, blending and writing back from blending straight into the
         // target's rows.
         dabWeights.Blend(rows.tipX, rows.tipY, rows.width, rows.height, [&](int i) { return rows.TargetRow(i); });
-        owner->UpdateAndNotify(&changed, PNT_NOTIFY_BEFORE, targetKind);
+        owner->UpdateAndNotify(&changed, PNT_NOTIFY_BEFORE, t);
         if (owner->Stopped()) return;
-        owner->UpdateAndNotify(&changed, PNT_NOTIFY_AFTER, targetKind);
+        owner->UpdateAndNotify(&changed, PNT_NOTIFY_AFTER, t);
         return;
     }
     const bool copied = direct && rows.Open(owner->bitmap, work, r, &workRows, surfaceGeneration);
+    // On a DC only the part of the dab that drawing can reach is worked: a
+    // tip zoomed far past the DC costs what lands on it.
+    const DabRect part = t.OnDC() ? DabInside(r, dcReach) : r;
     if (copied) rows.CopyIn();
-    else Dib::CopyFromDC(work, dc, r.tipX, r.tipY, r.width, r.height, r.targetX, r.targetY, r.width, r.height);
+    else
+        Dib::CopyFromDC(work, dc, part.tipX, part.tipY, part.width, part.height, part.targetX, part.targetY,
+                        part.width, part.height);
     if (weighed && copied) {
         dabWeights.Blend(rows.tipX, rows.tipY, rows.width, rows.height, [&](int i) { return rows.WorkRow(i); });
     } else if (work->IsAllocated()) {
         // Where the tip's top-left corner lies in the target.
         POINT textureOrigin = {r.tipX > 0 ? -r.tipX : r.targetX, r.tipY > 0 ? -r.tipY : r.targetY};
-        ToneCombineWithOpacity(&work->bitmap, 0, 0, Dib::Width(work), Dib::Height(work), source, 0, 0, mask, alpha,
-                               texture, &textureOrigin);
+        if (t.OnDC())
+            ToneCombineWithOpacity(&work->bitmap, part.tipX, part.tipY, part.width, part.height, source, part.tipX,
+                                   part.tipY, mask, alpha, texture, &textureOrigin);
+        else
+            ToneCombineWithOpacity(&work->bitmap, 0, 0, Dib::Width(work), Dib::Height(work), source, 0, 0, mask,
+                                   alpha, texture, &textureOrigin);
     }
-    owner->UpdateAndNotify(&changed, PNT_NOTIFY_BEFORE, targetKind);
+    owner->UpdateAndNotify(&changed, PNT_NOTIFY_BEFORE, t);
     if (owner->Stopped()) return;
-    // Opened again: the callback may have changed the target.
-    if (direct && dc == owner->dc && rows.Open(owner->bitmap, work, r, &workRows, surfaceGeneration)) rows.CopyOut();
-    else Dib::DrawToDC(work, dc, r.tipX, r.tipY, r.width, r.height, r.targetX, r.targetY, r.width, r.height, clip);
-    owner->UpdateAndNotify(&changed, PNT_NOTIFY_AFTER, targetKind);
+    // Opened again: the host may have resized its bitmap from the callback.
+    if (direct && rows.Open(owner->bitmap, work, r, &workRows, surfaceGeneration)) rows.CopyOut();
+    else
+        Dib::DrawToDC(work, dc, part.tipX, part.tipY, part.width, part.height, part.targetX, part.targetY, part.width,
+                      part.height, clip);
+    owner->UpdateAndNotify(&changed, PNT_NOTIFY_AFTER, t);
 }
 
 // Whether the surfaces a dab of this kind uses exist or could be made: a
@@ -480,17 +511,19 @@ bool VBrush::SurfacesReady(int targetKind)
 // Starts a stroke at full strength (picking up a changed transparency) and
 // stamps one dab. Any tip kind other than round or bitmap paints nothing.
 // 0 when the dab's surfaces cannot be made (nothing painted or notified).
-int VBrush::MoveTo(HDC dc, int targetKind, int x, int y)
+int VBrush::MoveTo(const PaintTarget &t, int x, int y)
 {
+    const int targetKind = t.kind;
     currentOpacity = runningOpacityDC = runningOpacityBitmap = opacity;
     if (tipKind != PNT_BRUSH_TIP_ROUND && tipKind != PNT_BRUSH_TIP_BITMAP) return 1;
     if (targetKind != PNT_TARGET_DC && targetKind != PNT_TARGET_BITMAP) return 0;
     if (!SurfacesReady(targetKind)) return 0;
     currentPoint = {x, y};
+    if (t.OnDC()) dcReach = t.Reachable();
     HRGN clip = nullptr;
     owner->CopyClipRegion(&clip);
-    const DabRect r = PlaceDab(targetKind, currentPoint);
-    StampDab(dc, targetKind, r, clip);
+    const DabRect r = PlaceDab(t, currentPoint);
+    StampDab(t, r, clip);
     if (clip) CoreDeleteObject(clip, ZAR_HERE);
     return 1;
 }
@@ -498,8 +531,10 @@ int VBrush::MoveTo(HDC dc, int targetKind, int x, int y)
 // Stamps every point of the segment GeneratePoints started, with one clip
 // copy for the whole call. 0 when a dab's surfaces cannot be made: that dab
 // and the rest of the segment are neither painted nor notified.
-int VBrush::LineTo(HDC dc, int targetKind)
+int VBrush::LineTo(const PaintTarget &t)
 {
+    const HDC dc = t.dc;
+    const int targetKind = t.kind;
     const bool paints = tipKind == PNT_BRUSH_TIP_ROUND || tipKind == PNT_BRUSH_TIP_BITMAP;
     if (!paints || (targetKind != PNT_TARGET_DC && targetKind != PNT_TARGET_BITMAP)) {
         // Walk the segment to its end all the same: the stroke state follows it.
@@ -508,6 +543,7 @@ int VBrush::LineTo(HDC dc, int targetKind)
         EndWalk();
         return paints ? 0 : 1;
     }
+    if (t.OnDC()) dcReach = t.Reachable();
     HRGN clip = nullptr;
     owner->CopyClipRegion(&clip);
     // Without a callback nothing changes the display between two dabs: its
@@ -531,9 +567,9 @@ int VBrush::LineTo(HDC dc, int targetKind)
         }
         POINT *p = points.First();
         currentPoint = *p;
-        const DabRect r = PlaceDab(targetKind, currentPoint);
+        const DabRect r = PlaceDab(t, currentPoint);
         FadeStep(targetKind);
-        StampDab(dc, targetKind, r, clip);
+        StampDab(t, r, clip);
         points.Remove(p);
         if (owner->Stopped()) {
             points.Clear();

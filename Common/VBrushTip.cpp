@@ -162,18 +162,18 @@ int VBrush::BuildZoomedTip()
 
 void VBrush::BuildImageMask()
 {
-    if (!tipImage || !(tipImage->flags & CORE_BITMAP_ALLOCATED)) return;
+    if (!(tipImage.flags & CORE_BITMAP_ALLOCATED)) return;
     if (imageMask.flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(&imageMask);
-    const int w = CoreDisplayedWidth(tipImage), h = CoreDisplayedHeight(tipImage);
+    const int w = CoreDisplayedWidth(&tipImage), h = CoreDisplayedHeight(&tipImage);
     if (CoreCreateBitmap(&imageMask, CORE_BITMAP_RECORD_SIZE, 1, w, h, 24, 1, nullptr, 1, nullptr, 0) != 1) return;
     CoreFillBitmap(&imageMask, 0xFFFFFF);
 
     // The pixels that paint: those whose colour differs from the transparent one.
     HRGN painting = nullptr;
-    ViewSetBitmapRegionColor(tipImage, transparentColor, VIEW_REGION_NOT_COLOR);
-    ViewGetBitmapRegionHandle(tipImage, nullptr, &painting);
+    ViewSetBitmapRegionColor(&tipImage, transparentColor, VIEW_REGION_NOT_COLOR);
+    ViewGetBitmapRegionHandle(&tipImage, nullptr, &painting);
     if (painting) CoreTrackObject(CORE_KIND_REGION, painting, ZAR_HERE);
-    ViewSetBitmapRegionHandle(tipImage, nullptr, nullptr, 1);
+    ViewSetBitmapRegionHandle(&tipImage, nullptr, nullptr, 1);
     if (painting) {
         // The fill touches only the pixels inside the attached region.
         ViewSetBitmapRegionHandle(&imageMask, nullptr, painting, 1);

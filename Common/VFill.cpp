@@ -6,13 +6,25 @@
 
 #include "ToolProps.h"
 
+VFill::VFill(VPaint *context) : owner(context)
+{
+    props = EffectiveProps();
+    props.mask = 0;
+}
+
 VFill::~VFill()
 {
     ReleaseBitmapCopy(fillBitmap);
     ReleaseBitmapCopy(textureBitmap);
 }
 
-COLORREF VFill::MapColor(COLORREF color) const { return MapThroughPalette(owner, color); }
+// In the record's field order (Zarpaint.h), from the working fields.
+PntFillProps VFill::EffectiveProps() const
+{
+    return {sizeof(PntFillProps), 0, fillStyle, fillColor, BitmapCopyOrNull(fillBitmap), gradientStyle,
+            gradientStartColor, gradientEndColor, gradientSteps, upperTolerance, lowerTolerance,
+            DWORD(255 - opacity), BitmapCopyOrNull(textureBitmap), gapSize, lineArt, grow, feather, referenceBitmap};
+}
 
 // Fields in record order; a failing field (a bitmap that cannot be copied,
 // a transparency above 255) ends the set with the earlier ones kept.
@@ -42,7 +54,10 @@ int VFill::SetProps(VPaint *context, const RecordIn<PntFillProps> &record)
     if (record.Applies(fill_field::textureBitmap) &&
         !ApplyBitmap(textureBitmap, props.textureBitmap, r.textureBitmap))
         return PNT_FAILURE;
-    if (record.Applies(fill_field::referenceBitmap)) props.referenceBitmap = referenceBitmap = r.referenceBitmap;
+    if (record.Applies(fill_field::gapSize)) {
+        if (record.Refuses(fill_field::gapSize, r.gapSize)) return PNT_FAILURE;
+        props.gapSize = gapSize = r.gapSize;
+    }
     if (record.Applies(fill_field::lineArt)) {
         if (record.Refuses(fill_field::lineArt, r.lineArt)) return PNT_FAILURE;
         props.lineArt = lineArt = r.lineArt;
@@ -55,5 +70,6 @@ int VFill::SetProps(VPaint *context, const RecordIn<PntFillProps> &record)
         if (record.Refuses(fill_field::feather, r.feather)) return PNT_FAILURE;
         props.feather = feather = r.feather;
     }
+    if (record.Applies(fill_field::referenceBitmap)) props.referenceBitmap = referenceBitmap = r.referenceBitmap;
     return PNT_SUCCESS;
 }

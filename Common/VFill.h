@@ -18,21 +18,22 @@ struct VFill {
     DWORD lowerTolerance = 0;
     int opacity = 255;
     BitmapRecord textureBitmap = {};
+    int gapSize = 0; // 0: the plain area
     // Line-art settings (Zarpaint.h). The reference is the host's bitmap,
     // read at each fill: a line layer changes under the host's brush, and a
     // copy would be stale and cost a full image at every set.
-    BitmapRecord *referenceBitmap = nullptr;
     DWORD lineArt = 0;
     int grow = 0;
     int feather = 0;
+    BitmapRecord *referenceBitmap = nullptr;
     VPaint *owner = nullptr;
-    PntFillProps props = {sizeof(PntFillProps), 0, PNT_FILL_STYLE_COLOR, 0xFFFFFF, nullptr, 3000, 0,
-                          0xFFFFFF, 255, 0, 0, 0, nullptr, nullptr, 0, 0, 0};
+    PntFillProps props = {};
 
-    explicit VFill(VPaint *context) : owner(context) {}
+    explicit VFill(VPaint *context);
     ~VFill();
     int SetProps(VPaint *context, const RecordIn<PntFillProps> &record);
-    COLORREF MapColor(COLORREF color) const;
+    // The working fields as a record (private copies for the bitmaps).
+    PntFillProps EffectiveProps() const;
 
     // Exports V_PntFillSurface, V_PntFillBorder, V_PntFillColorReplace.
     static int FillSurface(VPaint *ctx, HDC hdc, const POINT *seed);

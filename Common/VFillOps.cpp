@@ -31,9 +31,10 @@
 #include "PixelRows.h"
 #include "Probe.h"
 #include "RegionRects.h"
-#include "ToolProps.h"
 #include "VFill.h"
 #include "VFillLineArt.h"
+#include "Workers.h"
+#include "WorkPiece.h"
 
 namespace {
 
@@ -98,8 +99,8 @@ bool PaintPattern(const VFill &f, Dib *pattern, int pw, int ph, int u, int t, co
 //  - a colour is the same everywhere: the pattern is filled with it.
 struct DisplayGrid {
     int W, H, pw, ph;
-    int Column(int i) const { return int((2LL * i + 1) * pw / (2LL * W)); }
-    int Row(int j) const { return int((2LL * j + 1) * ph / (2LL * H)); }
+    int Column(int i) const { return ResampledSource(i, W, pw); }
+    int Row(int j) const { return ResampledSource(j, H, ph); }
 };
 
 // dst pixel (i, j) = src pixel (columns[i], rows[j]); a column or row of -1
@@ -184,6 +185,10 @@ bool WritesTargetRows(const VPaint *ctx, HDC dc, int targetKind)
 }
 
 const BYTE kBlack[3] = {0, 0, 0};
+
+// Boxes of at least this many pixels are painted by worker threads
+// (measured: smaller ones cost more to hand out than they save).
+const long long kThreadedFillPixels = 1536 * 1024;
 
 // For 8 pixel bits, the 24-byte mask of their 24-bit pixels.
 struct PixelMasks {
@@ -359,7 +364,8 @@ private:
 // One colour as it is goes word by word instead: whole words of selected
 // pixels join into spans, the others are written through their bits, so a
 // maze's or a noise's short runs cost no search and call each.
-void WriteSelected(const ColorArea &found, const RegionRectList *clip, RowWriter &writer)
+// Only rows [from, to) of the target are written.
+void WriteSelected(const ColorArea &found, const RegionRectList *clip, RowWriter &writer, LONG from, LONG to)
 {
     const bool plain = writer.Plain();
     const int limit = found.left + found.width;
@@ -369,6 +375,8 @@ void WriteSelected(const ColorArea &found, const RegionRectList *clip, RowWriter
         if (t < box.top) t = box.top;
         if (r > box.right) r = box.right;
         if (b > box.bottom) b = box.bottom;
+        if (t < from) t = from;
+        if (b > to) b = to;
         for (LONG y = t; l < r && y < b; ++y) {
             const uint32_t *row = found.Row(y - found.top);
             const int from = l - found.left, to = r - found.left;
@@ -407,6 +415,29 @@ void WriteSelected(const ColorArea &found, const RegionRectList *clip, RowWriter
     }
 }
 
+// WriteSelected over bands of rows, on worker threads when the box is large
+// and the writer reads no palette cache (which it writes as it reads). Each
+// band ends its own streamed stores.
+void WriteBands(const ColorArea &found, const RegionRectList *clip, RowWriter &writer)
+{
+    const RECT &box = found.box;
+    const long long pixels = (long long)(box.right - box.left) * (box.bottom - box.top);
+    const int use = WorkerUse();
+    const bool threaded = writer.Plain() && use != WORKERS_OFF && (use == WORKERS_ALWAYS || pixels >= kThreadedFillPixels);
+    const int rows = box.bottom - box.top;
+    int n = threaded ? 2 * WorkerCount() : 1;
+    if (n > rows) n = rows;
+    if (n < 1) n = 1;
+    const int step = (rows + n - 1) / n;
+    n = (rows + step - 1) / step; // no band left empty
+    auto band = [&](int b) {
+        const LONG from = box.top + LONG(b) * step, to = b + 1 < n ? from + step : box.bottom;
+        WriteSelected(found, clip, writer, from, to);
+        writer.Finish();
+    };
+    RunTasks(n, band);
+}
+
 struct FillPlan {
     const VFill *fill;
     VPaint *ctx;
@@ -421,8 +452,10 @@ struct FillPlan {
     PaletteMap *palette; // the call's one cache of the context palette
 };
 
-// The result written straight into the target's rows.
-int FillRows(const FillPlan &p, const ColorArea &found, const FillArt &art, Crew *crew)
+// The fast path: the result written straight into the target's rows, the
+// pixels FillSurfaces (its reference) gives; the fill tests compare them.
+// With line-art steps (art) it also writes the rim and the feather.
+int FillRows(const FillPlan &p, const ColorArea &found, const PaintTarget &t, const FillArt &art, Crew *crew)
 {
     const VFill &f = *p.fill;
     PaletteMap &map = *p.palette;
@@ -456,7 +489,7 @@ int FillRows(const FillPlan &p, const ColorArea &found, const FillArt &art, Crew
     }
 
     RECT update = {p.box.left, p.box.top, p.box.left + p.W, p.box.top + p.H};
-    p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_BEFORE, p.targetKind);
+    p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_BEFORE, t);
     const bool stopped = p.ctx->Stopped();
     // Written only while the context still paints through the DC and into the
     // rows the result was made for (a DC made anew since leaves the old one,
@@ -466,53 +499,39 @@ int FillRows(const FillPlan &p, const ColorArea &found, const FillArt &art, Crew
     if (!stopped && blends && p.ctx->dc == p.dc && p.ctx->bitmap == target && CoreGetBits(target, &strideNow) == rows &&
         strideNow == stride && CoreDisplayedWidth(target) >= p.box.right && CoreDisplayedHeight(target) >= p.box.bottom) {
         writer.StreamLargeRuns(size_t(p.W) * p.H * 3 >= kStreamFillBytes);
-        if (!art.WritesArea()) WriteSelected(found, p.clip ? &clipRects : nullptr, writer);
+        if (!art.WritesArea()) WriteBands(found, p.clip ? &clipRects : nullptr, writer);
         writer.Finish();
         if (art.Paints()) art.Write(writer, crew);
     }
-    if (!stopped) p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
+    if (!stopped) p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, t);
     Dib::Free(&pattern);
     return stopped ? PNT_FAILURE : PNT_SUCCESS;
 }
 
-// The result through work surfaces and a GDI region.
-int FillSurfaces(const FillPlan &p, const ColorArea &found)
+// The result through a work piece and VPaint::Write: the pattern at the
+// box's size on the DC (the target's own pixels on a bitmap, display pixels
+// on a DC), the found area as its region, which bounds the write. A surface
+// that cannot be made fails the fill before the host is told. The reference
+// of FillRows.
+int FillSurfaces(const FillPlan &p, const ColorArea &found, const PaintTarget &t)
 {
     const VFill &f = *p.fill;
-    HRGN region = ColorAreaRegion(found);
-    if (!region) return PNT_FAILURE;
-
-    // The pattern at the box's size on the DC: the target's own pixels on a
-    // bitmap, display pixels on a DC. A surface that cannot be made fails
-    // the fill before the host is told.
-    Dib pattern = {}, result = {};
-    const bool made = (p.targetKind == PNT_TARGET_DC
-                           ? PaintDisplayPattern(f, &pattern, DisplayGrid{p.W, p.H, p.pw, p.ph}, p.u, p.t, p.clipBox)
-                           : PaintPattern(f, &pattern, p.W, p.H, p.u, p.t, p.clipBox)) &&
-                      Dib::Create(&result, p.ctx, p.W, p.H, p.ctx->palette, nullptr);
-    if (!made) {
-        CoreDeleteObject(region, ZAR_HERE);
-        Dib::Free(&pattern);
-        Dib::Free(&result);
-        return PNT_FAILURE;
-    }
-    SelectClipRgn(p.dc, region);
-    Dib::CopyFromDC(&result, p.dc, 0, 0, p.W, p.H, p.box.left, p.box.top, p.W, p.H);
-    Dib::BlendFrom(&result, &pattern, f.opacity);
-    if (p.clip) CombineRgn(region, region, p.clip, RGN_AND);
-
-    RECT update = {p.box.left, p.box.top, p.box.left + p.W, p.box.top + p.H};
-    p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_BEFORE, p.targetKind);
-    const bool stopped = p.ctx->Stopped(); // the host freed the handle
-    if (!stopped) {
-        Dib::DrawToDC(&result, p.dc, 0, 0, p.W, p.H, p.box.left, p.box.top, p.W, p.H, region);
-        p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, p.targetKind);
-    }
-
-    CoreDeleteObject(region, ZAR_HERE);
-    Dib::Free(&pattern);
-    Dib::Free(&result);
-    return stopped ? PNT_FAILURE : PNT_SUCCESS;
+    WorkPiece piece;
+    piece.region = ColorAreaRegion(found);
+    if (!piece.region) return PNT_FAILURE;
+    const bool made = p.targetKind == PNT_TARGET_DC
+                          ? PaintDisplayPattern(f, &piece.surface, DisplayGrid{p.W, p.H, p.pw, p.ph}, p.u, p.t, p.clipBox)
+                          : PaintPattern(f, &piece.surface, p.W, p.H, p.u, p.t, p.clipBox);
+    if (!made) return PNT_FAILURE;
+    // The DC keeps the area as its clip while the host is told (before).
+    SelectClipRgn(p.dc, piece.region);
+    OffsetRgn(piece.region, -p.box.left, -p.box.top);
+    piece.box = {p.box.left, p.box.top, p.box.left + p.W, p.box.top + p.H};
+    piece.onOutput = true;
+    piece.writesRegionOnly = true;
+    piece.opacity = f.opacity;
+    const int result = p.ctx->Write(t, piece);
+    return result == PNT_ERR_PAINT_FAILED ? PNT_FAILURE : result;
 }
 
 int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, COLORREF color, HRGN clip)
@@ -551,6 +570,8 @@ int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, C
     search.upperTolerance = f.upperTolerance;
     search.lowerTolerance = f.lowerTolerance;
     search.palette = &palette;
+    search.threads = true;
+    search.gap = t.OnDC() ? t.ToDisplay(f.gapSize) : f.gapSize;
     if (f.referenceBitmap) {
         if (!ReferenceFits(ctx, dc, f.referenceBitmap)) return PNT_ERR_BAD_BITMAP;
         search.source = f.referenceBitmap;
@@ -577,7 +598,7 @@ int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, C
         p.u = p.box.left;
         p.t = p.box.top;
     }
-    return rows ? FillRows(p, found, art, &crew) : FillSurfaces(p, found);
+    return rows ? FillRows(p, found, t, art, &crew) : FillSurfaces(p, found, t);
 }
 
 // The fill of a seeded export: the point mapped (snapped to the zoom grid on

@@ -22,6 +22,7 @@ struct VShape;
 struct VRegion;
 struct VFill;
 struct VText;
+struct WorkPiece;
 
 struct VPaint {
     VBrush *brush = nullptr;
@@ -47,9 +48,17 @@ struct VPaint {
     // Set when the host frees the handle from inside its callback: the
     // running operation stops at its next step and returns PNT_FAILURE.
     bool releasePending = false;
-    // Exports running on this context now (the frame in Zarpnt.cpp counts
-    // them): above 0 the context is busy, and a release waits for 0.
+    // The thread whose export runs on this context now, 0 while idle: set
+    // and cleared by an interlocked test-and-set (PaintHandle.cpp), so that
+    // a call from another thread meanwhile is refused, not let in.
+    volatile LONG owner = 0;
+    // Exports running on this context now, all on owner's thread (its
+    // callback calls in again): above 0 the context is busy, and a release
+    // waits for 0. Only owner's thread reads or writes it.
     int busy = 0;
+    // The host's floating-point control word on entry to the outermost
+    // export, given back to the host's callback (FloatControl.h).
+    unsigned hostFloatControl = 0;
     // The display's rows while a brush LineTo has settled them (DisplayRows.h).
     DisplayRows displayRows;
 
@@ -80,9 +89,6 @@ struct VPaint {
     // The target of a call with this HDC (PaintTarget.h).
     PaintTarget Target(HDC hdc) const;
 
-    // Coordinate mapping: caller (display) to target pixels and back.
-    int ToTarget(int c) const { return ScaleCoordinate(c, scaleNum, scaleDen); }
-    int ToDisplay(int c) const { return ScaleCoordinate(c, scaleDen, scaleNum); }
     // Width and height of the target bitmap as displayed (0 without one).
     int TargetWidth() const;
     int TargetHeight() const;
@@ -91,8 +97,15 @@ struct VPaint {
     int SetClipRgn(HRGN host);
     int CopyClipRegion(HRGN *destination);
     int OffsetClipRgn(int dx, int dy);
-    int UpdateAndNotify(const RECT *changed, int phase, int targetKind);
-    int ClipRectToTarget(RECT *rect, int targetKind);
+    int UpdateAndNotify(const RECT *changed, int phase, const PaintTarget &target);
+    int ClipRectToTarget(RECT *rect, const PaintTarget &target);
+
+    // A finished work piece into the call's target (VPaintWrite.cpp):
+    // texture, resize to the output, blend over a copy of the target, the
+    // two notifications around the write through the clip region. 1; -600
+    // when a surface cannot be made (nothing written or told); 0 when the
+    // host freed the handle from its callback.
+    int Write(const PaintTarget &target, WorkPiece &piece);
 
     // Colour pick.
     int PickColor(HDC hdc, int x, int y, COLORREF *color);

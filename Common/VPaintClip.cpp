@@ -5,7 +5,7 @@
 // clip). Every region handed out is a new copy that the receiver deletes.
 #include "VPaint.h"
 
-#include "Probe.h"
+#include "FloatControl.h"
 #include "Zarview.h"
 
 // The host keeps its region: the context copies it into its own. A handle
@@ -57,7 +57,7 @@ int VPaint::OffsetClipRgn(int dx, int dy)
 // host. The display destination is the whole bitmap moved by the stored
 // offsets and scaled to display pixels (c * zoom / 100); the changed
 // rectangle is the source clip, so only that part is repainted.
-int VPaint::UpdateAndNotify(const RECT *changed, int phase, int targetKind)
+int VPaint::UpdateAndNotify(const RECT *changed, int phase, const PaintTarget &target)
 {
     // A handle freed from the callback hears nothing more, even from a tool
     // that goes on one step too far.
@@ -72,7 +72,7 @@ int VPaint::UpdateAndNotify(const RECT *changed, int phase, int targetKind)
     // dab wholly left of a DC target): it reaches the host empty there.
     if (r.right < r.left) r.right = r.left;
     if (r.bottom < r.top) r.bottom = r.top;
-    if (displayDC && bitmap && targetKind != PNT_TARGET_DC) {
+    if (displayDC && bitmap && !target.OnDC()) {
         RECT d = {0, 0, CoreDisplayedWidth(bitmap), CoreDisplayedHeight(bitmap)};
         OffsetRect(&d, -offsetX, -offsetY);
         // At 100 % MulDiv(c, n, n) is c; skipping it matters at two calls a dab.
@@ -87,22 +87,19 @@ int VPaint::UpdateAndNotify(const RECT *changed, int phase, int targetKind)
             displayRows.Learn(displayDC, r);
         }
     }
-    if (callback) return callback(phase, targetKind, &r, userData);
+    if (callback) {
+        HostFloatControl host(hostFloatControl);
+        return callback(phase, target.kind, &r, userData);
+    }
     return PNT_SUCCESS;
 }
 
-// Nonzero when the rectangle, normalised in place, overlaps the target.
-int VPaint::ClipRectToTarget(RECT *rect, int targetKind)
+// Nonzero when the rectangle, normalised in place, overlaps the target's
+// area (the DC extents, or the bitmap as displayed; empty for no target or
+// a record the host made unreadable).
+int VPaint::ClipRectToTarget(RECT *rect, const PaintTarget &target)
 {
     NormaliseRect(rect);
-    RECT bounds, overlap;
-    if (targetKind == PNT_TARGET_DC) {
-        bounds = dcExtents;
-    } else if (targetKind == PNT_TARGET_BITMAP) {
-        if (!IsReadable(bitmap, sizeof(BitmapRecord))) return 0;
-        SetRect(&bounds, 0, 0, CoreDisplayedWidth(bitmap), CoreDisplayedHeight(bitmap));
-    } else {
-        return 0;
-    }
-    return IntersectRect(&overlap, rect, &bounds) ? 1 : 0;
+    RECT overlap;
+    return (target.OnDC() || target.OnBitmap()) && IntersectRect(&overlap, rect, &target.area) ? 1 : 0;
 }

@@ -24,3 +24,17 @@ PaintTarget VPaint::Target(HDC hdc) const
     }
     return t;
 }
+
+RECT PaintTarget::Reachable() const
+{
+    RECT box = {INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2};
+    if (!dc) return box;
+    const int saved = SaveDC(dc);
+    if (!saved) return box;
+    SelectClipRgn(dc, nullptr);
+    RECT clipBox;
+    const int kind = GetClipBox(dc, &clipBox);
+    RestoreDC(dc, saved);
+    if (kind == NULLREGION) return {0, 0, 0, 0};
+    return kind == ERROR ? box : clipBox;
+}

@@ -14,14 +14,21 @@ struct VRegion {
     DWORD lowerTolerance = 0;
     int cornerWidth = 0;
     int cornerHeight = 0;
-    // The host's bitmap the colour regions search, read at each call (as
-    // the fill's reference); and the grow (negative: shrink) of their result.
-    BitmapRecord *referenceBitmap = nullptr;
+    int gapSize = 0; // 0: the plain area
+    // The grow (negative: shrink) of the colour regions' result, and the
+    // host's bitmap they search, read at each call (as the fill's reference).
     int grow = 0;
+    BitmapRecord *referenceBitmap = nullptr;
     VPaint *owner = nullptr;
-    PntRegionProps props = {sizeof(PntRegionProps), 0, 0, 0, 0, 0, nullptr, 0};
+    PntRegionProps props = {};
 
-    explicit VRegion(VPaint *context) : owner(context) {}
+    // The record starts as the working fields say, as every tool's does.
+    explicit VRegion(VPaint *context) : owner(context) { props = EffectiveProps(); }
+    PntRegionProps EffectiveProps() const
+    {
+        return {sizeof(PntRegionProps), 0, upperTolerance, lowerTolerance, cornerWidth, cornerHeight, gapSize, grow,
+                referenceBitmap};
+    }
     int SetProps(VPaint *context, const RecordIn<PntRegionProps> &record);
 
     // Geometric regions (exports V_PntRegionRect ... V_PntRegionPolygon).

@@ -44,6 +44,10 @@ static int BuildRegion(int kind, const RECT *area, const VRegion *tolerances, HD
     search.color = color;
     search.upperTolerance = tolerances->upperTolerance;
     search.lowerTolerance = tolerances->lowerTolerance;
+    // Target pixels; a host DC is read at display scale.
+    const VPaint *ctx = tolerances->owner;
+    search.gap = ctx && dc != ctx->dc ? ScaleCoordinate(tolerances->gapSize, ctx->scaleDen, ctx->scaleNum)
+                                      : tolerances->gapSize;
     if (tolerances->referenceBitmap) {
         if (!ReferenceFits(search.ctx, dc, tolerances->referenceBitmap)) return PNT_ERR_BAD_BITMAP;
         search.source = tolerances->referenceBitmap;

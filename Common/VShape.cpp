@@ -21,8 +21,6 @@ VShape::~VShape()
     ReleaseBitmapCopy(textureBitmap);
 }
 
-COLORREF VShape::MapColor(COLORREF color) const { return MapThroughPalette(owner, color); }
-
 // Replaces the private pattern by a copy of the caller's bitmap handle.
 // Anything that is not a bitmap gives no copy and fails the field.
 static bool ReplacePatternCopy(HBITMAP &own, HBITMAP source)

@@ -33,7 +33,6 @@ struct VShape {
     ~VShape();
     int SetProps(VPaint *context, const RecordIn<PntShapeProps> &record);
     PntShapeProps EffectiveProps() const;
-    COLORREF MapColor(COLORREF color) const;
 
     // The draw-shape operations (VShapeRender.cpp), called by the fronts
     // VPaint::DrawShape* with geometry in target coordinates and the call's

@@ -2,7 +2,7 @@
 // DrawEllipse, DrawPolygon and DrawPolyBezier, one pipeline for the six.
 // Geometry arrives in target coordinates (VShapeDraw.cpp mapped it).
 //
-//  1. Two empty work surfaces; a rectangle is normalised (l <= r, t <= b).
+//  1. A rectangle is normalised (l <= r, t <= b).
 //  2. Measuring: on the drawing DC (its state saved), a solid pen of the
 //     border width, the figure as a path, widened and turned into a region;
 //     its box is the shape's box (a long polygon or Bezier in pieces, see
@@ -17,30 +17,21 @@
 //     round caps of the measuring pen.
 //  4. Output rectangle: the box on a bitmap; on a DC its corner and its size
 //     each taken back to display scale (PaintTarget::Output). It is a RECT,
-//     (left, top, left + w, top + h), wherever it goes. The clip region is
-//     copied. Texture anchor: the box corner plus the target's anchor.
+//     (left, top, left + w, top + h), wherever it goes.
 //  5. The shape surface, box-sized at target resolution (a line's holds the
 //     target's pixels first, since the line paints no interior).
 //  6. The builder paints the shape there, geometry moved to the box corner,
 //     and returns the exact region it covers (none: -13).
-//  7. Texture: tiled inside that region, its grid fixed to the target's
-//     origin (tile phase of the anchor), replacing what the builder painted.
-//  8. The surface is resized to the output size with the region attached,
-//     which scales with it; the scaled region is the blend region. At equal
-//     sizes (bitmap targets, zoom 100) the resize would change nothing and
-//     is skipped: the shape region is the blend region.
-//  9. The result surface holds the target's pixels under the output rectangle.
-// 10. The shape is blended onto it inside the blend region with the opacity.
-// 11. UpdateAndNotify, phase before.
-// 12. The result is drawn 1:1 at the output rectangle through the clip copy.
-// 13. UpdateAndNotify, phase after; 1.
-// 14. Every path: the DC restored (the pen deselected), pen, regions, clip
-//     copy, surfaces and point copy released (ShapeCall's destructor).
-// After each notification the call stops if the host freed the handle from
-// its callback: nothing more is drawn or told, and the result is 0.
-#include "Dib.h"
+//  7. The finished piece (surface, region, box, texture, opacity) goes to
+//     VPaint::Write (VPaintWrite.cpp): texture on the target's grid, resize
+//     to the output, blend over a copy of the target inside the region, the
+//     two notifications around the write through the clip copy.
+//  8. Every path: the DC restored (the pen deselected), pen, measuring
+//     region and point copy released (ShapeCall's destructor).
+// The call stops if the host freed the handle from its callback (Write):
+// nothing more is drawn or told, and the result is 0.
 #include "VShape.h"
-#include "Zarview.h"
+#include "WorkPiece.h"
 
 namespace {
 
@@ -59,8 +50,6 @@ struct ShapeCall {
     HDC dc = nullptr;
     int saved = 0;
     HPEN pen = nullptr;
-    HRGN shapeRegion = nullptr, blendRegion = nullptr, clip = nullptr;
-    Dib shape = {}, result = {};
     POINT *points = nullptr;
 
     ShapeCall() = default;
@@ -70,11 +59,6 @@ struct ShapeCall {
     {
         if (saved) RestoreDC(dc, saved);
         if (pen) CoreDeleteObject(pen, ZAR_HERE);
-        if (shapeRegion) CoreDeleteObject(shapeRegion, ZAR_HERE);
-        if (blendRegion) CoreDeleteObject(blendRegion, ZAR_HERE);
-        if (clip) CoreDeleteObject(clip, ZAR_HERE);
-        Dib::Free(&shape);
-        Dib::Free(&result);
         if (points) CoreFreeMemory(points, ZAR_HERE);
     }
 };
@@ -108,12 +92,8 @@ bool OutputInGdiSpace(const PaintTarget &t, const RECT &box, int width)
 {
     if (!t.OnDC()) return true; // the box itself, which the geometry bounds
     const long long margin = width;
-    const long long sides[] = {box.left - margin, box.top - margin, box.right + margin, box.bottom + margin};
-    for (long long c : sides) {
-        const long long d = c * t.scaleDen / t.scaleNum;
-        if (d < -kGdiCoordinateLimit || d > kGdiCoordinateLimit) return false;
-    }
-    return true;
+    return t.ShownInGdiSpace(box.left - margin) && t.ShownInGdiSpace(box.top - margin) &&
+           t.ShownInGdiSpace(box.right + margin) && t.ShownInGdiSpace(box.bottom + margin);
 }
 
 // Long outlines are measured in pieces. Wine turns a path into a region at
@@ -238,34 +218,7 @@ HRGN Build(Dib *surface, const PntShapeProps *props, Figure &f, int dx, int dy)
     return nullptr;
 }
 
-// Step 7: the texture over the shape region, its tiles on the target's grid.
-void ApplyTexture(ShapeCall &call, const BitmapRecord *texture, long long ax, long long ay)
-{
-    const int tw = CoreDisplayedWidth(texture), th = CoreDisplayedHeight(texture);
-    if (tw <= 0 || th <= 0) return;
-    ViewSetBitmapRegionHandle(&call.shape.bitmap, nullptr, call.shapeRegion, 1);
-    Dib::TileBitmapMasked(&call.shape, texture, TilePhase(ax, tw), TilePhase(ay, th));
-    ViewFreeBitmapRegion(&call.shape.bitmap);
-}
-
-// Step 8: the shape surface at the output size and the blend region that
-// matches it. False when the surface cannot be resized.
-bool SizeToOutput(ShapeCall &call, int ow, int oh)
-{
-    if (Dib::Width(&call.shape) == ow && Dib::Height(&call.shape) == oh) {
-        call.blendRegion = call.shapeRegion;
-        call.shapeRegion = nullptr;
-        return true;
-    }
-    ViewSetBitmapRegionHandle(&call.shape.bitmap, nullptr, call.shapeRegion, 1);
-    if (CoreSizeBitmap(&call.shape.bitmap, ow, oh, 0) != 1 || !Dib::RecreateDC(&call.shape)) return false;
-    ViewGetBitmapRegionHandle(&call.shape.bitmap, nullptr, &call.blendRegion);
-    if (call.blendRegion) CoreTrackObject(CORE_KIND_REGION, call.blendRegion, ZAR_HERE);
-    ViewFreeBitmapRegion(&call.shape.bitmap);
-    return call.blendRegion != nullptr;
-}
-
-// Steps 1 to 13 for one figure (see the file's head).
+// Steps 1 to 7 for one figure (see the file's head).
 int Render(VShape &tool, Figure &f, const PaintTarget &t, ShapeCall &call)
 {
     VPaint *ctx = tool.owner;
@@ -281,7 +234,7 @@ int Render(VShape &tool, Figure &f, const PaintTarget &t, ShapeCall &call)
     // space (or overflow MulDiv) although the geometry did not.
     if (!OutputInGdiSpace(t, box, width)) return PNT_ERR_INVALID_PARAMETER;
     RECT tested = t.Output(box);
-    if (!ctx->ClipRectToTarget(&tested, t.kind)) return PNT_ERR_INVALID_PARAMETER;
+    if (!ctx->ClipRectToTarget(&tested, t)) return PNT_ERR_INVALID_PARAMETER;
     if (f.member == Member::Line || f.member == Member::Bezier) InflateRect(&box, width / 2, width / 2);
 
     const RECT out = t.Output(box);
@@ -289,30 +242,17 @@ int Render(VShape &tool, Figure &f, const PaintTarget &t, ShapeCall &call)
     const int ow = out.right - out.left, oh = out.bottom - out.top;
     // At a small zoom a thin box can come out narrower than a display pixel.
     if (ow <= 0 || oh <= 0) return PNT_ERR_INVALID_PARAMETER;
-    ctx->CopyClipRegion(&call.clip);
-    const long long ax = (long long)t.anchor.x + box.left, ay = (long long)t.anchor.y + box.top;
 
-    Dib::Create(&call.shape, ctx, w, h, ctx->palette, nullptr);
+    WorkPiece piece;
+    piece.box = box;
+    piece.opacity = tool.opacity;
+    Dib::Create(&piece.surface, ctx, w, h, ctx->palette, nullptr);
     const PntShapeProps props = tool.EffectiveProps();
-    if (f.member == Member::Line) Dib::CopyFromDC(&call.shape, call.dc, 0, 0, w, h, out.left, out.top, ow, oh);
-    call.shapeRegion = Build(&call.shape, &props, f, box.left, box.top);
-    if (!call.shapeRegion) return PNT_ERR_INVALID_PARAMETER;
-    if (props.textureBitmap) ApplyTexture(call, props.textureBitmap, ax, ay);
-    if (!SizeToOutput(call, ow, oh)) return PNT_ERR_PAINT_FAILED;
-
-    if (!Dib::Create(&call.result, ctx, ow, oh, ctx->palette, nullptr)) return PNT_ERR_PAINT_FAILED;
-    Dib::CopyFromDC(&call.result, call.dc, 0, 0, ow, oh, out.left, out.top, ow, oh);
-    Dib::BlendFromInRegion(&call.result, &call.shape, tool.opacity, call.blendRegion);
-
-    ctx->UpdateAndNotify(&out, PNT_NOTIFY_BEFORE, t.kind);
-    if (ctx->Stopped()) return PNT_FAILURE;
-    // A result made for the bitmap target goes nowhere once the host's
-    // callback has given the context another one.
-    if (!t.OnBitmap() || ctx->dc == t.dc)
-        Dib::DrawToDC(&call.result, call.dc, 0, 0, ow, oh, out.left, out.top, ow, oh, call.clip);
-    ctx->UpdateAndNotify(&out, PNT_NOTIFY_AFTER, t.kind);
-    if (ctx->Stopped()) return PNT_FAILURE;
-    return PNT_SUCCESS;
+    piece.texture = props.textureBitmap;
+    if (f.member == Member::Line) Dib::CopyFromDC(&piece.surface, call.dc, 0, 0, w, h, out.left, out.top, ow, oh);
+    piece.region = Build(&piece.surface, &props, f, box.left, box.top);
+    if (!piece.region) return PNT_ERR_INVALID_PARAMETER;
+    return ctx->Write(t, piece);
 }
 
 int RenderRect(VShape &tool, Member member, const RECT *rect, const PaintTarget &t)

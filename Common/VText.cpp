@@ -22,8 +22,6 @@ VText::~VText()
     ReleaseBitmapCopy(textureBitmap);
 }
 
-COLORREF VText::MapColor(COLORREF color) const { return MapThroughPalette(owner, color); }
-
 // Takes a private copy of newText. Null clears the text; the tool's own
 // copy keeps it. A string that cannot be read to its end fails and keeps
 // the old text; a failed allocation fails and leaves no text.

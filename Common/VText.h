@@ -29,7 +29,6 @@ struct VText {
     int SetProps(VPaint *context, const RecordIn<PntTextProps> &record);
     int SetText(const wchar_t *newText);
     PntTextProps EffectiveProps() const;
-    COLORREF MapColor(COLORREF color) const;
 
     // Export V_PntApplyText (VTextRender.cpp).
     static int ApplyText(VPaint *ctx, HDC hdc, RECT *rect);

@@ -30,13 +30,27 @@
  * their natural layout on each, so their sizes differ (see "Record sizes"),
  * and so does the paint handle's: 12 bytes on x86, 16 on x64.
  *
- * Threads: none inside. A handle is used by one thread at a time; handles
- * are independent of each other. The callback runs on the calling thread,
- * inside the export that paints. From inside it, the drawing exports
- * (brush, shapes, fills, text), V_PntSetMetrics, V_PntSetTransformation and
+ * Threads: separate handles may be used on separate threads at once, each
+ * painting what it paints alone (they share only the toolkit's tables and
+ * the text layout step, which the library serialises). A handle is used by
+ * one thread at a time: while an export runs on it, any export on it from
+ * another thread (V_PntFree included) returns PNT_ERR_FAILED at once and
+ * changes nothing, and the handle serves that thread as soon as the running
+ * call has returned; V_PntIsValid alone answers as usual. A fill of a large
+ * area may split its colour search and its paint over a few worker threads
+ * of the library's own, with the pixels, codes and notifications of one
+ * thread; none of them runs once the call has returned (idle ones end after
+ * a second). The callback runs on the calling thread, inside the export
+ * that paints. From inside it, the drawing exports (brush, shapes, fills,
+ * text), V_PntSetMetrics, V_PntSetTransformation and
  * V_PntUpdateVorligDC on the same handle return PNT_ERR_FAILED and change
  * nothing; V_PntFree there retires the handle, and the running call stops
  * and returns PNT_FAILURE.
+ *
+ * Floating point: every export computes with 53-bit precision and rounding
+ * to nearest whatever the calling thread's x87 and rounding modes, so the
+ * pixels are the same on every thread and on both architectures; the
+ * thread's own mode is restored on return and holds inside the callback.
  */
 #ifndef ZARPAINT_H
 #define ZARPAINT_H
@@ -105,6 +119,23 @@ typedef struct PaintHandle PaintHandle;
  * repainted when the callback runs. The result is not used. */
 typedef int(WINAPI *PntCallback)(int phase, int targetKind, const RECT *changed, void *userData);
 
+/* ---- Property records: what every field holds --------------------------
+ * Each record starts with size (the record's size in bytes; see "Record
+ * sizes and versions" below) and mask (which fields a set applies: the OR
+ * of the record's PNT_*_MASK_* bits, 0 = all; a get returns 0). A set
+ * applies the selected fields in record order; a field the tool refuses
+ * stops the set there (V_PntSetProperty returns 0), the fields before it
+ * staying applied. Unless a field says otherwise a value outside its range
+ * is refused; "kept" means any value is stored as given, and the field says
+ * what painting then does with it. Sizes and positions are target-bitmap
+ * pixels (unzoomed); colours are COLORREF (0x00bbggrr), mapped to the
+ * nearest colour of the context's palette when one is set, and read back as
+ * given. Bitmap fields name the host's kernel bitmaps, copied at the set
+ * (and again at each re-apply: keep them alive while a record names them,
+ * or set the field to null); null = none. A transparency is 0 (opaque) to
+ * PNT_TRANSPARENCY_MAX 255 (invisible), compared unsigned: above, refused;
+ * the opacity painted is 255 - transparency. */
+
 /* The zoom V_PntSetTransformation accepts, in percent. */
 #define PNT_ZOOM_MIN 1
 #define PNT_ZOOM_MAX 10000
@@ -115,7 +146,57 @@ typedef struct PntTransform {
     int offsetY;
 } PntTransform;
 
-/* ---- Brush (group 0) --------------------------------------------------- */
+/* Gradient style codes of the shape and fill records' gradientStyle
+ * (Zarglow's GLOW_GRADIENT_*, whose header says how each runs; any other
+ * code paints as PNT_GRADIENT_HORIZONTAL). "Reversed" swaps the colours'
+ * places. */
+#define PNT_GRADIENT_HORIZONTAL 3000 /* start at the left, end at the right */
+#define PNT_GRADIENT_HORIZONTAL_REVERSED 3001
+#define PNT_GRADIENT_VERTICAL 3002 /* start at the top, end at the bottom */
+#define PNT_GRADIENT_VERTICAL_REVERSED 3003
+#define PNT_GRADIENT_DIAGONAL 3004 /* top-left to bottom-right */
+#define PNT_GRADIENT_DIAGONAL_REVERSED 3005
+#define PNT_GRADIENT_RISING 3006 /* bottom-left to top-right */
+#define PNT_GRADIENT_RISING_REVERSED 3007
+#define PNT_GRADIENT_RADIAL 3008 /* centre to corners, circular bands */
+#define PNT_GRADIENT_RADIAL_REVERSED 3009
+#define PNT_GRADIENT_RECTANGULAR 3010 /* centre to edges, rectangular bands */
+#define PNT_GRADIENT_RECTANGULAR_REVERSED 3011
+
+/* ---- Brush (group 0) ---------------------------------------------------
+ * reserved            any value, kept; nothing paints by it. Default 0.
+ * tipKind             PNT_BRUSH_TIP_ROUND: a tip drawn from tipSize, solid,
+ *                     hardness and density; PNT_BRUSH_TIP_BITMAP: the
+ *                     tipBitmap image. Kept: another value paints nothing.
+ *                     Default round.
+ * color               the round tip's colour. Default 0 (black).
+ * tipBitmap           the bitmap tip's image; a record that holds no image
+ *                     is refused. Default null.
+ * tipTransparentColor pixels of tipBitmap of exactly this colour do not
+ *                     paint. Default 0 (black).
+ *   (mask bit PNT_BRUSH_MASK_TIP applies all five fields above)
+ * tipSize             diameter, pixels, PNT_BRUSH_TIP_SIZE_MIN..MAX
+ *                     (1..200); an even size paints one pixel larger (the
+ *                     record reads back as given). Default 1.
+ * solid               0: the round tip falls off from its centre to its rim;
+ *                     any other value (kept): every ring paints fully.
+ *                     Default 0.
+ * hardness            the exponent k of the round tip's fall-off: ring i of R
+ *                     paints e^(i*k/R) / e^k, so 0 paints nothing, 1 is soft
+ *                     and larger is harder; kept: a negative value keeps the
+ *                     previous fall-off. Default 1.
+ *   (mask bit PNT_BRUSH_MASK_HARDNESS applies solid and hardness)
+ * spacing             pixels between dabs, PNT_BRUSH_SPACING_MIN..MAX
+ *                     (1..1000). Default 1.
+ * density             percent of the tip's pixels that paint, the others
+ *                     knocked out at random, PNT_BRUSH_DENSITY_MIN..MAX
+ *                     (1..100). Default 100.
+ * transparency        0..255 (see above). Default 0.
+ * fadeDistance        0: no fade; else the opacity falls by 255 over a stroke
+ *                     length of 2 x fadeDistance pixels, 0..
+ *                     PNT_BRUSH_FADE_DISTANCE_MAX (10000). Default 0.
+ * textureBitmap       a texture every dab is combined with, fixed to the
+ *                     target. Default null. */
 #define PNT_BRUSH_TIP_ROUND 0
 #define PNT_BRUSH_TIP_BITMAP 1
 #define PNT_BRUSH_MASK_TIP 0x1
@@ -127,8 +208,6 @@ typedef struct PntTransform {
 #define PNT_BRUSH_MASK_FADE 0x40
 #define PNT_BRUSH_MASK_TEXTURE 0x80
 
-/* Brush values outside these ranges make V_PntSetProperty refuse the record
- * (PNT_FAILURE). */
 #define PNT_BRUSH_TIP_SIZE_MIN 1
 #define PNT_BRUSH_TIP_SIZE_MAX 200
 #define PNT_BRUSH_SPACING_MIN 1
@@ -136,28 +215,63 @@ typedef struct PntTransform {
 #define PNT_BRUSH_DENSITY_MIN 1
 #define PNT_BRUSH_DENSITY_MAX 100
 #define PNT_BRUSH_FADE_DISTANCE_MAX 10000
-/* Every tool's transparency: 0 opaque .. 255 invisible; above, refused. */
 #define PNT_TRANSPARENCY_MAX 255
 
 typedef struct PntBrushProps {
-    DWORD size;                    /*   0 |   0  60 | 72 */
-    DWORD mask;                    /*   4 |   4  0 = all fields */
+    DWORD size;                    /*   0 |   0 */
+    DWORD mask;                    /*   4 |   4 */
     int reserved;                  /*   8 |   8  0x1 */
     int tipKind;                   /*  12 |  12  0x1 */
     COLORREF color;                /*  16 |  16  0x1 */
     BitmapRecord *tipBitmap;       /*  20 |  24  0x1 */
     COLORREF tipTransparentColor;  /*  24 |  32  0x1 */
-    int tipSize;                   /*  28 |  36  0x2, 1..200 */
+    int tipSize;                   /*  28 |  36  0x2 */
     int solid;                     /*  32 |  40  0x4 */
     int hardness;                  /*  36 |  44  0x4 */
-    int spacing;                   /*  40 |  48  0x8, 1..1000 */
-    int density;                   /*  44 |  52  0x10, 1..100 */
-    DWORD transparency;            /*  48 |  56  0x20, 0..255 */
-    DWORD fadeDistance;            /*  52 |  60  0x40, 0..10000 */
+    int spacing;                   /*  40 |  48  0x8 */
+    int density;                   /*  44 |  52  0x10 */
+    DWORD transparency;            /*  48 |  56  0x20 */
+    DWORD fadeDistance;            /*  52 |  60  0x40 */
     BitmapRecord *textureBitmap;   /*  56 |  64  0x80 */
 } PntBrushProps;
 
-/* ---- Shape (group 1) --------------------------------------------------- */
+/* ---- Shape (group 1) ---------------------------------------------------
+ * interiorStyle       PNT_SHAPE_INTERIOR_NONE (not painted), _COLOR
+ *                     (interiorColor), _BITMAP (interiorBitmap tiled from
+ *                     the target's origin), _GRADIENT (over the interior's
+ *                     box). Kept: another value makes the closed shapes
+ *                     fail when drawn (-13). Default _COLOR.
+ * interiorColor       Default 0xFFFFFF (white).
+ * interiorBitmap      Default null.
+ * borderStyle         PNT_SHAPE_BORDER_SOLID .. _SPARSE_DASHDOTDOTDOT
+ *                     (0..10): solid, or a dash pattern whose lengths grow
+ *                     with borderWidth; 6..10 are 1..5 with wider gaps.
+ *                     Kept: above 10 (compared unsigned) there is no border:
+ *                     a line or Bezier then fails when drawn (-13), a closed
+ *                     shape draws its interior only. Default solid.
+ * borderWidth         pen width, pixels, 1 and up; a value <= 0 (kept)
+ *                     draws as 1. Default 1.
+ * borderBrushKind     PNT_SHAPE_BORDERBRUSH_COLOR (borderColor) or _PATTERN
+ *                     (borderPattern as a pattern brush). Kept: another
+ *                     value makes the border fail when drawn. Default color.
+ * borderColor         Default 0 (black).
+ * borderPattern       a GDI bitmap (HBITMAP), copied; anything else refused.
+ *                     Default null.
+ * gradientStyle       PNT_GRADIENT_*. Default PNT_GRADIENT_HORIZONTAL.
+ * gradientStartColor  Default 0 (black).
+ * gradientEndColor    Default 0xFFFFFF (white).
+ * gradientSteps       bands of equal colour, kept: 0 and 1 paint one band of
+ *                     the start colour, above 65536 as 65536. Default 255.
+ * borderPenStyle      the pen's end cap and join, Win32's bits, OR'd: caps
+ *                     PS_ENDCAP_ROUND 0x0, PS_ENDCAP_SQUARE 0x100,
+ *                     PS_ENDCAP_FLAT 0x200; joins PS_JOIN_ROUND 0x0,
+ *                     PS_JOIN_BEVEL 0x1000, PS_JOIN_MITER 0x2000. Kept:
+ *                     other bits reach the pen as given. Default 0x100.
+ * cornerWidth         the round rectangle's corner ellipse, width and height
+ * cornerHeight        in pixels; the sign is ignored. Default 0 (square).
+ * transparency        0..255. Default 0.
+ * textureBitmap       tiled over the whole painted shape from the target's
+ *                     origin. Default null. */
 #define PNT_SHAPE_INTERIOR_NONE 0
 #define PNT_SHAPE_INTERIOR_COLOR 1
 #define PNT_SHAPE_INTERIOR_BITMAP 2
@@ -194,34 +308,43 @@ typedef struct PntBrushProps {
 #define PNT_SHAPE_MASK_TEXTURE 0x10000
 
 typedef struct PntShapeProps {
-    DWORD size;                    /*   0 |   0  76 | 88 */
+    DWORD size;                    /*   0 |   0 */
     DWORD mask;                    /*   4 |   4 */
-    int interiorStyle;             /*   8 |   8 */
-    COLORREF interiorColor;        /*  12 |  12 */
-    BitmapRecord *interiorBitmap;  /*  16 |  16 */
-    int borderStyle;               /*  20 |  24 */
-    int borderWidth;               /*  24 |  28 */
-    int borderBrushKind;           /*  28 |  32 */
-    COLORREF borderColor;          /*  32 |  36 */
-    HBITMAP borderPattern;         /*  36 |  40 */
-    DWORD gradientStyle;           /*  40 |  48 */
-    COLORREF gradientStartColor;   /*  44 |  52 */
-    COLORREF gradientEndColor;     /*  48 |  56 */
-    DWORD gradientSteps;           /*  52 |  60 */
-    DWORD borderPenStyle;          /*  56 |  64 */
-    int cornerWidth;               /*  60 |  68 */
-    int cornerHeight;              /*  64 |  72 */
-    DWORD transparency;            /*  68 |  76 */
-    BitmapRecord *textureBitmap;   /*  72 |  80 */
+    int interiorStyle;             /*   8 |   8  0x1 */
+    COLORREF interiorColor;        /*  12 |  12  0x2 */
+    BitmapRecord *interiorBitmap;  /*  16 |  16  0x4 */
+    int borderStyle;               /*  20 |  24  0x8 */
+    int borderWidth;               /*  24 |  28  0x10 */
+    int borderBrushKind;           /*  28 |  32  0x20 */
+    COLORREF borderColor;          /*  32 |  36  0x40 */
+    HBITMAP borderPattern;         /*  36 |  40  0x80 */
+    DWORD gradientStyle;           /*  40 |  48  0x100 */
+    COLORREF gradientStartColor;   /*  44 |  52  0x200 */
+    COLORREF gradientEndColor;     /*  48 |  56  0x400 */
+    DWORD gradientSteps;           /*  52 |  60  0x800 */
+    DWORD borderPenStyle;          /*  56 |  64  0x1000 */
+    int cornerWidth;               /*  60 |  68  0x2000 */
+    int cornerHeight;              /*  64 |  72  0x4000 */
+    DWORD transparency;            /*  68 |  76  0x8000 */
+    BitmapRecord *textureBitmap;   /*  72 |  80  0x10000 */
 } PntShapeProps;
 
-/* ---- Region (group 2) -------------------------------------------------- */
+/* ---- Region (group 2) --------------------------------------------------
+ * upperTolerance      how far above the reference colour a pixel's channel
+ * lowerTolerance      may lie, and how far below, per channel in COLORREF
+ *                     layout (byte 0 red, 1 green, 2 blue, 0..255 each;
+ *                     byte 3 ignored): a pixel matches when every channel
+ *                     lies in [ref - lower, ref + upper] clamped to 0..255.
+ *                     Default 0 (the exact colour).
+ * cornerWidth         V_PntRegionRoundRect's corner ellipse, width and
+ * cornerHeight        height in pixels; kept as given. Default 0. */
 #define PNT_REGION_MASK_UPPER_TOLERANCE 0x1
 #define PNT_REGION_MASK_LOWER_TOLERANCE 0x2
 #define PNT_REGION_MASK_CORNER_WIDTH 0x4
 #define PNT_REGION_MASK_CORNER_HEIGHT 0x8
-#define PNT_REGION_MASK_REFERENCE 0x10
-#define PNT_REGION_MASK_GROW 0x20
+#define PNT_REGION_MASK_GAP_SIZE 0x10 /* V2 */
+#define PNT_REGION_MASK_GROW 0x20 /* V2 */
+#define PNT_REGION_MASK_REFERENCE 0x40 /* V2 */
 #define PNT_SCALE_ANCHOR_LEFT 0x1
 #define PNT_SCALE_ANCHOR_HCENTER 0x2
 #define PNT_SCALE_ANCHOR_RIGHT 0x4
@@ -230,30 +353,53 @@ typedef struct PntShapeProps {
 #define PNT_SCALE_ANCHOR_BOTTOM 0x20
 
 typedef struct PntRegionProps {
-    DWORD size;                    /*   0 |   0  24 (V1), 32 | 40 (V2) */
+    DWORD size;                    /*   0 |   0 */
     DWORD mask;                    /*   4 |   4 */
-    DWORD upperTolerance;          /*   8 |   8  per channel, COLORREF layout */
-    DWORD lowerTolerance;          /*  12 |  12 */
-    int cornerWidth;               /*  16 |  16 */
-    int cornerHeight;              /*  20 |  20 */
-    /* Version 2 (PNT_REGION_PROPS_SIZE_V2): line-art selections. */
-    BitmapRecord *referenceBitmap; /*  24 |  24  null (default): V_PntRegionSurface, V_PntRegionBorder and
-                                    *            V_PntRegionColor search the target; else they search this host
-                                    *            bitmap (read at each call, never copied: the host keeps it
-                                    *            alive while named), which must have the target bitmap's
-                                    *            displayed size and a readable depth (1, 4, 8 with a colour
-                                    *            table, 24, 32), else those calls return -2 and make no
-                                    *            region; also -2 without a target bitmap. 0x10 */
-    int grow;                      /*  28 |  32  pixels (of the target bitmap; without one, of the DC),
-                                    *            -64..64 (a set outside fails); 0. The colour
-                                    *            region grown: a pixel joins when its centre lies within
-                                    *            grow of a selected pixel's centre (exact Euclidean); or
-                                    *            shrunk by -grow: a selected pixel stays when no unselected
-                                    *            pixel of the target lies within -grow (the target's edge
-                                    *            does not shrink it). Cut to the target. 0x20 */
+    DWORD upperTolerance;          /*   8 |   8  0x1 */
+    DWORD lowerTolerance;          /*  12 |  12  0x2 */
+    int cornerWidth;               /*  16 |  16  0x4 */
+    int cornerHeight;              /*  20 |  20  0x8 */
+    /* V2 (PNT_REGION_PROPS_SIZE_V2): */
+    int gapSize;                   /*  24 |  24  0x10: gap closing of V_PntRegionSurface and
+                                    *            V_PntRegionBorder, target pixels, 0..64
+                                    *            (PNT_GAP_SIZE_MAX), default 0 = off; see
+                                    *            PntFillProps.gapSize */
+    int grow;                      /*  28 |  28  0x20: pixels (of the target bitmap; without one,
+                                    *            of the DC), -64..64 (PNT_FILL_GROW_MAX; a set
+                                    *            outside fails), default 0. The colour region
+                                    *            grown: a pixel joins when its centre lies
+                                    *            within grow of a selected pixel's centre
+                                    *            (exact Euclidean); or shrunk by -grow: a
+                                    *            selected pixel stays when no unselected pixel
+                                    *            of the target lies within -grow (the target's
+                                    *            edge does not shrink it). Cut to the target. */
+    BitmapRecord *referenceBitmap; /*  32 |  32  0x40: null (default): V_PntRegionSurface,
+                                    *            V_PntRegionBorder and V_PntRegionColor search
+                                    *            the target; else they search this host bitmap
+                                    *            (read at each call, never copied: the host
+                                    *            keeps it alive while named), which must have
+                                    *            the target bitmap's displayed size and a
+                                    *            readable depth (1, 4, 8 with a colour table,
+                                    *            24, 32), else those calls return -2 and make
+                                    *            no region; also -2 without a target bitmap. */
 } PntRegionProps;
 
-/* ---- Fill (group 3) ---------------------------------------------------- */
+/* ---- Fill (group 3) ----------------------------------------------------
+ * fillStyle           PNT_FILL_STYLE_COLOR (fillColor), _GRADIENT (over the
+ *                     clip region's box, or the whole target without one),
+ *                     _BITMAP (fillBitmap tiled from the target's origin).
+ *                     Kept: another value makes every fill fail (0, or -600
+ *                     for V_PntFillColorReplace). Default _COLOR.
+ * fillColor           Default 0xFFFFFF (white).
+ * fillBitmap          Default null.
+ * gradientStyle       PNT_GRADIENT_*. Default PNT_GRADIENT_HORIZONTAL.
+ * gradientStartColor  Default 0 (black).
+ * gradientEndColor    Default 0xFFFFFF (white).
+ * gradientSteps       bands of equal colour, kept as for shapes. Default 255.
+ * upperTolerance      the area's colour test, as the region record's.
+ * lowerTolerance      Default 0.
+ * transparency        0..255. Default 0.
+ * textureBitmap       tiled over whatever the style paints. Default null. */
 #define PNT_FILL_STYLE_COLOR 0
 #define PNT_FILL_STYLE_GRADIENT 1
 #define PNT_FILL_STYLE_BITMAP 2
@@ -268,55 +414,80 @@ typedef struct PntRegionProps {
 #define PNT_FILL_MASK_LOWER_TOLERANCE 0x100
 #define PNT_FILL_MASK_TRANSPARENCY 0x200
 #define PNT_FILL_MASK_TEXTURE 0x400
-#define PNT_FILL_MASK_REFERENCE 0x800
-#define PNT_FILL_MASK_LINE_ART 0x1000
-#define PNT_FILL_MASK_GROW 0x2000
-#define PNT_FILL_MASK_FEATHER 0x4000
+#define PNT_FILL_MASK_GAP_SIZE 0x800 /* V2 */
+#define PNT_FILL_MASK_LINE_ART 0x1000 /* V2 */
+#define PNT_FILL_MASK_GROW 0x2000 /* V2 */
+#define PNT_FILL_MASK_FEATHER 0x4000 /* V2 */
+#define PNT_FILL_MASK_REFERENCE 0x8000 /* V2 */
+#define PNT_GAP_SIZE_MAX 64
 
 typedef struct PntFillProps {
-    DWORD size;                    /*   0 |   0  52 | 64 (V1), 68 | 88 (V2) */
+    DWORD size;                    /*   0 |   0 */
     DWORD mask;                    /*   4 |   4 */
-    int fillStyle;                 /*   8 |   8 */
-    COLORREF fillColor;            /*  12 |  12 */
-    BitmapRecord *fillBitmap;      /*  16 |  16 */
-    int gradientStyle;             /*  20 |  24 */
-    COLORREF gradientStartColor;   /*  24 |  28 */
-    COLORREF gradientEndColor;     /*  28 |  32 */
-    int gradientSteps;             /*  32 |  36 */
-    DWORD upperTolerance;          /*  36 |  40 */
-    DWORD lowerTolerance;          /*  40 |  44 */
-    DWORD transparency;            /*  44 |  48 */
-    BitmapRecord *textureBitmap;   /*  48 |  56 */
-    /* Version 2 (PNT_FILL_PROPS_SIZE_V2): fills for line art. The area is
-     * found first (in referenceBitmap when set), then grown or shrunk, then
-     * its edge softened (lineArt, feather), then painted. Every default
-     * paints exactly what version 1 paints. */
-    BitmapRecord *referenceBitmap; /*  52 |  64  null (default): the area is found in the target; else in
-                                    *            this host bitmap (its line layer, or a flattened view),
-                                    *            read at each fill and never copied (the host keeps it alive
-                                    *            while named), while the fill is written into the target.
-                                    *            It must have the target bitmap's displayed size and a
-                                    *            readable depth (1, 4, 8 with a colour table, 24, 32):
-                                    *            else, and without a target bitmap, the fills return -2
-                                    *            and paint nothing. 0x800 */
-    DWORD lineArt;                 /*  56 |  72  PNT_FILL_SOFT_EDGE | PNT_FILL_GROW_UNDER_LINES; 0 (other
-                                    *            bits: the set fails). 0x1000 */
-    int grow;                      /*  60 |  76  pixels, -64..64 (a set outside fails); 0. Grown: a pixel
-                                    *            joins when its centre lies within grow of the area's
-                                    *            (exact Euclidean), but growth stops at line pixels (see
-                                    *            PNT_FILL_GROW_UNDER_LINES; without a target bitmap it
-                                    *            goes under them). Shrunk by -grow: an area pixel
-                                    *            stays when no pixel outside the area lies within -grow
-                                    *            (the searched area's edge does not shrink it). 0x2000 */
-    int feather;                   /*  64 |  80  pixels, 0..64 (a set outside fails); 0. The fill's strength
-                                    *            ramps across the area's edge: a pixel at signed distance s
-                                    *            from it (inside positive) takes the fill at
-                                    *            1/2 (1 + erf(3 s / (feather sqrt 2))): 50 % on the edge, 7 %
-                                    *            and 93 % at feather/2 outside and inside, nothing beyond
-                                    *            feather + 1 outside. s is the pixel centre's distance to
-                                    *            the nearest pixel centre across the edge, less 1/2. The
-                                    *            fill is blended at its opacity times that share, rounded
-                                    *            once. 0x4000 */
+    int fillStyle;                 /*   8 |   8  0x1 */
+    COLORREF fillColor;            /*  12 |  12  0x2 */
+    BitmapRecord *fillBitmap;      /*  16 |  16  0x4 */
+    int gradientStyle;             /*  20 |  24  0x8 */
+    COLORREF gradientStartColor;   /*  24 |  28  0x10 */
+    COLORREF gradientEndColor;     /*  28 |  32  0x20 */
+    int gradientSteps;             /*  32 |  36  0x40 */
+    DWORD upperTolerance;          /*  36 |  40  0x80 */
+    DWORD lowerTolerance;          /*  40 |  44  0x100 */
+    DWORD transparency;            /*  44 |  48  0x200 */
+    BitmapRecord *textureBitmap;   /*  48 |  56  0x400 */
+    /* V2 (PNT_FILL_PROPS_SIZE_V2): */
+    int gapSize;                   /*  52 |  64  0x800: gap closing of V_PntFillSurface and
+                                    *            V_PntFillBorder, target pixels, 0..64
+                                    *            (PNT_GAP_SIZE_MAX; a set outside fails),
+                                    *            default 0 = off. With G > 0 the area
+                                    *            does not pass through an opening of its
+                                    *            boundary G pixels wide or narrower (the
+                                    *            line between the opening's ends stops
+                                    *            it), while corners and corridors
+                                    *            narrower than G that open onto it are
+                                    *            filled; an opening of G + 4 pixels or
+                                    *            wider stays open, and an area with no
+                                    *            narrower opening is filled as with 0.
+                                    *            An opening counts when the parts on
+                                    *            both sides are at least 2 pixels wider
+                                    *            than it (so a jagged line cuts nothing).
+                                    *            The canvas edge closes nothing. */
+    /* V2, fills for line art: the area is found (in referenceBitmap when
+     * set), then grown or shrunk, then its edge softened (lineArt,
+     * feather), then painted. Every default paints as version 1. */
+    DWORD lineArt;                 /*  56 |  68  0x1000: PNT_FILL_SOFT_EDGE |
+                                    *            PNT_FILL_GROW_UNDER_LINES, default 0 (other
+                                    *            bits: the set fails); see below. */
+    int grow;                      /*  60 |  72  0x2000: pixels, -64..64 (PNT_FILL_GROW_MAX; a set
+                                    *            outside fails), default 0. Grown: a pixel joins
+                                    *            when its centre lies within grow of the area's
+                                    *            (exact Euclidean), but growth stops at line
+                                    *            pixels (see PNT_FILL_GROW_UNDER_LINES; without a
+                                    *            target bitmap it goes under them). Shrunk by
+                                    *            -grow: an area pixel stays when no pixel outside
+                                    *            the area lies within -grow (the searched area's
+                                    *            edge does not shrink it). */
+    int feather;                   /*  64 |  76  0x4000: pixels, 0..64 (PNT_FILL_FEATHER_MAX; a set
+                                    *            outside fails), default 0. The fill's strength
+                                    *            ramps across the area's edge: a pixel at signed
+                                    *            distance s from it (inside positive) takes the
+                                    *            fill at 1/2 (1 + erf(3 s / (feather sqrt 2))):
+                                    *            50 % on the edge, 7 % and 93 % at feather/2
+                                    *            outside and inside, nothing beyond feather + 1
+                                    *            outside. s is the pixel centre's distance to the
+                                    *            nearest pixel centre across the edge, less 1/2.
+                                    *            The fill is blended at its opacity times that
+                                    *            share, rounded once. */
+    BitmapRecord *referenceBitmap; /*  68 |  80  0x8000: null (default): the area is found in the
+                                    *            target; else in this host bitmap (its line
+                                    *            layer, or a flattened view), read at each fill
+                                    *            and never copied (the host keeps it alive while
+                                    *            named), while the fill is written into the
+                                    *            target. It must have the target bitmap's
+                                    *            displayed size and a readable depth (1, 4, 8
+                                    *            with a colour table, 24, 32): else, and without
+                                    *            a target bitmap, the fills return -2 and paint
+                                    *            nothing. */
 } PntFillProps;
 
 /* PntFillProps.lineArt bits.
@@ -358,7 +529,37 @@ typedef struct PntFillProps {
 #define PNT_FILL_GROW_MAX 64
 #define PNT_FILL_FEATHER_MAX 64
 
-/* ---- Text (group 4) ---------------------------------------------------- */
+/* ---- Text (group 4) ----------------------------------------------------
+ * text                zero-terminated wide text, copied (ANSI text through
+ *                     the ...A exports); CR LF breaks a line, long lines
+ *                     wrap at words. Default null (none).
+ * font                the font (its LOGFONT is read at each draw); held, not
+ *                     copied: keep it alive while set. Default null.
+ * outlineStyle        PNT_TEXT_OUTLINE_NONE or _COLOR (an outline of
+ *                     outlineColor around the glyphs). Kept: another value
+ *                     draws nothing (V_PntApplyText returns 1). Default
+ *                     _COLOR.
+ * outlineWidth        how far the outline reaches beyond the glyphs,
+ *                     pixels; kept as given. Default 1.
+ * outlineColor        Default 0 (black).
+ * faceStyle           PNT_TEXT_FACE_NONE (faces not painted), _COLOR
+ *                     (faceColor), _BITMAP (faceBitmap tiled). Kept: another
+ *                     value leaves the faces unpainted inside the text's
+ *                     shape (they blend in black). Default _COLOR.
+ * faceColor           Default 0xFFFFFF (white).
+ * faceBitmap          Default null.
+ * alignment           one of PNT_TEXT_ALIGN_LEFT/HCENTER/RIGHT OR'd with one
+ *                     of _TOP/VCENTER/BOTTOM. Kept: another combination
+ *                     draws nothing (V_PntApplyText returns 1). Default
+ *                     HCENTER | VCENTER.
+ * transparency        0..255. Default 0.
+ * textureBitmap       tiled over the painted text from the target's origin.
+ *                     Default null.
+ * angle               rotation of the glyph shapes in degrees; used only when
+ *                     alignment centres both ways; kept. Default 0.
+ * widthScale          percent of the font's average character width and of
+ * heightScale         its height; kept. Default 100 each.
+ *   (mask bit PNT_TEXT_MASK_TRANSFORM applies angle and both scales) */
 #define PNT_TEXT_OUTLINE_NONE 0
 #define PNT_TEXT_OUTLINE_COLOR 1
 #define PNT_TEXT_FACE_NONE 0
@@ -384,22 +585,22 @@ typedef struct PntFillProps {
 #define PNT_TEXT_MASK_TRANSFORM 0x800
 
 typedef struct PntTextProps {
-    DWORD size;                    /*   0 |   0  64 | 88 */
+    DWORD size;                    /*   0 |   0 */
     DWORD mask;                    /*   4 |   4 */
-    const wchar_t *text;           /*   8 |   8  (ANSI text for the ...A exports) */
-    HFONT font;                    /*  12 |  16 */
-    int outlineStyle;              /*  16 |  24 */
-    int outlineWidth;              /*  20 |  28 */
-    COLORREF outlineColor;         /*  24 |  32 */
-    int faceStyle;                 /*  28 |  36 */
-    COLORREF faceColor;            /*  32 |  40 */
-    BitmapRecord *faceBitmap;      /*  36 |  48 */
-    DWORD alignment;               /*  40 |  56 */
-    DWORD transparency;            /*  44 |  60 */
-    BitmapRecord *textureBitmap;   /*  48 |  64 */
-    int angle;                     /*  52 |  72 */
-    int widthScale;                /*  56 |  76 */
-    int heightScale;               /*  60 |  80 */
+    const wchar_t *text;           /*   8 |   8  0x1 */
+    HFONT font;                    /*  12 |  16  0x2 */
+    int outlineStyle;              /*  16 |  24  0x4 */
+    int outlineWidth;              /*  20 |  28  0x8 */
+    COLORREF outlineColor;         /*  24 |  32  0x10 */
+    int faceStyle;                 /*  28 |  36  0x20 */
+    COLORREF faceColor;            /*  32 |  40  0x40 */
+    BitmapRecord *faceBitmap;      /*  36 |  48  0x80 */
+    DWORD alignment;               /*  40 |  56  0x100 */
+    DWORD transparency;            /*  44 |  60  0x200 */
+    BitmapRecord *textureBitmap;   /*  48 |  64  0x400 */
+    int angle;                     /*  52 |  72  0x800 */
+    int widthScale;                /*  56 |  76  0x800 */
+    int heightScale;               /*  60 |  80  0x800 */
 } PntTextProps;
 
 /* ---- Record sizes and versions -----------------------------------------
@@ -441,8 +642,8 @@ typedef struct PntTextProps {
 #define PNT_REGION_PROPS_SIZE_V1 24
 #define PNT_FILL_PROPS_SIZE_V1 52
 #define PNT_TEXT_PROPS_SIZE_V1 64
-#define PNT_REGION_PROPS_SIZE_V2 32
-#define PNT_FILL_PROPS_SIZE_V2 68
+#define PNT_REGION_PROPS_SIZE_V2 36
+#define PNT_FILL_PROPS_SIZE_V2 72
 #endif
 #define PNT_BRUSH_PROPS_SIZE PNT_BRUSH_PROPS_SIZE_V1
 #define PNT_SHAPE_PROPS_SIZE PNT_SHAPE_PROPS_SIZE_V1
@@ -476,6 +677,7 @@ PNT_CHECK_SIZE(PntTextProps, PNT_TEXT_PROPS_SIZE);
 /* Capability bits of PntVersion.capabilities. */
 #define PNT_CAP_RECORD_VERSIONS 0x1 /* records grow by size (see above) */
 #define PNT_CAP_LINEART 0x2 /* PntFillProps and PntRegionProps V2: soft edge, grow, feather, reference */
+#define PNT_CAP_GAP_CLOSE 0x4 /* PntFillProps.gapSize, PntRegionProps.gapSize */
 
 typedef struct PntVersion {
     DWORD size;         /*  0  in: PNT_VERSION_SIZE_V1 (40) */
@@ -635,14 +837,20 @@ ZARPAINT_API int WINAPI V_PntRegionColor(PaintHandle *h, HDC hdc, COLORREF color
  * hdc is not drawn on; it only says, without a target bitmap, that the
  * region is wanted in the DC's (display) pixels; with a target bitmap it is
  * in target-bitmap pixels. On success *region receives a new region that
- * belongs to the host (DeleteObject).
+ * belongs to the host (DeleteObject). The ellipse and the round rectangle
+ * are pixel for pixel CreateEllipticRgn's and CreateRoundRectRgn's regions
+ * (the toolkit's ViewRegionFromRoundRect states the rule), computed exactly
+ * for every box in GDI's space.
  * Returns 1 made, or nothing to map to (no target bitmap and a null hdc:
  * *region untouched); 0 for an empty shape after mapping, coordinates
- * beyond GDI's space, or a region GDI refuses (*region = null); -13 for an
+ * beyond GDI's space, round corners (an ellipse's box) more than
+ * PNT_REGION_MAX_CORNER pixels both wide and high, or a region GDI refuses
+ * (*region = null); -13 for an
  * unwritable region pointer, a null rect or points, or a polygon beyond
  * PNT_REGION_POLYGON_MAX_EDGE_ROWS; -1 for a negative count, no memory for
- * the polygon's work, or (without a target bitmap) a region that cannot be
- * scaled to the DC's pixels. */
+ * the shape's work (*region = null for the box shapes), or (without a
+ * target bitmap) a region that cannot be scaled to the DC's pixels. */
+#define PNT_REGION_MAX_CORNER (1 << 20)
 ZARPAINT_API int WINAPI V_PntRegionEllipse(PaintHandle *h, HDC hdc, const RECT *rect, HRGN *region);
 /* V_PntRegionPolygon bounds its work: a polygon whose edges, mapped to
  * target pixels, cross more than this many rows in all (the sum of

@@ -13,11 +13,16 @@
 //                                                 memory over the call, over
 //                                                 the size of the region's data
 //   fill-surface-4096-uniform/pass                the fill over one read+write
-//                                                 pass of the canvas (interleaved)
+//                                                 pass of the canvas (interleaved),
+//                                                 and -one-thread/pass with the
+//                                                 fill's worker threads off
 //   fill-replace-<canvas>-<size>: <ms>            V_PntFillColorReplace
 // With --serve it is the wine side of the OpenCV peer (bench/opencv): it
 // reads requests from stdin, one a line,
 //   fill <canvas> <size>      -> "<ms>"   one timed V_PntFillSurface
+//   fill1 <canvas> <size>     -> "<ms>"   the same fill on one thread (the
+//                                         library's code linked in, its
+//                                         worker threads off)
 //   replace <canvas> <size>   -> "<ms>"   one timed V_PntFillColorReplace
 //   check <canvas> <size>     -> "<hash>" the canvas after one fill
 //   quit
@@ -36,7 +41,9 @@
 #include "Canvases.h"
 #include "ColorArea.h"
 #include "PaintHandle.h"
+#include "VFill.h"
 #include "VPaint.h"
+#include "Workers.h"
 #include "Zarcore.h"
 #include "Zarpaint.h"
 
@@ -115,6 +122,16 @@ struct Target {
         const double t = bench::NowMs() - t0;
         return r == PNT_SUCCESS ? t : -1;
     }
+    double FillOnOneThread()
+    {
+        Draw();
+        SetWorkerUse(WORKERS_OFF);
+        const double t0 = bench::NowMs();
+        const int r = VFill::FillSurface(h->context, nullptr, &seed);
+        const double t = bench::NowMs() - t0;
+        SetWorkerUse(WORKERS_AUTO);
+        return r == PNT_SUCCESS ? t : -1;
+    }
     double Replace()
     {
         Draw();
@@ -139,6 +156,7 @@ int Serve()
         double answer = -1;
         if (canvas::Parse(name, &kind) && size > 0 && t.Open(kind, size)) {
             if (std::strcmp(op, "fill") == 0) answer = t.Fill();
+            else if (std::strcmp(op, "fill1") == 0) answer = t.FillOnOneThread();
             else if (std::strcmp(op, "replace") == 0) answer = t.Replace();
             else if (std::strcmp(op, "check") == 0 && t.Fill() >= 0)
                 answer = double(canvas::Hash(t.bits, t.size, t.stride));
@@ -268,6 +286,20 @@ int BenchPass()
     bench::Figure("fill-surface-4096-uniform", r.oursMs, "ms");
     bench::Figure("read-write-pass-4096", r.peerMs, "ms");
     bench::PairRatio("fill-surface-4096-uniform", "pass", r);
+    const bench::PairRatios one = bench::InterleavedTimes(
+        [&] {
+            const double ms = t.FillOnOneThread();
+            ok &= ms >= 0;
+            return ms;
+        },
+        [&] {
+            t.Draw();
+            const double t0 = bench::NowMs();
+            ReadWritePass(t.bits, t.stride, t.size);
+            return bench::NowMs() - t0;
+        },
+        7);
+    bench::PairRatio("fill-surface-4096-uniform-one-thread", "pass", one);
     return ok ? 0 : Fail("the fill failed");
 }
 

@@ -313,10 +313,11 @@ int BenchEllipseSteps(bench::Display &display)
     const double blend =
         bench::MedianMs([&] { Dib::BlendFromInRegion(&result, &shape, ctx.shape->opacity, region); });
     ctx.displayDC = display.dc;
+    const PaintTarget onBitmap = ctx.Target(display.dc);
     const double repaint = bench::MedianMs([&] {
         RECT out = box;
-        ctx.UpdateAndNotify(&out, PNT_NOTIFY_BEFORE, PNT_TARGET_BITMAP);
-        ctx.UpdateAndNotify(&out, PNT_NOTIFY_AFTER, PNT_TARGET_BITMAP);
+        ctx.UpdateAndNotify(&out, PNT_NOTIFY_BEFORE, onBitmap);
+        ctx.UpdateAndNotify(&out, PNT_NOTIFY_AFTER, onBitmap);
     });
     ctx.displayDC = nullptr;
     const double write =

@@ -8,6 +8,7 @@
 
 #include "CoreTesting.h"
 #include "RecordVersion.h"
+#include "TestSupport.h"
 #include "Zarcore.h"
 #include "Zarpaint.h"
 
@@ -104,7 +105,7 @@ struct Case {
     int depth = 0;        // calls from the callback running
     int checksBeforeCall = 0, platformCheckFailures = 0;
     bool injectFailures = false;
-    int checksSeen = CoreTestingCheckFailures();
+    int checksSeen = CheckFailures();
 
     explicit Case(uint32_t n, FILE *out) : random(n), log(out) {}
 
@@ -141,9 +142,9 @@ struct Case {
         Say(" -> %d  [%08x]", r, sum.value);
         if (log) Say(" pixels %08x", PixelSum());
         Say("\n");
-        if (CoreTestingCheckFailures() != checksSeen) {
-            checksSeen = CoreTestingCheckFailures();
-            Say("    self-check failed: %s\n", CoreTestingLastCheckFailure());
+        if (CheckFailures() != checksSeen) {
+            checksSeen = CheckFailures();
+            Say("    self-check failed: %s\n", LastCheckFailure());
         }
         return r;
     }
@@ -427,12 +428,13 @@ struct Case {
         Say(d->rdh.nCount > 12 ? " ... %lu rectangles\n" : "\n", d->rdh.nCount);
     }
 
-    // wine's CreateEllipticRgn and CreateRoundRectRgn give narrow tall boxes
-    // (3 to 11 pixels wide, from 4 to 32 tall) rectangles or a box of
-    // uninitialised memory, whose values change from run to run. Such a
-    // region (a rectangle beyond the mapped box, or data the validator
-    // refuses) is counted and not used further, so that the sums stay
-    // reproducible; what the checking build said of it is discounted.
+    // Whether every rectangle of the region is well formed and inside box.
+    // wine's CreateEllipticRgn, which a host may make its clip with, gives
+    // narrow tall boxes (3 to 11 pixels wide, from 4 to 32 tall) rectangles
+    // of uninitialised memory, whose values change from run to run: such a
+    // clip is counted and replaced, so that the sums stay reproducible, and
+    // what the checking build said of it is discounted. The library's own
+    // round regions must pass.
     static bool WithinBox(HRGN region, RECT box)
     {
         DWORD size = GetRegionData(region, 0, nullptr);
@@ -463,14 +465,13 @@ struct Case {
         return {std::min(l, rt) - slack, std::min(tp, b) - slack, std::max(l, rt) + slack, std::max(tp, b) + slack};
     }
 
-    void UseRegion(HRGN region, const RECT *gdiShapeBox = nullptr)
+    void UseRegion(HRGN region, const RECT *shapeBox = nullptr)
     {
-        if (region && gdiShapeBox && GetObjectType(region) == OBJ_REGION &&
-            (!WithinBox(region, *gdiShapeBox) || !CoreTestingCheckRegion(region, ZAR_HERE))) {
-            ++result.malformedPlatformRegions;
-            // The checking build judged it as it was handed out, too.
-            platformCheckFailures += CoreTestingCheckFailures() - checksBeforeCall;
-            Say("    region from the platform with a malformed rectangle: left out\n");
+        // The library builds its round shapes itself: one beyond its box or
+        // with a malformed rectangle is its fault.
+        if (region && shapeBox && GetObjectType(region) == OBJ_REGION &&
+            (!WithinBox(region, *shapeBox) || !CheckRegion(region))) {
+            Problem("a box shape's region lies beyond its box or is malformed");
             DeleteObject(region);
             return;
         }
@@ -509,9 +510,13 @@ struct Case {
         if (!injectFailures || depth || !random.Chance(20)) return CallOne();
         int k = random.Range(1, 40);
         Say("[allocation %d fails] ", k);
+#ifdef ZAR_CHECKING
         CoreTestingFailAllocation(k);
+#endif
         CallOne();
+#ifdef ZAR_CHECKING
         CoreTestingFailAllocation(0);
+#endif
     }
 
     void CallOne()
@@ -548,9 +553,9 @@ struct Case {
             if (k == 2) {
                 clip = CreateEllipticRgn(random.Range(-5, 20), random.Range(-5, 15), random.Range(5, 45), random.Range(5, 35));
                 // A malformed platform ellipse (see WithinBox) is no clip to give.
-                int checks = CoreTestingCheckFailures();
-                if (!CoreTestingCheckRegion(clip, ZAR_HERE)) {
-                    platformCheckFailures += CoreTestingCheckFailures() - checks;
+                int checks = CheckFailures();
+                if (!CheckRegion(clip)) {
+                    platformCheckFailures += CheckFailures() - checks;
                     ++result.malformedPlatformRegions;
                     DeleteObject(clip);
                     clip = CreateRectRgn(0, 0, 0, 0);
@@ -626,7 +631,7 @@ struct Case {
         }
         case 14:
         case 15: {
-            checksBeforeCall = CoreTestingCheckFailures();
+            checksBeforeCall = CheckFailures();
             RECT r = Rect();
             int k = random.Below(3);
             Say("V_PntRegion%s (%ld,%ld,%ld,%ld)", k == 0 ? "Rect" : k == 1 ? "RoundRect" : "Ellipse", r.left, r.top,
@@ -719,7 +724,7 @@ struct Case {
         LONG gdiBefore = LONG(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
         LONG userBefore = LONG(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS));
         int tracked = CoreTrackedCount(CORE_KIND_ALL), gdi = CoreTrackedCount(CORE_KIND_GDI),
-            user = CoreTrackedCount(CORE_KIND_USER), errors = CoreTrackingErrors(), checks = CoreTestingCheckFailures();
+            user = CoreTrackedCount(CORE_KIND_USER), errors = CoreTrackingErrors(), checks = CheckFailures();
         Setup();
         int calls = random.Range(50, 200);
         for (int i = 0; i < calls; ++i) {
@@ -744,8 +749,8 @@ struct Case {
         if (CoreTrackedCount(CORE_KIND_GDI) != gdi) Problem("GDI objects left behind");
         if (CoreTrackedCount(CORE_KIND_USER) != user) Problem("USER objects left behind");
         if (CoreTrackingErrors() != errors) Problem("tracking misused");
-        if (CoreTestingCheckFailures() - checks > platformCheckFailures)
-            Problem(std::string("self-check failed: ") + CoreTestingLastCheckFailure());
+        if (CheckFailures() - checks > platformCheckFailures)
+            Problem(std::string("self-check failed: ") + LastCheckFailure());
         if (LONG(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)) > gdiBefore) Problem("process GDI objects rose");
         if (LONG(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS)) > userBefore) Problem("process USER objects rose");
         result.checksum = sum.value;

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "CoreTesting.h"
+#include "RegionValidity.h"
 
 #include <sstream>
 #include <vector>
@@ -11,8 +12,18 @@
 LeakCounts LeakCounts::Now()
 {
     return {CoreTrackedCount(CORE_KIND_ALL), CoreTrackedCount(CORE_KIND_GDI), CoreTrackedCount(CORE_KIND_USER),
-            CoreTrackingErrors(), CoreTestingCheckFailures()};
+            CoreTrackingErrors(), CheckFailures()};
 }
+
+#ifdef ZAR_CHECKING
+int CheckFailures() { return CoreTestingCheckFailures(); }
+const char *LastCheckFailure() { return CoreTestingLastCheckFailure(); }
+bool CheckRegion(HRGN region) { return CoreTestingCheckRegion(region, ZAR_HERE) == 1; }
+#else
+int CheckFailures() { return 0; }
+const char *LastCheckFailure() { return ""; }
+bool CheckRegion(HRGN region) { return !region || !RegionFault(region); }
+#endif
 
 static void WINAPI Describe(int kind, const void *object, int line, const wchar_t *file, void *user)
 {
@@ -38,7 +49,7 @@ void LeakCheckedTest::TearDown()
     EXPECT_EQ(after.gdi, before_.gdi) << "GDI objects left behind:\n" << DescribeTracked();
     EXPECT_EQ(after.user, before_.user) << "windows or window DCs left behind:\n" << DescribeTracked();
     EXPECT_EQ(after.trackingErrors, before_.trackingErrors) << "objects released that were not tracked";
-    EXPECT_EQ(after.checkFailures, before_.checkFailures) << "self-check failed: " << CoreTestingLastCheckFailure();
+    EXPECT_EQ(after.checkFailures, before_.checkFailures) << "self-check failed: " << LastCheckFailure();
 }
 
 void PaintTest::SetUp()
@@ -264,4 +275,12 @@ AddressSpaceSqueeze::AddressSpaceSqueeze(size_t bytes)
 AddressSpaceSqueeze::~AddressSpaceSqueeze()
 {
     for (void *block : reserved_) VirtualFree(block, 0, MEM_RELEASE);
+}
+
+std::string WindowsPath(std::string path)
+{
+    if (!path.empty() && path[0] == '/') path = "Z:" + path;
+    for (char &c : path)
+        if (c == '/') c = '\\';
+    return path;
 }

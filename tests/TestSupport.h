@@ -21,6 +21,15 @@ struct LeakCounts {
     static LeakCounts Now();
 };
 
+// The checking build's failed self-checks (CoreTesting.h), their count and
+// the latest; 0 and "" in other builds, whose kernel has no test switches.
+int CheckFailures();
+const char *LastCheckFailure();
+// Whether region is well formed (RegionValidity.h); in the checking build a
+// malformed one also counts as a failed self-check, as it does when the
+// library hands it out.
+bool CheckRegion(HRGN region);
+
 // Text listing every live tracked object (kind, file:line) for messages.
 std::string DescribeTracked();
 
@@ -197,5 +206,8 @@ protected:
 // kernel's injected failures (test_injected_failures) instead.
 #define SKIP_UNLESS_ADDRESS_SPACE_CAN_RUN_OUT()                                                          \
     if (sizeof(void *) == 8) GTEST_SKIP() << "x64: the address space cannot be exhausted in a test"
+
+// A path of the build host (/work/...) as wine sees it (Z:\work\...).
+std::string WindowsPath(std::string path);
 
 #endif

@@ -498,7 +498,7 @@ void RunCase(const Case &c, bool bitmapTarget, int *ran, const Variant *variant 
     EXPECT_EQ(after.objects, before.objects) << "tracked objects left behind:\n" << DescribeTracked();
     EXPECT_EQ(after.gdi, before.gdi) << "GDI objects left behind";
     EXPECT_EQ(after.trackingErrors, before.trackingErrors) << "tracking misused";
-    EXPECT_EQ(after.checkFailures, before.checkFailures) << CoreTestingLastCheckFailure();
+    EXPECT_EQ(after.checkFailures, before.checkFailures) << LastCheckFailure();
     EXPECT_EQ(CoreTrackedCount(CORE_KIND_USER), users) << "windows left behind";
 }
 
@@ -915,7 +915,7 @@ TEST(BadInput, RandomPropertyRecordsWithGarbagePointersAndHandles)
             EXPECT_EQ(after.objects, before.objects) << DescribeTracked();
             EXPECT_EQ(after.gdi, before.gdi);
             EXPECT_EQ(after.trackingErrors, before.trackingErrors);
-            EXPECT_EQ(after.checkFailures, before.checkFailures) << CoreTestingLastCheckFailure();
+            EXPECT_EQ(after.checkFailures, before.checkFailures) << LastCheckFailure();
             EXPECT_EQ(CoreTrackedCount(CORE_KIND_USER), users);
         }
     RecordProperty("records", ran);
@@ -997,7 +997,7 @@ TEST(BadInput, EveryBadPointerFromInsideTheCallbackOfAStroke)
     EXPECT_EQ(after.objects, before.objects) << DescribeTracked();
     EXPECT_EQ(after.gdi, before.gdi);
     EXPECT_EQ(after.trackingErrors, before.trackingErrors);
-    EXPECT_EQ(after.checkFailures, before.checkFailures) << CoreTestingLastCheckFailure();
+    EXPECT_EQ(after.checkFailures, before.checkFailures) << LastCheckFailure();
     EXPECT_GT(ran, 80);
     RecordProperty("cases", ran);
 }

@@ -275,6 +275,38 @@ TEST_F(BrushTest, SpacingPlacesDabsAndCarriesTheRemainderToTheNextLineTo)
     }
 }
 
+// A dab far larger than the host DC works only the part that lands on it;
+// that part is what the whole dab, worked on a DC holding it all, shows
+// there (same strokes, same notices).
+TEST_F(BrushTest, DabLargerThanTheHostDCPaintsWhatTheWholeDabPaintsThere)
+{
+    PntTransform zoom = {2000, 0, 0};
+    ASSERT_EQ(V_PntSetTransformation(h, &zoom), PNT_SUCCESS);
+    PntBrushProps p = Props();
+    p.tipSize = 40; // 800 display pixels a side
+    p.color = RGB(30, 60, 200);
+    p.spacing = 3;
+    ASSERT_EQ(Set(p, PNT_BRUSH_MASK_TIP | PNT_BRUSH_MASK_SIZE | PNT_BRUSH_MASK_SPACING), PNT_SUCCESS);
+    HostDC big(1000, 1000), small(128, 96);
+    std::vector<Notice> told[2];
+    for (HostDC *d : {&big, &small}) {
+        const RECT extents = {0, 0, d->width, d->height};
+        ASSERT_EQ(V_PntSetDCExtents(h, &extents), PNT_SUCCESS);
+        notices.clear();
+        ASSERT_EQ(V_PntBrushMoveTo(h, d->dc, 60, 40), PNT_SUCCESS);
+        ASSERT_EQ(V_PntBrushLineTo(h, d->dc, 300, 200), PNT_SUCCESS);
+        told[d == &small] = notices;
+    }
+    ASSERT_FALSE(told[0].empty());
+    ASSERT_EQ(told[1].size(), told[0].size());
+    for (size_t i = 0; i < told[0].size(); ++i) EXPECT_EQ(told[1][i].rect, told[0][i].rect) << "notice " << i;
+    int differ = 0;
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 128; ++x) differ += small.At(x, y) != big.At(x, y);
+    EXPECT_EQ(differ, 0);
+    EXPECT_NE(small.At(60, 40), RGB(255, 255, 255)) << "the dab painted nothing";
+}
+
 TEST_F(BrushTest, ZoomedHostDCPlacesTheZoomedTipAroundTheHostPoint)
 {
     HostDC host(256, 256);

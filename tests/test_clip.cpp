@@ -170,6 +170,14 @@ protected:
     Log log;
 };
 
+// A target of that kind and nothing else: what the notice step reads of it.
+static PaintTarget OfKind(int kind)
+{
+    PaintTarget t;
+    t.kind = kind;
+    return t;
+}
+
 TEST_F(NotifyTest, ChangedRectangleIsClampedToDisplayedBitmap)
 {
     struct Case {
@@ -184,7 +192,7 @@ TEST_F(NotifyTest, ChangedRectangleIsClampedToDisplayedBitmap)
         ScopedBitmap target(100, 50, 24, 0, c.perspective);
         ASSERT_EQ(ctx.SetMetrics(&target, nullptr), 1);
         log.calls.clear();
-        EXPECT_EQ(ctx.UpdateAndNotify(&c.changed, PNT_NOTIFY_BEFORE, PNT_TARGET_BITMAP), 1);
+        EXPECT_EQ(ctx.UpdateAndNotify(&c.changed, PNT_NOTIFY_BEFORE, OfKind(PNT_TARGET_BITMAP)), 1);
         ASSERT_EQ(log.calls.size(), 1u);
         EXPECT_EQ(log.calls[0].r, c.expected) << "perspective " << c.perspective;
         ctx.SetMetrics(nullptr, nullptr);
@@ -195,14 +203,14 @@ TEST_F(NotifyTest, WithoutBitmapRectangleIsPassedUnclampedAndCallbackValueReturn
 {
     RECT changed = {-5, -6, 5000, 6000};
     log.answer = 77;
-    EXPECT_EQ(ctx.UpdateAndNotify(&changed, PNT_NOTIFY_AFTER, PNT_TARGET_DC), 77);
+    EXPECT_EQ(ctx.UpdateAndNotify(&changed, PNT_NOTIFY_AFTER, OfKind(PNT_TARGET_DC)), 77);
     ASSERT_EQ(log.calls.size(), 1u);
     EXPECT_EQ(log.calls[0].phase, PNT_NOTIFY_AFTER);
     EXPECT_EQ(log.calls[0].kind, PNT_TARGET_DC);
     EXPECT_EQ(log.calls[0].r, changed);
     EXPECT_EQ(log.calls[0].user, &log);
     ctx.callback = nullptr;
-    EXPECT_EQ(ctx.UpdateAndNotify(&changed, PNT_NOTIFY_AFTER, PNT_TARGET_DC), 1);
+    EXPECT_EQ(ctx.UpdateAndNotify(&changed, PNT_NOTIFY_AFTER, OfKind(PNT_TARGET_DC)), 1);
 }
 
 // Target pixel (x, y) is RGB(2x, 4y, 77); the display starts grey.
@@ -238,7 +246,7 @@ TEST_F(RepaintTest, DestinationIsZoomedAndOffset)
     // pixel ((X + 20) / 2, Y / 2).
     ctx.displayDC = displayDC;
     RECT all = {0, 0, 100, 50};
-    ctx.UpdateAndNotify(&all, PNT_NOTIFY_BEFORE, PNT_TARGET_BITMAP);
+    ctx.UpdateAndNotify(&all, PNT_NOTIFY_BEFORE, OfKind(PNT_TARGET_BITMAP));
     EXPECT_EQ(Shown(0, 0), Source(10, 0));
     EXPECT_EQ(Shown(1, 1), Source(10, 0));
     EXPECT_EQ(Shown(2, 3), Source(11, 1));
@@ -251,14 +259,14 @@ TEST_F(RepaintTest, OnlyTheChangedPartIsRepaintedInBothPhases)
 {
     ctx.displayDC = displayDC;
     RECT changed = {20, 10, 30, 20}; // shown at (20, 20, 40, 40)
-    ctx.UpdateAndNotify(&changed, PNT_NOTIFY_BEFORE, PNT_TARGET_BITMAP);
+    ctx.UpdateAndNotify(&changed, PNT_NOTIFY_BEFORE, OfKind(PNT_TARGET_BITMAP));
     EXPECT_EQ(Shown(20, 20), Source(20, 10));
     EXPECT_EQ(Shown(39, 39), Source(29, 19));
     for (POINT p : {POINT{19, 20}, POINT{40, 20}, POINT{20, 19}, POINT{20, 40}})
         EXPECT_EQ(Shown(p.x, p.y), kGrey) << p.x << "," << p.y;
     // The tool writes its result; the second call shows it.
     CorePutPixelColor(&target.bmp, 15, 25, RGB(255, 0, 0));
-    ctx.UpdateAndNotify(&changed, PNT_NOTIFY_AFTER, PNT_TARGET_BITMAP);
+    ctx.UpdateAndNotify(&changed, PNT_NOTIFY_AFTER, OfKind(PNT_TARGET_BITMAP));
     EXPECT_EQ(Shown(30, 30), RGB(255, 0, 0));
     ASSERT_EQ(log.calls.size(), 2u);
     EXPECT_EQ(log.calls[0].phase, PNT_NOTIFY_BEFORE);
@@ -280,18 +288,18 @@ TEST_F(RepaintTest, PartialRepaintsShowWhatTheWholeRepaintShowsAtEveryZoom)
         PntTransform t = {zoom, 0, 0};
         ASSERT_EQ(ctx.SetTransformation(&t), 1);
         RECT all = {0, 0, 100, 50};
-        ctx.UpdateAndNotify(&all, PNT_NOTIFY_AFTER, PNT_TARGET_BITMAP);
+        ctx.UpdateAndNotify(&all, PNT_NOTIFY_AFTER, OfKind(PNT_TARGET_BITMAP));
         // Change single pixels and repaint only their rectangles.
         int n = 0;
         for (int y = 1; y < 50; y += 7)
             for (int x = 2 + y % 3; x < 100; x += 9) {
                 CorePutPixelColor(&target.bmp, y, x, RGB(255, n % 256, 0));
                 RECT one = {x, y, x + 1, y + 1};
-                ctx.UpdateAndNotify(&one, PNT_NOTIFY_AFTER, PNT_TARGET_BITMAP);
+                ctx.UpdateAndNotify(&one, PNT_NOTIFY_AFTER, OfKind(PNT_TARGET_BITMAP));
                 ++n;
             }
         ctx.displayDC = referenceDC;
-        ctx.UpdateAndNotify(&all, PNT_NOTIFY_AFTER, PNT_TARGET_BITMAP);
+        ctx.UpdateAndNotify(&all, PNT_NOTIFY_AFTER, OfKind(PNT_TARGET_BITMAP));
         ctx.displayDC = displayDC;
         int differ = 0;
         POINT first = {-1, -1};
@@ -307,9 +315,9 @@ TEST_F(RepaintTest, PartialRepaintsShowWhatTheWholeRepaintShowsAtEveryZoom)
 TEST_F(RepaintTest, NoRepaintForDCTargetOrWithoutDisplayDC)
 {
     RECT all = {0, 0, 100, 50};
-    ctx.UpdateAndNotify(&all, PNT_NOTIFY_AFTER, PNT_TARGET_BITMAP);
+    ctx.UpdateAndNotify(&all, PNT_NOTIFY_AFTER, OfKind(PNT_TARGET_BITMAP));
     ctx.displayDC = displayDC;
-    ctx.UpdateAndNotify(&all, PNT_NOTIFY_AFTER, PNT_TARGET_DC);
+    ctx.UpdateAndNotify(&all, PNT_NOTIFY_AFTER, OfKind(PNT_TARGET_DC));
     EXPECT_EQ(Shown(0, 0), kGrey);
     EXPECT_EQ(Shown(100, 60), kGrey);
     EXPECT_EQ(log.calls.size(), 2u);
@@ -318,21 +326,29 @@ TEST_F(RepaintTest, NoRepaintForDCTargetOrWithoutDisplayDC)
 TEST_F(NotifyTest, ClipRectToTargetNormalisesAndTestsOverlap)
 {
     ctx.dcExtents = {0, 0, 50, 40};
+    HDC host = CreateCompatibleDC(nullptr);
+    const PaintTarget onDC = ctx.Target(host);
+    ASSERT_TRUE(onDC.OnDC());
     RECT r = {60, 30, 40, 10};
-    EXPECT_NE(ctx.ClipRectToTarget(&r, PNT_TARGET_DC), 0);
+    EXPECT_NE(ctx.ClipRectToTarget(&r, onDC), 0);
     EXPECT_EQ(r, (RECT{40, 10, 60, 30}));
     RECT outside = {50, 0, 70, 10};
-    EXPECT_EQ(ctx.ClipRectToTarget(&outside, PNT_TARGET_DC), 0);
+    EXPECT_EQ(ctx.ClipRectToTarget(&outside, onDC), 0);
     RECT any = {0, 0, 10, 10};
-    EXPECT_EQ(ctx.ClipRectToTarget(&any, PNT_TARGET_BITMAP), 0); // no bitmap
+    EXPECT_EQ(ctx.ClipRectToTarget(&any, ctx.Target(nullptr)), 0); // no bitmap, no DC
     ScopedBitmap target(100, 50, 24, 0, 6); // displayed 50 x 100
     ASSERT_EQ(ctx.SetMetrics(&target, nullptr), 1);
+    const PaintTarget onBitmap = ctx.Target(host);
+    ASSERT_TRUE(onBitmap.OnBitmap());
     RECT low = {10, 60, 20, 70};
-    EXPECT_NE(ctx.ClipRectToTarget(&low, PNT_TARGET_BITMAP), 0);
+    EXPECT_NE(ctx.ClipRectToTarget(&low, onBitmap), 0);
     RECT right = {50, 0, 60, 10};
-    EXPECT_EQ(ctx.ClipRectToTarget(&right, PNT_TARGET_BITMAP), 0);
-    EXPECT_EQ(ctx.ClipRectToTarget(&any, 3), 0);
+    EXPECT_EQ(ctx.ClipRectToTarget(&right, onBitmap), 0);
+    PaintTarget unknown = onBitmap;
+    unknown.kind = 3;
+    EXPECT_EQ(ctx.ClipRectToTarget(&any, unknown), 0);
     ctx.SetMetrics(nullptr, nullptr);
+    DeleteDC(host);
 }
 
 // ---- Colour pick -----------------------------------------------------------

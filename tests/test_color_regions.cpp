@@ -7,8 +7,12 @@
 #include <functional>
 #include <vector>
 
+#include "ColorArea.h"
+#include "PaintHandle.h"
 #include "TestSupport.h"
+#include "VPaint.h"
 #include "VRegion.h"
+#include "Workers.h"
 
 namespace {
 
@@ -50,7 +54,7 @@ protected:
     void Tolerances(DWORD upper, DWORD lower)
     {
         PntRegionProps p = {sizeof(PntRegionProps), PNT_REGION_MASK_UPPER_TOLERANCE | PNT_REGION_MASK_LOWER_TOLERANCE,
-                            upper, lower, 0, 0, nullptr, 0};
+                            upper, lower, 0, 0, 0, 0, nullptr};
         ASSERT_EQ(V_PntSetProperty(h, PntGroupRegion, &p), PNT_SUCCESS);
     }
     HRGN Surface(int x, int y, HDC hdc = nullptr, int *result = nullptr)
@@ -409,7 +413,7 @@ int RunCase(PaintHandle *h, int index, std::string *what)
     int sx = rng.below(w), sy = rng.below(hgt);
     COLORREF color = img.at(rng.below(w), rng.below(hgt));
 
-    PntRegionProps props = {sizeof(PntRegionProps), 3, up, lo, 0, 0, nullptr, 0};
+    PntRegionProps props = {sizeof(PntRegionProps), 3, up, lo, 0, 0, 0, 0, nullptr};
     V_PntSetProperty(h, PntGroupRegion, &props);
     HDC dc = nullptr;
     if (onDC) {
@@ -469,6 +473,80 @@ TEST_F(ColorRegionTest, SpanFloodMatchesThePixelByPixelModel)
     }
     EXPECT_EQ(wrongPixels, 0) << failedCases << " cases differ; first is case " << firstFailure
                               << " (bits, w, h, onDC, kind, sx, sy, up, lo) = " << firstWhat;
+}
+
+// The labelling of row runs and the threaded steps select exactly what the
+// plain span flood selects: over random 24-bit canvases large enough for
+// the flood to give way (noise of a few colours, walls with gaps, blobs),
+// both seeded kinds, with the labelling forced and left to decide, with the
+// worker threads forced on and off. Set ZAR_LABEL_CASE=<n> to replay case
+// n alone.
+TEST_F(ColorRegionTest, LabelledSearchSelectsWhatTheSpanFloodSelects)
+{
+    int first = 0, count = 60;
+    if (const char *one = std::getenv("ZAR_LABEL_CASE")) {
+        first = std::atoi(one);
+        count = 1;
+    }
+    struct Way {
+        int path, workers;
+    };
+    const Way ways[] = {{COLOR_SEARCH_LABELS, WORKERS_OFF},
+                        {COLOR_SEARCH_LABELS, WORKERS_ALWAYS},
+                        {COLOR_SEARCH_AUTO, WORKERS_OFF},
+                        {COLOR_SEARCH_AUTO, WORKERS_ALWAYS}};
+    for (int index = first; index < first + count; ++index) {
+        Rng rng{unsigned(index) * 2246822519u + 3};
+        const int w = 1 + rng.below(index % 3 ? 700 : 90), hgt = 1 + rng.below(index % 3 ? 500 : 90);
+        ScopedBitmap bmp(w, hgt, 24);
+        int stride = 0;
+        BYTE *bits = CoreGetBits(&bmp.bmp, &stride);
+        ASSERT_TRUE(bits);
+        const int style = rng.below(3), colors = 2 + rng.below(3);
+        for (int y = 0; y < hgt; ++y)
+            for (int x = 0; x < w; ++x) {
+                BYTE *p = bits + ptrdiff_t(y) * stride + 3 * x;
+                int v;
+                if (style == 0) v = rng.below(colors); // noise
+                else if (style == 1) v = (x % 5 == 0 || y % 7 == 0) && rng.below(6) ? 0 : 1; // walls with gaps
+                else v = x > 0 && rng.below(5) ? p[-3] / 40 : y > 0 && rng.below(2) ? p[-stride] / 40 : rng.below(colors);
+                p[0] = p[1] = p[2] = BYTE(40 * v);
+            }
+        ASSERT_EQ(V_PntSetMetrics(h, 0, &bmp.bmp, nullptr), PNT_SUCCESS);
+        VPaint *ctx = h->context;
+        ColorSearch q;
+        q.kind = rng.below(2) ? COLOR_AREA_SURFACE : COLOR_AREA_BORDER;
+        q.ctx = ctx;
+        q.dc = ctx->dc;
+        q.area = {0, 0, w, hgt};
+        q.seed = {rng.below(w), rng.below(hgt)};
+        q.color = RGB(40, 40, 40) * DWORD(rng.below(colors));
+        q.upperTolerance = rng.below(2) ? 0 : RGB(45, 45, 45);
+        q.lowerTolerance = 0;
+        q.threads = true;
+        auto search = [&](int path, int workers, ColorArea *out) {
+            SetColorSearchPath(path);
+            SetWorkerUse(workers);
+            const int rc = FindColorArea(q, out);
+            SetColorSearchPath(COLOR_SEARCH_AUTO);
+            SetWorkerUse(WORKERS_AUTO);
+            return rc;
+        };
+        ColorArea reference;
+        const int expected = search(COLOR_SEARCH_SPANS, WORKERS_OFF, &reference);
+        ASSERT_EQ(expected, 1) << "case " << index;
+        for (const Way &way : ways) {
+            ColorArea found;
+            ASSERT_EQ(search(way.path, way.workers, &found), expected) << "case " << index;
+            EXPECT_TRUE(EqualRect(&found.box, &reference.box)) << "case " << index << " path " << way.path;
+            long long differing = 0;
+            for (int y = 0; y < hgt; ++y)
+                for (int i = 0; i < reference.rowWords; ++i) differing += found.Row(y)[i] != reference.Row(y)[i];
+            EXPECT_EQ(differing, 0) << "case " << index << " (" << w << " x " << hgt << ", style " << style
+                                    << ") path " << way.path << " workers " << way.workers;
+        }
+    }
+    V_PntSetMetrics(h, 0, nullptr, nullptr);
 }
 
 } // namespace

@@ -5,7 +5,11 @@
 #include <functional>
 #include <vector>
 
+#include "PaintHandle.h"
 #include "TestSupport.h"
+#include "VFill.h"
+#include "VPaint.h"
+#include "Workers.h"
 #include "Zarglow.h"
 
 namespace {
@@ -148,7 +152,7 @@ TEST_F(FillTest, TolerancesAreTheFillToolsOwn)
     ScopedBitmap bmp(16, 2);
     Paint(&bmp.bmp, [](int x, int) { return RGB(0xF0 + x, 0, 0); });
     Target(&bmp);
-    PntRegionProps wide = {sizeof wide, 0, 0x00FFFFFF, 0x00FFFFFF, 0, 0, nullptr, 0};
+    PntRegionProps wide = {sizeof wide, 0, 0x00FFFFFF, 0x00FFFFFF, 0, 0, 0, 0, nullptr};
     ASSERT_EQ(V_PntSetProperty(h, PntGroupRegion, &wide), PNT_SUCCESS);
     PntFillProps p = Props();
     p.fillColor = RGB(0, 0, 255);
@@ -580,6 +584,82 @@ TEST_F(FillTest, RowPathMatchesSurfacePath)
     p.textureBitmap = nullptr;
     Set(p);
     EXPECT_EQ(differing, 0) << "first differing case " << firstCase;
+}
+
+// A large fill split over worker threads paints the pixels, returns the
+// code and sends the notices that one thread does, every notice from the
+// calling thread: random 24-bit canvases of a few greys (noise, or walls
+// with gaps) up to 1200 x 900, with and without a clip region, the seeded
+// kinds and the colour replace, one colour or a pattern.
+struct ThreadedNotice {
+    Notice notice;
+    DWORD thread;
+};
+int WINAPI RecordThreadedNotice(int phase, int kind, const RECT *changed, void *user)
+{
+    static_cast<std::vector<ThreadedNotice> *>(user)->push_back({{phase, kind, *changed}, GetCurrentThreadId()});
+    return 1;
+}
+
+TEST_F(FillTest, WorkerThreadsPaintWhatOneThreadPaints)
+{
+    std::vector<ThreadedNotice> heard;
+    ASSERT_EQ(V_PntSetCallback(h, RecordThreadedNotice, &heard), PNT_SUCCESS);
+    for (int index = 0; index < 12; ++index) {
+        unsigned s = unsigned(index) * 2654435761u + 11;
+        auto below = [&](int n) {
+            s = s * 1664525u + 1013904223u;
+            return int((s >> 8) % unsigned(n));
+        };
+        const int w = 200 + below(1000), hgt = 200 + below(700), style = below(2);
+        ScopedBitmap canvas(w, hgt, 24);
+        int stride = 0;
+        BYTE *bits = CoreGetBits(&canvas.bmp, &stride);
+        ASSERT_TRUE(bits);
+        for (int y = 0; y < hgt; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int v = style ? ((x % 6 == 0 || y % 5 == 0) && below(5) ? 0 : 3) : below(3);
+                memset(bits + ptrdiff_t(y) * stride + 3 * x, 60 * v, 3);
+            }
+        const std::vector<BYTE> original(bits, bits + size_t(stride) * hgt);
+        Target(&canvas);
+        PntFillProps p = Props();
+        p.fillColor = RGB(200, 10, 30);
+        p.upperTolerance = p.lowerTolerance = below(2) ? 0 : RGB(70, 70, 70);
+        p.transparency = below(3) ? 0 : 90;
+        Set(p);
+        HRGN clip = below(2) ? CreateEllipticRgn(w / 5, hgt / 6, w - 3, hgt - 1) : nullptr;
+        ASSERT_EQ(V_PntSetClipRgn(h, clip), PNT_SUCCESS);
+        if (clip) DeleteObject(clip);
+        const int kind = below(3);
+        POINT seed = {below(w), below(hgt)};
+        auto fill = [&](int workers, std::vector<BYTE> *pixels, std::vector<ThreadedNotice> *notices) {
+            memcpy(bits, original.data(), original.size());
+            heard.clear();
+            SetWorkerUse(workers);
+            VPaint *ctx = h->context;
+            const int rc = kind == 0   ? VFill::FillSurface(ctx, nullptr, &seed)
+                           : kind == 1 ? VFill::FillBorder(ctx, nullptr, &seed, RGB(0, 0, 0))
+                                       : VFill::FillColorReplace(ctx, nullptr, RGB(180, 180, 180));
+            SetWorkerUse(WORKERS_AUTO);
+            pixels->assign(bits, bits + original.size());
+            *notices = heard;
+            return rc;
+        };
+        std::vector<BYTE> one, many;
+        std::vector<ThreadedNotice> oneHeard, manyHeard;
+        const int rc = fill(WORKERS_OFF, &one, &oneHeard);
+        EXPECT_EQ(fill(WORKERS_ALWAYS, &many, &manyHeard), rc) << "case " << index;
+        EXPECT_TRUE(one == many) << "case " << index << ": " << w << " x " << hgt << ", kind " << kind;
+        ASSERT_EQ(manyHeard.size(), oneHeard.size()) << "case " << index;
+        for (size_t i = 0; i < manyHeard.size(); ++i) {
+            EXPECT_EQ(manyHeard[i].notice.phase, oneHeard[i].notice.phase);
+            EXPECT_TRUE(EqualRect(&manyHeard[i].notice.rect, &oneHeard[i].notice.rect)) << "case " << index;
+            EXPECT_EQ(manyHeard[i].thread, GetCurrentThreadId());
+        }
+        V_PntSetClipRgn(h, nullptr);
+        V_PntSetMetrics(h, 0, nullptr, nullptr);
+    }
 }
 
 } // namespace

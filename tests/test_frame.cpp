@@ -14,8 +14,8 @@ constexpr bool kX64 = sizeof(void *) == 8;
 constexpr size_t Arch(size_t x86, size_t x64) { return kX64 ? x64 : x86; }
 static_assert(sizeof(PntBrushProps) == Arch(60, 72), "brush record");
 static_assert(sizeof(PntShapeProps) == Arch(76, 88), "shape record");
-static_assert(sizeof(PntRegionProps) == Arch(32, 40), "region record");
-static_assert(sizeof(PntFillProps) == Arch(68, 88), "fill record");
+static_assert(sizeof(PntRegionProps) == Arch(36, 40), "region record");
+static_assert(sizeof(PntFillProps) == Arch(72, 88), "fill record");
 static_assert(sizeof(PntTextProps) == Arch(64, 88), "text record");
 static_assert(sizeof(PntTransform) == 12, "transform record");
 static_assert(sizeof(BitmapRecord) == Arch(168, 192), "bitmap record");
@@ -131,7 +131,7 @@ static void ExpectZeroFromEveryExport(PaintHandle *bad)
     HRGN rgn = nullptr;
     COLORREF c = 0;
     PntTransform t = {100, 0, 0};
-    PntRegionProps props = {24, 0, 0, 0, 0, 0, nullptr, 0};
+    PntRegionProps props = {24, 0, 0, 0, 0, 0, 0, 0, nullptr};
     EXPECT_EQ(V_PntApplyText(bad, nullptr, &r), 0);
     EXPECT_EQ(V_PntBrushLineTo(bad, nullptr, 1, 1), 0);
     EXPECT_EQ(V_PntBrushMoveTo(bad, nullptr, 1, 1), 0);
@@ -387,16 +387,14 @@ TEST_F(PaintTest, DefaultRecordsOfAllFiveGroups)
                         nullptr};
     EXPECT_TRUE(SameRecord(s, es));
 
-    PntRegionProps r;
-    r.size = sizeof r;
+    PntRegionProps r = {}; // size 0: version 1
     ASSERT_EQ(V_PntGetProperty(h, PntGroupRegion, &r), 1);
-    PntRegionProps er = {sizeof(PntRegionProps), 0, 0, 0, 0, 0, nullptr, 0};
+    PntRegionProps er = {24, 0, 0, 0, 0, 0, 0, 0, nullptr};
     EXPECT_TRUE(SameRecord(r, er));
 
-    PntFillProps f;
-    f.size = sizeof f;
+    PntFillProps f = {}; // size 0: version 1
     ASSERT_EQ(V_PntGetProperty(h, PntGroupFill, &f), 1);
-    PntFillProps ef = {sizeof(PntFillProps), 0, 0, 0xFFFFFF, nullptr, 3000, 0, 0xFFFFFF, 255, 0, 0, 0, nullptr, nullptr, 0, 0, 0};
+    PntFillProps ef = {PNT_FILL_PROPS_SIZE_V1, 0, 0, 0xFFFFFF, nullptr, 3000, 0, 0xFFFFFF, 255, 0, 0, 0, nullptr};
     EXPECT_TRUE(SameRecord(f, ef));
 
     PntTextProps t;

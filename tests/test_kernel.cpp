@@ -385,3 +385,16 @@ TEST_F(KernelTest, SectionOfAFreedBitmapWithAnOpenDCIsNotReused)
     CoreDeleteBitmapDC(dc);
     CoreFreeBitmap(&second);
 }
+
+#ifndef ZAR_CHECKING
+// The kernel a host ships exports neither the failure switch nor the
+// self-checks: those are the checking build's.
+TEST(KernelExports, NoTestOnlyFunctionOutsideTheCheckingBuild)
+{
+    HMODULE core = GetModuleHandleA("Zarcore.dll");
+    ASSERT_NE(core, nullptr);
+    for (const char *name : {"CoreTestingFailAllocation", "CoreTestingAllocations", "CoreTestingCheckFailures",
+                             "CoreTestingLastCheckFailure", "CoreTestingCheckFailed", "CoreTestingCheckRegion"})
+        EXPECT_EQ(GetProcAddress(core, name), nullptr) << name;
+}
+#endif

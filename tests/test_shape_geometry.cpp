@@ -257,6 +257,33 @@ TEST_F(CurveGeometry, UnreachableTargetEndsAtTheDepthCap)
     EXPECT_EQ(curve.depth, 0);
 }
 
+// A dot measures from the pixel nearest its start. Truncating p + 0.5
+// toward zero snapped (-1.2, -1.2) to (0, 0), 1.7 pixels farther from the
+// end, so the dot's target fell below what any piece meets: the dot took no
+// length, used up more than its count, and a run of dots stood still on the
+// curve for ever (found by fuzzing the tracer).
+TEST_F(CurveGeometry, DotsStartingLeftOfMinusAHalfMoveOn)
+{
+    // Straight curves of evenly spaced points, where t is the length walked
+    // over the whole length; the walk meets its target within 0.25.
+    struct Case {
+        BezierCurve curve;
+        double length, target; // target: 1 less the start's distance to its pixel along the line
+    } cases[] = {
+        {Curve(-1.2, -1.2, -7.4, -7.4, -13.6, -13.6, -19.8, -19.8), 18.6 * M_SQRT2, 1 - 0.2 * M_SQRT2},
+        {Curve(1.2, 1.2, 7.4, 7.4, 13.6, 13.6, 19.8, 19.8), 18.6 * M_SQRT2, 1 - 0.2 * M_SQRT2}, // as before
+        {Curve(-1.2, 3, -7.4, 3, -13.6, 3, -19.8, 3), 18.6, 0.8},
+    };
+    for (const Case &c : cases) {
+        BezierCurve curve = c.curve;
+        int remaining = 1;
+        const double t = BezierAdvance(remaining, &curve);
+        EXPECT_EQ(remaining, 0) << c.curve.p0x << ", " << c.curve.p0y;
+        EXPECT_GE(t, (c.target - 0.25) / c.length) << c.curve.p0x << ", " << c.curve.p0y;
+        EXPECT_LE(t, (c.target + 0.25) / c.length) << c.curve.p0x << ", " << c.curve.p0y;
+    }
+}
+
 TEST_F(CurveGeometry, HugeCurvesAndCountsFinish)
 {
     const double g = 1073741824.0; // 2^30

@@ -7,6 +7,7 @@
 // with the region GDI's own calls give (EqualRgn).
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "TestSupport.h"
@@ -742,6 +743,116 @@ TEST_F(ShapeTest, OutputBeyondGdiSpaceAtHighZoomIsRefused)
     EXPECT_EQ(V_PntDrawShapeLine(h, host.dc, 0, 0, 2000000000, 0), PNT_ERR_INVALID_PARAMETER);
     EXPECT_TRUE(notes.empty());
     EXPECT_EQ(Snapshot(Of(host), 60, 60), std::vector<COLORREF>(3600, kBackground));
+}
+
+// A figure in display coordinates for one draw-shape export.
+struct Figure {
+    const char *name;
+    int member; // 0 line, 1 rectangle, 2 round rectangle, 3 ellipse
+    RECT r;     // line: x1, y1, x2, y2
+    int borderWidth;
+};
+
+int DrawFigure(PaintHandle *h, HDC dc, const Figure &f, int scale)
+{
+    RECT r = {f.r.left / scale, f.r.top / scale, f.r.right / scale, f.r.bottom / scale};
+    switch (f.member) {
+    case 0: return V_PntDrawShapeLine(h, dc, r.left, r.top, r.right, r.bottom);
+    case 1: return V_PntDrawShapeRectangle(h, dc, &r);
+    case 2: return V_PntDrawShapeRoundRect(h, dc, &r);
+    default: return V_PntDrawShapeEllipse(h, dc, &r);
+    }
+}
+
+// Shapes far larger than the view at zoom 10000 on a 128 x 96 host DC: what
+// lies in view is drawn, not refused for the size of the whole. At that
+// zoom display pixel (x, y) shows target pixel (x / 100, y / 100) (every
+// box corner lies on a whole target pixel, so the resampling puts each
+// target pixel on a 100 x 100 block), so the reference is the same figure
+// in target pixels drawn on a small bitmap at zoom 100. Both notices hold
+// every changed pixel.
+TEST_F(ShapeTest, ShapesFarLargerThanTheViewAtHighZoomDrawWhatLiesInView)
+{
+    const Figure figures[] = {
+        {"line through the view", 0, {-100000, -100000, 100000, 100000}, 1},
+        {"wide line through the view", 0, {-100000, -50000, 100000, 60000}, 3},
+        {"ellipse whose border crosses the view", 3, {-100000, -100000, 200, 100}, 1},
+        {"round rectangle with a border 1000 wide", 2, {-50000, -50000, 50000, 50000}, 1000},
+        {"rectangle whose corner lies in the view", 1, {100, 0, 100000, 100000}, 1},
+    };
+    for (const Figure &f : figures) {
+        SCOPED_TRACE(f.name);
+        PntShapeProps p = Props();
+        p.borderWidth = f.borderWidth;
+        p.interiorColor = RGB(200, 10, 10);
+        Set(p);
+        // The reference: target pixels (0..1, 0..0) of the figure at zoom 100.
+        ScopedBitmap ref(2, 1, 24, kBackground);
+        Target(&ref);
+        ASSERT_EQ(DrawFigure(h, nullptr, f, 100), PNT_SUCCESS);
+        V_PntSetMetrics(h, 0, nullptr, nullptr);
+
+        HostDC host(128, 96, kBackground);
+        Extents({0, 0, 128, 96});
+        Zoom(10000);
+        notes.clear();
+        ASSERT_EQ(DrawFigure(h, host.dc, f, 1), PNT_SUCCESS);
+        ASSERT_EQ(notes.size(), 2u);
+        const RECT told = notes[0].rect;
+        EXPECT_EQ(notes[1].rect, told);
+        int differ = 0;
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 128; ++x) {
+                const COLORREF want = CoreGetPixelColor(&ref.bmp, y / 100, x / 100), got = host.At(x, y);
+                if (got != want && differ++ < 3) ADD_FAILURE() << "pixel " << x << "," << y << ": " << got << " vs " << want;
+                const POINT at = {x, y};
+                if (got != kBackground) {
+                    EXPECT_TRUE(PtInRect(&told, at)) << x << "," << y << " outside " << told;
+                }
+            }
+        EXPECT_EQ(differ, 0);
+        Zoom(100);
+        notes.clear();
+    }
+}
+
+// The visible part worked alone (a DC smaller than the output) gives the
+// pixels of the whole output worked at once (a DC that holds it all),
+// wherever the two DCs overlap: the cut resampling and its region against
+// the kernel's whole resize.
+TEST_F(ShapeTest, VisiblePartOfTheOutputMatchesTheWholeOutput)
+{
+    const Figure figures[] = {
+        {"ellipse", 3, {-230, -170, 610, 470}, 3},
+        {"round rectangle", 2, {-90, -40, 350, 290}, 9},
+        {"line", 0, {-300, 10, 500, 330}, 5},
+    };
+    for (int zoom : {300, 700, 1250}) {
+        for (const Figure &f : figures) {
+            SCOPED_TRACE(std::string(f.name) + " at zoom " + std::to_string(zoom));
+            PntShapeProps p = Props();
+            p.borderWidth = f.borderWidth;
+            p.interiorColor = RGB(20, 40, 230);
+            p.cornerWidth = p.cornerHeight = 7;
+            Set(p);
+            Zoom(zoom);
+            RECT whole = {0, 0, 0, 0};
+            HostDC big(1400, 1000, kBackground), small(128, 96, kBackground);
+            for (HostDC *d : {&big, &small}) {
+                Extents({0, 0, d->width, d->height});
+                notes.clear();
+                ASSERT_EQ(DrawFigure(h, d->dc, f, 1), PNT_SUCCESS);
+                ASSERT_EQ(notes.size(), 2u);
+                if (d == &big) whole = notes[0].rect;
+                else EXPECT_EQ(notes[0].rect, whole) << "the notice gives the whole output";
+            }
+            ASSERT_GT(whole.right - whole.left, 128) << "the output must be larger than the small DC";
+            EXPECT_LE(whole.right, 1400);
+            EXPECT_LE(whole.bottom, 1000);
+            EXPECT_EQ(Snapshot(Of(small), 128, 96), Snapshot(Of(big), 128, 96));
+            Zoom(100);
+        }
+    }
 }
 
 // Coordinates that overflow 32 bits once mapped at zoom 1 (MulDiv gives -1)

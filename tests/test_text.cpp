@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CoreTesting.h"
 #include "Dib.h"
 #include "TestSupport.h"
 #include "VText.h"
@@ -406,9 +407,9 @@ TEST_F(TextTest, BadInputDrawsNothing)
 }
 
 // What the renderer cannot make — a font from a handle the host deleted, a
-// surface of 60000 x 60000 pixels — leaves nothing drawn, nothing reported
-// and nothing behind.
-TEST_F(TextTest, WhatCannotBeMadeDrawsNothing)
+// surface of 60000 x 60000 pixels — fails the call (-600) with nothing
+// drawn, nothing reported and nothing behind.
+TEST_F(TextTest, WhatCannotBeMadeFailsAndDrawsNothing)
 {
     struct Case {
         const char *name;
@@ -427,11 +428,112 @@ TEST_F(TextTest, WhatCannotBeMadeDrawsNothing)
         Set(p);
         if (c.deleteFont) DeleteObject(own);
         notes.clear();
-        EXPECT_EQ(Drawn(c.rect), std::vector<COLORREF>(200 * 100, kGrey));
+        ScopedBitmap bmp(200, 100, 24, kGrey);
+        Target(&bmp);
+        EXPECT_EQ(Apply(c.rect), PNT_ERR_PAINT_FAILED);
+        EXPECT_EQ(Pixels(&bmp.bmp), std::vector<COLORREF>(200 * 100, kGrey));
+        V_PntSetMetrics(h, 0, nullptr, nullptr);
         EXPECT_TRUE(notes.empty());
         if (!c.deleteFont) DeleteObject(own);
     }
 }
+
+// Refuses every window this thread would create while it lives, as a
+// process without a window station or display driver is refused: a CBT
+// hook's nonzero answer to HCBT_CREATEWND makes CreateWindowEx fail.
+class NoWindows {
+public:
+    NoWindows() { hook_ = SetWindowsHookExW(WH_CBT, Refuse, nullptr, GetCurrentThreadId()); }
+    ~NoWindows()
+    {
+        if (hook_) UnhookWindowsHookEx(hook_);
+    }
+    bool Active() const { return hook_ != nullptr; }
+    static int refused;
+
+private:
+    static LRESULT CALLBACK Refuse(int code, WPARAM w, LPARAM l)
+    {
+        if (code == HCBT_CREATEWND) {
+            ++refused;
+            return 1;
+        }
+        return CallNextHookEx(nullptr, code, w, l);
+    }
+    HHOOK hook_ = nullptr;
+};
+int NoWindows::refused = 0;
+
+// Without its layout window (no window station, a desktop heap used up, no
+// display driver) the text cannot be laid out: the call fails with -600,
+// nothing drawn or told, on either target; with the window back it draws.
+TEST_F(TextTest, TextWithoutALayoutWindowFailsAndDrawsNothing)
+{
+    Use(L"Hi");
+    ScopedBitmap bmp(200, 100, 24, kGrey), host(200, 100, 24, kGrey);
+    HDC hostDC = CoreCreateBitmapDC(&host.bmp);
+    const RECT extents = {0, 0, 200, 100};
+    V_PntSetDCExtents(h, &extents);
+    const std::vector<COLORREF> grey(200 * 100, kGrey);
+    for (bool onBitmap : {true, false}) {
+        SCOPED_TRACE(onBitmap ? "bitmap target" : "host DC");
+        if (onBitmap) Target(&bmp);
+        notes.clear();
+        {
+            NoWindows none;
+            ASSERT_TRUE(none.Active());
+            NoWindows::refused = 0;
+            EXPECT_EQ(Apply({50, 30, 150, 70}, hostDC), PNT_ERR_PAINT_FAILED);
+            EXPECT_GE(NoWindows::refused, 1) << "no window was asked for";
+        }
+        EXPECT_TRUE(notes.empty());
+        EXPECT_EQ(Pixels(&bmp.bmp), grey);
+        EXPECT_EQ(Pixels(&host.bmp), grey);
+        EXPECT_EQ(Apply({50, 30, 150, 70}, hostDC), PNT_SUCCESS);
+        EXPECT_EQ(notes.size(), 2u);
+        EXPECT_NE(Pixels(onBitmap ? &bmp.bmp : &host.bmp), grey);
+        V_PntSetMetrics(h, 0, nullptr, nullptr);
+        for (BitmapRecord *b : {&bmp.bmp, &host.bmp})
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 200; ++x) CorePutPixelColor(b, y, x, kGrey);
+    }
+    CoreDeleteBitmapDC(hostDC);
+}
+
+#ifdef ZAR_CHECKING // the kernel's failure switch
+// Every allocation of the call is made to fail in turn (surfaces, memory,
+// the window, fonts, regions): each time the call either draws the text and
+// tells the host twice, or fails with -600 with nothing drawn or told; never
+// 1 for nothing.
+TEST_F(TextTest, EveryResourceThatCannotBeMadeFailsTheCall)
+{
+    Use(L"Hi");
+    ScopedBitmap bmp(200, 100, 24, kGrey);
+    Target(&bmp);
+    const std::vector<COLORREF> grey(200 * 100, kGrey);
+    for (int k = 1;; ++k) {
+        SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
+        notes.clear();
+        CoreTestingFailAllocation(k);
+        const int r = Apply({50, 30, 150, 70});
+        const int reached = CoreTestingAllocations();
+        CoreTestingFailAllocation(0);
+        const std::vector<COLORREF> now = Pixels(&bmp.bmp);
+        if (r == PNT_SUCCESS) {
+            EXPECT_EQ(notes.size(), 2u);
+            EXPECT_NE(now, grey) << "1 with nothing drawn";
+        } else {
+            EXPECT_EQ(r, PNT_ERR_PAINT_FAILED);
+            EXPECT_TRUE(notes.empty());
+            EXPECT_EQ(now, grey);
+        }
+        if (reached < k) break;
+        ASSERT_LT(k, 400);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x) CorePutPixelColor(&bmp.bmp, y, x, kGrey);
+    }
+}
+#endif
 
 TEST_F(TextTest, ReversedRectangleIsNormalisedInPlace)
 {

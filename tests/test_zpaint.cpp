@@ -6,7 +6,8 @@
 // Tolerance: each of the red, green and blue channels of every pixel may
 // differ from the reference by at most kTolerance (2 of 255), which absorbs
 // a rounding change in a blend but not a misplaced dab, a missed pixel of a
-// flood or a wrong colour. On a mismatch the test writes a difference
+// flood or a wrong colour. The rendered pixels must also give exactly the
+// checksum tests/golden-sums.txt records, the same for x86 and x64. On a mismatch the test writes a difference
 // picture <name>.png.diff.png into bin/zpaint-out: the reference darkened,
 // with every pixel beyond the tolerance in red.
 //
@@ -15,7 +16,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "GoldenSums.h"
 #include "Image.h"
+#include "TestSupport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,14 +28,6 @@
 namespace {
 
 const int kTolerance = 2;
-
-// A path of the build host (/work/...) as wine sees it (Z:\work\...).
-std::string WindowsPath(std::string path)
-{
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
 
 std::string CasesDir() { return WindowsPath(ZPAINT_CASES_DIR); }
 
@@ -187,6 +182,11 @@ TEST_P(ReferencePicture, MatchesWithinTolerance)
                << " (largest difference " << difference.worst << "); rendered " << output
                << ", difference picture " << diffPath;
     }
+    // Exactly: the tolerance is for the reference, not between builds.
+    uint32_t sum = GoldenHash(&actual.width, sizeof actual.width);
+    sum = GoldenHash(&actual.height, sizeof actual.height, sum);
+    sum = GoldenHash(actual.rgb.data(), actual.rgb.size(), sum);
+    EXPECT_EQ(GoldenSumProblem("picture", name, sum), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ReferencePicture, ::testing::ValuesIn(ReferenceCases()),

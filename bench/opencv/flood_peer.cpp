@@ -14,7 +14,10 @@
 //   fill-surface-<canvas>-<size>/opencv: <median> (min <r>, max <r>)
 //   fill-surface-<canvas>-<size>-same-pixels: 1   (0: the paintings differ)
 //   fill-replace-<canvas>-<size>/opencv-inRange: <median> (min, max)
-// OpenCV runs on one thread, as our fills do.
+//   fill-surface-<canvas>-<size>-one-thread/opencv    from 2048 up: our fill
+//                                        with its worker threads off
+// OpenCV runs on one thread; our large fills use worker threads (the
+// one-thread figures show what they add).
 #include "BenchSupport.h"
 #include "Canvases.h"
 
@@ -147,6 +150,15 @@ int main(int argc, char **argv)
             bench::Figure((std::string("opencv-floodFill-") + canvas::Name(k) + "-" + std::to_string(size)).c_str(),
                           fill.peerMs, "ms");
             bench::PairRatio(name.c_str(), "opencv", fill);
+            if (size >= 2048) {
+                auto askOne = [&] {
+                    const double ms = ours.Ask("fill1", k, size);
+                    ok &= ms >= 0;
+                    return ms;
+                };
+                const bench::PairRatios one = bench::InterleavedTimes(askOne, [&] { return c.Fill(); }, pairs);
+                bench::PairRatio((name + "-one-thread").c_str(), "opencv", one);
+            }
             auto askReplace = [&] {
                 const double ms = ours.Ask("replace", k, size);
                 ok &= ms >= 0;

@@ -30,6 +30,12 @@ for dll in "$prefix"/$arch/bin/*.dll; do
     { echo "$dll: no version resource saying $version" >&2; exit 1; }
 done
 
+# Outside the checking build the installed kernel exports no test switch.
+if ! grep -q '^ZAR_CHECKING:BOOL=ON' "$build/CMakeCache.txt" &&
+   llvm-readobj --coff-exports "$prefix/$arch/bin/Zarcore.dll" | grep -q 'Name: CoreTesting'; then
+  echo "the installed Zarcore.dll exports test-only functions" >&2; exit 1
+fi
+
 # A consumer of the other architecture is told that its kit is missing.
 if out=$(zar_kit_probe "$prefix" "$([ $other = x64 ] && echo 8 || echo 4)" "$work/probe-$other"); then
   echo "find_package(Zarpaint) accepted an $other consumer of an $arch-only kit: $out" >&2; exit 1

@@ -1,11 +1,14 @@
 // The checking build's checks (CoreTesting.h): the failure count and the
 // latest failure's text, the region validator, and the guard bytes after
-// memory blocks and bitmap storage.
+// memory blocks and bitmap storage. Other builds have none of them: the
+// DLL a host ships exports nothing a host should not call.
 #include <stdio.h>
 
 #include "CoreInternal.h"
 #include "CoreTesting.h"
+#include "../RegionValidity.h"
 
+#ifdef ZAR_CHECKING
 namespace {
 LONG failures = 0;
 char last[512] = "";
@@ -24,36 +27,12 @@ void WINAPI CoreTestingCheckFailed(const char *what, int line, const wchar_t *fi
 int WINAPI CoreTestingCheckRegion(HRGN region, int line, const wchar_t *file)
 {
     if (!region) return 1;
-    const char *fault = nullptr;
-    DWORD size = GetObjectType(region) == OBJ_REGION ? GetRegionData(region, 0, nullptr) : 0;
-    auto *data = size ? static_cast<RGNDATA *>(HeapAlloc(GetProcessHeap(), 0, size)) : nullptr;
-    if (!size) fault = "region: not a region";
-    else if (!data) return 1; // no memory to look: nothing known against it
-    else if (GetRegionData(region, size, data) != size) fault = "region: its data cannot be read";
-    else {
-        const RECT *r = reinterpret_cast<const RECT *>(data->Buffer);
-        RECT box = {0, 0, 0, 0};
-        for (DWORD i = 0; i < data->rdh.nCount && !fault; ++i) {
-            if (r[i].left >= r[i].right || r[i].top >= r[i].bottom) fault = "region: an empty or inverted rectangle";
-            else if (i > 0 && r[i].top == r[i - 1].top) {
-                if (r[i].bottom != r[i - 1].bottom) fault = "region: rectangles of one band differ in height";
-                else if (r[i].left < r[i - 1].right) fault = "region: rectangles of a band unsorted or overlapping";
-            } else if (i > 0 && r[i].top < r[i - 1].bottom) {
-                fault = "region: bands unsorted or overlapping";
-            }
-            if (i == 0) box = r[0];
-            else UnionRect(&box, &box, &r[i]);
-        }
-        RECT told = data->rdh.rcBound, got = {};
-        GetRgnBox(region, &got);
-        if (!fault && data->rdh.nCount && !EqualRect(&told, &box)) fault = "region: the box is not the rectangles' union";
-        if (!fault && data->rdh.nCount && !EqualRect(&got, &box)) fault = "region: GetRgnBox is not the rectangles' union";
-    }
-    if (data) HeapFree(GetProcessHeap(), 0, data);
+    const char *fault = RegionFault(region);
     if (!fault) return 1;
     CoreTestingCheckFailed(fault, line, file);
     return 0;
 }
+#endif
 
 namespace core {
 
@@ -67,7 +46,9 @@ void CheckGuard(const void *end, const char *what)
     const BYTE *b = static_cast<const BYTE *>(end);
     for (size_t i = 0; i < kGuardBytes; ++i)
         if (b[i] != kGuardByte) {
+#ifdef ZAR_CHECKING
             CoreTestingCheckFailed(what, ZAR_HERE);
+#endif
             return;
         }
 }

@@ -12,8 +12,13 @@ void TrackHandle(int kind, const void *handle, int line, const wchar_t *file);
 bool UntrackHandle(int kind, const void *handle);
 void CountTrackingError();
 // True when this allocation is the one a test armed to fail (CoreTesting.h);
-// every allocation site of the kernel asks once, before it allocates.
+// every allocation site of the kernel asks once, before it allocates. Only
+// the checking build has the switch.
+#ifdef ZAR_CHECKING
 bool InjectedFailure();
+#else
+inline bool InjectedFailure() { return false; }
+#endif
 
 // The checking build puts guard bytes after every memory block and bitmap
 // storage (Checks.cpp): filled when made, checked when freed; none else.

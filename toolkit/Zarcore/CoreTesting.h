@@ -1,7 +1,9 @@
 /*
- * Test-only controls of the kernel. Not part of its interface for hosts and
- * not installed with it: a test links them to prove how the library behaves
- * when the platform refuses it something.
+ * Test-only controls of the kernel, in the checking build only (CMake
+ * option ZAR_CHECKING): the DLLs of any other build, and so the kit a host
+ * ships, export none of them. Not part of the interface for hosts and not
+ * installed: a test links them to prove how the library behaves when the
+ * platform refuses it something.
  *
  * Injected failures: every allocation the kernel makes for a caller counts,
  * in order — a memory block (CoreAllocMemory, the string copies), a
@@ -16,6 +18,7 @@
 
 #include "Zarcore.h"
 
+#ifdef ZAR_CHECKING
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -25,8 +28,7 @@ extern "C" {
  * checked when they are freed; the library and the toolkit validate every
  * region they hand out or blend through, and the paint context checks its
  * invariants at each export's entry. A failed check is counted, and the
- * latest is kept as text; nothing else changes. In other builds nothing is
- * checked and the count stays 0. */
+ * latest is kept as text; nothing else changes. */
 ZARCORE_API int WINAPI CoreTestingCheckFailures(void);
 /* The latest failed check: "what at file:line", or an empty string. */
 ZARCORE_API const char *WINAPI CoreTestingLastCheckFailure(void);
@@ -39,14 +41,6 @@ ZARCORE_API void WINAPI CoreTestingCheckFailed(const char *what, int line, const
  * their union; else reports a failed check and returns 0. */
 ZARCORE_API int WINAPI CoreTestingCheckRegion(HRGN region, int line, const wchar_t *file);
 
-#ifdef ZAR_CHECKING
-#define ZAR_CHECK_REGION(region) CoreTestingCheckRegion((region), ZAR_HERE)
-#define ZAR_CHECK(condition, what) ((condition) ? (void)0 : CoreTestingCheckFailed((what), ZAR_HERE))
-#else
-#define ZAR_CHECK_REGION(region) ((void)0)
-#define ZAR_CHECK(condition, what) ((void)0)
-#endif
-
 /* From now on the k-th allocation (1 = the next) fails, once; the count
  * starts again at 0. k = 0 disarms: nothing fails. */
 ZARCORE_API void WINAPI CoreTestingFailAllocation(int k);
@@ -55,6 +49,17 @@ ZARCORE_API int WINAPI CoreTestingAllocations(void);
 
 #ifdef __cplusplus
 }
+#endif
+#endif /* ZAR_CHECKING */
+
+/* The self-checks the library and the toolkit make: nothing outside the
+ * checking build. */
+#ifdef ZAR_CHECKING
+#define ZAR_CHECK_REGION(region) CoreTestingCheckRegion((region), ZAR_HERE)
+#define ZAR_CHECK(condition, what) ((condition) ? (void)0 : CoreTestingCheckFailed((what), ZAR_HERE))
+#else
+#define ZAR_CHECK_REGION(region) ((void)0)
+#define ZAR_CHECK(condition, what) ((void)0)
 #endif
 
 #endif

@@ -1,8 +1,10 @@
-// Injected allocation failures (CoreTesting.h). One counter for the
-// process: the tests that arm it run one thread.
+// Injected allocation failures (CoreTesting.h), in the checking build
+// only: a shipped kernel neither exports the switch nor asks it. One
+// counter for the process: the tests that arm it run one thread.
 #include "CoreInternal.h"
 #include "CoreTesting.h"
 
+#ifdef ZAR_CHECKING
 namespace {
 LONG counted = 0;
 LONG failAt = 0; // 0: nothing fails
@@ -21,3 +23,4 @@ void WINAPI CoreTestingFailAllocation(int k)
 }
 
 int WINAPI CoreTestingAllocations(void) { return int(counted); }
+#endif

@@ -31,14 +31,16 @@ enum : int {
     kShapeCorner = 2300,                          // + corner size
     kRegionTolerance = 3000,                      // + tolerance per channel
     kRegionCorner = 3300,                         // + corner size
+    kRegionGap = 3500,                            // + gap closed, 0..64
     kFillStyle = 4000,                            // + style 0..2
     kFillBitmapLoad = 4010,
     kFillTolerance = 4100,                        // + tolerance per channel
     kFillGradient = 4400,                         // + gradient style - 3000
     kFillSoftEdge = 4450, kFillGrowUnderLines,
-    kFillGrow = 4500,                             // + grow + 64 (negative: shrink)
-    kFillFeather = 4700,                          // + feather
-    kRegionGrow = 4800,                           // + grow + 64
+    kFillGap = 4500,                              // + gap closed, 0..64
+    kFillGrow = 4600,                             // + grow + 64 (negative: shrink)
+    kFillFeather = 4750,                          // + feather
+    kRegionGrow = 4850,                           // + grow + 64
     kTextAlign = 5000,                            // + alignment bits
     kTextAngle = 5100,                            // + angle in degrees
     kTextOutline = 5500,                          // + outline width, 0 none
@@ -52,6 +54,7 @@ const int kTransparencies[] = {0, 64, 128, 192};
 const int kWidths[] = {1, 2, 3, 5, 8, 12, 20};
 const int kCorners[] = {0, 8, 16, 32, 64};
 const int kTolerances[] = {0, 8, 16, 32, 64, 128};
+const int kGaps[] = {0, 2, 5, 8, 16, 32, 64};
 const int kAngles[] = {0, 15, 30, 45, 90, 180, 270, 315};
 const int kGrows[] = {-8, -4, -2, -1, 0, 1, 2, 4, 8, 16};
 const int kFeathers[] = {0, 2, 4, 8, 16, 32, 64};
@@ -133,9 +136,11 @@ bool IsChecked(int id)
     if (In(id, kShapeCorner, 100)) return app.shape.cornerWidth == id - kShapeCorner;
     if (In(id, kRegionTolerance, 256)) return static_cast<int>(app.region.upperTolerance & 0xFF) == id - kRegionTolerance;
     if (In(id, kRegionCorner, 100)) return app.region.cornerWidth == id - kRegionCorner;
+    if (In(id, kRegionGap, PNT_GAP_SIZE_MAX + 1)) return app.region.gapSize == id - kRegionGap;
     if (In(id, kFillStyle, 3)) return app.fill.fillStyle == id - kFillStyle;
     if (In(id, kFillTolerance, 256)) return static_cast<int>(app.fill.upperTolerance & 0xFF) == id - kFillTolerance;
     if (In(id, kFillGradient, 12)) return app.fill.gradientStyle == 3000 + id - kFillGradient;
+    if (In(id, kFillGap, PNT_GAP_SIZE_MAX + 1)) return app.fill.gapSize == id - kFillGap;
     if (id == kFillSoftEdge) return (app.fill.lineArt & PNT_FILL_SOFT_EDGE) != 0;
     if (id == kFillGrowUnderLines) return (app.fill.lineArt & PNT_FILL_GROW_UNDER_LINES) != 0;
     if (In(id, kFillGrow, 129)) return app.fill.grow == id - kFillGrow - 64;
@@ -322,6 +327,7 @@ HMENU BuildMenus()
     HMENU select = CreatePopupMenu();
     Sub(select, NumberMenu(kRegionTolerance, kTolerances, L""), L"&Tolerance");
     Sub(select, NumberMenu(kRegionCorner, kCorners, L" px"), L"&Corners");
+    Sub(select, NumberMenu(kRegionGap, kGaps, L" px"), L"Close &gaps");
     Sub(select, GrowMenu(kRegionGrow, kGrows), L"&Grow or shrink");
     Sub(bar, select, L"Se&lect");
 
@@ -332,6 +338,7 @@ HMENU BuildMenus()
     Sub(fill, fillStyle, L"&Style");
     Sub(fill, NameMenu(kFillGradient, kGradientNames), L"&Gradient");
     Sub(fill, NumberMenu(kFillTolerance, kTolerances, L""), L"&Tolerance");
+    Sub(fill, NumberMenu(kFillGap, kGaps, L" px"), L"Close &gaps");
     AppendMenuW(fill, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(fill, MF_STRING, kFillSoftEdge, L"Soft &edge (under antialiased lines)");
     Sub(fill, GrowMenu(kFillGrow, kGrows), L"G&row or shrink");
@@ -565,6 +572,8 @@ void OnCommand(int id)
         app.fill.upperTolerance = app.fill.lowerTolerance = Tolerance(id - kFillTolerance);
         ApplyFill();
     } else if (In(id, kFillGradient, 12)) app.fill.gradientStyle = 3000 + id - kFillGradient, ApplyFill();
+    else if (In(id, kFillGap, PNT_GAP_SIZE_MAX + 1)) app.fill.gapSize = id - kFillGap, ApplyFill();
+    else if (In(id, kRegionGap, PNT_GAP_SIZE_MAX + 1)) app.region.gapSize = id - kRegionGap, ApplyRegion();
     else if (In(id, kFillGrow, 129)) app.fill.grow = id - kFillGrow - 64, ApplyFill();
     else if (In(id, kFillFeather, 65)) app.fill.feather = id - kFillFeather, ApplyFill();
     else if (In(id, kRegionGrow, 129)) app.region.grow = id - kRegionGrow - 64, ApplyRegion();

@@ -3,6 +3,7 @@
 #include "Args.h"
 #include "Host.h"
 #include "Image.h"
+#include "RecordFields.h"
 #include "Zarpaint.h"
 
 #include <cstddef>
@@ -37,7 +38,7 @@ const NamedValue kFillStyles[] = {{"color", PNT_FILL_STYLE_COLOR},
                                   {"gradient", PNT_FILL_STYLE_GRADIENT},
                                   {"bitmap", PNT_FILL_STYLE_BITMAP},
                                   {nullptr, 0}};
-const NamedValue kLineArt[] = {
+const NamedValue kLineArtFlags[] = {
     {"none", 0}, {"soft", PNT_FILL_SOFT_EDGE}, {"under", PNT_FILL_GROW_UNDER_LINES}, {nullptr, 0}};
 const NamedValue kOutlines[] = {{"none", PNT_TEXT_OUTLINE_NONE}, {"color", PNT_TEXT_OUTLINE_COLOR}, {nullptr, 0}};
 const NamedValue kFaces[] = {
@@ -47,95 +48,44 @@ const NamedValue kAlignments[] = {{"left", PNT_TEXT_ALIGN_LEFT},       {"hcenter
                                   {"vcenter", PNT_TEXT_ALIGN_VCENTER}, {"bottom", PNT_TEXT_ALIGN_BOTTOM},
                                   {nullptr, 0}};
 
-#define FIELD(rec, name, kind, mask) {#name, offsetof(rec, name), FieldKind::kind, mask, nullptr, false}
-#define NAMED(rec, name, mask, names) {#name, offsetof(rec, name), FieldKind::Int, mask, names, false}
-#define FLAGS(rec, name, mask, names) {#name, offsetof(rec, name), FieldKind::Int, mask, names, true}
-#define END {nullptr, 0, FieldKind::Int, 0, nullptr, false}
+const NamedValue *const kNone = nullptr;
 
-const FieldDef kBrush[] = {
-    FIELD(PntBrushProps, reserved, Int, PNT_BRUSH_MASK_TIP),
-    NAMED(PntBrushProps, tipKind, PNT_BRUSH_MASK_TIP, kTipKinds),
-    FIELD(PntBrushProps, color, Color, PNT_BRUSH_MASK_TIP),
-    FIELD(PntBrushProps, tipBitmap, Bitmap, PNT_BRUSH_MASK_TIP),
-    FIELD(PntBrushProps, tipTransparentColor, Color, PNT_BRUSH_MASK_TIP),
-    FIELD(PntBrushProps, tipSize, Int, PNT_BRUSH_MASK_SIZE),
-    FIELD(PntBrushProps, solid, Int, PNT_BRUSH_MASK_HARDNESS),
-    FIELD(PntBrushProps, hardness, Int, PNT_BRUSH_MASK_HARDNESS),
-    FIELD(PntBrushProps, spacing, Int, PNT_BRUSH_MASK_SPACING),
-    FIELD(PntBrushProps, density, Int, PNT_BRUSH_MASK_DENSITY),
-    FIELD(PntBrushProps, transparency, Int, PNT_BRUSH_MASK_TRANSPARENCY),
-    FIELD(PntBrushProps, fadeDistance, Int, PNT_BRUSH_MASK_FADE),
-    FIELD(PntBrushProps, textureBitmap, Bitmap, PNT_BRUSH_MASK_TEXTURE),
-    END,
-};
+// The fields come from the library's own table (RecordFields.h): a field the
+// library adds is a field scripts can set, with the range it refuses outside.
+#define ZP_KIND_Int FieldKind::Int
+#define ZP_KIND_Dword FieldKind::Int
+#define ZP_KIND_Flags FieldKind::Int
+#define ZP_KIND_Color FieldKind::Color
+#define ZP_KIND_Tolerance FieldKind::Tolerance
+#define ZP_KIND_Bitmap FieldKind::Bitmap
+#define ZP_KIND_Pattern FieldKind::Pattern
+#define ZP_KIND_Font FieldKind::Font
+#define ZP_KIND_Text FieldKind::Text
+#define ZP_IS_FLAGS_Flags true
+#define ZP_IS_FLAGS_Int false
+#define ZP_IS_FLAGS_Dword false
+#define ZP_IS_FLAGS_Color false
+#define ZP_IS_FLAGS_Tolerance false
+#define ZP_IS_FLAGS_Bitmap false
+#define ZP_IS_FLAGS_Pattern false
+#define ZP_IS_FLAGS_Font false
+#define ZP_IS_FLAGS_Text false
+#define ZP_REFUSED_Refused true
+#define ZP_REFUSED_Kept false
+#define ZP_FIELD(R, version, f, kind, bit, low, high, rule, names)                                           \
+    {#f, int(offsetof(R, f)), ZP_KIND_##kind, DWORD(bit), k##names, ZP_IS_FLAGS_##kind, low, high, ZP_REFUSED_##rule},
+#define ZP_BRUSH(...) ZP_FIELD(PntBrushProps, __VA_ARGS__)
+#define ZP_SHAPE(...) ZP_FIELD(PntShapeProps, __VA_ARGS__)
+#define ZP_REGION(...) ZP_FIELD(PntRegionProps, __VA_ARGS__)
+#define ZP_FILL(...) ZP_FIELD(PntFillProps, __VA_ARGS__)
+#define ZP_TEXT(...) ZP_FIELD(PntTextProps, __VA_ARGS__)
+#define END {nullptr, 0, FieldKind::Int, 0, nullptr, false, 0, 0, false}
 
-const FieldDef kShape[] = {
-    NAMED(PntShapeProps, interiorStyle, PNT_SHAPE_MASK_INTERIOR_STYLE, kInteriors),
-    FIELD(PntShapeProps, interiorColor, Color, PNT_SHAPE_MASK_INTERIOR_COLOR),
-    FIELD(PntShapeProps, interiorBitmap, Bitmap, PNT_SHAPE_MASK_INTERIOR_BITMAP),
-    NAMED(PntShapeProps, borderStyle, PNT_SHAPE_MASK_BORDER_STYLE, kBorders),
-    FIELD(PntShapeProps, borderWidth, Int, PNT_SHAPE_MASK_BORDER_WIDTH),
-    NAMED(PntShapeProps, borderBrushKind, PNT_SHAPE_MASK_BORDER_BRUSH, kBorderBrushes),
-    FIELD(PntShapeProps, borderColor, Color, PNT_SHAPE_MASK_BORDER_COLOR),
-    FIELD(PntShapeProps, borderPattern, Pattern, PNT_SHAPE_MASK_BORDER_PATTERN),
-    FIELD(PntShapeProps, gradientStyle, Int, PNT_SHAPE_MASK_GRADIENT_STYLE),
-    FIELD(PntShapeProps, gradientStartColor, Color, PNT_SHAPE_MASK_GRADIENT_START),
-    FIELD(PntShapeProps, gradientEndColor, Color, PNT_SHAPE_MASK_GRADIENT_END),
-    FIELD(PntShapeProps, gradientSteps, Int, PNT_SHAPE_MASK_GRADIENT_STEPS),
-    FLAGS(PntShapeProps, borderPenStyle, PNT_SHAPE_MASK_BORDER_PEN, kPenStyles),
-    FIELD(PntShapeProps, cornerWidth, Int, PNT_SHAPE_MASK_CORNER_WIDTH),
-    FIELD(PntShapeProps, cornerHeight, Int, PNT_SHAPE_MASK_CORNER_HEIGHT),
-    FIELD(PntShapeProps, transparency, Int, PNT_SHAPE_MASK_TRANSPARENCY),
-    FIELD(PntShapeProps, textureBitmap, Bitmap, PNT_SHAPE_MASK_TEXTURE),
-    END,
-};
-
-const FieldDef kRegion[] = {
-    FIELD(PntRegionProps, upperTolerance, Tolerance, PNT_REGION_MASK_UPPER_TOLERANCE),
-    FIELD(PntRegionProps, lowerTolerance, Tolerance, PNT_REGION_MASK_LOWER_TOLERANCE),
-    FIELD(PntRegionProps, cornerWidth, Int, PNT_REGION_MASK_CORNER_WIDTH),
-    FIELD(PntRegionProps, cornerHeight, Int, PNT_REGION_MASK_CORNER_HEIGHT),
-    FIELD(PntRegionProps, referenceBitmap, Bitmap, PNT_REGION_MASK_REFERENCE),
-    FIELD(PntRegionProps, grow, Int, PNT_REGION_MASK_GROW),
-    END,
-};
-
-const FieldDef kFill[] = {
-    NAMED(PntFillProps, fillStyle, PNT_FILL_MASK_STYLE, kFillStyles),
-    FIELD(PntFillProps, fillColor, Color, PNT_FILL_MASK_COLOR),
-    FIELD(PntFillProps, fillBitmap, Bitmap, PNT_FILL_MASK_BITMAP),
-    FIELD(PntFillProps, gradientStyle, Int, PNT_FILL_MASK_GRADIENT_STYLE),
-    FIELD(PntFillProps, gradientStartColor, Color, PNT_FILL_MASK_GRADIENT_START),
-    FIELD(PntFillProps, gradientEndColor, Color, PNT_FILL_MASK_GRADIENT_END),
-    FIELD(PntFillProps, gradientSteps, Int, PNT_FILL_MASK_GRADIENT_STEPS),
-    FIELD(PntFillProps, upperTolerance, Tolerance, PNT_FILL_MASK_UPPER_TOLERANCE),
-    FIELD(PntFillProps, lowerTolerance, Tolerance, PNT_FILL_MASK_LOWER_TOLERANCE),
-    FIELD(PntFillProps, transparency, Int, PNT_FILL_MASK_TRANSPARENCY),
-    FIELD(PntFillProps, textureBitmap, Bitmap, PNT_FILL_MASK_TEXTURE),
-    FIELD(PntFillProps, referenceBitmap, Bitmap, PNT_FILL_MASK_REFERENCE),
-    FLAGS(PntFillProps, lineArt, PNT_FILL_MASK_LINE_ART, kLineArt),
-    FIELD(PntFillProps, grow, Int, PNT_FILL_MASK_GROW),
-    FIELD(PntFillProps, feather, Int, PNT_FILL_MASK_FEATHER),
-    END,
-};
-
-const FieldDef kText[] = {
-    FIELD(PntTextProps, text, Text, PNT_TEXT_MASK_TEXT),
-    FIELD(PntTextProps, font, Font, PNT_TEXT_MASK_FONT),
-    NAMED(PntTextProps, outlineStyle, PNT_TEXT_MASK_OUTLINE_STYLE, kOutlines),
-    FIELD(PntTextProps, outlineWidth, Int, PNT_TEXT_MASK_OUTLINE_WIDTH),
-    FIELD(PntTextProps, outlineColor, Color, PNT_TEXT_MASK_OUTLINE_COLOR),
-    NAMED(PntTextProps, faceStyle, PNT_TEXT_MASK_FACE_STYLE, kFaces),
-    FIELD(PntTextProps, faceColor, Color, PNT_TEXT_MASK_FACE_COLOR),
-    FIELD(PntTextProps, faceBitmap, Bitmap, PNT_TEXT_MASK_FACE_BITMAP),
-    FLAGS(PntTextProps, alignment, PNT_TEXT_MASK_ALIGNMENT, kAlignments),
-    FIELD(PntTextProps, transparency, Int, PNT_TEXT_MASK_TRANSPARENCY),
-    FIELD(PntTextProps, textureBitmap, Bitmap, PNT_TEXT_MASK_TEXTURE),
-    FIELD(PntTextProps, angle, Int, PNT_TEXT_MASK_TRANSFORM),
-    FIELD(PntTextProps, widthScale, Int, PNT_TEXT_MASK_TRANSFORM),
-    FIELD(PntTextProps, heightScale, Int, PNT_TEXT_MASK_TRANSFORM),
-    END,
-};
+const FieldDef kBrush[] = {ZAR_BRUSH_TABLE(ZP_BRUSH) END};
+const FieldDef kShape[] = {ZAR_SHAPE_TABLE(ZP_SHAPE) END};
+const FieldDef kRegion[] = {ZAR_REGION_TABLE(ZP_REGION) END};
+const FieldDef kFill[] = {ZAR_FILL_TABLE(ZP_FILL) END};
+const FieldDef kText[] = {ZAR_TEXT_TABLE(ZP_TEXT) END};
 
 const RecordDef kRecords[] = {
     {"brush", PntGroupBrush, sizeof(PntBrushProps), kBrush},
@@ -342,35 +292,10 @@ bool CheckFieldFile(const FieldDef &field, const Token &value, const std::string
     return false;
 }
 
-namespace {
-
-// What the tools refuse (Zarpaint.h); every other value is taken.
-struct FieldRangeDef {
-    int group;
-    const char *field;
-    long long minimum, maximum;
-};
-
-const FieldRangeDef kRanges[] = {
-    {PntGroupBrush, "tipSize", PNT_BRUSH_TIP_SIZE_MIN, PNT_BRUSH_TIP_SIZE_MAX},
-    {PntGroupBrush, "spacing", PNT_BRUSH_SPACING_MIN, PNT_BRUSH_SPACING_MAX},
-    {PntGroupBrush, "density", PNT_BRUSH_DENSITY_MIN, PNT_BRUSH_DENSITY_MAX},
-    {PntGroupBrush, "transparency", 0, PNT_TRANSPARENCY_MAX},
-    {PntGroupBrush, "fadeDistance", 0, PNT_BRUSH_FADE_DISTANCE_MAX},
-    {PntGroupShape, "transparency", 0, PNT_TRANSPARENCY_MAX},
-    {PntGroupFill, "transparency", 0, PNT_TRANSPARENCY_MAX},
-    {PntGroupText, "transparency", 0, PNT_TRANSPARENCY_MAX},
-};
-
-} // namespace
-
-bool FieldRange(const RecordDef &record, const FieldDef &field, long long &minimum, long long &maximum)
+bool FieldRange(const RecordDef &, const FieldDef &field, long long &minimum, long long &maximum)
 {
-    for (const FieldRangeDef &r : kRanges)
-        if (r.group == record.id && std::strcmp(r.field, field.name) == 0) {
-            minimum = r.minimum;
-            maximum = r.maximum;
-            return true;
-        }
-    return false;
+    if (!field.refused) return false;
+    minimum = field.low;
+    maximum = field.high;
+    return true;
 }

@@ -35,6 +35,8 @@ struct FieldDef {
     DWORD mask;
     const NamedValue *names; // null-terminated list, or null
     bool flags;              // names combine with '|'
+    long long low, high;     // the documented range of a number
+    bool refused;            // the library refuses values outside low..high
 };
 
 struct RecordDef {

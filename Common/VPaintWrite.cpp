@@ -1,0 +1,197 @@
+// VPaint::Write — a finished work piece (WorkPiece.h) into the call's
+// target, the one step shapes, text and the surface fill end in:
+//
+//  1. texture: tiled over the surface inside the region, its grid fixed to
+//     the target's origin (tile phase of the box corner plus the anchor);
+//  2. output: the box on the DC painted into (PaintTarget::Output); on a DC
+//     target only its visible part is worked, the part that drawing can
+//     reach on the DC (PaintTarget::Reachable) inside the clip region's box,
+//     so a shape much larger than the view at a high zoom costs what the
+//     view holds;
+//  3. the surface resized to the output with the region scaled along (the
+//     blend region), cut to the visible part;
+//  4. a result surface holding the target's pixels there, the surface
+//     blended onto it with the opacity inside the blend region;
+//  5. notify (before), stop check, draw the result 1:1 through the clip
+//     copy (and the region, for a piece that bounds its write), notify
+//     (after), stop check.
+// The notices give the whole output rectangle, as they always did.
+//
+// The one guard: after each notice the call stops if the host freed the
+// handle from its callback. Nothing else can have changed: the frame
+// refuses every target, DC or zoom change while a call runs on the handle
+// (WhenIdle in Zarpnt.cpp), so the target chosen at the start is the one
+// written at the end.
+#include "VPaint.h"
+
+#include <string.h>
+
+#include <utility>
+
+#include "WorkPiece.h"
+#include "Zarview.h"
+
+namespace {
+
+// Step 1.
+void LayTexture(WorkPiece &piece, const PaintTarget &t, const RECT &targetBox)
+{
+    const BitmapRecord *texture = piece.texture;
+    if (!texture || !HasImage(*texture) || !piece.region) return;
+    const long long ax = (long long)t.anchor.x + targetBox.left, ay = (long long)t.anchor.y + targetBox.top;
+    ViewSetBitmapRegionHandle(&piece.surface.bitmap, nullptr, piece.region, 1);
+    Dib::TileBitmapMasked(&piece.surface, texture, TilePhase(ax, CoreDisplayedWidth(texture)),
+                          TilePhase(ay, CoreDisplayedHeight(texture)));
+    ViewFreeBitmapRegion(&piece.surface.bitmap);
+}
+
+// The output's visible part, relative to the output's corner: on a DC the
+// output cut to what drawing can reach on the DC and to the clip region's
+// box; elsewhere all of it. Empty when nothing of the output can show.
+// (Not cut to the DC extents: a shape has always been written wherever it
+// lies on the DC, also past the extents it must only meet.)
+RECT VisiblePart(const PaintTarget &t, const RECT &out, HRGN clip)
+{
+    RECT part = out;
+    if (t.OnDC()) {
+        const RECT reachable = t.Reachable();
+        IntersectRect(&part, &part, &reachable);
+        RECT clipBox;
+        if (clip && GetRgnBox(clip, &clipBox) != ERROR) IntersectRect(&part, &part, &clipBox);
+    }
+    if (IsRectEmpty(&part)) return {0, 0, 0, 0};
+    OffsetRect(&part, -out.left, -out.top);
+    return part;
+}
+
+// Step 3 for a visible part smaller than the output: the part of the
+// surface resized to ow x oh, without the whole resized surface. Pixels are
+// sampled by the kernel's rule; the region is scaled as the kernel scales
+// an attached region (its rectangles through the scale transform), then
+// moved to the part's corner. So every pixel equals the one the whole
+// resize puts there (the reference, step 3 below; a test compares them).
+bool SampleVisiblePart(WorkPiece &piece, VPaint *ctx, int ow, int oh, const RECT &part, HRGN *blend)
+{
+    Dib &s = piece.surface;
+    const int w = Dib::Width(&s), h = Dib::Height(&s);
+    const int pw = part.right - part.left, ph = part.bottom - part.top;
+    Dib cut = {};
+    if (!Dib::Create(&cut, ctx, pw, ph, ctx->palette, nullptr)) return false;
+    int inStride = 0, outStride = 0;
+    const BYTE *in = CoreGetBits(&s.bitmap, &inStride);
+    BYTE *out = CoreGetBits(&cut.bitmap, &outStride);
+    const int bits = s.bitmap.bitsPerPixel;
+    if (!in || !out || bits != cut.bitmap.bitsPerPixel || CORE_SWAPS_AXES(s.bitmap.viewPerspective) || bits % 8 != 0) {
+        // Another layout: pixel by pixel through the kernel.
+        for (int j = 0; j < ph; ++j)
+            for (int i = 0; i < pw; ++i)
+                CorePutPixelColor(&cut.bitmap, j, i,
+                                  CoreGetPixelColor(&s.bitmap, ResampledSource(j + part.top, oh, h),
+                                                    ResampledSource(i + part.left, ow, w)));
+    } else {
+        const int bytes = bits / 8;
+        for (int j = 0; j < ph; ++j) {
+            const BYTE *from = in + ptrdiff_t(ResampledSource(j + part.top, oh, h)) * inStride;
+            BYTE *to = out + ptrdiff_t(j) * outStride;
+            for (int i = 0; i < pw; ++i)
+                memcpy(to + i * bytes, from + ptrdiff_t(ResampledSource(i + part.left, ow, w)) * bytes, bytes);
+        }
+    }
+    HRGN scaled = nullptr;
+    if (const DWORD size = GetRegionData(piece.region, 0, nullptr)) {
+        RGNDATA *data = static_cast<RGNDATA *>(CoreAllocMemory(size, 1, ZAR_HERE));
+        XFORM xf = {float(ow) / w, 0, 0, float(oh) / h, 0, 0};
+        if (data && GetRegionData(piece.region, size, data)) scaled = CoreExtCreateRegion(&xf, size, data, ZAR_HERE);
+        if (data) CoreFreeMemory(data, ZAR_HERE);
+    }
+    if (!scaled) {
+        Dib::Free(&cut);
+        return false;
+    }
+    OffsetRgn(scaled, -part.left, -part.top);
+    Dib::Free(&s);
+    s = cut;
+    *blend = scaled;
+    return true;
+}
+
+// Step 3: the surface at the output's scale, cut to the visible part, and
+// the blend region that matches it (tracked, the caller's). Equal sizes
+// need no resize: the region is the blend region. False when a surface or
+// the region cannot be made.
+bool SizeToOutput(WorkPiece &piece, VPaint *ctx, int ow, int oh, const RECT &part, HRGN *blend)
+{
+    Dib &s = piece.surface;
+    if (Dib::Width(&s) == ow && Dib::Height(&s) == oh && part.right - part.left == ow && part.bottom - part.top == oh) {
+        *blend = piece.region;
+        piece.region = nullptr;
+        return true;
+    }
+    if (part.right - part.left < ow || part.bottom - part.top < oh)
+        return SampleVisiblePart(piece, ctx, ow, oh, part, blend);
+    ViewSetBitmapRegionHandle(&s.bitmap, nullptr, piece.region, 1);
+    if (CoreSizeBitmap(&s.bitmap, ow, oh, 0) != 1 || !Dib::RecreateDC(&s)) return false;
+    ViewGetBitmapRegionHandle(&s.bitmap, nullptr, blend);
+    if (*blend) CoreTrackObject(CORE_KIND_REGION, *blend, ZAR_HERE);
+    ViewFreeBitmapRegion(&s.bitmap);
+    return *blend != nullptr;
+}
+
+// What one write holds; released on every path (one lives in each Write,
+// never copied).
+struct WriteCall {
+    HRGN clip = nullptr, blend = nullptr;
+    Dib result = {};
+    ~WriteCall()
+    {
+        if (clip) CoreDeleteObject(clip, ZAR_HERE);
+        if (blend) CoreDeleteObject(blend, ZAR_HERE);
+        Dib::Free(&result);
+    }
+};
+
+// Step 4's blend, where a coverage mask would weigh the opacity instead of
+// the region (WorkPiece.h). A piece that bounds its own write is blended
+// whole: what lies outside its region is never written.
+// False when the blend could not be done (the region's rectangles found no
+// memory).
+bool Blend(Dib *result, const WorkPiece &piece, HRGN blend)
+{
+    if (piece.writesRegionOnly) return Dib::BlendFrom(result, &piece.surface, piece.opacity) == 1;
+    return Dib::BlendFromInRegion(result, &piece.surface, piece.opacity, blend) == 1;
+}
+
+} // namespace
+
+int VPaint::Write(const PaintTarget &t, WorkPiece &piece)
+{
+    WriteCall call;
+    CopyClipRegion(&call.clip);
+    if (!piece.onOutput) LayTexture(piece, t, piece.box);
+    const RECT out = piece.onOutput ? piece.box : t.Output(piece.box);
+    const int ow = out.right - out.left, oh = out.bottom - out.top;
+    const RECT part = VisiblePart(t, out, call.clip);
+    const int pw = part.right - part.left, ph = part.bottom - part.top;
+    // Nothing of it can show: no pixel changes, the host hears of it as ever.
+    const bool shows = pw > 0 && ph > 0;
+    if (shows) {
+        if (!SizeToOutput(piece, this, ow, oh, part, &call.blend)) return PNT_ERR_PAINT_FAILED;
+        if (!Dib::Create(&call.result, this, pw, ph, palette, nullptr)) return PNT_ERR_PAINT_FAILED;
+        Dib::CopyFromDC(&call.result, t.dc, 0, 0, pw, ph, out.left + part.left, out.top + part.top, pw, ph);
+        if (!Blend(&call.result, piece, call.blend)) return PNT_ERR_PAINT_FAILED;
+        if (piece.writesRegionOnly) {
+            // The blend region, moved onto the DC, becomes the write's clip.
+            OffsetRgn(call.blend, out.left + part.left, out.top + part.top);
+            if (call.clip) CombineRgn(call.blend, call.blend, call.clip, RGN_AND);
+            std::swap(call.clip, call.blend);
+        }
+    }
+
+    UpdateAndNotify(&out, PNT_NOTIFY_BEFORE, t);
+    if (Stopped()) return PNT_FAILURE;
+    if (shows)
+        Dib::DrawToDC(&call.result, t.dc, 0, 0, pw, ph, out.left + part.left, out.top + part.top, pw, ph, call.clip);
+    UpdateAndNotify(&out, PNT_NOTIFY_AFTER, t);
+    if (Stopped()) return PNT_FAILURE;
+    return PNT_SUCCESS;
+}
