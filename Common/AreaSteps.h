@@ -67,7 +67,7 @@ private:
 };
 
 // Grows (r > 0) or shrinks (r < 0) the area within its grid by exact
-// Euclidean distance, |r| <= dt::kMaxLimit. crew (or null): the threads its
+// Euclidean distance, |r| <= dt::kMaxLimit. crew (or null): the workers its
 // bands of rows may run on. False when memory runs out (area unchanged).
 bool GrowArea(ColorArea *area, int r, Crew *crew);
 

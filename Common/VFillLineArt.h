@@ -20,7 +20,7 @@ public:
     // (rows), finds the soft rim and readies the feather, and the box they
     // reach (*box, from found's box). Everything that can fail happens here,
     // before the host is told. clip: the clip region's copy, or null; crew:
-    // the threads the steps may use. False when memory runs out.
+    // the workers the steps may use. False when memory runs out.
     bool Prepare(const VFill &f, const ColorSearch &search, ColorArea *found, bool rows, HRGN clip, RECT *box,
                  Crew *crew);
     // Whether the steps may want a crew: a setting that is not at its default.

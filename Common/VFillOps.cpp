@@ -576,8 +576,7 @@ int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, C
         if (!ReferenceFits(ctx, dc, f.referenceBitmap)) return PNT_ERR_BAD_BITMAP;
         search.source = f.referenceBitmap;
     }
-    // The line-art steps' threads, for a large area only, ended with the
-    // fill; started before the search, which hides their start.
+    // The workers the line-art steps may use: for a large area only.
     Crew crew(FillArt::Wanted(f) ? BandsFor(size_t(effective.right - effective.left) * (effective.bottom - effective.top)) : 1);
     ColorArea found;
     if (FindColorArea(search, &found) != 1) return PNT_FAILURE;
