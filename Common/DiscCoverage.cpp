@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
@@ -78,6 +80,28 @@ inline double GOf(double uc, double su, double v, double w, double sw, double r)
     return g;
 }
 
+// GOf at one column edge for two row edges at once (lanes: v, w, sw), the
+// same steps as GOf with its branches as selects, so each lane's value is
+// GOf's to the bit.
+inline __m128d GOf2(double uc, double su, __m128d v, __m128d w, __m128d sw, double r)
+{
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d sMinusR = _mm_set1_pd(-0.25 * kPi * r * r), vr = _mm_set1_pd(r);
+    const __m128d u = _mm_set1_pd(uc), s = _mm_set1_pd(su);
+    const __m128d nw = _mm_xor_pd(w, sign), nsw = _mm_xor_pd(sw, sign);
+    const __m128d left = _mm_cmplt_pd(u, nw), right = _mm_cmpgt_pd(u, w);
+    auto pick = [](__m128d m, __m128d a, __m128d b) { return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b)); };
+    const __m128d b = pick(left, nw, pick(right, w, u)), sb = pick(left, nsw, pick(right, sw, s));
+    __m128d g = _mm_add_pd(_mm_add_pd(_mm_mul_pd(v, _mm_add_pd(b, w)), sb), sw);
+    const __m128d leftPart = _mm_sub_pd(pick(left, s, nsw), sMinusR);
+    const __m128d rightPart = _mm_sub_pd(pick(right, s, sw), sw);
+    const __m128d above = _mm_mul_pd(_mm_set1_pd(2.0), _mm_add_pd(leftPart, rightPart));
+    g = pick(_mm_cmpgt_pd(v, _mm_setzero_pd()), _mm_add_pd(g, above), g);
+    g = _mm_andnot_pd(_mm_cmple_pd(v, _mm_xor_pd(vr, sign)), g);
+    const __m128d whole = _mm_mul_pd(_mm_set1_pd(2.0), _mm_sub_pd(s, sMinusR));
+    return pick(_mm_cmpge_pd(v, vr), whole, g);
+}
+
 } // namespace
 
 double DiscCoverage::S(double t) const { return SOf(t, r_); }
@@ -123,8 +147,14 @@ void DiscCoverage::Row(int j, int i0, int i1, float *out) const
 {
     if (i1 <= i0) return;
     const int w = j - y0;
-    // The disc's area in the row left of column edge c.
-    auto strip = [&](int c) { return G(c, w + 1) - G(c, w); };
+    // The disc's area in the row left of column edge c: G at the row's
+    // bottom edge less G at its top, both edges in one go.
+    const __m128d v = _mm_setr_pd(rowV_[w], rowV_[w + 1]), ww = _mm_setr_pd(rowW_[w], rowW_[w + 1]);
+    const __m128d sw = _mm_setr_pd(rowSW_[w], rowSW_[w + 1]);
+    auto strip = [&](int c) {
+        const __m128d g = GOf2(colU_[c], colS_[c], v, ww, sw, r_);
+        return _mm_cvtsd_f64(_mm_unpackhi_pd(g, g)) - _mm_cvtsd_f64(g);
+    };
     double left = strip(i0 - x0);
     for (int i = i0; i < i1; ++i) {
         const double right = strip(i + 1 - x0);

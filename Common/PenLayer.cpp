@@ -118,6 +118,51 @@ PenLayer::Dab::Dab(double overlap, double opacity, const uint8_t c[3])
     color[0] = c[0], color[1] = c[1], color[2] = c[2];
 }
 
+// Pixels starting over (lanes set in mask): this dab's sums alone, the
+// colour as it is now, and their alpha.
+void PenLayer::Restart(Tile *t, int at, const float *w, float *alpha, const uint32_t *now, int mask, float perDab,
+                       float depth)
+{
+    for (int l = 0; mask; ++l, mask >>= 1) {
+        if (!(mask & 1)) continue;
+        const float dq = w[l] * perDab;
+        t->m[at + l] = w[l], t->q[at + l] = dq, t->p[at + l] = dq * depth;
+        t->before[at + l] = now[l];
+        alpha[l] = Alpha(t->m[at + l], t->q[at + l], t->p[at + l]);
+    }
+}
+
+// Four pixels' bytes, as the one-pixel loop works them: in float every
+// term is a whole number below 2^24, so the sum and the shift are exact.
+// Lanes not laid on keep their bytes and marks.
+void PenLayer::Blend4(Tile *t, int at, const float *alpha, __m128i now, __m128i laid, const uint8_t color[3],
+                      uint8_t *p)
+{
+    const __m128 a16 = _mm_cvtepi32_ps(
+        _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(alpha), _mm_set1_ps(65536.0f)), _mm_set1_ps(0.5f))));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t->before + at));
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    __m128i out = _mm_setzero_si128();
+    for (int c = 0; c < 3; ++c) {
+        const __m128 b = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(before, 8 * c), byte));
+        const __m128 d = _mm_sub_ps(_mm_set1_ps(float(color[c])), b);
+        const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(b, _mm_set1_ps(65536.0f)), _mm_mul_ps(d, a16)),
+                                    _mm_set1_ps(32768.0f));
+        const __m128i vi = _mm_cvttps_epi32(_mm_mul_ps(v, _mm_set1_ps(1.0f / 65536.0f)));
+        out = _mm_or_si128(out, _mm_slli_epi32(vi, 8 * c));
+    }
+    const __m128i marked = _mm_or_si128(out, _mm_set1_epi32(int(kTouched)));
+    __m128i *written = reinterpret_cast<__m128i *>(t->written + at);
+    _mm_storeu_si128(written, _mm_or_si128(_mm_and_si128(laid, marked), _mm_andnot_si128(laid, _mm_loadu_si128(written))));
+    uint32_t bytes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(bytes), _mm_or_si128(_mm_and_si128(laid, out), _mm_andnot_si128(laid, now)));
+    for (int l = 0; l < 4; ++l) {
+        p[3 * l] = uint8_t(bytes[l]);
+        p[3 * l + 1] = uint8_t(bytes[l] >> 8);
+        p[3 * l + 2] = uint8_t(bytes[l] >> 16);
+    }
+}
+
 void PenLayer::LayRow(int y, int x, int count, uint8_t *px, const float *w, const Dab &dab)
 {
     const float perDab = dab.perDab, depth = dab.depth;
@@ -174,17 +219,27 @@ void PenLayer::LayRow(int y, int x, int count, uint8_t *px, const float *w, cons
         // by alpha, rounded once (in 16-bit fixed point). A pixel the
         // picture changed since the stroke last wrote it (or never laid on)
         // starts over with this dab alone.
-        for (k = 0; k < run; ++k) {
+        k = 0;
+        for (; k + 4 <= run; k += 4) {
+            const int at = at0 + k;
+            uint8_t *p = pr + 3 * k;
+            uint32_t now[4];
+            for (int l = 0; l < 4; ++l)
+                now[l] = uint32_t(p[3 * l]) | uint32_t(p[3 * l + 1]) << 8 | uint32_t(p[3 * l + 2]) << 16;
+            const __m128i nowv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(now));
+            const __m128i laid = _mm_castps_si128(_mm_cmpgt_ps(_mm_loadu_ps(wr + k), zero));
+            const __m128i same = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t->written + at)),
+                                                 _mm_or_si128(nowv, _mm_set1_epi32(int(kTouched))));
+            const int fresh = _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(same, laid)));
+            if (fresh) Restart(t, at, wr + k, alpha + k, now, fresh, perDab, depth);
+            Blend4(t, at, alpha + k, nowv, laid, color, p);
+        }
+        for (; k < run; ++k) {
             if (!(wr[k] > 0)) continue;
             const int at = at0 + k;
             uint8_t *p = pr + 3 * k;
             const uint32_t now = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-            if (t->written[at] != (now | kTouched)) {
-                const float dq = wr[k] * perDab;
-                t->m[at] = wr[k], t->q[at] = dq, t->p[at] = dq * depth;
-                t->before[at] = now;
-                alpha[k] = Alpha(t->m[at], t->q[at], t->p[at]);
-            }
+            if (t->written[at] != (now | kTouched)) Restart(t, at, wr + k, alpha + k, &now, 1, perDab, depth);
             const int a16 = int(alpha[k] * 65536.0f + 0.5f);
             const uint32_t before = t->before[at];
             uint32_t out = 0;

@@ -26,6 +26,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <emmintrin.h>
+
 struct PenLayer {
     typedef void *(*Allocate)(size_t bytes); // zeroed memory, or null
     typedef void (*Release)(void *block);
@@ -73,6 +75,10 @@ private:
     Tile *Look(int tx, int ty, bool make);
     static const uint32_t kTouched = 0x1000000;
     bool Grow();
+    static void Restart(Tile *t, int at, const float *w, float *alpha, const uint32_t *now, int mask, float perDab,
+                        float depth);
+    static void Blend4(Tile *t, int at, const float *alpha, __m128i now, __m128i laid, const uint8_t color[3],
+                       uint8_t *p);
 };
 
 #endif
