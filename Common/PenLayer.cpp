@@ -53,7 +53,7 @@ void PenLayer::Clear()
     if (slots_) release_(slots_);
     slots_ = nullptr;
     capacity_ = used_ = 0;
-    last_ = nullptr;
+    last_ = other_ = nullptr;
 }
 
 bool PenLayer::Grow()
@@ -77,8 +77,8 @@ bool PenLayer::Grow()
 PenLayer::Tile *PenLayer::Find(int tx, int ty, bool make)
 {
     if (last_ && last_->tx == tx && last_->ty == ty) return last_;
-    Tile *t = Look(tx, ty, make);
-    if (t) last_ = t;
+    Tile *t = other_ && other_->tx == tx && other_->ty == ty ? other_ : Look(tx, ty, make);
+    if (t) other_ = last_, last_ = t;
     return t;
 }
 

@@ -68,7 +68,9 @@ private:
     Release release_;
     Tile **slots_ = nullptr; // open addressing by tile position
     size_t capacity_ = 0, used_ = 0;
-    Tile *last_ = nullptr; // the tile found last: a dab's rows mostly stay in it
+    // The two tiles found last: a dab's rows mostly stay in one or cross
+    // into the next.
+    Tile *last_ = nullptr, *other_ = nullptr;
     Tile **spare_ = nullptr; // tiles of earlier strokes, kSpare places
     size_t spares_ = 0;
     Tile *Find(int tx, int ty, bool make);
