@@ -79,8 +79,7 @@ private:
     bool Grow();
     static void Restart(Tile *t, int at, const float *w, float *alpha, const uint32_t *now, int mask, float perDab,
                         float depth);
-    static void Blend4(Tile *t, int at, const float *alpha, __m128i now, __m128i laid, const uint8_t color[3],
-                       uint8_t *p);
+    static void Blend4(Tile *t, int at, __m128 alpha, __m128i now, __m128i laid, const uint8_t color[3], uint8_t *p);
 };
 
 #endif
