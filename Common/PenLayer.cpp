@@ -138,7 +138,7 @@ PenLayer::Dab::Dab(double overlap, double opacity, const uint8_t c[3])
 
 // Pixels starting over (lanes set in mask): this dab's sums alone, the
 // colour as it is now, and their alpha.
-void PenLayer::Restart(Tile *t, int at, const float *w, float *alpha, const uint32_t *now, int mask, float perDab,
+inline void PenLayer::Restart(Tile *t, int at, const float *w, float *alpha, const uint32_t *now, int mask, float perDab,
                        float depth)
 {
     for (int l = 0; mask; ++l, mask >>= 1) {
@@ -153,7 +153,7 @@ void PenLayer::Restart(Tile *t, int at, const float *w, float *alpha, const uint
 // Four pixels' bytes, as the one-pixel loop works them: in float every
 // term is a whole number below 2^24, so the sum and the shift are exact.
 // Lanes not laid on keep their bytes and marks.
-void PenLayer::Blend4(Tile *t, int at, __m128 alpha, __m128i now, __m128i laid, const uint8_t color[3], uint8_t *p)
+inline void PenLayer::Blend4(Tile *t, int at, __m128 alpha, __m128i now, __m128i laid, const uint8_t color[3], uint8_t *p)
 {
     const __m128 a16 =
         _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(alpha, _mm_set1_ps(65536.0f)), _mm_set1_ps(0.5f))));
