@@ -45,10 +45,14 @@ inline void Gather4(const uint8_t *p, uint32_t now[4])
     now[3] = w[2] >> 8;
 }
 
+// Word by word: the three words copied as one block would be read back in
+// wider pieces than they were written, which stalls.
 inline void Scatter4(const uint32_t v[4], uint8_t *p)
 {
-    const uint32_t w[3] = {v[0] | v[1] << 24, v[1] >> 8 | v[2] << 16, v[2] >> 16 | v[3] << 8};
-    std::memcpy(p, w, sizeof w);
+    const uint32_t w0 = v[0] | v[1] << 24, w1 = v[1] >> 8 | v[2] << 16, w2 = v[2] >> 16 | v[3] << 8;
+    std::memcpy(p, &w0, 4);
+    std::memcpy(p + 4, &w1, 4);
+    std::memcpy(p + 8, &w2, 4);
 }
 
 } // namespace
