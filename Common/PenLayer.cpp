@@ -163,15 +163,16 @@ inline void PenLayer::Blend4(Tile *t, int at, __m128 alpha, __m128i now, __m128i
         _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(alpha, _mm_set1_ps(65536.0f)), _mm_set1_ps(0.5f))));
     const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t->before + at));
     const __m128i byte = _mm_set1_epi32(0xFF);
-    __m128i out = _mm_setzero_si128();
-    for (int c = 0; c < 3; ++c) {
-        const __m128 b = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(before, 8 * c), byte));
-        const __m128 d = _mm_sub_ps(_mm_set1_ps(float(color[c])), b);
-        const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(b, _mm_set1_ps(65536.0f)), _mm_mul_ps(d, a16)),
-                                    _mm_set1_ps(32768.0f));
-        const __m128i vi = _mm_cvttps_epi32(_mm_mul_ps(v, _mm_set1_ps(1.0f / 65536.0f)));
-        out = _mm_or_si128(out, _mm_slli_epi32(vi, 8 * c));
-    }
+    const __m128 whole = _mm_set1_ps(65536.0f), half = _mm_set1_ps(32768.0f), down = _mm_set1_ps(1.0f / 65536.0f);
+    auto channel = [&](__m128i bytes, uint8_t c) {
+        const __m128 b = _mm_cvtepi32_ps(_mm_and_si128(bytes, byte));
+        const __m128 d = _mm_sub_ps(_mm_set1_ps(float(c)), b);
+        const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(b, whole), _mm_mul_ps(d, a16)), half);
+        return _mm_cvttps_epi32(_mm_mul_ps(v, down));
+    };
+    const __m128i blue = channel(before, color[0]), green = channel(_mm_srli_epi32(before, 8), color[1]);
+    const __m128i red = channel(_mm_srli_epi32(before, 16), color[2]);
+    const __m128i out = _mm_or_si128(blue, _mm_or_si128(_mm_slli_epi32(green, 8), _mm_slli_epi32(red, 16)));
     const __m128i marked = _mm_or_si128(out, _mm_set1_epi32(int(kTouched)));
     __m128i *written = reinterpret_cast<__m128i *>(t->written + at);
     _mm_storeu_si128(written, _mm_or_si128(_mm_and_si128(laid, marked), _mm_andnot_si128(laid, _mm_loadu_si128(written))));
