@@ -32,6 +32,7 @@
 
 #include <wchar.h>
 
+#include "Lock.h"
 #include "Zartone.h"
 #include "Zarview.h"
 
@@ -41,6 +42,14 @@ const DWORD kEditStyle = WS_POPUP | ES_MULTILINE; // 0x80000004
 const int kAnswerLimit = 0xFFFF;                  // largest coordinate EM_POSFROMCHAR can carry
 const int kPiece = 1024;                          // characters handed to the control at once
 const int kRun = 256;                             // characters drawn by one ExtTextOutW at most
+
+// The lock every text layout holds while its edit control lives, whatever
+// the handle and the thread.
+Lock &LayoutLock()
+{
+    static Lock lock;
+    return lock;
+}
 
 // Characters that draw within a string exactly as alone (see Draw).
 bool Batchable(wchar_t c) { return c >= 0x20 && c < 0x2B0 && c != 0x7F; }
@@ -183,11 +192,19 @@ HRGN TextJob::Run()
                      (p_.outlineStyle != PNT_TEXT_OUTLINE_NONE && p_.outlineStyle != PNT_TEXT_OUTLINE_COLOR) ||
                      (p_.outlineStyle == PNT_TEXT_OUTLINE_NONE && p_.faceStyle == PNT_TEXT_FACE_NONE);
     if (nothingToDraw_) return nullptr;
-    if (!Layout(editAlignment)) return nullptr;
+    {
+        // The control's life under the one lock: the platform's edit
+        // control is not safe to use on two threads at once.
+        Lock::Held layout(LayoutLock());
+        const bool laidOut = Layout(editAlignment);
+        if (laidOut) Place();
+        if (window_) CoreDestroyWindow(window_, ZAR_HERE);
+        window_ = nullptr;
+        if (!laidOut) return nullptr;
+    }
 
     SelectObject(s_->dc, font_);
     SetBkMode(s_->dc, TRANSPARENT);
-    Place();
     SIZE g = {0, 0};
     GetTextExtentPoint32W(s_->dc, L"g", 1, &g);
     const int th = lastY_ + g.cy;

@@ -5,6 +5,7 @@
 // clip). Every region handed out is a new copy that the receiver deletes.
 #include "VPaint.h"
 
+#include "FloatControl.h"
 #include "Zarview.h"
 
 // The host keeps its region: the context copies it into its own. A handle
@@ -86,7 +87,10 @@ int VPaint::UpdateAndNotify(const RECT *changed, int phase, const PaintTarget &t
             displayRows.Learn(displayDC, r);
         }
     }
-    if (callback) return callback(phase, target.kind, &r, userData);
+    if (callback) {
+        HostFloatControl host(hostFloatControl);
+        return callback(phase, target.kind, &r, userData);
+    }
     return PNT_SUCCESS;
 }
 

@@ -30,16 +30,27 @@
  * their natural layout on each, so their sizes differ (see "Record sizes"),
  * and so does the paint handle's: 12 bytes on x86, 16 on x64.
  *
- * Threads: a handle is used by one thread at a time; handles are
- * independent of each other. A fill of a large area may split its colour
- * search and its paint over a few worker threads of the library's own, with
- * the pixels, codes and notifications of one thread; none of them runs once
- * the call has returned (idle ones end after a second). The callback runs on the calling thread,
- * inside the export that paints. From inside it, the drawing exports
- * (brush, shapes, fills, text), V_PntSetMetrics, V_PntSetTransformation and
+ * Threads: separate handles may be used on separate threads at once, each
+ * painting what it paints alone (they share only the toolkit's tables and
+ * the text layout step, which the library serialises). A handle is used by
+ * one thread at a time: while an export runs on it, any export on it from
+ * another thread (V_PntFree included) returns PNT_ERR_FAILED at once and
+ * changes nothing, and the handle serves that thread as soon as the running
+ * call has returned; V_PntIsValid alone answers as usual. A fill of a large
+ * area may split its colour search and its paint over a few worker threads
+ * of the library's own, with the pixels, codes and notifications of one
+ * thread; none of them runs once the call has returned (idle ones end after
+ * a second). The callback runs on the calling thread, inside the export
+ * that paints. From inside it, the drawing exports (brush, shapes, fills,
+ * text), V_PntSetMetrics, V_PntSetTransformation and
  * V_PntUpdateVorligDC on the same handle return PNT_ERR_FAILED and change
  * nothing; V_PntFree there retires the handle, and the running call stops
  * and returns PNT_FAILURE.
+ *
+ * Floating point: every export computes with 53-bit precision and rounding
+ * to nearest whatever the calling thread's x87 and rounding modes, so the
+ * pixels are the same on every thread and on both architectures; the
+ * thread's own mode is restored on return and holds inside the callback.
  */
 #ifndef ZARPAINT_H
 #define ZARPAINT_H
@@ -721,14 +732,20 @@ ZARPAINT_API int WINAPI V_PntRegionColor(PaintHandle *h, HDC hdc, COLORREF color
  * hdc is not drawn on; it only says, without a target bitmap, that the
  * region is wanted in the DC's (display) pixels; with a target bitmap it is
  * in target-bitmap pixels. On success *region receives a new region that
- * belongs to the host (DeleteObject).
+ * belongs to the host (DeleteObject). The ellipse and the round rectangle
+ * are pixel for pixel CreateEllipticRgn's and CreateRoundRectRgn's regions
+ * (the toolkit's ViewRegionFromRoundRect states the rule), computed exactly
+ * for every box in GDI's space.
  * Returns 1 made, or nothing to map to (no target bitmap and a null hdc:
  * *region untouched); 0 for an empty shape after mapping, coordinates
- * beyond GDI's space, or a region GDI refuses (*region = null); -13 for an
+ * beyond GDI's space, round corners (an ellipse's box) more than
+ * PNT_REGION_MAX_CORNER pixels both wide and high, or a region GDI refuses
+ * (*region = null); -13 for an
  * unwritable region pointer, a null rect or points, or a polygon beyond
  * PNT_REGION_POLYGON_MAX_EDGE_ROWS; -1 for a negative count, no memory for
- * the polygon's work, or (without a target bitmap) a region that cannot be
- * scaled to the DC's pixels. */
+ * the shape's work (*region = null for the box shapes), or (without a
+ * target bitmap) a region that cannot be scaled to the DC's pixels. */
+#define PNT_REGION_MAX_CORNER (1 << 20)
 ZARPAINT_API int WINAPI V_PntRegionEllipse(PaintHandle *h, HDC hdc, const RECT *rect, HRGN *region);
 /* V_PntRegionPolygon bounds its work: a polygon whose edges, mapped to
  * target pixels, cross more than this many rows in all (the sum of
