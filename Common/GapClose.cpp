@@ -21,6 +21,7 @@
 // A part is a union-find tree whose root holds the part's widest squared
 // distance (union by that width), which is all the depth test needs.
 #include "GapClose.h"
+#include "UnionFind.h"
 
 #include <math.h>
 #include <string.h>
@@ -73,14 +74,7 @@ bool SetBox(const uint32_t *bits, int rowWords, int width, int height, int box[4
 class Parts {
 public:
     Parts(int32_t *parent, uint16_t *width) : parent_(parent), width_(width) {}
-    int32_t Find(int32_t x)
-    {
-        while (parent_[x] != x) {
-            parent_[x] = parent_[parent_[x]];
-            x = parent_[x];
-        }
-        return x;
-    }
+    int32_t Find(int32_t x) { return FindRoot(parent_, x); }
     // Roots only; the wider part's root stays root.
     int32_t Join(int32_t a, int32_t b)
     {
