@@ -24,10 +24,15 @@ static_assert(sizeof(BitmapRecord) == Arch(168, 192) && offsetof(BitmapRecord, c
                   offsetof(BitmapRecord, storageSerial) == Arch(64, 88),
               "bitmap record layout");
 static_assert(sizeof(PntTransform) == 12 && offsetof(PntTransform, offsetY) == 8, "transform layout");
-static_assert(sizeof(PntBrushProps) == Arch(60, 72) && offsetof(PntBrushProps, tipBitmap) == Arch(20, 24) &&
+static_assert(sizeof(PntPenSample) == 32 && offsetof(PntPenSample, time) == 24 && offsetof(PntPenSample, flags) == 28,
+              "pen sample layout");
+static_assert(sizeof(PntBrushProps) == Arch(164, 176) && offsetof(PntBrushProps, tipBitmap) == Arch(20, 24) &&
                   offsetof(PntBrushProps, tipTransparentColor) == Arch(24, 32) &&
                   offsetof(PntBrushProps, fadeDistance) == Arch(52, 60) &&
-                  offsetof(PntBrushProps, textureBitmap) == Arch(56, 64),
+                  offsetof(PntBrushProps, textureBitmap) == Arch(56, 64) &&
+                  offsetof(PntBrushProps, penSpacing) == Arch(60, 72) &&
+                  offsetof(PntBrushProps, penSizeCurve) == Arch(84, 96) &&
+                  offsetof(PntBrushProps, penSpacingPoints67) == Arch(160, 172),
               "brush record layout");
 static_assert(sizeof(PntShapeProps) == Arch(76, 88) && offsetof(PntShapeProps, interiorBitmap) == 16 &&
                   offsetof(PntShapeProps, borderStyle) == Arch(20, 24) &&

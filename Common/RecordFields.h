@@ -42,7 +42,33 @@
     X(1, density, Int, PNT_BRUSH_MASK_DENSITY, PNT_BRUSH_DENSITY_MIN, PNT_BRUSH_DENSITY_MAX, Refused, None)  \
     X(1, transparency, Dword, PNT_BRUSH_MASK_TRANSPARENCY, 0, PNT_TRANSPARENCY_MAX, Refused, None)           \
     X(1, fadeDistance, Dword, PNT_BRUSH_MASK_FADE, 0, PNT_BRUSH_FADE_DISTANCE_MAX, Refused, None)            \
-    X(1, textureBitmap, Bitmap, PNT_BRUSH_MASK_TEXTURE, 0, 0, Kept, None)
+    X(1, textureBitmap, Bitmap, PNT_BRUSH_MASK_TEXTURE, 0, 0, Kept, None)                                             \
+    X(2, penSpacing, Dword, PNT_BRUSH_MASK_PEN_SPACING, 0, PNT_PEN_SPACING_MAX, Refused, None)                        \
+    X(2, penTaperStart, Dword, PNT_BRUSH_MASK_PEN_TAPER, 0, PNT_PEN_TAPER_MAX, Refused, None)                         \
+    X(2, penTaperEnd, Dword, PNT_BRUSH_MASK_PEN_TAPER, 0, PNT_PEN_TAPER_MAX, Refused, None)                           \
+    X(2, penStabiliser, Dword, PNT_BRUSH_MASK_PEN_STABILISER, 0, PNT_PEN_STABILISER_STRING, Refused, Stabilisers)     \
+    X(2, penStabiliserAmount, Dword, PNT_BRUSH_MASK_PEN_STABILISER, 0, PNT_PEN_STABILISER_AMOUNT_MAX, Refused, None)  \
+    X(2, penSpeedScale, Dword, PNT_BRUSH_MASK_PEN_SPEED, 0, PNT_PEN_SPEED_SCALE_MAX, Refused, None)                   \
+    X(2, penSizeCurve, Dword, PNT_BRUSH_MASK_PEN_SIZE_CURVE, 0, 0x8FF, Kept, None)                                    \
+    X(2, penSizePoints01, Dword, PNT_BRUSH_MASK_PEN_SIZE_CURVE, 0, UINT_MAX, Kept, None)                              \
+    X(2, penSizePoints23, Dword, PNT_BRUSH_MASK_PEN_SIZE_CURVE, 0, UINT_MAX, Kept, None)                              \
+    X(2, penSizePoints45, Dword, PNT_BRUSH_MASK_PEN_SIZE_CURVE, 0, UINT_MAX, Kept, None)                              \
+    X(2, penSizePoints67, Dword, PNT_BRUSH_MASK_PEN_SIZE_CURVE, 0, UINT_MAX, Kept, None)                              \
+    X(2, penOpacityCurve, Dword, PNT_BRUSH_MASK_PEN_OPACITY_CURVE, 0, 0x8FF, Kept, None)                              \
+    X(2, penOpacityPoints01, Dword, PNT_BRUSH_MASK_PEN_OPACITY_CURVE, 0, UINT_MAX, Kept, None)                        \
+    X(2, penOpacityPoints23, Dword, PNT_BRUSH_MASK_PEN_OPACITY_CURVE, 0, UINT_MAX, Kept, None)                        \
+    X(2, penOpacityPoints45, Dword, PNT_BRUSH_MASK_PEN_OPACITY_CURVE, 0, UINT_MAX, Kept, None)                        \
+    X(2, penOpacityPoints67, Dword, PNT_BRUSH_MASK_PEN_OPACITY_CURVE, 0, UINT_MAX, Kept, None)                        \
+    X(2, penHardnessCurve, Dword, PNT_BRUSH_MASK_PEN_HARDNESS_CURVE, 0, 0x8FF, Kept, None)                            \
+    X(2, penHardnessPoints01, Dword, PNT_BRUSH_MASK_PEN_HARDNESS_CURVE, 0, UINT_MAX, Kept, None)                      \
+    X(2, penHardnessPoints23, Dword, PNT_BRUSH_MASK_PEN_HARDNESS_CURVE, 0, UINT_MAX, Kept, None)                      \
+    X(2, penHardnessPoints45, Dword, PNT_BRUSH_MASK_PEN_HARDNESS_CURVE, 0, UINT_MAX, Kept, None)                      \
+    X(2, penHardnessPoints67, Dword, PNT_BRUSH_MASK_PEN_HARDNESS_CURVE, 0, UINT_MAX, Kept, None)                      \
+    X(2, penSpacingCurve, Dword, PNT_BRUSH_MASK_PEN_SPACING_CURVE, 0, 0x8FF, Kept, None)                              \
+    X(2, penSpacingPoints01, Dword, PNT_BRUSH_MASK_PEN_SPACING_CURVE, 0, UINT_MAX, Kept, None)                        \
+    X(2, penSpacingPoints23, Dword, PNT_BRUSH_MASK_PEN_SPACING_CURVE, 0, UINT_MAX, Kept, None)                        \
+    X(2, penSpacingPoints45, Dword, PNT_BRUSH_MASK_PEN_SPACING_CURVE, 0, UINT_MAX, Kept, None)                        \
+    X(2, penSpacingPoints67, Dword, PNT_BRUSH_MASK_PEN_SPACING_CURVE, 0, UINT_MAX, Kept, None)
 
 #define ZAR_SHAPE_TABLE(X)                                                                                  \
     X(1, interiorStyle, Int, PNT_SHAPE_MASK_INTERIOR_STYLE, 0, 3, Kept, Interiors)                           \

@@ -39,7 +39,7 @@ template <typename R> struct RecordTraits;
         static constexpr DWORD kSizes[] = {__VA_ARGS__};                                                    \
         template <typename V> static void EachField(V &&visit) { TABLE(ZAR_VISIT_FIELD) }                   \
     };
-ZAR_RECORD_TRAITS(PntBrushProps, ZAR_BRUSH_TABLE, PNT_BRUSH_PROPS_SIZE_V1)
+ZAR_RECORD_TRAITS(PntBrushProps, ZAR_BRUSH_TABLE, PNT_BRUSH_PROPS_SIZE_V1, PNT_BRUSH_PROPS_SIZE_V2)
 ZAR_RECORD_TRAITS(PntShapeProps, ZAR_SHAPE_TABLE, PNT_SHAPE_PROPS_SIZE_V1)
 ZAR_RECORD_TRAITS(PntRegionProps, ZAR_REGION_TABLE, PNT_REGION_PROPS_SIZE_V1, PNT_REGION_PROPS_SIZE_V2)
 ZAR_RECORD_TRAITS(PntFillProps, ZAR_FILL_TABLE, PNT_FILL_PROPS_SIZE_V1, PNT_FILL_PROPS_SIZE_V2)

@@ -233,7 +233,72 @@ typedef struct PntBrushProps {
     DWORD transparency;            /*  48 |  56  0x20 */
     DWORD fadeDistance;            /*  52 |  60  0x40 */
     BitmapRecord *textureBitmap;   /*  56 |  64  0x80 */
+    /* Version 2: pen strokes (V_PntBrushStroke only; V_PntBrushMoveTo and
+     * V_PntBrushLineTo never read these, so they paint as they always did).
+     * Each default is 0, which gives a pen stroke with no dynamics. */
+    DWORD penSpacing;              /*  60 |  72  0x100, percent of each dab's
+                                    *  own diameter 0..1000; 0 = spacing, in
+                                    *  pixels, as V_PntBrushLineTo */
+    DWORD penTaperStart;           /*  64 |  76  0x200, path pixels 0..10000
+                                    *  over which the size rises from 0 */
+    DWORD penTaperEnd;             /*  68 |  80  0x200, path pixels 0..10000
+                                    *  over which it falls to 0 at the end */
+    DWORD penStabiliser;           /*  72 |  84  0x400, PNT_PEN_STABILISER_* */
+    DWORD penStabiliserAmount;     /*  76 |  88  0x400, pixels 0..1000: the
+                                    *  weighted fit's reach (sigma), or the
+                                    *  string's length; 0 = off */
+    DWORD penSpeedScale;           /*  80 |  92  0x800, pixels per second
+                                    *  that make speed input 1, 0..1000000;
+                                    *  0 = 2000 */
+    /* Dynamics curves: each a head (input | point count << 8; input
+     * PNT_PEN_INPUT_*, count 0..8, 0 = factor 1) and four words of points,
+     * two points each (x0 | y0 << 8 | x1 << 16 | y1 << 24, points 0 and 1 in
+     * the first word): x / 255 the input 0..1, y / 255 the factor 0..1,
+     * x never decreasing; linear between points, flat beyond the ends. A
+     * curve whose head or points break these rules is refused. The factors
+     * multiply tipSize (the effective odd diameter), 255 - transparency,
+     * hardness and the spacing. */
+    DWORD penSizeCurve;            /*  84 |  96  0x1000 */
+    DWORD penSizePoints01;         /*  88 | 100  0x1000 */
+    DWORD penSizePoints23;         /*  92 | 104  0x1000 */
+    DWORD penSizePoints45;         /*  96 | 108  0x1000 */
+    DWORD penSizePoints67;         /* 100 | 112  0x1000 */
+    DWORD penOpacityCurve;         /* 104 | 116  0x2000 */
+    DWORD penOpacityPoints01;      /* 108 | 120  0x2000 */
+    DWORD penOpacityPoints23;      /* 112 | 124  0x2000 */
+    DWORD penOpacityPoints45;      /* 116 | 128  0x2000 */
+    DWORD penOpacityPoints67;      /* 120 | 132  0x2000 */
+    DWORD penHardnessCurve;        /* 124 | 136  0x4000 */
+    DWORD penHardnessPoints01;     /* 128 | 140  0x4000 */
+    DWORD penHardnessPoints23;     /* 132 | 144  0x4000 */
+    DWORD penHardnessPoints45;     /* 136 | 148  0x4000 */
+    DWORD penHardnessPoints67;     /* 140 | 152  0x4000 */
+    DWORD penSpacingCurve;         /* 144 | 156  0x8000 */
+    DWORD penSpacingPoints01;      /* 148 | 160  0x8000 */
+    DWORD penSpacingPoints23;      /* 152 | 164  0x8000 */
+    DWORD penSpacingPoints45;      /* 156 | 168  0x8000 */
+    DWORD penSpacingPoints67;      /* 160 | 172  0x8000 */
 } PntBrushProps;
+
+#define PNT_BRUSH_MASK_PEN_SPACING 0x100
+#define PNT_BRUSH_MASK_PEN_TAPER 0x200
+#define PNT_BRUSH_MASK_PEN_STABILISER 0x400
+#define PNT_BRUSH_MASK_PEN_SPEED 0x800
+#define PNT_BRUSH_MASK_PEN_SIZE_CURVE 0x1000
+#define PNT_BRUSH_MASK_PEN_OPACITY_CURVE 0x2000
+#define PNT_BRUSH_MASK_PEN_HARDNESS_CURVE 0x4000
+#define PNT_BRUSH_MASK_PEN_SPACING_CURVE 0x8000
+#define PNT_PEN_SPACING_MAX 1000
+#define PNT_PEN_TAPER_MAX 10000
+#define PNT_PEN_STABILISER_OFF 0
+#define PNT_PEN_STABILISER_WEIGHTED 1 /* smoothed by a fit over path distance */
+#define PNT_PEN_STABILISER_STRING 2   /* a dead zone: pulled along on a string */
+#define PNT_PEN_STABILISER_AMOUNT_MAX 1000
+#define PNT_PEN_SPEED_SCALE_MAX 1000000
+#define PNT_PEN_INPUT_NONE 0
+#define PNT_PEN_INPUT_PRESSURE 1
+#define PNT_PEN_INPUT_SPEED 2
+#define PNT_PEN_INPUT_TILT 3
 
 /* ---- Shape (group 1) ---------------------------------------------------
  * interiorStyle       PNT_SHAPE_INTERIOR_NONE (not painted), _COLOR
@@ -531,6 +596,7 @@ typedef struct PntTextProps {
  * built with other packing stops at this point. */
 #if defined(_WIN64)
 #define PNT_BRUSH_PROPS_SIZE_V1 72
+#define PNT_BRUSH_PROPS_SIZE_V2 176
 #define PNT_SHAPE_PROPS_SIZE_V1 88
 #define PNT_REGION_PROPS_SIZE_V1 24
 #define PNT_FILL_PROPS_SIZE_V1 64
@@ -539,6 +605,7 @@ typedef struct PntTextProps {
 #define PNT_FILL_PROPS_SIZE_V2 72
 #else
 #define PNT_BRUSH_PROPS_SIZE_V1 60
+#define PNT_BRUSH_PROPS_SIZE_V2 164
 #define PNT_SHAPE_PROPS_SIZE_V1 76
 #define PNT_REGION_PROPS_SIZE_V1 24
 #define PNT_FILL_PROPS_SIZE_V1 52
@@ -546,7 +613,7 @@ typedef struct PntTextProps {
 #define PNT_REGION_PROPS_SIZE_V2 28
 #define PNT_FILL_PROPS_SIZE_V2 56
 #endif
-#define PNT_BRUSH_PROPS_SIZE PNT_BRUSH_PROPS_SIZE_V1
+#define PNT_BRUSH_PROPS_SIZE PNT_BRUSH_PROPS_SIZE_V2
 #define PNT_SHAPE_PROPS_SIZE PNT_SHAPE_PROPS_SIZE_V1
 #define PNT_REGION_PROPS_SIZE PNT_REGION_PROPS_SIZE_V2
 #define PNT_FILL_PROPS_SIZE PNT_FILL_PROPS_SIZE_V2
@@ -578,6 +645,7 @@ PNT_CHECK_SIZE(PntTextProps, PNT_TEXT_PROPS_SIZE);
 /* Capability bits of PntVersion.capabilities. */
 #define PNT_CAP_RECORD_VERSIONS 0x1 /* records grow by size (see above) */
 #define PNT_CAP_GAP_CLOSE 0x4 /* PntFillProps.gapSize, PntRegionProps.gapSize */
+#define PNT_CAP_PEN 0x8 /* V_PntBrushStroke and the brush record's version 2 */
 
 typedef struct PntVersion {
     DWORD size;         /*  0  in: PNT_VERSION_SIZE_V1 (40) */
@@ -629,6 +697,84 @@ ZARPAINT_API int WINAPI V_PntApplyText(PaintHandle *h, HDC hdc, RECT *rect);
  * stroke engine fails. */
 ZARPAINT_API int WINAPI V_PntBrushLineTo(PaintHandle *h, HDC hdc, int x, int y);
 ZARPAINT_API int WINAPI V_PntBrushMoveTo(PaintHandle *h, HDC hdc, int x, int y);
+/* Pen stroke (ordinal 41): a stroke from pen samples with sub-pixel
+ * positions, pressure, tilt and time, painted with the brush and the pen
+ * fields of its record's version 2 (dynamics curves, spacing by each dab's
+ * size, tapers, stabiliser). A sample flagged PNT_PEN_FIRST starts a stroke
+ * (ending the one before as if its last sample had been flagged
+ * PNT_PEN_LAST); one flagged PNT_PEN_LAST ends it on the pen's last point;
+ * a sample with no stroke running starts one. The stroke's state lives
+ * between calls, so the same samples paint the same pixels however they are
+ * split into calls; with an end taper or a stabiliser the last dabs wait
+ * for later samples, and all are painted by the PNT_PEN_LAST sample.
+ *
+ * The layout is fixed (32 bytes on x86 and x64); a later layout would come
+ * with an export of its own. From Windows' pointer input
+ * (GetPointerPenInfoHistory, POINTER_PEN_INFO):
+ *   x, y      = the pixel location in the host's view (ScreenToClient of
+ *               pointerInfo.ptPixelLocation, or of the HIMETRIC location
+ *               scaled, for sub-pixel precision)
+ *   pressure  = penInfo.pressure / 1024.0f (flag PNT_PEN_PRESSURE when
+ *               penMask has PEN_MASK_PRESSURE)
+ *   tiltX, Y  = penInfo.tiltX, tiltY (flag PNT_PEN_TILT with PEN_MASK_TILT_X
+ *               or _Y)
+ *   twist     = penInfo.rotation (flag PNT_PEN_TWIST with PEN_MASK_ROTATION)
+ *   time      = pointerInfo.dwTime, or GetMessageTime for mouse messages
+ *   flags     = PNT_PEN_FIRST on POINTER_FLAG_DOWN, PNT_PEN_LAST on
+ *               POINTER_FLAG_UP.
+ * A sample without PNT_PEN_PRESSURE (a mouse) gets a pressure simulated
+ * from its speed: 1 at rest, falling to 0.5 at the speed scale.
+ *
+ * The dabs: a round tip with density 100 and no texture is drawn at the
+ * exact sub-pixel centre, each pixel weighted by the disc's exact area in
+ * it times the tip's hardness ramp 1 - e^(k (d / R - 1)) (d the pixel
+ * centre's distance, R the radius; 1 for a solid tip), and the stroke's
+ * opacity is worked out from all its dabs at once: a straight stroke's
+ * centre line shows exactly 255 - transparency wherever n = diameter /
+ * spacing dabs overlap (a whole number: at 5, 10, 25, 50 and 100 %; above
+ * 100 % each dab shows it alone), its rims the coverage times that, and a
+ * stroke that crosses itself builds up. Each dab carries 1 - (1 - a)^(1/n)
+ * of it, so the first and last radius of a stroke, under fewer dabs, show
+ * less (a lone sample paints one such dab). A dab wider than 1024 pixels
+ * where it is drawn (a large tip at a high zoom on a host DC) is not drawn. A bitmap tip, or a round tip with
+ * a density below 100 or a texture, stamps today's dabs at the nearest
+ * whole pixel with each dab's opacity 1 - (1 - a)^(1/n), its size and
+ * hardness as set. fadeDistance lowers the opacity linearly to 0 over
+ * 2 x fadeDistance pixels of path. Dynamics: speed is the path's pace
+ * between samples (filtered over 20 ms) over penSpeedScale, tilt is the
+ * pen's angle from upright, 0..90 degrees as 0..1.
+ *
+ * Each dab is notified before and after it lands, with its box (the
+ * pixels it may change, cut at the target's edges; a dab wholly outside the
+ * target paints and notifies nothing), under the clip region, on the target
+ * bitmap or the host's DC as V_PntBrushLineTo, the zoom and offsets mapping
+ * the samples as they map its points.
+ * Returns 1 (also with count 0 or nothing to paint into); -13 for a count
+ * below 0 or above 1000000, samples null or unreadable, or a sample with a
+ * position that is not finite or maps beyond 2^27, a flagged pressure
+ * outside 0..1, tilt outside -90..90, twist outside 0..360, or an unknown
+ * flag (nothing painted, the stroke's state unchanged); -600 when the
+ * engine fails. */
+typedef struct PntPenSample {
+    float x, y;       /*  0,  4  display pixels; whole numbers are pixel
+                       *         centres, as V_PntBrushMoveTo's x, y */
+    float pressure;   /*  8  0..1, with PNT_PEN_PRESSURE */
+    float tiltX;      /* 12  degrees -90..90, with PNT_PEN_TILT */
+    float tiltY;      /* 16  degrees -90..90, with PNT_PEN_TILT */
+    float twist;      /* 20  degrees 0..360, with PNT_PEN_TWIST (a round tip
+                       *     has no angle: read and checked only) */
+    DWORD time;       /* 24  milliseconds, wrapping */
+    DWORD flags;      /* 28  PNT_PEN_* */
+} PntPenSample;
+#define PNT_PEN_SAMPLE_SIZE 32
+PNT_CHECK_SIZE(PntPenSample, PNT_PEN_SAMPLE_SIZE);
+#define PNT_PEN_FIRST 0x1
+#define PNT_PEN_LAST 0x2
+#define PNT_PEN_PRESSURE 0x4
+#define PNT_PEN_TILT 0x8
+#define PNT_PEN_TWIST 0x10
+#define PNT_PEN_SAMPLES_MAX 1000000
+ZARPAINT_API int WINAPI V_PntBrushStroke(PaintHandle *h, HDC hdc, const PntPenSample *samples, int count);
 /* The six shapes, drawn with the shape tool's interior, border, corners,
  * transparency and texture: an ellipse in rect, a line from (x1, y1) to
  * (x2, y2), a poly-Bezier through count points (3n + 1), a closed polygon of

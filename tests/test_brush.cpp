@@ -50,6 +50,7 @@ protected:
     PntBrushProps Props()
     {
         PntBrushProps p = {};
+        p.size = sizeof p; // the newest version
         EXPECT_EQ(V_PntGetProperty(h, PntGroupBrush, &p), PNT_SUCCESS);
         return p;
     }

@@ -12,7 +12,7 @@
 // The layout a host compiled against the header gets: x86 | x64.
 constexpr bool kX64 = sizeof(void *) == 8;
 constexpr size_t Arch(size_t x86, size_t x64) { return kX64 ? x64 : x86; }
-static_assert(sizeof(PntBrushProps) == Arch(60, 72), "brush record");
+static_assert(sizeof(PntBrushProps) == Arch(164, 176) && PNT_BRUSH_PROPS_SIZE_V1 == Arch(60, 72), "brush record");
 static_assert(sizeof(PntShapeProps) == Arch(76, 88), "shape record");
 static_assert(sizeof(PntRegionProps) == 28, "region record");
 static_assert(sizeof(PntFillProps) == Arch(56, 72), "fill record");
@@ -52,7 +52,8 @@ static const char *const kExports[] = {
     "V_PntRegionPolygon",     "V_PntRegionRect",       "V_PntRegionRoundRect",    "V_PntRegionScale",
     "V_PntRegionSurface",     "V_PntRegionTranslate",  "V_PntSetCallback",        "V_PntSetClipRgn",
     "V_PntSetDCExtents",      "V_PntSetMetrics",       "V_PntSetProperty",        "V_PntSetTransformation",
-    "V_PntUpdateVorligDC",    "V_PntSetPropertyA",     "V_PntGetPropertyA",       "V_PntGetVersion"};
+    "V_PntUpdateVorligDC",    "V_PntSetPropertyA",     "V_PntGetPropertyA",       "V_PntGetVersion",
+    "V_PntBrushStroke"};
 constexpr unsigned kExportCount = sizeof(kExports) / sizeof(kExports[0]);
 
 TEST(ExportTable, EveryNameAtItsOrdinalUnderModuleNameZarpaint)
@@ -377,6 +378,7 @@ TEST_F(PaintTest, DefaultRecordsOfAllFiveGroups)
 {
     PntBrushProps b;
     memset(&b, 0xCC, sizeof(b));
+    b.size = sizeof(b); // the newest version
     ASSERT_EQ(V_PntGetProperty(h, PntGroupBrush, &b), 1);
     PntBrushProps eb = {sizeof(PntBrushProps), 0, 0, 0, 0, nullptr, 0, 1, 0, 1, 1, 100, 0, 0, nullptr};
     EXPECT_TRUE(SameRecord(b, eb));

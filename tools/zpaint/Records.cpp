@@ -13,6 +13,10 @@
 namespace {
 
 const NamedValue kTipKinds[] = {{"round", PNT_BRUSH_TIP_ROUND}, {"bitmap", PNT_BRUSH_TIP_BITMAP}, {nullptr, 0}};
+const NamedValue kStabilisers[] = {{"off", PNT_PEN_STABILISER_OFF},
+                                   {"weighted", PNT_PEN_STABILISER_WEIGHTED},
+                                   {"string", PNT_PEN_STABILISER_STRING},
+                                   {nullptr, 0}};
 const NamedValue kInteriors[] = {{"none", PNT_SHAPE_INTERIOR_NONE},
                                  {"color", PNT_SHAPE_INTERIOR_COLOR},
                                  {"bitmap", PNT_SHAPE_INTERIOR_BITMAP},
@@ -278,7 +282,7 @@ bool LoadScriptPicture(const std::string &scriptDir, const std::string &name, Pi
         error = "bad checker '" + name + "' (checker:<cell>:#rrggbb:#rrggbb)";
         return false;
     }
-    return LoadPng(ScriptFile(scriptDir, name), picture, error);
+    return LoadPicture(ScriptFile(scriptDir, name), picture, error);
 }
 
 bool CheckFieldFile(const FieldDef &field, const Token &value, const std::string &scriptDir, std::string &error)
