@@ -386,6 +386,42 @@ TEST_F(KernelTest, SectionOfAFreedBitmapWithAnOpenDCIsNotReused)
     CoreFreeBitmap(&second);
 }
 
+// The kernel keeps a deleted DC's DIB section for the next DC on the same
+// section with the same format. Every DC must still draw into its own
+// bitmap's pixels: the next bitmaps of the size (reusing the section, and
+// the DIB section made on it), a second DC on one bitmap, and a bitmap that
+// comes after a DC outlived its bitmap (its section closed under it, whose
+// handle a new section may take).
+TEST_F(KernelTest, DCsOnReusedSectionsDrawIntoTheirOwnBitmap)
+{
+    BitmapRecord orphan = {};
+    ASSERT_EQ(CoreCreateBitmap(&orphan, CORE_BITMAP_RECORD_SIZE, 1, 40, 30, 24, 1, nullptr, 1, nullptr, 0), 1);
+    HDC outlived = CoreCreateBitmapDC(&orphan);
+    ASSERT_NE(outlived, nullptr);
+    CoreFreeBitmap(&orphan);
+    EXPECT_EQ(CoreDeleteBitmapDC(outlived), 1);
+    HBRUSH red = CoreCreateSolidBrush(RGB(255, 0, 0), ZAR_HERE);
+    for (int round = 0; round < 4; ++round) {
+        BitmapRecord b = {};
+        ASSERT_EQ(CoreCreateBitmap(&b, CORE_BITMAP_RECORD_SIZE, 1, 40, 30, 24, 1, nullptr, 1, nullptr, 0), 1);
+        const COLORREF mark = RGB(round + 1, 2, 3);
+        CorePutPixelColor(&b, 3, 4, mark);
+        for (int dcs = 0; dcs < 2; ++dcs) {
+            HDC dc = CoreCreateBitmapDC(&b);
+            ASSERT_NE(dc, nullptr);
+            EXPECT_EQ(GetPixel(dc, 4, 3), mark) << round;
+            EXPECT_EQ(GetPixel(dc, 20, 10), dcs ? RGB(255, 0, 0) : RGB(0, 0, 0)) << round;
+            RECT r = {20, 10, 21, 11};
+            FillRect(dc, &r, red);
+            GdiFlush();
+            EXPECT_EQ(CoreGetPixelColor(&b, 10, 20), RGB(255, 0, 0)) << round;
+            EXPECT_EQ(CoreDeleteBitmapDC(dc), 1);
+        }
+        CoreFreeBitmap(&b);
+    }
+    CoreDeleteObject(red, ZAR_HERE);
+}
+
 #ifndef ZAR_CHECKING
 // The kernel a host ships exports neither the failure switch nor the
 // self-checks: those are the checking build's.

@@ -43,6 +43,7 @@ void ReleaseStorage(BitmapRecord *b)
         CheckGuard(b->pixels + bytes, "bitmap storage: written past its last row");
         GiveBackSection(b->section, b->pixels, bytes + kGuardBytes);
     } else if (b->section) {
+        ForgetSection(b->section);
         CloseHandle(b->section);
     }
     b->pixels = nullptr;

@@ -5,10 +5,25 @@
 // Invariant: every live DC made here has one node in the table's list (its
 // DIB section and the object it replaced in the DC); the nodes are tracked
 // kernel memory, allocated before the DC is handed out and freed with it.
+//
+// A deleted DC's DIB section is parked instead of deleted, while its section
+// may go back to the section cache: wine maps a section's view for every
+// DIB section made over it (0.12-0.14 ms, most of a small work surface's
+// cost), and the next bitmap on that section is mostly one of the same size
+// (the same tool drawing again). A request with the same header on the same
+// section selects the parked DIB section into a new DC (the deleted DC is
+// gone, as ever). Parked DIB sections are the kernel's own, untracked, as
+// cached sections are: at most one per section, dropped with the section
+// (SectionCache.cpp) or when the slots are full.
 #include "CoreInternal.h"
 #include "../Lock.h"
 
 namespace {
+
+struct DibHeader {
+    BITMAPINFOHEADER header;
+    RGBQUAD colors[256];
+};
 
 struct DCInfo {
     HDC dc;
@@ -16,7 +31,17 @@ struct DCInfo {
     HGDIOBJ previous;
     HANDLE section; // the bitmap section the DIB section is made over
     DCInfo *next;
+    DibHeader made; // what the DIB section was made with
+    bool closed;    // the section was closed while the DC lived
 };
+
+struct ParkedDib {
+    HBITMAP dib;
+    HANDLE section; // null: a free slot
+    DibHeader made;
+};
+
+const int kParked = 16;
 
 // A few DCs live at a time (one per paint context and work surface), so a
 // list under a lock is enough.
@@ -47,6 +72,53 @@ struct DCTable {
         node->next = first;
         first = node;
     }
+
+    ParkedDib parked[kParked] = {};
+
+    // The parked DIB section of section made with header, taken out of its
+    // slot; false when there is none.
+    bool Unpark(HANDLE section, const DibHeader &header, ParkedDib *out)
+    {
+        Lock::Held held(lock);
+        for (ParkedDib &p : parked) {
+            if (p.section != section || memcmp(&p.made, &header, sizeof header) != 0) continue;
+            *out = p;
+            p.section = nullptr;
+            return true;
+        }
+        return false;
+    }
+    // Parks one DIB section in the slot of its section, else in a free one;
+    // what it displaces (an older one of the section) goes to *dropped.
+    // False when no slot is free.
+    bool Park(const ParkedDib &dib, ParkedDib *dropped)
+    {
+        Lock::Held held(lock);
+        ParkedDib *slot = nullptr;
+        for (ParkedDib &p : parked)
+            if (p.section == dib.section) slot = &p;
+        if (slot) *dropped = *slot;
+        for (ParkedDib &p : parked)
+            if (!slot && !p.section) slot = &p;
+        if (!slot) return false;
+        *slot = dib;
+        return true;
+    }
+    // The section closes: its parked DIB section is taken out, and the DCs
+    // still drawing into it (on their own view) are never parked.
+    bool Forget(HANDLE section, ParkedDib *out)
+    {
+        Lock::Held held(lock);
+        for (DCInfo *node = first; node; node = node->next)
+            if (node->section == section) node->closed = true;
+        for (ParkedDib &p : parked) {
+            if (p.section != section) continue;
+            *out = p;
+            p.section = nullptr;
+            return true;
+        }
+        return false;
+    }
 };
 
 DCTable &Table()
@@ -59,13 +131,16 @@ DCTable &Table()
 
 bool core::SectionHasDC(HANDLE section) { return Table().Uses(section); }
 
+void core::ForgetSection(HANDLE section)
+{
+    ParkedDib p = {};
+    if (Table().Forget(section, &p)) DeleteObject(p.dib);
+}
+
 HDC WINAPI CoreCreateBitmapDC(const BitmapRecord *record)
 {
     if (!core::HasImage(record) || !record->section || core::InjectedFailure()) return nullptr;
-    struct {
-        BITMAPINFOHEADER header;
-        RGBQUAD colors[256];
-    } info = {};
+    DibHeader info = {};
     info.header.biSize = sizeof(BITMAPINFOHEADER);
     info.header.biWidth = record->storedWidth;
     info.header.biHeight = -record->storedHeight; // top-down, as stored
@@ -78,20 +153,26 @@ HDC WINAPI CoreCreateBitmapDC(const BitmapRecord *record)
     }
     auto *node = static_cast<DCInfo *>(CoreAllocMemory(1, sizeof(DCInfo), ZAR_HERE));
     if (!node) return nullptr;
-    void *bits = nullptr;
-    HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS, &bits,
-                                   record->section, 0);
+    ParkedDib parked = {};
+    HBITMAP dib = nullptr;
+    if (Table().Unpark(record->section, info, &parked)) {
+        dib = parked.dib;
+    } else {
+        void *bits = nullptr;
+        dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS, &bits,
+                               record->section, 0);
+    }
     HDC dc = dib ? CreateCompatibleDC(nullptr) : nullptr;
     if (!dc) {
         if (dib) DeleteObject(dib);
         CoreFreeMemory(node, ZAR_HERE);
         return nullptr;
     }
-    *node = {dc, dib, SelectObject(dc, dib), record->section, nullptr};
-    core::TrackHandle(CORE_KIND_GDI, dc, ZAR_HERE);
-    core::TrackHandle(CORE_KIND_GDI, dib, ZAR_HERE);
+    *node = {dc, dib, SelectObject(dc, dib), record->section, nullptr, info, false};
+    core::TrackHandle(CORE_KIND_GDI, node->dc, ZAR_HERE);
+    core::TrackHandle(CORE_KIND_GDI, node->dib, ZAR_HERE);
     Table().Add(node);
-    return dc;
+    return node->dc;
 }
 
 int WINAPI CoreDeleteBitmapDC(HDC dc)
@@ -102,12 +183,15 @@ int WINAPI CoreDeleteBitmapDC(HDC dc)
         core::CountTrackingError();
         return 0;
     }
-    DCInfo info = *found;
-    CoreFreeMemory(found, ZAR_HERE);
-    SelectObject(dc, info.previous);
+    const ParkedDib p = {found->dib, found->section, found->made};
+    const bool open = !found->closed;
+    SelectObject(dc, found->previous);
     DeleteDC(dc);
-    DeleteObject(info.dib);
+    CoreFreeMemory(found, ZAR_HERE);
     core::UntrackHandle(CORE_KIND_GDI, dc);
-    core::UntrackHandle(CORE_KIND_GDI, info.dib);
+    core::UntrackHandle(CORE_KIND_GDI, p.dib);
+    ParkedDib dropped = {};
+    if (!open || !Table().Park(p, &dropped)) DeleteObject(p.dib);
+    if (dropped.section) DeleteObject(dropped.dib);
     return 1;
 }

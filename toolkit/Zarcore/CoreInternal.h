@@ -54,6 +54,9 @@ bool TakeSection(size_t bytes, HANDLE *section, void **view);
 void GiveBackSection(HANDLE section, void *view, size_t bytes);
 // Whether a DC made by CoreCreateBitmapDC still draws into section.
 bool SectionHasDC(HANDLE section);
+// Before section is closed (BitmapDC.cpp): deletes the DIB section parked on
+// it, if any, and keeps the DCs still open on it from being parked.
+void ForgetSection(HANDLE section);
 // Unmaps and closes every cached section (the library is unloaded).
 void ReleaseCachedSections();
 

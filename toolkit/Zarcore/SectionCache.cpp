@@ -52,6 +52,7 @@ size_t Capacity(size_t bytes)
 
 void Release(HANDLE section, void *view)
 {
+    core::ForgetSection(section);
     UnmapViewOfFile(view);
     CloseHandle(section);
 }
