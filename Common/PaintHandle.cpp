@@ -91,15 +91,20 @@ void RetireContext(PaintHandle *h, VPaint *ctx)
 void ReleaseContext(VPaint *ctx)
 {
     PaintHandle *h = nullptr;
+    bool last = false;
     {
         Locked l;
         auto *slot = R().contexts.Find(ctx);
         if (!slot) return;
         h = slot->value;
         R().contexts.Erase(slot);
+        last = R().contexts.Size() == 0;
     }
     ctx->Reset();
     UntrackDelete(ctx, ZAR_HERE);
     h->context = nullptr;
     UntrackDelete(h, ZAR_HERE);
+    // With no handle left the kernel's reuse caches serve no one: a host that
+    // frees its last handle is left with none of the library's GDI objects.
+    if (last) CoreReleaseCaches();
 }

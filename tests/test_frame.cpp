@@ -204,6 +204,7 @@ TEST_F(LeakCheckedTest, FreeLeavesNoTrackedObjectAndNoGdiObjectAfterATarget)
     for (int i = 0; i < 4; ++i) lp->palPalEntry[i] = {BYTE(i * 80), BYTE(i * 60), BYTE(i * 40), 0};
     HPALETTE pal = CreatePalette(lp);
     free(lp);
+    const DWORD gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
     PaintHandle *h = nullptr;
     ASSERT_EQ(V_PntInit(&h), 1);
     EXPECT_GT(CoreTrackedCount(CORE_KIND_ALL), before_.objects);
@@ -211,7 +212,12 @@ TEST_F(LeakCheckedTest, FreeLeavesNoTrackedObjectAndNoGdiObjectAfterATarget)
     HRGN clip = CreateRectRgn(0, 0, 10, 10);
     V_PntSetClipRgn(h, clip);
     DeleteObject(clip);
+    // Shapes work on surfaces whose storage the kernel keeps for reuse.
+    RECT box = {4, 4, 40, 28};
+    EXPECT_EQ(V_PntDrawShapeEllipse(h, nullptr, &box), 1);
     EXPECT_EQ(V_PntFree(h), 1);
+    // The last handle gone, none of the library's GDI objects is left.
+    EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), gdiBefore);
     DeleteObject(pal);
 }
 

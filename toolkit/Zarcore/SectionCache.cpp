@@ -119,3 +119,5 @@ void ReleaseCachedSections()
 }
 
 } // namespace core
+
+void WINAPI CoreReleaseCaches(void) { core::ReleaseCachedSections(); }

@@ -187,6 +187,13 @@ ZARCORE_API int WINAPI CoreTrackObject(int kind, const void *object, int line, c
 ZARCORE_API int WINAPI CoreUntrackObject(int kind, const void *object, int line, const wchar_t *file);
 /* Live objects of a kind (CORE_KIND_*). */
 ZARCORE_API int WINAPI CoreTrackedCount(int kind);
+/* The kernel keeps the storage of recently freed bitmaps (paging-file
+ * sections with their views, and the DIB sections on them) to reuse for the
+ * next bitmap of about the same size: up to 32 MiB and 16 of each, none of
+ * it tracked. This gives all of it back, so that the process then holds no
+ * GDI object or section of the kernel's own; the paint library calls it
+ * when its last paint handle is freed. Safe on any thread at any time. */
+ZARCORE_API void WINAPI CoreReleaseCaches(void);
 /* Misuses of the tracking seen so far (double track, unknown untrack, a
  * wrapper deleting an object it does not know). */
 ZARCORE_API int WINAPI CoreTrackingErrors(void);
