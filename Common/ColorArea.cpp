@@ -616,7 +616,14 @@ int FindColorArea(const ColorSearch &q, ColorArea *out)
     if (words * height > 0x1FFFFFFF) return PNT_ERR_FAILED; // more bits than a 32-bit process can hold
 
     SourceRows src;
-    if (!OpenSource(q.ctx, q.dc, left, top, int(width), int(height), &src)) return PNT_ERR_FAILED;
+    if (q.source) {
+        // A reference picture of the target's size is read in place.
+        if (!src.px.rows.Open(q.source)) return PNT_ERR_FAILED;
+        src.px.x0 = left;
+        src.px.y0 = top;
+    } else if (!OpenSource(q.ctx, q.dc, left, top, int(width), int(height), &src)) {
+        return PNT_ERR_FAILED;
+    }
     PaletteMap own;
     PaletteMap *map = q.palette;
     if (!map) {

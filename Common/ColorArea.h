@@ -55,6 +55,8 @@ struct ColorSearch {
                                    // threads (Workers.h), same selection
     int gap = 0;                 // seeded kinds: openings this wide or narrower
                                  // stop the area (GapClose.h); 0: none
+    const BitmapRecord *source = nullptr; // a reference picture read in place of
+                                          // dc (ReferenceFits), or null
 };
 
 // Runs the search. Returns 1 with at least one pixel selected, 0 when none

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
@@ -18,33 +20,34 @@ inline int Floor(double v)
 
 inline double Clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+const double kAsinTerms[16] = {1.0,
+                                0.16666666666666666,
+                                0.075,
+                                0.044642857142857144,
+                                0.030381944444444444,
+                                0.022372159090909092,
+                                0.017352764423076924,
+                                0.01396484375,
+                                0.011551800896139705,
+                                0.009761609529194078,
+                                0.008390335809616815,
+                                0.0073125258735988454,
+                                0.006447210311889649,
+                                0.005740037670841924,
+                                0.005153309682319905,
+                                0.004660143486915096};
+
 // asin by its Taylor series up to x^31 on [-1/2, 1/2] (the rest below
 // 1e-12), and beyond through asin x = pi/2 - 2 asin sqrt((1 - x) / 2): a
 // few dozen of them per dab, where the runtime's asin costs more than the
 // rest of the dab's rim.
 double Asin(double x)
 {
-    static const double kTerms[16] = {1.0,
-                                      0.16666666666666666,
-                                      0.075,
-                                      0.044642857142857144,
-                                      0.030381944444444444,
-                                      0.022372159090909092,
-                                      0.017352764423076924,
-                                      0.01396484375,
-                                      0.011551800896139705,
-                                      0.009761609529194078,
-                                      0.008390335809616815,
-                                      0.0073125258735988454,
-                                      0.006447210311889649,
-                                      0.005740037670841924,
-                                      0.005153309682319905,
-                                      0.004660143486915096};
     const double a = std::fabs(x);
     const bool beyond = a > 0.5;
     const double t = beyond ? std::sqrt((1 - a) / 2) : a, t2 = t * t;
-    double sum = kTerms[15];
-    for (int i = 14; i >= 0; --i) sum = sum * t2 + kTerms[i];
+    double sum = kAsinTerms[15];
+    for (int i = 14; i >= 0; --i) sum = sum * t2 + kAsinTerms[i];
     double v = sum * t;
     if (beyond) v = kPi / 2 - 2 * v;
     return x < 0 ? -v : v;
@@ -57,6 +60,49 @@ inline double SOf(double t, double r)
     const double q = r * r - t * t;
     const double a = t / r;
     return 0.5 * (t * std::sqrt(q > 0 ? q : 0) + r * r * Asin(Clamp(a, -1.0, 1.0)));
+}
+
+// SOf over a list, the series of four at a time in two SSE2 pairs (the
+// set-up of a dab needs a few dozen, and one series alone waits on each
+// step): each value is SOf's to the bit, the square roots the runtime's.
+void SOfMany(const double *t, double *out, int n, double r)
+{
+    if (r <= 0) {
+        for (int i = 0; i < n; ++i) out[i] = 0;
+        return;
+    }
+    const int kBatch = 4;
+    for (int i0 = 0; i0 < n; i0 += kBatch) {
+        double root[kBatch], arg[kBatch], a[kBatch];
+        int beyond = 0;
+        for (int l = 0; l < kBatch; ++l) {
+            const double tl = i0 + l < n ? t[i0 + l] : 0.0, q = r * r - tl * tl;
+            root[l] = std::sqrt(q > 0 ? q : 0);
+            a[l] = Clamp(tl / r, -1.0, 1.0);
+            const double fa = std::fabs(a[l]);
+            if (fa > 0.5) beyond |= 1 << l;
+            arg[l] = fa > 0.5 ? std::sqrt((1 - fa) / 2) : fa;
+        }
+        __m128d x[2], sum[2];
+        for (int h = 0; h < 2; ++h) {
+            x[h] = _mm_loadu_pd(arg + 2 * h);
+            sum[h] = _mm_set1_pd(kAsinTerms[15]);
+        }
+        const __m128d x2[2] = {_mm_mul_pd(x[0], x[0]), _mm_mul_pd(x[1], x[1])};
+        for (int k = 14; k >= 0; --k) {
+            const __m128d term = _mm_set1_pd(kAsinTerms[k]);
+            sum[0] = _mm_add_pd(_mm_mul_pd(sum[0], x2[0]), term);
+            sum[1] = _mm_add_pd(_mm_mul_pd(sum[1], x2[1]), term);
+        }
+        double v[kBatch];
+        _mm_storeu_pd(v, _mm_mul_pd(sum[0], x[0]));
+        _mm_storeu_pd(v + 2, _mm_mul_pd(sum[1], x[1]));
+        for (int l = 0; l < kBatch && i0 + l < n; ++l) {
+            double as = (beyond >> l) & 1 ? kPi / 2 - 2 * v[l] : v[l];
+            if (a[l] < 0) as = -as;
+            out[i0 + l] = 0.5 * (t[i0 + l] * root[l] + r * r * as);
+        }
+    }
 }
 
 // G from its parts: uc = u clamped to +-r, su = S(uc), v, w (the chord
@@ -78,6 +124,28 @@ inline double GOf(double uc, double su, double v, double w, double sw, double r)
     return g;
 }
 
+// GOf at one column edge for two row edges at once (lanes: v, w, sw), the
+// same steps as GOf with its branches as selects, so each lane's value is
+// GOf's to the bit.
+inline __m128d GOf2(double uc, double su, __m128d v, __m128d w, __m128d sw, double r)
+{
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d sMinusR = _mm_set1_pd(-0.25 * kPi * r * r), vr = _mm_set1_pd(r);
+    const __m128d u = _mm_set1_pd(uc), s = _mm_set1_pd(su);
+    const __m128d nw = _mm_xor_pd(w, sign), nsw = _mm_xor_pd(sw, sign);
+    const __m128d left = _mm_cmplt_pd(u, nw), right = _mm_cmpgt_pd(u, w);
+    auto pick = [](__m128d m, __m128d a, __m128d b) { return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b)); };
+    const __m128d b = pick(left, nw, pick(right, w, u)), sb = pick(left, nsw, pick(right, sw, s));
+    __m128d g = _mm_add_pd(_mm_add_pd(_mm_mul_pd(v, _mm_add_pd(b, w)), sb), sw);
+    const __m128d leftPart = _mm_sub_pd(pick(left, s, nsw), sMinusR);
+    const __m128d rightPart = _mm_sub_pd(pick(right, s, sw), sw);
+    const __m128d above = _mm_mul_pd(_mm_set1_pd(2.0), _mm_add_pd(leftPart, rightPart));
+    g = pick(_mm_cmpgt_pd(v, _mm_setzero_pd()), _mm_add_pd(g, above), g);
+    g = _mm_andnot_pd(_mm_cmple_pd(v, _mm_xor_pd(vr, sign)), g);
+    const __m128d whole = _mm_mul_pd(_mm_set1_pd(2.0), _mm_sub_pd(s, sMinusR));
+    return pick(_mm_cmpge_pd(v, vr), whole, g);
+}
+
 } // namespace
 
 double DiscCoverage::S(double t) const { return SOf(t, r_); }
@@ -92,18 +160,15 @@ bool DiscCoverage::Prepare(double cx, double cy, double r)
     if (x1 <= x0) x1 = x0 + 1;
     if (y1 <= y0) y1 = y0 + 1;
     if (x1 - x0 > kMaxSide || y1 - y0 > kMaxSide) return false;
-    for (int i = 0; i <= x1 - x0; ++i) {
-        const double u = Clamp(double(x0 + i) - cx, -r, r);
-        colU_[i] = u;
-        colS_[i] = SOf(u, r);
-    }
+    for (int i = 0; i <= x1 - x0; ++i) colU_[i] = Clamp(double(x0 + i) - cx, -r, r);
+    SOfMany(colU_, colS_, x1 - x0 + 1, r);
     for (int j = 0; j <= y1 - y0; ++j) {
         const double v = double(y0 + j) - cy;
         rowV_[j] = v;
         const double q = r * r - v * v;
         rowW_[j] = q > 0 ? std::sqrt(q) : 0;
-        rowSW_[j] = SOf(rowW_[j], r);
     }
+    SOfMany(rowW_, rowSW_, y1 - y0 + 1, r);
     return true;
 }
 
@@ -123,8 +188,14 @@ void DiscCoverage::Row(int j, int i0, int i1, float *out) const
 {
     if (i1 <= i0) return;
     const int w = j - y0;
-    // The disc's area in the row left of column edge c.
-    auto strip = [&](int c) { return G(c, w + 1) - G(c, w); };
+    // The disc's area in the row left of column edge c: G at the row's
+    // bottom edge less G at its top, both edges in one go.
+    const __m128d v = _mm_setr_pd(rowV_[w], rowV_[w + 1]), ww = _mm_setr_pd(rowW_[w], rowW_[w + 1]);
+    const __m128d sw = _mm_setr_pd(rowSW_[w], rowSW_[w + 1]);
+    auto strip = [&](int c) {
+        const __m128d g = GOf2(colU_[c], colS_[c], v, ww, sw, r_);
+        return _mm_cvtsd_f64(_mm_unpackhi_pd(g, g)) - _mm_cvtsd_f64(g);
+    };
     double left = strip(i0 - x0);
     for (int i = i0; i < i1; ++i) {
         const double right = strip(i + 1 - x0);

@@ -41,14 +41,17 @@ static_assert(sizeof(PntShapeProps) == Arch(76, 88) && offsetof(PntShapeProps, i
                   offsetof(PntShapeProps, transparency) == Arch(68, 76) &&
                   offsetof(PntShapeProps, textureBitmap) == Arch(72, 80),
               "shape record layout");
-static_assert(sizeof(PntRegionProps) == 28 && offsetof(PntRegionProps, cornerHeight) == 20 &&
-                  offsetof(PntRegionProps, gapSize) == 24,
+static_assert(sizeof(PntRegionProps) == Arch(36, 40) && offsetof(PntRegionProps, cornerHeight) == 20 &&
+                  offsetof(PntRegionProps, gapSize) == 24 && offsetof(PntRegionProps, grow) == 28 &&
+                  offsetof(PntRegionProps, referenceBitmap) == 32,
               "region record layout");
-static_assert(sizeof(PntFillProps) == Arch(56, 72) && offsetof(PntFillProps, fillBitmap) == 16 &&
+static_assert(sizeof(PntFillProps) == Arch(72, 88) && offsetof(PntFillProps, fillBitmap) == 16 &&
                   offsetof(PntFillProps, gradientStyle) == Arch(20, 24) &&
                   offsetof(PntFillProps, transparency) == Arch(44, 48) &&
                   offsetof(PntFillProps, textureBitmap) == Arch(48, 56) &&
-                  offsetof(PntFillProps, gapSize) == Arch(52, 64),
+                  offsetof(PntFillProps, gapSize) == Arch(52, 64) && offsetof(PntFillProps, lineArt) == Arch(56, 68) &&
+                  offsetof(PntFillProps, grow) == Arch(60, 72) && offsetof(PntFillProps, feather) == Arch(64, 76) &&
+                  offsetof(PntFillProps, referenceBitmap) == Arch(68, 80),
               "fill record layout");
 static_assert(sizeof(PntTextProps) == Arch(64, 88) && offsetof(PntTextProps, text) == 8 &&
                   offsetof(PntTextProps, font) == Arch(12, 16) && offsetof(PntTextProps, outlineStyle) == Arch(16, 24) &&

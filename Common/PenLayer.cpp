@@ -33,6 +33,28 @@ inline uint8_t Mix(uint8_t before, uint8_t color, float a)
     return uint8_t(r < 0 ? 0 : r > 255 ? 255 : r);
 }
 
+// Four pixels' B, G, R bytes to and from B | G << 8 | R << 16, through
+// three 32-bit words.
+inline void Gather4(const uint8_t *p, uint32_t now[4])
+{
+    uint32_t w[3];
+    std::memcpy(w, p, sizeof w);
+    now[0] = w[0] & 0xFFFFFF;
+    now[1] = (w[0] >> 24 | w[1] << 8) & 0xFFFFFF;
+    now[2] = (w[1] >> 16 | w[2] << 16) & 0xFFFFFF;
+    now[3] = w[2] >> 8;
+}
+
+// Word by word: the three words copied as one block would be read back in
+// wider pieces than they were written, which stalls.
+inline void Scatter4(const uint32_t v[4], uint8_t *p)
+{
+    const uint32_t w0 = v[0] | v[1] << 24, w1 = v[1] >> 8 | v[2] << 16, w2 = v[2] >> 16 | v[3] << 8;
+    std::memcpy(p, &w0, 4);
+    std::memcpy(p + 4, &w1, 4);
+    std::memcpy(p + 8, &w2, 4);
+}
+
 } // namespace
 
 PenLayer::~PenLayer()
@@ -53,7 +75,7 @@ void PenLayer::Clear()
     if (slots_) release_(slots_);
     slots_ = nullptr;
     capacity_ = used_ = 0;
-    last_ = nullptr;
+    last_ = other_ = nullptr;
 }
 
 bool PenLayer::Grow()
@@ -77,8 +99,8 @@ bool PenLayer::Grow()
 PenLayer::Tile *PenLayer::Find(int tx, int ty, bool make)
 {
     if (last_ && last_->tx == tx && last_->ty == ty) return last_;
-    Tile *t = Look(tx, ty, make);
-    if (t) last_ = t;
+    Tile *t = other_ && other_->tx == tx && other_->ty == ty ? other_ : Look(tx, ty, make);
+    if (t) other_ = last_, last_ = t;
     return t;
 }
 
@@ -118,6 +140,47 @@ PenLayer::Dab::Dab(double overlap, double opacity, const uint8_t c[3])
     color[0] = c[0], color[1] = c[1], color[2] = c[2];
 }
 
+// Pixels starting over (lanes set in mask): this dab's sums alone, the
+// colour as it is now, and their alpha.
+inline void PenLayer::Restart(Tile *t, int at, const float *w, float *alpha, const uint32_t *now, int mask, float perDab,
+                       float depth)
+{
+    for (int l = 0; mask; ++l, mask >>= 1) {
+        if (!(mask & 1)) continue;
+        const float dq = w[l] * perDab;
+        t->m[at + l] = w[l], t->q[at + l] = dq, t->p[at + l] = dq * depth;
+        t->before[at + l] = now[l];
+        alpha[l] = Alpha(t->m[at + l], t->q[at + l], t->p[at + l]);
+    }
+}
+
+// Four pixels' bytes, as the one-pixel loop works them: in float every
+// term is a whole number below 2^24, so the sum and the shift are exact.
+// Lanes not laid on keep their bytes and marks.
+inline void PenLayer::Blend4(Tile *t, int at, __m128 alpha, __m128i now, __m128i laid, const uint8_t color[3], uint8_t *p)
+{
+    const __m128 a16 =
+        _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(alpha, _mm_set1_ps(65536.0f)), _mm_set1_ps(0.5f))));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t->before + at));
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128 whole = _mm_set1_ps(65536.0f), half = _mm_set1_ps(32768.0f), down = _mm_set1_ps(1.0f / 65536.0f);
+    auto channel = [&](__m128i bytes, uint8_t c) {
+        const __m128 b = _mm_cvtepi32_ps(_mm_and_si128(bytes, byte));
+        const __m128 d = _mm_sub_ps(_mm_set1_ps(float(c)), b);
+        const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(b, whole), _mm_mul_ps(d, a16)), half);
+        return _mm_cvttps_epi32(_mm_mul_ps(v, down));
+    };
+    const __m128i blue = channel(before, color[0]), green = channel(_mm_srli_epi32(before, 8), color[1]);
+    const __m128i red = channel(_mm_srli_epi32(before, 16), color[2]);
+    const __m128i out = _mm_or_si128(blue, _mm_or_si128(_mm_slli_epi32(green, 8), _mm_slli_epi32(red, 16)));
+    const __m128i marked = _mm_or_si128(out, _mm_set1_epi32(int(kTouched)));
+    __m128i *written = reinterpret_cast<__m128i *>(t->written + at);
+    _mm_storeu_si128(written, _mm_or_si128(_mm_and_si128(laid, marked), _mm_andnot_si128(laid, _mm_loadu_si128(written))));
+    uint32_t bytes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(bytes), _mm_or_si128(_mm_and_si128(laid, out), _mm_andnot_si128(laid, now)));
+    Scatter4(bytes, p);
+}
+
 void PenLayer::LayRow(int y, int x, int count, uint8_t *px, const float *w, const Dab &dab)
 {
     const float perDab = dab.perDab, depth = dab.depth;
@@ -140,15 +203,17 @@ void PenLayer::LayRow(int y, int x, int count, uint8_t *px, const float *w, cons
             continue;
         }
         const int at0 = row + column;
-        // The sums and the alpha, four pixels at a time: a weight of 0 leaves
-        // a pixel's sums as they are (a pixel starting over is redone below).
-        float alpha[kTile];
+        // Four pixels at a time: the sums and the alpha (a weight of 0 leaves
+        // a pixel's sums as they are), then the bytes: the colour before the
+        // stroke moved towards the brush's by alpha, rounded once (in 16-bit
+        // fixed point). A pixel the picture changed since the stroke last
+        // wrote it (or never laid on) starts over with this dab alone.
         int k = 0;
         const __m128 vPer = _mm_set1_ps(perDab), vDepth = _mm_set1_ps(depth), one = _mm_set1_ps(1.0f);
         const __m128 zero = _mm_setzero_ps();
         for (; k + 4 <= run; k += 4) {
             const int at = at0 + k;
-            const __m128 wv = _mm_max_ps(_mm_loadu_ps(wr + k), zero);
+            const __m128 wraw = _mm_loadu_ps(wr + k), wv = _mm_max_ps(wraw, zero);
             const __m128 m = _mm_max_ps(_mm_loadu_ps(t->m + at), wv);
             const __m128 dq = _mm_mul_ps(wv, vPer);
             const __m128 q = _mm_add_ps(_mm_loadu_ps(t->q + at), dq);
@@ -159,8 +224,22 @@ void PenLayer::LayRow(int y, int x, int count, uint8_t *px, const float *w, cons
             const __m128 u = _mm_min_ps(_mm_max_ps(m, q), one);
             const __m128 some = _mm_cmpgt_ps(u, zero);
             const __m128 safe = _mm_or_ps(_mm_and_ps(some, u), _mm_andnot_ps(some, one));
-            const __m128 a = _mm_mul_ps(u, _mm_sub_ps(one, PenExp4(_mm_sub_ps(zero, _mm_div_ps(pv, safe)))));
-            _mm_storeu_ps(alpha + k, _mm_and_ps(a, some));
+            __m128 alpha = _mm_and_ps(_mm_mul_ps(u, _mm_sub_ps(one, PenExp4(_mm_sub_ps(zero, _mm_div_ps(pv, safe))))), some);
+            uint8_t *p = pr + 3 * k;
+            uint32_t now[4];
+            Gather4(p, now);
+            const __m128i nowv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(now));
+            const __m128i laid = _mm_castps_si128(_mm_cmpgt_ps(wraw, zero));
+            const __m128i same = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t->written + at)),
+                                                 _mm_or_si128(nowv, _mm_set1_epi32(int(kTouched))));
+            const int fresh = _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(same, laid)));
+            if (fresh) {
+                float redo[4];
+                _mm_storeu_ps(redo, alpha);
+                Restart(t, at, wr + k, redo, now, fresh, perDab, depth);
+                alpha = _mm_loadu_ps(redo);
+            }
+            Blend4(t, at, alpha, nowv, laid, color, p);
         }
         for (; k < run; ++k) {
             const int at = at0 + k;
@@ -168,24 +247,12 @@ void PenLayer::LayRow(int y, int x, int count, uint8_t *px, const float *w, cons
             if (wv > t->m[at]) t->m[at] = wv;
             t->q[at] += dq;
             t->p[at] += dq * depth;
-            alpha[k] = Alpha(t->m[at], t->q[at], t->p[at]);
-        }
-        // The bytes: the colour before the stroke moved towards the brush's
-        // by alpha, rounded once (in 16-bit fixed point). A pixel the
-        // picture changed since the stroke last wrote it (or never laid on)
-        // starts over with this dab alone.
-        for (k = 0; k < run; ++k) {
+            float alpha = Alpha(t->m[at], t->q[at], t->p[at]);
             if (!(wr[k] > 0)) continue;
-            const int at = at0 + k;
             uint8_t *p = pr + 3 * k;
             const uint32_t now = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-            if (t->written[at] != (now | kTouched)) {
-                const float dq = wr[k] * perDab;
-                t->m[at] = wr[k], t->q[at] = dq, t->p[at] = dq * depth;
-                t->before[at] = now;
-                alpha[k] = Alpha(t->m[at], t->q[at], t->p[at]);
-            }
-            const int a16 = int(alpha[k] * 65536.0f + 0.5f);
+            if (t->written[at] != (now | kTouched)) Restart(t, at, wr + k, &alpha, &now, 1, perDab, depth);
+            const int a16 = int(alpha * 65536.0f + 0.5f);
             const uint32_t before = t->before[at];
             uint32_t out = 0;
             for (int c = 0; c < 3; ++c) {

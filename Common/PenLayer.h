@@ -26,6 +26,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <emmintrin.h>
+
 struct PenLayer {
     typedef void *(*Allocate)(size_t bytes); // zeroed memory, or null
     typedef void (*Release)(void *block);
@@ -66,13 +68,18 @@ private:
     Release release_;
     Tile **slots_ = nullptr; // open addressing by tile position
     size_t capacity_ = 0, used_ = 0;
-    Tile *last_ = nullptr; // the tile found last: a dab's rows mostly stay in it
+    // The two tiles found last: a dab's rows mostly stay in one or cross
+    // into the next.
+    Tile *last_ = nullptr, *other_ = nullptr;
     Tile **spare_ = nullptr; // tiles of earlier strokes, kSpare places
     size_t spares_ = 0;
     Tile *Find(int tx, int ty, bool make);
     Tile *Look(int tx, int ty, bool make);
     static const uint32_t kTouched = 0x1000000;
     bool Grow();
+    static void Restart(Tile *t, int at, const float *w, float *alpha, const uint32_t *now, int mask, float perDab,
+                        float depth);
+    static void Blend4(Tile *t, int at, __m128 alpha, __m128i now, __m128i laid, const uint8_t color[3], uint8_t *p);
 };
 
 #endif

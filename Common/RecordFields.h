@@ -94,7 +94,9 @@
     X(1, lowerTolerance, Tolerance, PNT_REGION_MASK_LOWER_TOLERANCE, 0, 0, Kept, None)                       \
     X(1, cornerWidth, Int, PNT_REGION_MASK_CORNER_WIDTH, INT_MIN, INT_MAX, Kept, None)                       \
     X(1, cornerHeight, Int, PNT_REGION_MASK_CORNER_HEIGHT, INT_MIN, INT_MAX, Kept, None)                     \
-    X(2, gapSize, Int, PNT_REGION_MASK_GAP_SIZE, 0, PNT_GAP_SIZE_MAX, Refused, None)
+    X(2, gapSize, Int, PNT_REGION_MASK_GAP_SIZE, 0, PNT_GAP_SIZE_MAX, Refused, None)                         \
+    X(2, grow, Int, PNT_REGION_MASK_GROW, -PNT_FILL_GROW_MAX, PNT_FILL_GROW_MAX, Refused, None)              \
+    X(2, referenceBitmap, Bitmap, PNT_REGION_MASK_REFERENCE, 0, 0, Kept, None)
 
 #define ZAR_FILL_TABLE(X)                                                                                   \
     X(1, fillStyle, Int, PNT_FILL_MASK_STYLE, 0, 2, Kept, FillStyles)                                        \
@@ -108,7 +110,11 @@
     X(1, lowerTolerance, Tolerance, PNT_FILL_MASK_LOWER_TOLERANCE, 0, 0, Kept, None)                         \
     X(1, transparency, Dword, PNT_FILL_MASK_TRANSPARENCY, 0, PNT_TRANSPARENCY_MAX, Refused, None)            \
     X(1, textureBitmap, Bitmap, PNT_FILL_MASK_TEXTURE, 0, 0, Kept, None)                                     \
-    X(2, gapSize, Int, PNT_FILL_MASK_GAP_SIZE, 0, PNT_GAP_SIZE_MAX, Refused, None)
+    X(2, gapSize, Int, PNT_FILL_MASK_GAP_SIZE, 0, PNT_GAP_SIZE_MAX, Refused, None)                           \
+    X(2, lineArt, Flags, PNT_FILL_MASK_LINE_ART, 0, PNT_FILL_SOFT_EDGE | PNT_FILL_GROW_UNDER_LINES, Refused, LineArtFlags) \
+    X(2, grow, Int, PNT_FILL_MASK_GROW, -PNT_FILL_GROW_MAX, PNT_FILL_GROW_MAX, Refused, None)                 \
+    X(2, feather, Int, PNT_FILL_MASK_FEATHER, 0, PNT_FILL_FEATHER_MAX, Refused, None)                        \
+    X(2, referenceBitmap, Bitmap, PNT_FILL_MASK_REFERENCE, 0, 0, Kept, None)
 
 #define ZAR_TEXT_TABLE(X)                                                                                   \
     X(1, text, Text, PNT_TEXT_MASK_TEXT, 0, 0, Kept, None)                                                   \

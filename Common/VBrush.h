@@ -7,7 +7,7 @@
 #include "DabWeights.h"
 #include "DiscCoverage.h"
 #include "Dib.h"
-#include "ObjList.h"
+#include "DabPoints.h"
 #include "PenLayer.h"
 #include "PenStroke.h"
 #include "RecordVersion.h"
@@ -48,7 +48,7 @@ struct VBrush {
     Dib roundWork = {}, roundWorkZoomed = {};
     Dib imageSource = {}, imageWork = {};
     BitmapRecord imageMask = {};
-    ObjList<POINT> points;
+    DabPoints points;
     BYTE ramp[200];
     double currentOpacity = 255.0;
     double runningOpacityDC = 255.0;

@@ -40,7 +40,10 @@ void Ramp(float *w, int n, float dx0, float dy, float k, float invR)
         _mm_storeu_ps(w + i, _mm_mul_ps(_mm_loadu_ps(w + i), ramp));
     }
     for (; i < n; ++i) {
-        const float dx = dx0 + float(i), d = std::sqrt(dx * dx + dy * dy);
+        // sqrtss: the runtime's sqrtf is a call here, and gives the same
+        // float (a float's root rounded first to 53 or 64 bits still rounds
+        // right).
+        const float dx = dx0 + float(i), d = _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(dx * dx + dy * dy)));
         const float ramp = 1 - PenExp(k * (d * invR - 1));
         w[i] *= ramp > 0 ? ramp : 0;
     }

@@ -61,6 +61,14 @@ struct VPaint {
     unsigned hostFloatControl = 0;
     // The display's rows while a brush LineTo has settled them (DisplayRows.h).
     DisplayRows displayRows;
+    // While a brush LineTo runs without a callback no one sees the display
+    // between two dabs: its repaints are gathered into runs of changed
+    // rectangles whose union is a rectangle, each run repainted once from
+    // the target (RepaintDisplay), the last by FlushRepaints.
+    bool gatherRepaints = false;
+    RECT gathered = {0, 0, 0, 0};
+    void RepaintDisplay(const RECT &r);
+    void FlushRepaints();
 
     // Lifecycle and routing.
     bool Init();

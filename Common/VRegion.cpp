@@ -22,17 +22,22 @@ static_assert(PNT_REGION_MAX_CORNER == VIEW_ROUNDRECT_MAX_CORNER, "one corner bo
 int VRegion::SetProps(VPaint *context, const RecordIn<PntRegionProps> &record)
 {
     owner = context;
-    const DWORD m = record.r.mask;
     if (record.Applies(region_field::upperTolerance)) props.upperTolerance = upperTolerance = record.r.upperTolerance;
     if (record.Applies(region_field::lowerTolerance)) props.lowerTolerance = lowerTolerance = record.r.lowerTolerance;
     if (record.Applies(region_field::cornerWidth)) props.cornerWidth = cornerWidth = record.r.cornerWidth;
     if (record.Applies(region_field::cornerHeight)) props.cornerHeight = cornerHeight = record.r.cornerHeight;
-    props.size = sizeof(PntRegionProps);
-    props.mask = 0;
     if (record.Applies(region_field::gapSize)) {
         if (record.Refuses(region_field::gapSize, record.r.gapSize)) return PNT_FAILURE;
         props.gapSize = gapSize = record.r.gapSize;
     }
+    if (record.Applies(region_field::grow)) {
+        if (record.Refuses(region_field::grow, record.r.grow)) return PNT_FAILURE;
+        props.grow = grow = record.r.grow;
+    }
+    if (record.Applies(region_field::referenceBitmap))
+        props.referenceBitmap = referenceBitmap = record.r.referenceBitmap;
+    props.size = sizeof(PntRegionProps);
+    props.mask = 0;
     return PNT_SUCCESS;
 }
 

@@ -408,6 +408,8 @@ typedef struct PntShapeProps {
 #define PNT_REGION_MASK_CORNER_WIDTH 0x4
 #define PNT_REGION_MASK_CORNER_HEIGHT 0x8
 #define PNT_REGION_MASK_GAP_SIZE 0x10 /* V2 */
+#define PNT_REGION_MASK_GROW 0x20 /* V2 */
+#define PNT_REGION_MASK_REFERENCE 0x40 /* V2 */
 #define PNT_SCALE_ANCHOR_LEFT 0x1
 #define PNT_SCALE_ANCHOR_HCENTER 0x2
 #define PNT_SCALE_ANCHOR_RIGHT 0x4
@@ -427,6 +429,24 @@ typedef struct PntRegionProps {
                                     *            V_PntRegionBorder, target pixels, 0..64
                                     *            (PNT_GAP_SIZE_MAX), default 0 = off; see
                                     *            PntFillProps.gapSize */
+    int grow;                      /*  28 |  28  0x20: pixels (of the target bitmap; without one,
+                                    *            of the DC), -64..64 (PNT_FILL_GROW_MAX; a set
+                                    *            outside fails), default 0. The colour region
+                                    *            grown: a pixel joins when its centre lies
+                                    *            within grow of a selected pixel's centre
+                                    *            (exact Euclidean); or shrunk by -grow: a
+                                    *            selected pixel stays when no unselected pixel
+                                    *            of the target lies within -grow (the target's
+                                    *            edge does not shrink it). Cut to the target. */
+    BitmapRecord *referenceBitmap; /*  32 |  32  0x40: null (default): V_PntRegionSurface,
+                                    *            V_PntRegionBorder and V_PntRegionColor search
+                                    *            the target; else they search this host bitmap
+                                    *            (read at each call, never copied: the host
+                                    *            keeps it alive while named), which must have
+                                    *            the target bitmap's displayed size and a
+                                    *            readable depth (1, 4, 8 with a colour table,
+                                    *            24, 32), else those calls return -2 and make
+                                    *            no region; also -2 without a target bitmap. */
 } PntRegionProps;
 
 /* ---- Fill (group 3) ----------------------------------------------------
@@ -460,6 +480,10 @@ typedef struct PntRegionProps {
 #define PNT_FILL_MASK_TRANSPARENCY 0x200
 #define PNT_FILL_MASK_TEXTURE 0x400
 #define PNT_FILL_MASK_GAP_SIZE 0x800 /* V2 */
+#define PNT_FILL_MASK_LINE_ART 0x1000 /* V2 */
+#define PNT_FILL_MASK_GROW 0x2000 /* V2 */
+#define PNT_FILL_MASK_FEATHER 0x4000 /* V2 */
+#define PNT_FILL_MASK_REFERENCE 0x8000 /* V2 */
 #define PNT_GAP_SIZE_MAX 64
 
 typedef struct PntFillProps {
@@ -493,7 +517,82 @@ typedef struct PntFillProps {
                                     *            both sides are at least 2 pixels wider
                                     *            than it (so a jagged line cuts nothing).
                                     *            The canvas edge closes nothing. */
+    /* V2, fills for line art: the area is found (in referenceBitmap when
+     * set), then grown or shrunk, then its edge softened (lineArt,
+     * feather), then painted. Every default paints as version 1. */
+    DWORD lineArt;                 /*  56 |  68  0x1000: PNT_FILL_SOFT_EDGE |
+                                    *            PNT_FILL_GROW_UNDER_LINES, default 0 (other
+                                    *            bits: the set fails); see below. */
+    int grow;                      /*  60 |  72  0x2000: pixels, -64..64 (PNT_FILL_GROW_MAX; a set
+                                    *            outside fails), default 0. Grown: a pixel joins
+                                    *            when its centre lies within grow of the area's
+                                    *            (exact Euclidean), but growth stops at line
+                                    *            pixels (see PNT_FILL_GROW_UNDER_LINES; without a
+                                    *            target bitmap it goes under them). Shrunk by
+                                    *            -grow: an area pixel stays when no pixel outside
+                                    *            the area lies within -grow (the searched area's
+                                    *            edge does not shrink it). */
+    int feather;                   /*  64 |  76  0x4000: pixels, 0..64 (PNT_FILL_FEATHER_MAX; a set
+                                    *            outside fails), default 0. The fill's strength
+                                    *            ramps across the area's edge: a pixel at signed
+                                    *            distance s from it (inside positive) takes the
+                                    *            fill at 1/2 (1 + erf(3 s / (feather sqrt 2))):
+                                    *            50 % on the edge, 7 % and 93 % at feather/2
+                                    *            outside and inside, nothing beyond feather + 1
+                                    *            outside. s is the pixel centre's distance to the
+                                    *            nearest pixel centre across the edge, less 1/2.
+                                    *            The fill is blended at its opacity times that
+                                    *            share, rounded once. */
+    BitmapRecord *referenceBitmap; /*  68 |  80  0x8000: null (default): the area is found in the
+                                    *            target; else in this host bitmap (its line
+                                    *            layer, or a flattened view), read at each fill
+                                    *            and never copied (the host keeps it alive while
+                                    *            named), while the fill is written into the
+                                    *            target. It must have the target bitmap's
+                                    *            displayed size and a readable depth (1, 4, 8
+                                    *            with a colour table, 24, 32): else, and without
+                                    *            a target bitmap, the fills return -2 and paint
+                                    *            nothing. */
 } PntFillProps;
+
+/* PntFillProps.lineArt bits.
+ * PNT_FILL_SOFT_EDGE: the pixels just outside the area that mix a line
+ * colour L with the paper colour W (the searched picture's colour under the
+ * seed; for V_PntFillColorReplace the colour replaced) take the fill in
+ * proportion to their paper share, so an antialiased line keeps its ramp
+ * and no paper fringe is left along it. A rim pixel is one within 2 pixels
+ * (Euclidean, centre to centre) of the area that the search did not take
+ * and whose colour is not within the tolerances of W (a paper-coloured pixel
+ * of another area is never touched). Its L is, of the pixels within 2 of it
+ * that are not in the area (itself included), the one farthest from W
+ * (squared RGB distance); its paper share a is the least-squares solution of
+ * p = (1 - a) L + a W over the three channels, held to 0..1. A rim pixel
+ * nearer to paper of another area than to this one (across a thin line) is
+ * left to a fill there. It becomes (1 - a) L + a F, F the fill's colour
+ * there (the gradient's or bitmap's pixel for those styles), then blended
+ * with the fill's transparency like every filled pixel; with a feather, at
+ * the feather's share too. With a referenceBitmap, p, L and W are read there and
+ * the target pixel T becomes (1 - a) T + a F. Measured on closed-form line
+ * art (black lines on white, discs, rings and lines at six angles): within
+ * 1/255 per channel of (1 - c) L + c F (c the exact paper coverage on the
+ * filled side) for lines 2 pixels and wider. A thinner line has no pixel of
+ * pure L and pixels that hold paper of both sides: up to 18 levels off at
+ * 1.5 pixels, 92 at 1 pixel.
+ * PNT_FILL_GROW_UNDER_LINES: grow takes every pixel within reach, line
+ * pixels and paper beyond them alike (for a fill written under the lines of
+ * a reference picture). Without it growth stops at line pixels: a grown
+ * pixel outside the area joins only when it is a rim pixel (as above, in the
+ * searched picture) within grow of the area with a paper share of at least
+ * 1/2, so the fill takes the antialiased fringe and never passes a line.
+ * The soft edge and the feather are painted into 24-bit target bitmaps (the
+ * rows a fill writes directly: no palette, or one of more than two colours);
+ * into other targets the area is filled without them. grow, shrink and
+ * referenceBitmap work with every target. A shrink that leaves nothing
+ * finds no area: the fill returns as when none is found. */
+#define PNT_FILL_SOFT_EDGE 0x1
+#define PNT_FILL_GROW_UNDER_LINES 0x2
+#define PNT_FILL_GROW_MAX 64
+#define PNT_FILL_FEATHER_MAX 64
 
 /* ---- Text (group 4) ----------------------------------------------------
  * text                zero-terminated wide text, copied (ANSI text through
@@ -601,8 +700,8 @@ typedef struct PntTextProps {
 #define PNT_REGION_PROPS_SIZE_V1 24
 #define PNT_FILL_PROPS_SIZE_V1 64
 #define PNT_TEXT_PROPS_SIZE_V1 88
-#define PNT_REGION_PROPS_SIZE_V2 28
-#define PNT_FILL_PROPS_SIZE_V2 72
+#define PNT_REGION_PROPS_SIZE_V2 40
+#define PNT_FILL_PROPS_SIZE_V2 88
 #else
 #define PNT_BRUSH_PROPS_SIZE_V1 60
 #define PNT_BRUSH_PROPS_SIZE_V2 164
@@ -610,8 +709,8 @@ typedef struct PntTextProps {
 #define PNT_REGION_PROPS_SIZE_V1 24
 #define PNT_FILL_PROPS_SIZE_V1 52
 #define PNT_TEXT_PROPS_SIZE_V1 64
-#define PNT_REGION_PROPS_SIZE_V2 28
-#define PNT_FILL_PROPS_SIZE_V2 56
+#define PNT_REGION_PROPS_SIZE_V2 36
+#define PNT_FILL_PROPS_SIZE_V2 72
 #endif
 #define PNT_BRUSH_PROPS_SIZE PNT_BRUSH_PROPS_SIZE_V2
 #define PNT_SHAPE_PROPS_SIZE PNT_SHAPE_PROPS_SIZE_V1
@@ -644,6 +743,7 @@ PNT_CHECK_SIZE(PntTextProps, PNT_TEXT_PROPS_SIZE);
 
 /* Capability bits of PntVersion.capabilities. */
 #define PNT_CAP_RECORD_VERSIONS 0x1 /* records grow by size (see above) */
+#define PNT_CAP_LINEART 0x2 /* PntFillProps and PntRegionProps V2: soft edge, grow, feather, reference */
 #define PNT_CAP_GAP_CLOSE 0x4 /* PntFillProps.gapSize, PntRegionProps.gapSize */
 #define PNT_CAP_PEN 0x8 /* V_PntBrushStroke and the brush record's version 2 */
 
@@ -675,7 +775,7 @@ ZARPAINT_API int WINAPI V_PntGetVersion(PntVersion *version);
  * (x, y, seed, rect, points) are display pixels: the library maps them
  * * 100 / zoom and, with a target bitmap, adds the offsets.
  *
- * The same 39 exports at the same ordinals on x86 and x64, all exported by
+ * The same exports at the same ordinals on x86 and x64, all exported by
  * their plain names (V_PntInit). On x86 they are WINAPI (stdcall) and a host
  * compiled against this header references the decorated _V_PntInit@4, which
  * the import libraries map to the plain name; x64 has one calling convention
@@ -686,8 +786,13 @@ ZARPAINT_API int WINAPI V_PntGetVersion(PntVersion *version);
  * outline and face. hdc may be null with a target bitmap.
  * Returns 1; -13 for a null or empty rect, no text or no font set, or a
  * rect that misses the target; -600 with neither a target bitmap nor an
- * hdc. An alignment or outline style it cannot draw paints nothing and
- * returns 1. */
+ * hdc, or when its hidden layout window (which needs a window station and
+ * desktop), a surface or another resource cannot be made: then nothing is
+ * drawn or notified. An alignment or outline style it cannot draw paints nothing and
+ * returns 1. Only what can show is laid out: lines below rect are not
+ * read, and a text centred or set at the bottom is placed by its height
+ * counted up to 128 lines below rect (a text taller than that is placed
+ * as if it ended there). */
 ZARPAINT_API int WINAPI V_PntApplyText(PaintHandle *h, HDC hdc, RECT *rect);
 /* Brush stroke: V_PntBrushMoveTo starts a stroke at (x, y) with a first dab;
  * V_PntBrushLineTo continues it from the last point to (x, y), one dab every
@@ -809,6 +914,8 @@ ZARPAINT_API int WINAPI V_PntDrawShapeRoundRect(PaintHandle *h, HDC hdc, RECT *r
  * V_PntFillColorReplace: 1 filled, or nothing to paint into; -13 an
  * unreadable target bitmap record; -600 no pixel of the colour, an unknown
  * fillStyle, or the fill failed.
+ * All three: -2 for a PntFillProps referenceBitmap that does not fit the
+ * target (see the record), with nothing painted or notified.
  * A fill that cannot get the memory it needs fails before any notification
  * and leaves the target as it was. */
 ZARPAINT_API int WINAPI V_PntFillBorder(PaintHandle *h, HDC hdc, const POINT *seed, COLORREF borderColor);
@@ -869,7 +976,10 @@ ZARPAINT_API int WINAPI V_PntPickColor(PaintHandle *h, HDC hdc, int x, int y, CO
  * region pointer, a null seed, or a seed outside the target; -1 when the
  * search or the region cannot be built (out of memory).
  * V_PntRegionColor: 1 made, or nothing to search; 0 no pixel matches (*region
- * = null); -13 for an unwritable region pointer; -1 as above. */
+ * = null); -13 for an unwritable region pointer; -1 as above.
+ * All three: -2 (*region null) for a PntRegionProps referenceBitmap that
+ * does not fit the target; a region the tool's grow shrinks to nothing is
+ * none found. */
 ZARPAINT_API int WINAPI V_PntRegionBorder(PaintHandle *h, HDC hdc, const POINT *seed, COLORREF borderColor,
                                           HRGN *region);
 ZARPAINT_API int WINAPI V_PntRegionColor(PaintHandle *h, HDC hdc, COLORREF color, HRGN *region);

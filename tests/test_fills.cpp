@@ -161,7 +161,7 @@ TEST_F(FillTest, TolerancesAreTheFillToolsOwn)
     ScopedBitmap bmp(16, 2);
     Paint(&bmp.bmp, [](int x, int) { return RGB(0xF0 + x, 0, 0); });
     Target(&bmp);
-    PntRegionProps wide = {sizeof wide, 0, 0x00FFFFFF, 0x00FFFFFF, 0, 0};
+    PntRegionProps wide = {sizeof wide, 0, 0x00FFFFFF, 0x00FFFFFF, 0, 0, 0, 0, nullptr};
     ASSERT_EQ(V_PntSetProperty(h, PntGroupRegion, &wide), PNT_SUCCESS);
     PntFillProps p = Props();
     p.fillColor = RGB(0, 0, 255);

@@ -14,8 +14,8 @@ constexpr bool kX64 = sizeof(void *) == 8;
 constexpr size_t Arch(size_t x86, size_t x64) { return kX64 ? x64 : x86; }
 static_assert(sizeof(PntBrushProps) == Arch(164, 176) && PNT_BRUSH_PROPS_SIZE_V1 == Arch(60, 72), "brush record");
 static_assert(sizeof(PntShapeProps) == Arch(76, 88), "shape record");
-static_assert(sizeof(PntRegionProps) == 28, "region record");
-static_assert(sizeof(PntFillProps) == Arch(56, 72), "fill record");
+static_assert(sizeof(PntRegionProps) == Arch(36, 40), "region record");
+static_assert(sizeof(PntFillProps) == Arch(72, 88), "fill record");
 static_assert(sizeof(PntTextProps) == Arch(64, 88), "text record");
 static_assert(sizeof(PntTransform) == 12, "transform record");
 static_assert(sizeof(BitmapRecord) == Arch(168, 192), "bitmap record");
@@ -132,7 +132,7 @@ static void ExpectZeroFromEveryExport(PaintHandle *bad)
     HRGN rgn = nullptr;
     COLORREF c = 0;
     PntTransform t = {100, 0, 0};
-    PntRegionProps props = {24, 0, 0, 0, 0, 0};
+    PntRegionProps props = {24, 0, 0, 0, 0, 0, 0, 0, nullptr};
     EXPECT_EQ(V_PntApplyText(bad, nullptr, &r), 0);
     EXPECT_EQ(V_PntBrushLineTo(bad, nullptr, 1, 1), 0);
     EXPECT_EQ(V_PntBrushMoveTo(bad, nullptr, 1, 1), 0);
@@ -391,7 +391,7 @@ TEST_F(PaintTest, DefaultRecordsOfAllFiveGroups)
 
     PntRegionProps r = {}; // size 0: version 1
     ASSERT_EQ(V_PntGetProperty(h, PntGroupRegion, &r), 1);
-    PntRegionProps er = {24, 0, 0, 0, 0, 0};
+    PntRegionProps er = {24, 0, 0, 0, 0, 0, 0, 0, nullptr};
     EXPECT_TRUE(SameRecord(r, er));
 
     PntFillProps f = {}; // size 0: version 1

@@ -129,7 +129,7 @@ TEST_F(RegionTest, RoundRectEllipseAndPolygonMatchTheirGdiShapes)
 {
     AttachTarget();
     Zoom(100, 3, 4);
-    PntRegionProps corners = {24, PNT_REGION_MASK_CORNER_WIDTH | PNT_REGION_MASK_CORNER_HEIGHT, 0, 0, 6, 4};
+    PntRegionProps corners = {24, PNT_REGION_MASK_CORNER_WIDTH | PNT_REGION_MASK_CORNER_HEIGHT, 0, 0, 6, 4, 0, 0, nullptr};
     ASSERT_EQ(V_PntSetProperty(h, PntGroupRegion, &corners), 1);
     RECT box = Rect(0, 0, 20, 12);
     POINT tri[] = {{0, 0}, {10, 0}, {0, 10}};

@@ -111,6 +111,10 @@ TEST_F(PropertyTest, RecordsReadBackHaveZeroBetweenTheirFields)
         check(PntGroupShape, sizeof(R), PaddingOf<R>({{0, 8}, ZAR_SHAPE_TABLE(ZAR_FIELD_SPAN)}));
     }
     {
+        using R = PntRegionProps;
+        check(PntGroupRegion, sizeof(R), PaddingOf<R>({{0, 8}, ZAR_REGION_TABLE(ZAR_FIELD_SPAN)}));
+    }
+    {
         using R = PntFillProps;
         check(PntGroupFill, sizeof(R), PaddingOf<R>({{0, 8}, ZAR_FILL_TABLE(ZAR_FIELD_SPAN)}));
     }
@@ -145,8 +149,8 @@ TEST_F(PropertyTest, FullRecordsRoundTripAsGiven)
     // Out-of-range styles and a negative width are kept raw.
     PntShapeProps shape = {99, 0, 7, 0x123456, &a, 12, -5, 3, 0x654321, pattern,
                            4242, 0x010203, 0x0A0B0C, 17, 0x2200, -9, 11, 200, &b};
-    PntRegionProps region = {1, 0, 0x030201, 0x0F0E0D, -6, 8};
-    PntFillProps fill = {3, 0, 9, 0x112233, &b, -4, 0x445566, 0x778899, -1, 0x050505, 0x060606, 128, &a};
+    PntRegionProps region = {1, 0, 0x030201, 0x0F0E0D, -6, 8, 0, 0, nullptr};
+    PntFillProps fill = {3, 0, 9, 0x112233, &b, -4, 0x445566, 0x778899, -1, 0x050505, 0x060606, 128, &a, 0, 0, 0, 0, nullptr};
     PntTextProps text = {0, 0, hostText, font, 5, -3, 0x102030, 6, 0x405060, &a, 0x7, 255, &b, 45, 150, 50};
     EXPECT_EQ(V_PntSetProperty(h, PntGroupShape, &shape), 1);
     EXPECT_EQ(V_PntSetProperty(h, PntGroupRegion, &region), 1);
@@ -300,13 +304,13 @@ TEST_F(PropertyTest, NullBitmapAndPatternReleaseTheCopies)
 
 TEST_F(PropertyTest, MaskSelectsOnlyItsFields)
 {
-    PntRegionProps region = {24, PNT_REGION_MASK_CORNER_WIDTH, 0xFF, 0xFF, 9, 9};
+    PntRegionProps region = {24, PNT_REGION_MASK_CORNER_WIDTH, 0xFF, 0xFF, 9, 9, 0, 0, nullptr};
     EXPECT_EQ(V_PntSetProperty(h, PntGroupRegion, &region), 1);
     PntRegionProps expected = kRegionDefaults;
     expected.cornerWidth = 9;
     EXPECT_TRUE(SameRecord(Get<PntRegionProps>(h, PntGroupRegion), expected));
 
-    PntFillProps fill = {sizeof(PntFillProps), PNT_FILL_MASK_GRADIENT_END, 1, 2, nullptr, 4, 5, 0x00ABCDEF, 7, 8, 9, 10, nullptr};
+    PntFillProps fill = {sizeof(PntFillProps), PNT_FILL_MASK_GRADIENT_END, 1, 2, nullptr, 4, 5, 0x00ABCDEF, 7, 8, 9, 10, nullptr, 0, 0, 0, 0, nullptr};
     EXPECT_EQ(V_PntSetProperty(h, PntGroupFill, &fill), 1);
     PntFillProps expectedFill = kFillDefaults;
     expectedFill.gradientEndColor = 0x00ABCDEF;

@@ -40,7 +40,11 @@ enum : int {
     kFillBitmapLoad = 4010,
     kFillTolerance = 4100,                        // + tolerance per channel
     kFillGradient = 4400,                         // + gradient style - 3000
+    kFillSoftEdge = 4450, kFillGrowUnderLines,
     kFillGap = 4500,                              // + gap closed, 0..64
+    kFillGrow = 4600,                             // + grow + 64 (negative: shrink)
+    kFillFeather = 4750,                          // + feather
+    kRegionGrow = 4850,                           // + grow + 64
     kTextAlign = 5000,                            // + alignment bits
     kTextAngle = 5100,                            // + angle in degrees
     kTextOutline = 5500,                          // + outline width, 0 none
@@ -58,6 +62,8 @@ const int kCorners[] = {0, 8, 16, 32, 64};
 const int kTolerances[] = {0, 8, 16, 32, 64, 128};
 const int kGaps[] = {0, 2, 5, 8, 16, 32, 64};
 const int kAngles[] = {0, 15, 30, 45, 90, 180, 270, 315};
+const int kGrows[] = {-8, -4, -2, -1, 0, 1, 2, 4, 8, 16};
+const int kFeathers[] = {0, 2, 4, 8, 16, 32, 64};
 const int kOutlines[] = {0, 1, 2, 3, 5};
 const wchar_t *const kBorderNames[] = {L"Solid", L"Dash", L"Dot", L"Dash dot", L"Dash dot dot", L"Dash dot dot dot",
                                        L"Sparse dash", L"Sparse dot", L"Sparse dash dot", L"Sparse dash dot dot",
@@ -92,6 +98,19 @@ HMENU NameMenu(int base, const wchar_t *const (&names)[N])
 {
     HMENU m = CreatePopupMenu();
     for (size_t i = 0; i < N; ++i) AppendMenuW(m, MF_STRING, base + static_cast<int>(i), names[i]);
+    return m;
+}
+
+// Grow (negative: shrink) values, each at base + value + 64.
+template <size_t N>
+HMENU GrowMenu(int base, const int (&values)[N])
+{
+    HMENU m = CreatePopupMenu();
+    for (int v : values) {
+        wchar_t label[40];
+        wsprintfW(label, v < 0 ? L"Shrink %d px" : v ? L"Grow %d px" : L"None", v < 0 ? -v : v);
+        AppendMenuW(m, MF_STRING, base + v + 64, label);
+    }
     return m;
 }
 
@@ -132,6 +151,11 @@ bool IsChecked(int id)
     if (In(id, kFillTolerance, 256)) return static_cast<int>(app.fill.upperTolerance & 0xFF) == id - kFillTolerance;
     if (In(id, kFillGradient, 12)) return app.fill.gradientStyle == 3000 + id - kFillGradient;
     if (In(id, kFillGap, PNT_GAP_SIZE_MAX + 1)) return app.fill.gapSize == id - kFillGap;
+    if (id == kFillSoftEdge) return (app.fill.lineArt & PNT_FILL_SOFT_EDGE) != 0;
+    if (id == kFillGrowUnderLines) return (app.fill.lineArt & PNT_FILL_GROW_UNDER_LINES) != 0;
+    if (In(id, kFillGrow, 129)) return app.fill.grow == id - kFillGrow - 64;
+    if (In(id, kFillFeather, 65)) return app.fill.feather == id - kFillFeather;
+    if (In(id, kRegionGrow, 129)) return app.region.grow == id - kRegionGrow - 64;
     if (In(id, kTextAlign, 64)) return static_cast<int>(app.text.alignment) == id - kTextAlign;
     if (In(id, kTextAngle, 360)) return app.text.angle == id - kTextAngle;
     if (In(id, kTextOutline, 100))
@@ -359,6 +383,7 @@ HMENU BuildMenus()
     Sub(select, NumberMenu(kRegionTolerance, kTolerances, L""), L"&Tolerance");
     Sub(select, NumberMenu(kRegionCorner, kCorners, L" px"), L"&Corners");
     Sub(select, NumberMenu(kRegionGap, kGaps, L" px"), L"Close &gaps");
+    Sub(select, GrowMenu(kRegionGrow, kGrows), L"&Grow or shrink");
     Sub(bar, select, L"Se&lect");
 
     HMENU fill = CreatePopupMenu();
@@ -369,6 +394,11 @@ HMENU BuildMenus()
     Sub(fill, NameMenu(kFillGradient, kGradientNames), L"&Gradient");
     Sub(fill, NumberMenu(kFillTolerance, kTolerances, L""), L"&Tolerance");
     Sub(fill, NumberMenu(kFillGap, kGaps, L" px"), L"Close &gaps");
+    AppendMenuW(fill, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(fill, MF_STRING, kFillSoftEdge, L"Soft &edge (under antialiased lines)");
+    Sub(fill, GrowMenu(kFillGrow, kGrows), L"G&row or shrink");
+    AppendMenuW(fill, MF_STRING, kFillGrowUnderLines, L"Grow &under lines");
+    Sub(fill, NumberMenu(kFillFeather, kFeathers, L" px"), L"&Feather");
     Sub(bar, fill, L"F&ill");
 
     HMENU text = CreatePopupMenu();
@@ -584,6 +614,8 @@ void OnCommand(int id, bool fromKey)
         if (LoadPropertyBitmap(app.fillBitmap)) app.fill.fillStyle = PNT_FILL_STYLE_BITMAP;
         return ApplyFill();
     case kTextFont: return ChooseFontCommand();
+    case kFillSoftEdge: app.fill.lineArt ^= PNT_FILL_SOFT_EDGE; return ApplyFill();
+    case kFillGrowUnderLines: app.fill.lineArt ^= PNT_FILL_GROW_UNDER_LINES; return ApplyFill();
     default: break;
     }
     // Freeing a bitmap that a record names is safe above because the record
@@ -614,6 +646,9 @@ void OnCommand(int id, bool fromKey)
     } else if (In(id, kFillGradient, 12)) app.fill.gradientStyle = 3000 + id - kFillGradient, ApplyFill();
     else if (In(id, kFillGap, PNT_GAP_SIZE_MAX + 1)) app.fill.gapSize = id - kFillGap, ApplyFill();
     else if (In(id, kRegionGap, PNT_GAP_SIZE_MAX + 1)) app.region.gapSize = id - kRegionGap, ApplyRegion();
+    else if (In(id, kFillGrow, 129)) app.fill.grow = id - kFillGrow - 64, ApplyFill();
+    else if (In(id, kFillFeather, 65)) app.fill.feather = id - kFillFeather, ApplyFill();
+    else if (In(id, kRegionGrow, 129)) app.region.grow = id - kRegionGrow - 64, ApplyRegion();
     else if (In(id, kTextAlign, 64)) app.text.alignment = id - kTextAlign, ApplyText();
     else if (In(id, kTextAngle, 360)) app.text.angle = id - kTextAngle, ApplyText();
     else if (In(id, kTextOutline, 100)) {

@@ -42,6 +42,8 @@ const NamedValue kFillStyles[] = {{"color", PNT_FILL_STYLE_COLOR},
                                   {"gradient", PNT_FILL_STYLE_GRADIENT},
                                   {"bitmap", PNT_FILL_STYLE_BITMAP},
                                   {nullptr, 0}};
+const NamedValue kLineArtFlags[] = {
+    {"none", 0}, {"soft", PNT_FILL_SOFT_EDGE}, {"under", PNT_FILL_GROW_UNDER_LINES}, {nullptr, 0}};
 const NamedValue kOutlines[] = {{"none", PNT_TEXT_OUTLINE_NONE}, {"color", PNT_TEXT_OUTLINE_COLOR}, {nullptr, 0}};
 const NamedValue kFaces[] = {
     {"none", PNT_TEXT_FACE_NONE}, {"color", PNT_TEXT_FACE_COLOR}, {"bitmap", PNT_TEXT_FACE_BITMAP}, {nullptr, 0}};

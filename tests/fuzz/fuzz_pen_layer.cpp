@@ -1,0 +1,55 @@
+// The pen stroke's layer (PenLayer.h), its four-pixel rows against its
+// one-pixel path: the same dabs laid once as whole rows and once a pixel a
+// call must leave the same bytes, for any weights, opacities and overlaps,
+// with pixels the host changes behind the stroke's back and the stroke
+// started over now and then.
+#include <cstdlib>
+#include <cstring>
+
+#include "FuzzInput.h"
+#include "PenLayer.h"
+
+long fuzzAllocationsLeft = -1;
+
+namespace {
+
+void *Zeroed(size_t bytes) { return calloc(1, bytes); }
+
+const int kWidth = 100, kHeight = 6, kLeft = -40; // rows cross tile edges and x 0
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FuzzInput in(data, size);
+    static uint8_t rows[kHeight][3 * kWidth], single[kHeight][3 * kWidth];
+    for (int y = 0; y < kHeight; ++y)
+        for (int i = 0; i < 3 * kWidth; ++i) rows[y][i] = single[y][i] = in.U8();
+    PenLayer whole(Zeroed, free), apart(Zeroed, free);
+    float w[kWidth];
+    for (int dab = 0; dab < 64 && in.More(); ++dab) {
+        const int action = in.U8() % 16;
+        if (action == 0) {
+            whole.Clear();
+            apart.Clear();
+            continue;
+        }
+        const int y = int(in.In(0, kHeight - 1));
+        if (action == 1) { // the host draws under the stroke
+            const int i = int(in.In(0, 3 * kWidth - 1));
+            rows[y][i] = single[y][i] = in.U8();
+            continue;
+        }
+        const int x = int(in.In(0, kWidth - 1)), count = int(in.In(0, kWidth - x));
+        for (int k = 0; k < count; ++k) {
+            const int kind = in.U8() % 4;
+            w[k] = kind == 0 ? 0.0f : kind == 1 ? 1.0f : float(in.U16()) / 65535.0f;
+        }
+        const uint8_t color[3] = {in.U8(), in.U8(), in.U8()};
+        const PenLayer::Dab terms(1 + in.U16() / 256.0, in.U16() / 65535.0, color);
+        whole.LayRow(y, kLeft + x, count, rows[y] + 3 * x, w, terms);
+        for (int k = 0; k < count; ++k) apart.LayRow(y, kLeft + x + k, 1, single[y] + 3 * (x + k), w + k, terms);
+        FUZZ_CHECK(std::memcmp(rows, single, sizeof rows) == 0, "rows and pixels differ after dab %d", dab);
+    }
+    return 0;
+}
