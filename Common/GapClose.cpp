@@ -19,14 +19,25 @@
 //  5. a plain flood from the seed over the area less those lines, and the
 //     lines' pixels beside it: the fill reaches up to each line.
 // A part is a union-find tree whose root holds the part's widest squared
-// distance (union by that width), which is all the depth test needs.
+// distance (union by that width), which is all the depth test needs. A
+// part's root is its widest run's first pixel (the lowest of the widest),
+// whatever order the joins come in, so steps 1, 2 and 3's sort run on
+// bands of rows in worker threads, each band joining its own
+// rows' runs, then the bands' edge rows joined in turn: the same parts and
+// roots as one pass. Step 3's joins stay in order on the calling thread.
 #include "GapClose.h"
 #include "UnionFind.h"
+#include "Workers.h"
 
 #include <math.h>
 #include <string.h>
 
 namespace {
+
+// Windows from this size on split their work between the worker threads.
+const double kThreadedPixels = 1 << 20;
+// How far ahead the narrow pixels' joins fetch their pixels.
+const size_t kAhead = 16;
 
 template <typename T> class Block {
 public:
@@ -238,11 +249,14 @@ public:
     GapCloser(uint32_t *bits, int rowWords, int x0, int y0, int ww, int wh, int gap, const GapMemory &memory)
         : bits_(bits), rowWords_(rowWords), x0_(x0), y0_(y0), ww_(ww), wh_(wh), n_(size_t(ww) * wh),
           narrow4_((gap + 2) * (gap + 2)), narrowMax_(narrow4_ / 4), cap2_(Cap2(gap)), gc_(Reach(cap2_)),
-          planeWords_((ww + 31) / 32), longest_(2 * (gap + 3)), memory_(memory), dist_(memory, n_),
-          parent_(memory, n_), column_(memory, size_t(ww)), sites_(memory, size_t(ww) * 4 + 4),
-          cuts_(memory, size_t(ww) + 2), count_(memory, size_t(narrowMax_) + 2), root_(memory, size_t(cap2_) + 1),
+          planeWords_((ww + 31) / 32), longest_(2 * (gap + 3)), bands_(Bands(ww, wh)), memory_(memory),
+          dist_(memory, n_), parent_(memory, n_), column_(memory, size_t(ww) * bands_),
+          halo_(memory, size_t(ww) * gc_ * bands_),
+          sites_(memory, (size_t(ww) * 4 + 4) * bands_), cuts_(memory, (size_t(ww) + 2) * bands_),
+          count_(memory, (size_t(narrowMax_) + 2) * bands_), root_(memory, size_t(cap2_) + 1),
           planes_(memory, size_t(planeWords_) * wh * 2), ringStart_(memory, size_t(cap2_) + 1),
-          ring_(memory, size_t(2 * gc_ + 1) * (2 * gc_ + 1) * 2), D(dist_.p), P(parent_.p), parts_(P, D)
+          ring_(memory, size_t(2 * gc_ + 1) * (2 * gc_ + 1) * 2), narrowOf_(memory, size_t(bands_)), D(dist_.p),
+          P(parent_.p), parts_(P, D)
     {
     }
 
@@ -250,16 +264,24 @@ public:
     // when the work memory cannot be had (the bits are then unchanged).
     bool Run(int sx, int sy)
     {
-        if (!dist_.p || !parent_.p || !column_.p || !sites_.p || !cuts_.p || !count_.p || !root_.p || !planes_.p ||
-            !ringStart_.p || !ring_.p)
+        if (!dist_.p || !parent_.p || !column_.p || !halo_.p || !sites_.p || !cuts_.p || !count_.p || !root_.p || !planes_.p ||
+            !ringStart_.p || !ring_.p || !narrowOf_.p)
             return false;
         for (int v = 0; v <= cap2_; ++v) root_.p[v] = float(sqrt(double(v)));
-        ColumnPass();
-        memset(count_.p, 0, (size_t(narrowMax_) + 2) * sizeof(int32_t));
-        for (int wy = 0; wy < wh_; ++wy) {
-            RowDistances(wy);
-            WideRuns(wy);
-        }
+        memset(count_.p, 0, (size_t(narrowMax_) + 2) * bands_ * sizeof(int32_t));
+        auto rows = [this](int k) {
+            const int from = BandStart(k), to = BandStart(k + 1);
+            ColumnPass(k);
+            int aboveCount = 0;
+            narrowOf_.p[k] = 0;
+            for (int wy = from; wy < to; ++wy) {
+                RowDistances(wy, k);
+                WideRuns(wy, k, wy == from, &aboveCount);
+            }
+        };
+        RunTasks(bands_, rows);
+        for (int k = 1; k < bands_; ++k) JoinRows(BandStart(k));
+        for (int k = 0; k < bands_; ++k) narrowCount_ += narrowOf_.p[k];
         Block<int32_t> order(memory_, narrowCount_);
         if (!order.p) return false;
         SortNarrow(order.p);
@@ -287,55 +309,93 @@ private:
         while (gc * gc < cap2) ++gc;
         return gc;
     }
+    // Bands of rows (and of column words) for the worker threads: one for
+    // a small window, where waking them costs more than it saves.
+    static int Bands(int ww, int wh)
+    {
+        const int use = WorkerUse();
+        const bool threaded = use != WORKERS_OFF && (use == WORKERS_ALWAYS || double(ww) * wh >= kThreadedPixels);
+        int n = threaded ? 2 * WorkerCount() : 1;
+        if (n > wh) n = wh;
+        return n < 1 ? 1 : n;
+    }
+    int BandStart(int k) const { return int(int64_t(wh_) * k / bands_); }
+    // Band k's counts of narrow pixels by squared distance.
+    int32_t *Counts(int k) const { return count_.p + (size_t(narrowMax_) + 2) * k; }
+
     // Word i of window row wy of the area.
     uint32_t *Area(int wy) const { return bits_ + size_t(y0_ + wy) * rowWords_ + (x0_ >> 5); }
 
-    // 1a. Distance up, then down, in pixels, cut at gc.
-    void ColumnPass()
+    // 1a. Distance up, then down, in pixels, cut at gc, for band k's rows.
+    // A distance cut at gc depends on the gc rows beyond at most, so the
+    // band reads that many rows above and below its own into halo: the
+    // same distances as one pass over the window.
+    void ColumnPass(int k)
     {
-        for (int wy = 0; wy < wh_; ++wy) {
-            const uint32_t *words = Area(wy);
-            uint16_t *row = D + size_t(wy) * ww_;
-            const uint16_t *above = wy ? row - ww_ : nullptr;
-            for (int i = 0; i < planeWords_; ++i) {
-                const uint32_t w = words[i];
-                const int from = i << 5, to = from + 32 < ww_ ? from + 32 : ww_;
-                if (w == 0) {
-                    for (int wx = from; wx < to; ++wx) row[wx] = 0;
-                } else if (!above) {
-                    for (int wx = from; wx < to; ++wx) row[wx] = uint16_t((w >> (wx - from)) & 1 ? gc_ : 0);
-                } else if (w == ~0u) {
-                    for (int wx = from; wx < to; ++wx) {
-                        const int up = above[wx] + 1;
-                        row[wx] = uint16_t(up < gc_ ? up : gc_);
-                    }
-                } else {
-                    for (int wx = from; wx < to; ++wx) {
-                        const int up = above[wx] + 1;
-                        row[wx] = (w >> (wx - from)) & 1 ? uint16_t(up < gc_ ? up : gc_) : 0;
-                    }
-                }
-            }
+        const int from = BandStart(k), to = BandStart(k + 1);
+        uint16_t *halo = Halo(k);
+        const int top = from > gc_ ? from - gc_ : 0;
+        const uint16_t *above = nullptr;
+        for (int wy = top; wy < from; ++wy) {
+            UpRow(wy, above, halo);
+            above = halo;
         }
-        for (int wy = wh_ - 2; wy >= 0; --wy) {
+        for (int wy = from; wy < to; ++wy) {
             uint16_t *row = D + size_t(wy) * ww_;
-            const uint16_t *below = row + ww_;
+            UpRow(wy, above, row);
+            above = row;
+        }
+        const int bottom = to + gc_ < wh_ ? to + gc_ : wh_;
+        for (int wy = to; wy < bottom; ++wy) {
+            uint16_t *row = halo + size_t(wy - to) * ww_;
+            UpRow(wy, above, row);
+            above = row;
+        }
+        for (int wy = bottom - 2; wy >= from; --wy) {
+            uint16_t *row = wy >= to ? halo + size_t(wy - to) * ww_ : D + size_t(wy) * ww_;
+            const uint16_t *below = wy + 1 >= to ? halo + size_t(wy + 1 - to) * ww_ : row + ww_;
             for (int wx = 0; wx < ww_; ++wx) {
                 const uint16_t down = uint16_t(below[wx] + 1);
                 row[wx] = down < row[wx] ? down : row[wx];
             }
         }
     }
+    // Row wy's distances up into row, from those of the row above (null
+    // for the window's first row or a halo's, where nothing above blocks).
+    void UpRow(int wy, const uint16_t *above, uint16_t *row) const
+    {
+        const uint32_t *words = Area(wy);
+        for (int i = 0; i < planeWords_; ++i) {
+            const uint32_t w = words[i];
+            const int from = i << 5, to = from + 32 < ww_ ? from + 32 : ww_;
+            if (w == 0) {
+                for (int wx = from; wx < to; ++wx) row[wx] = 0;
+            } else if (!above) {
+                for (int wx = from; wx < to; ++wx) row[wx] = uint16_t((w >> (wx - from)) & 1 ? gc_ : 0);
+            } else if (w == ~0u) {
+                for (int wx = from; wx < to; ++wx) {
+                    const int up = above[wx] + 1;
+                    row[wx] = uint16_t(up < gc_ ? up : gc_);
+                }
+            } else {
+                for (int wx = from; wx < to; ++wx) {
+                    const int up = above[wx] + 1;
+                    row[wx] = (w >> (wx - from)) & 1 ? uint16_t(up < gc_ ? up : gc_) : 0;
+                }
+            }
+        }
+    }
 
     // 1b. Row wy's squared distances from its column distances (kept in
     // column_ for the wide runs: 0 for a blocker).
-    void RowDistances(int wy)
+    void RowDistances(int wy, int band)
     {
         uint16_t *row = D + size_t(wy) * ww_;
-        const uint16_t *g = column_.p;
-        int32_t *v = sites_.p; // the envelope's columns
-        double *z = cuts_.p;   // where each takes over
-        memcpy(column_.p, row, size_t(ww_) * sizeof(uint16_t));
+        uint16_t *column = Column(band);
+        const uint16_t *g = column;
+        int32_t *v = Sites(band);                       // the envelope's columns
+        double *z = cuts_.p + (size_t(ww_) + 2) * band; // where each takes over
+        memcpy(column, row, size_t(ww_) * sizeof(uint16_t));
         for (int wx = 0; wx < ww_; ++wx) row[wx] = uint16_t(cap2_);
         int k = -1;
         for (int q = 0; q < ww_; ++q) {
@@ -375,21 +435,30 @@ private:
         }
     }
 
-    // 2. Row wy's wide runs, joined to the runs above that they touch; its
-    // narrow pixels counted by distance.
-    void WideRuns(int wy)
+    uint16_t *Column(int band) const { return column_.p + size_t(ww_) * band; }
+    uint16_t *Halo(int band) const { return halo_.p + size_t(ww_) * gc_ * band; }
+    int32_t *Sites(int band) const { return sites_.p + (size_t(ww_) * 4 + 4) * band; }
+
+    // 2. Row wy's wide runs, joined to the runs above that they touch
+    // unless the row is its band's first; its narrow pixels counted by
+    // distance.
+    void WideRuns(int wy, int band, bool first, int *aboveCount)
     {
         uint16_t *row = D + size_t(wy) * ww_;
         int32_t *P0 = P + size_t(wy) * ww_;
-        int32_t *runs = sites_.p + ww_ + 1 + (wy & 1 ? ww_ + 1 : 0); // start, end; rows alternate halves
-        const int32_t *above = sites_.p + ww_ + 1 + (wy & 1 ? 0 : ww_ + 1);
+        const uint16_t *column = Column(band);
+        int32_t *const sites = Sites(band);
+        int32_t *runs = sites + ww_ + 1 + (wy & 1 ? ww_ + 1 : 0); // start, end; rows alternate halves
+        const int32_t *above = sites + ww_ + 1 + (wy & 1 ? 0 : ww_ + 1);
+        int32_t *counts = Counts(band);
+        size_t narrow = 0;
         int count = 0;
         for (int wx = 0; wx < ww_;) {
-            if (!column_.p[wx] || 4 * int(row[wx]) <= narrow4_) {
+            if (!column[wx] || 4 * int(row[wx]) <= narrow4_) {
                 P0[wx] = -1;
-                if (column_.p[wx]) {
-                    ++count_.p[row[wx]];
-                    ++narrowCount_;
+                if (column[wx]) {
+                    ++counts[row[wx]];
+                    ++narrow;
                 }
                 ++wx;
                 continue;
@@ -397,7 +466,7 @@ private:
             const int a = wx;
             const int32_t r = int32_t(size_t(wy) * ww_ + a);
             uint16_t widest = 0;
-            while (wx < ww_ && column_.p[wx] && 4 * int(row[wx]) > narrow4_) {
+            while (wx < ww_ && column[wx] && 4 * int(row[wx]) > narrow4_) {
                 P0[wx] = r;
                 if (row[wx] > widest) widest = row[wx];
                 ++wx;
@@ -409,34 +478,72 @@ private:
             runs[2 * count + 1] = wx;
             ++count;
         }
-        if (wy > 0) {
-            int j = 0;
-            for (int i = 0; i < count; ++i) {
-                const int a = runs[2 * i], b = runs[2 * i + 1];
-                while (j < aboveCount_ && above[2 * j + 1] <= a) ++j;
-                for (int t = j; t < aboveCount_ && above[2 * t] < b; ++t)
-                    parts_.Join(parts_.Find(int32_t(size_t(wy) * ww_ + a)),
-                                parts_.Find(int32_t(size_t(wy - 1) * ww_ + above[2 * t])));
-            }
+        narrowOf_.p[band] += narrow;
+        if (!first) JoinRuns(wy, runs, count, above, *aboveCount);
+        *aboveCount = count;
+    }
+
+    // Row wy's runs (start, end pairs) joined to those of the row above
+    // that they touch.
+    void JoinRuns(int wy, const int32_t *runs, int count, const int32_t *above, int aboveCount)
+    {
+        int j = 0;
+        for (int i = 0; i < count; ++i) {
+            const int a = runs[2 * i], b = runs[2 * i + 1];
+            while (j < aboveCount && above[2 * j + 1] <= a) ++j;
+            for (int t = j; t < aboveCount && above[2 * t] < b; ++t)
+                parts_.Join(parts_.Find(int32_t(size_t(wy) * ww_ + a)),
+                            parts_.Find(int32_t(size_t(wy - 1) * ww_ + above[2 * t])));
         }
-        aboveCount_ = count;
+    }
+
+    // A band's first row wy joined to the row above, the last of the band
+    // before: their runs read back from P (a wide pixel holds its run's
+    // first pixel, a narrow one or a blocker -1, and runs never touch).
+    void JoinRows(int wy)
+    {
+        if (wy <= 0 || wy >= wh_) return;
+        int32_t *runs = Sites(0) + ww_ + 1, *above = runs + ww_ + 1;
+        const int count = RowRuns(wy, runs), aboveCount = RowRuns(wy - 1, above);
+        JoinRuns(wy, runs, count, above, aboveCount);
+    }
+    int RowRuns(int wy, int32_t *runs) const
+    {
+        const int32_t *P0 = P + size_t(wy) * ww_;
+        int count = 0;
+        for (int wx = 0; wx < ww_;) {
+            if (P0[wx] < 0) {
+                ++wx;
+                continue;
+            }
+            runs[2 * count] = wx;
+            while (wx < ww_ && P0[wx] >= 0) ++wx;
+            runs[2 * count++ + 1] = wx;
+        }
+        return count;
     }
 
     // 3a. The narrow pixels, widest first, rows in order within a width.
+    // Each band writes its own pixels, after those of the bands above.
     void SortNarrow(int32_t *order)
     {
         int32_t at = 0;
-        for (int d = narrowMax_; d >= 1; --d) {
-            const int32_t c = count_.p[d];
-            count_.p[d] = at;
-            at += c;
-        }
-        for (int wy = 0; wy < wh_; ++wy) {
-            const uint16_t *row = D + size_t(wy) * ww_;
-            const int32_t *P0 = P + size_t(wy) * ww_;
-            for (int wx = 0; wx < ww_; ++wx)
-                if (P0[wx] < 0 && row[wx] > 0) order[count_.p[row[wx]]++] = int32_t(size_t(wy) * ww_ + wx);
-        }
+        for (int d = narrowMax_; d >= 1; --d)
+            for (int k = 0; k < bands_; ++k) {
+                const int32_t c = Counts(k)[d];
+                Counts(k)[d] = at;
+                at += c;
+            }
+        auto band = [this, order](int k) {
+            int32_t *at = Counts(k);
+            for (int wy = BandStart(k); wy < BandStart(k + 1); ++wy) {
+                const uint16_t *row = D + size_t(wy) * ww_;
+                const int32_t *P0 = P + size_t(wy) * ww_;
+                for (int wx = 0; wx < ww_; ++wx)
+                    if (P0[wx] < 0 && row[wx] > 0) order[at[row[wx]]++] = int32_t(size_t(wy) * ww_ + wx);
+            }
+        };
+        RunTasks(bands_, band);
     }
 
     // 3b. Each narrow pixel joins its processed neighbours' parts, except
@@ -447,9 +554,24 @@ private:
     {
         size_t splits = 0;
         const float depth = float(kGapDepth);
+        const double perRow = 1.0 / ww_;
         for (size_t i = 0; i < narrowCount_; ++i) {
             const int32_t p = order[i];
-            const int wx = int(p % ww_), wy = int(p / ww_);
+            // The pixels a few places on lie anywhere in the window: fetched
+            // ahead, as the joins wait on memory more than on anything else.
+            if (i + kAhead < narrowCount_) {
+                const int32_t q = order[i + kAhead];
+                __builtin_prefetch(P + q);
+                __builtin_prefetch(D + q);
+                if (q >= ww_) __builtin_prefetch(P + (q - ww_));
+                if (size_t(q) + ww_ < n_) __builtin_prefetch(P + (q + ww_));
+            }
+            // p / ww_ without a division: the quotient through the
+            // reciprocal, off by one at most.
+            int wy = int(p * perRow);
+            if (wy * ww_ > p) --wy;
+            else if ((wy + 1) * ww_ <= p) ++wy;
+            const int wx = p - wy * ww_;
             const float here = root_.p[D[p]];
             int32_t nb[4];
             int m = 0;
@@ -587,23 +709,24 @@ private:
     uint32_t *bits_;
     const int rowWords_, x0_, y0_, ww_, wh_;
     const size_t n_;
-    const int narrow4_, narrowMax_, cap2_, gc_, planeWords_, longest_;
+    const int narrow4_, narrowMax_, cap2_, gc_, planeWords_, longest_, bands_;
     const GapMemory &memory_;
     Block<uint16_t> dist_;
     Block<int32_t> parent_;
     Block<uint16_t> column_;
-    Block<int32_t> sites_; // the envelope's columns, then two rows of wide runs
+    Block<uint16_t> halo_; // per band: the gc rows below it (the rows above pass through its first)
+    Block<int32_t> sites_; // per band: the envelope's columns, then two rows of wide runs
     Block<double> cuts_;
-    Block<int32_t> count_;
+    Block<int32_t> count_; // per band
     Block<float> root_; // square roots of 0..cap2
     Block<uint32_t> planes_;
     Block<int32_t> ringStart_;
     Block<int8_t> ring_;
+    Block<size_t> narrowOf_; // per band
     uint16_t *D;
     int32_t *P;
     Parts parts_;
     size_t narrowCount_ = 0;
-    int aboveCount_ = 0;
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GapReference.h"
+#include "Workers.h"
 #include "TestSupport.h"
 
 namespace {
@@ -504,6 +505,39 @@ TEST_F(GapTest, GapZeroIsThePlainFill)
     ASSERT_EQ(V_PntSetProperty(h, PntGroupFill, &v2), PNT_SUCCESS);
     ASSERT_EQ(V_PntFillSurface(h, nullptr, &seed), PNT_SUCCESS);
     EXPECT_EQ(memcmp(a.bmp.pixels, b.bmp.pixels, size_t(a.bmp.stride) * size), 0);
+}
+
+// The worker threads split the distances, the wide runs and the sort into
+// bands of rows (fewer rows than the distances reach, on the smaller
+// windows): the same area as one thread, on random line art and on a strip
+// of fewer rows than there are bands.
+TEST_F(GapTest, WorkerThreadsCloseTheSameOpeningsAsOneThread)
+{
+    struct Case {
+        int w, ht, seed;
+    };
+    for (const Case &c : {Case{340, 340, 3}, Case{340, 170, 11}, Case{340, 6, 5}})
+        for (int G : {3, 16, 64}) {
+            SCOPED_TRACE(testing::Message() << c.w << " x " << c.ht << " gap " << G);
+            Art art = RandomArt(unsigned(c.seed * 31 + G), G, 2, 170);
+            Art cut(c.w, c.ht);
+            for (int y = 0; y < c.ht; ++y)
+                for (int x = 0; x < c.w; ++x) cut.at(x, y) = art.at(x, y);
+            ScopedBitmap bmp(c.w, c.ht, 24, RGB(255, 255, 255));
+            cut.PaintInto(&bmp);
+            ASSERT_EQ(V_PntSetMetrics(h, 0, &bmp, nullptr), PNT_SUCCESS);
+            for (POINT p : {POINT{2, 2}, POINT{85, 85}, POINT{c.w - 3, c.ht - 3}}) {
+                if (p.y >= c.ht || cut.at(p.x, p.y)) continue;
+                SetWorkerUse(WORKERS_OFF);
+                const Mask one = Surface(c.w, c.ht, p.x, p.y, G);
+                SetWorkerUse(WORKERS_ALWAYS);
+                const Mask many = Surface(c.w, c.ht, p.x, p.y, G);
+                SetWorkerUse(WORKERS_AUTO);
+                EXPECT_GT(Count(one), 0u);
+                EXPECT_TRUE(one == many) << "seed at " << p.x << "," << p.y << ": " << Count(many) << " against "
+                                         << Count(one);
+            }
+        }
 }
 
 } // namespace
