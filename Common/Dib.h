@@ -69,6 +69,7 @@ struct Dib {
     static int TileBitmapMasked(Dib *surface, const BitmapRecord *tile, int ox, int oy);
     static int BlendFrom(Dib *destination, const Dib *source, int opacity);
     static int BlendFromInRegion(Dib *destination, const Dib *source, int opacity, HRGN region);
+    static int BlendFromWeighted(Dib *destination, const Dib *source, int opacity, const BYTE *weights, HRGN region);
 
     // Shape builders (DibShapes.cpp): paint one shape with its interior and
     // border on the surface, in surface coordinates, and return the region

@@ -29,7 +29,7 @@ static_assert(sizeof(PntBrushProps) == Arch(60, 72) && offsetof(PntBrushProps, t
                   offsetof(PntBrushProps, fadeDistance) == Arch(52, 60) &&
                   offsetof(PntBrushProps, textureBitmap) == Arch(56, 64),
               "brush record layout");
-static_assert(sizeof(PntShapeProps) == Arch(76, 88) && offsetof(PntShapeProps, interiorBitmap) == 16 &&
+static_assert(sizeof(PntShapeProps) == Arch(80, 96) && offsetof(PntShapeProps, antialias) == Arch(76, 88) && offsetof(PntShapeProps, interiorBitmap) == 16 &&
                   offsetof(PntShapeProps, borderStyle) == Arch(20, 24) &&
                   offsetof(PntShapeProps, borderPattern) == Arch(36, 40) &&
                   offsetof(PntShapeProps, gradientStyle) == Arch(40, 48) &&
@@ -42,7 +42,7 @@ static_assert(sizeof(PntFillProps) == Arch(52, 64) && offsetof(PntFillProps, fil
                   offsetof(PntFillProps, transparency) == Arch(44, 48) &&
                   offsetof(PntFillProps, textureBitmap) == Arch(48, 56),
               "fill record layout");
-static_assert(sizeof(PntTextProps) == Arch(64, 88) && offsetof(PntTextProps, text) == 8 &&
+static_assert(sizeof(PntTextProps) == Arch(72, 96) && offsetof(PntTextProps, antialias) == Arch(64, 84) && offsetof(PntTextProps, text) == 8 &&
                   offsetof(PntTextProps, font) == Arch(12, 16) && offsetof(PntTextProps, outlineStyle) == Arch(16, 24) &&
                   offsetof(PntTextProps, faceBitmap) == Arch(36, 48) &&
                   offsetof(PntTextProps, alignment) == Arch(40, 56) &&

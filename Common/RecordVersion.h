@@ -40,10 +40,10 @@ template <typename R> struct RecordTraits;
         template <typename V> static void EachField(V &&visit) { TABLE(ZAR_VISIT_FIELD) }                   \
     };
 ZAR_RECORD_TRAITS(PntBrushProps, ZAR_BRUSH_TABLE, PNT_BRUSH_PROPS_SIZE_V1)
-ZAR_RECORD_TRAITS(PntShapeProps, ZAR_SHAPE_TABLE, PNT_SHAPE_PROPS_SIZE_V1)
+ZAR_RECORD_TRAITS(PntShapeProps, ZAR_SHAPE_TABLE, PNT_SHAPE_PROPS_SIZE_V1, PNT_SHAPE_PROPS_SIZE_V2)
 ZAR_RECORD_TRAITS(PntRegionProps, ZAR_REGION_TABLE, PNT_REGION_PROPS_SIZE_V1)
 ZAR_RECORD_TRAITS(PntFillProps, ZAR_FILL_TABLE, PNT_FILL_PROPS_SIZE_V1)
-ZAR_RECORD_TRAITS(PntTextProps, ZAR_TEXT_TABLE, PNT_TEXT_PROPS_SIZE_V1)
+ZAR_RECORD_TRAITS(PntTextProps, ZAR_TEXT_TABLE, PNT_TEXT_PROPS_SIZE_V1, PNT_TEXT_PROPS_SIZE_V2)
 #undef ZAR_RECORD_TRAITS
 
 template <typename R> constexpr int kLatestVersion = int(sizeof(RecordTraits<R>::kSizes) / sizeof(DWORD));

@@ -24,6 +24,8 @@ struct VFill;
 struct VText;
 struct WorkPiece;
 
+struct SoftMask;
+
 struct VPaint {
     VBrush *brush = nullptr;
     VShape *shape = nullptr;
@@ -41,6 +43,7 @@ struct VPaint {
     int scaleNum = 100;              // always 100
     RECT dcExtents = {0, 0, 0, 0};
     HRGN clipRegion = nullptr;       // owned
+    SoftMask *clipMask = nullptr;    // owned copy; null: no soft clip
     PntCallback callback = nullptr;
     void *userData = nullptr;
     POINT brushPointDC = {0, 0};

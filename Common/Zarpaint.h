@@ -260,7 +260,15 @@ typedef struct PntBrushProps {
  * cornerHeight        in pixels; the sign is ignored. Default 0 (square).
  * transparency        0..255. Default 0.
  * textureBitmap       tiled over the whole painted shape from the target's
- *                     origin. Default null. */
+ *                     origin. Default null.
+ * antialias           (V2) PNT_ANTIALIAS_OFF: the shape as GDI regions,
+ *                     each pixel in or out; PNT_ANTIALIAS_ON: border and
+ *                     interior weighed by the exact area of each pixel they
+ *                     cover (a coordinate names a pixel's centre; the border
+ *                     is the pen's stroke centred on the outline, with the
+ *                     caps, joins and dashes of the aliased shape; curves
+ *                     are true ellipse arcs and cubics). Refused outside
+ *                     0..1. Default off. */
 #define PNT_SHAPE_INTERIOR_NONE 0
 #define PNT_SHAPE_INTERIOR_COLOR 1
 #define PNT_SHAPE_INTERIOR_BITMAP 2
@@ -295,6 +303,9 @@ typedef struct PntBrushProps {
 #define PNT_SHAPE_MASK_CORNER_HEIGHT 0x4000
 #define PNT_SHAPE_MASK_TRANSPARENCY 0x8000
 #define PNT_SHAPE_MASK_TEXTURE 0x10000
+#define PNT_SHAPE_MASK_ANTIALIAS 0x20000
+#define PNT_ANTIALIAS_OFF 0
+#define PNT_ANTIALIAS_ON 1
 
 typedef struct PntShapeProps {
     DWORD size;                    /*   0 |   0 */
@@ -316,6 +327,7 @@ typedef struct PntShapeProps {
     int cornerHeight;              /*  64 |  72  0x4000 */
     DWORD transparency;            /*  68 |  76  0x8000 */
     BitmapRecord *textureBitmap;   /*  72 |  80  0x10000 */
+    int antialias;                 /*  76 |  88  0x20000  V2 */
 } PntShapeProps;
 
 /* ---- Region (group 2) --------------------------------------------------
@@ -424,7 +436,15 @@ typedef struct PntFillProps {
  *                     alignment centres both ways; kept. Default 0.
  * widthScale          percent of the font's average character width and of
  * heightScale         its height; kept. Default 100 each.
- *   (mask bit PNT_TEXT_MASK_TRANSFORM applies angle and both scales) */
+ *   (mask bit PNT_TEXT_MASK_TRANSFORM applies angle and both scales)
+ * antialias           (V2) PNT_ANTIALIAS_OFF: glyphs as two-level regions;
+ *                     PNT_ANTIALIAS_ON: the font rasteriser's greyscale
+ *                     coverage of the glyphs (antialiased quality), the
+ *                     outline grown from that coverage, both blended with
+ *                     the text's opacity. Refused outside 0..1. Default
+ *                     off.
+ * reserved2           (V2) set 0; kept (it makes V2 larger than V1 on x64,
+ *                     where V1 ends in padding). */
 #define PNT_TEXT_OUTLINE_NONE 0
 #define PNT_TEXT_OUTLINE_COLOR 1
 #define PNT_TEXT_FACE_NONE 0
@@ -448,6 +468,7 @@ typedef struct PntFillProps {
 #define PNT_TEXT_MASK_TRANSPARENCY 0x200
 #define PNT_TEXT_MASK_TEXTURE 0x400
 #define PNT_TEXT_MASK_TRANSFORM 0x800
+#define PNT_TEXT_MASK_ANTIALIAS 0x1000
 
 typedef struct PntTextProps {
     DWORD size;                    /*   0 |   0 */
@@ -466,6 +487,8 @@ typedef struct PntTextProps {
     int angle;                     /*  52 |  72  0x800 */
     int widthScale;                /*  56 |  76  0x800 */
     int heightScale;               /*  60 |  80  0x800 */
+    int antialias;                 /*  64 |  84  0x1000  V2 */
+    int reserved2;                 /*  68 |  88  0x1000  V2, 0 */
 } PntTextProps;
 
 /* ---- Record sizes and versions -----------------------------------------
@@ -499,18 +522,22 @@ typedef struct PntTextProps {
 #define PNT_REGION_PROPS_SIZE_V1 24
 #define PNT_FILL_PROPS_SIZE_V1 64
 #define PNT_TEXT_PROPS_SIZE_V1 88
+#define PNT_SHAPE_PROPS_SIZE_V2 96
+#define PNT_TEXT_PROPS_SIZE_V2 96
 #else
 #define PNT_BRUSH_PROPS_SIZE_V1 60
 #define PNT_SHAPE_PROPS_SIZE_V1 76
 #define PNT_REGION_PROPS_SIZE_V1 24
 #define PNT_FILL_PROPS_SIZE_V1 52
 #define PNT_TEXT_PROPS_SIZE_V1 64
+#define PNT_SHAPE_PROPS_SIZE_V2 80
+#define PNT_TEXT_PROPS_SIZE_V2 72
 #endif
 #define PNT_BRUSH_PROPS_SIZE PNT_BRUSH_PROPS_SIZE_V1
-#define PNT_SHAPE_PROPS_SIZE PNT_SHAPE_PROPS_SIZE_V1
+#define PNT_SHAPE_PROPS_SIZE PNT_SHAPE_PROPS_SIZE_V2
 #define PNT_REGION_PROPS_SIZE PNT_REGION_PROPS_SIZE_V1
 #define PNT_FILL_PROPS_SIZE PNT_FILL_PROPS_SIZE_V1
-#define PNT_TEXT_PROPS_SIZE PNT_TEXT_PROPS_SIZE_V1
+#define PNT_TEXT_PROPS_SIZE PNT_TEXT_PROPS_SIZE_V2
 #define PNT_TRANSFORM_SIZE 12
 
 #if defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSC_VER) && _MSC_VER >= 1600))
@@ -537,6 +564,8 @@ PNT_CHECK_SIZE(PntTextProps, PNT_TEXT_PROPS_SIZE);
 
 /* Capability bits of PntVersion.capabilities. */
 #define PNT_CAP_RECORD_VERSIONS 0x1 /* records grow by size (see above) */
+#define PNT_CAP_ANTIALIAS 0x10      /* antialiased shapes and text (V2 fields) */
+#define PNT_CAP_SOFT_MASKS 0x20     /* soft masks and the soft clip (43 on) */
 
 typedef struct PntVersion {
     DWORD size;         /*  0  in: PNT_VERSION_SIZE_V1 (40) */

@@ -250,7 +250,7 @@ int WINAPI V_PntGetVersion(PntVersion *version)
     v.major = ZARPAINT_VERSION_MAJOR;
     v.minor = ZARPAINT_VERSION_MINOR;
     v.patch = ZARPAINT_VERSION_PATCH;
-    v.capabilities = PNT_CAP_RECORD_VERSIONS;
+    v.capabilities = PNT_CAP_RECORD_VERSIONS | PNT_CAP_ANTIALIAS;
     v.recordSize[PntGroupBrush] = PNT_BRUSH_PROPS_SIZE;
     v.recordSize[PntGroupShape] = PNT_SHAPE_PROPS_SIZE;
     v.recordSize[PntGroupRegion] = PNT_REGION_PROPS_SIZE;

@@ -252,7 +252,10 @@ const std::vector<Export> &Exports()
                      [](const Args &a) { return V_PntGetDCExtents(a.h, static_cast<RECT *>(a.p[0])); }, false});
         auto groupPrep = [](PaintWorld &w, Good &g, Args &a, size_t b[2]) {
             unsigned group = unsigned(a.n[0]);
-            if (group <= 4) V_PntGetProperty(w.h, int(group), g.record);
+            if (group <= 4) {
+                *reinterpret_cast<DWORD *>(g.record) = DWORD(kRecordSize[group]); // the newest version
+                V_PntGetProperty(w.h, int(group), g.record);
+            }
             a.p[0] = g.record;
             b[0] = group <= 4 ? kRecordSize[group] : kRecordSize[0];
         };
@@ -406,6 +409,7 @@ const std::vector<Export> &Exports()
         t.push_back({"V_PntGetPropertyA", {4}, {{"record", C, C}}, none,
                      [](PaintWorld &, Good &g, Args &a, size_t b[2]) {
                          memset(g.record, 0, sizeof g.record);
+                         reinterpret_cast<PntTextProps *>(g.record)->size = sizeof(PntTextProps);
                          a.p[0] = g.record;
                          b[0] = sizeof(PntTextProps);
                      },

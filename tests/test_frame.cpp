@@ -13,10 +13,10 @@
 constexpr bool kX64 = sizeof(void *) == 8;
 constexpr size_t Arch(size_t x86, size_t x64) { return kX64 ? x64 : x86; }
 static_assert(sizeof(PntBrushProps) == Arch(60, 72), "brush record");
-static_assert(sizeof(PntShapeProps) == Arch(76, 88), "shape record");
+static_assert(sizeof(PntShapeProps) == Arch(80, 96), "shape record");
 static_assert(sizeof(PntRegionProps) == 24, "region record");
 static_assert(sizeof(PntFillProps) == Arch(52, 64), "fill record");
-static_assert(sizeof(PntTextProps) == Arch(64, 88), "text record");
+static_assert(sizeof(PntTextProps) == Arch(72, 96), "text record");
 static_assert(sizeof(PntTransform) == 12, "transform record");
 static_assert(sizeof(BitmapRecord) == Arch(168, 192), "bitmap record");
 static_assert(offsetof(BitmapRecord, width) == 12 && offsetof(BitmapRecord, height) == 16 &&
@@ -382,6 +382,7 @@ TEST_F(PaintTest, DefaultRecordsOfAllFiveGroups)
     EXPECT_TRUE(SameRecord(b, eb));
 
     PntShapeProps s;
+    s.size = sizeof s;
     ASSERT_EQ(V_PntGetProperty(h, PntGroupShape, &s), 1);
     PntShapeProps es = {sizeof(PntShapeProps), 0, 1, 0xFFFFFF, nullptr, 0, 1, 0, 0, nullptr, 3000, 0, 0xFFFFFF, 255, 0x100, 0, 0, 0,
                         nullptr};
@@ -398,6 +399,7 @@ TEST_F(PaintTest, DefaultRecordsOfAllFiveGroups)
     EXPECT_TRUE(SameRecord(f, ef));
 
     PntTextProps t;
+    t.size = sizeof t;
     ASSERT_EQ(V_PntGetProperty(h, PntGroupText, &t), 1);
     PntTextProps et = {sizeof(PntTextProps), 0, nullptr, nullptr, 1, 1, 0, 1, 0xFFFFFF, nullptr, 0x12, 0, nullptr, 0, 100, 100};
     EXPECT_TRUE(SameRecord(t, et));
@@ -448,7 +450,7 @@ TEST_F(LeakCheckedTest, GetPropertyAWithAnInvalidHandleStillWritesSizeAndAnAnsiC
     rec.text = reinterpret_cast<const wchar_t *>(text);
     rec.outlineWidth = 42;
     EXPECT_EQ(V_PntGetPropertyA(reinterpret_cast<PaintHandle *>(16), PntGroupText, &rec), 0);
-    EXPECT_EQ(rec.size, sizeof(PntTextProps));
+    EXPECT_EQ(rec.size, DWORD(PNT_TEXT_PROPS_SIZE_V1)); // a size of no version reads as version 1
     EXPECT_EQ(rec.outlineWidth, 42);
     const char *copy = reinterpret_cast<const char *>(rec.text);
     ASSERT_NE(copy, nullptr);

@@ -30,6 +30,7 @@ template <typename R> R Get(PaintHandle *h, int group)
 {
     R r;
     std::memset(&r, 0xCD, sizeof r);
+    r.size = sizeof r; // the newest version, as a host built against this header asks
     EXPECT_EQ(V_PntGetProperty(h, group, &r), 1);
     return r;
 }
@@ -505,7 +506,7 @@ TEST_F(PropertyTest, AnsiTextRoundTrip)
     EXPECT_STREQ(wide.text, L"Ansi text");
     EXPECT_EQ(wide.outlineWidth, 4);
 
-    PntTextProps ansi = {};
+    PntTextProps ansi = {sizeof(PntTextProps)};
     ASSERT_EQ(V_PntGetPropertyA(h, PntGroupText, &ansi), 1);
     EXPECT_EQ(ansi.size, sizeof(PntTextProps));
     EXPECT_STREQ(reinterpret_cast<const char *>(ansi.text), "Ansi text");

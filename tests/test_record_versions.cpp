@@ -72,9 +72,14 @@ template <typename R> void CheckFirstVersionWhateverTheSize(PaintHandle *h, int 
 {
     const R changed = Changed<R>(h, group);
     ASSERT_EQ(V_PntSetProperty(h, group, &changed), 1);
-    const R expected = Read<R>(h, group);
     const DWORD v1 = SizeOfVersion<R>(1);
-    for (DWORD size : {DWORD(0), v1, v1 + 4, v1 - 4, DWORD(0xCDCDCDCD), DWORD(0xFFFFFFFF)}) {
+    // What a first-version host reads back: version 1's bytes, nothing after.
+    R expected = Read<R>(h, group);
+    std::memset(reinterpret_cast<BYTE *>(&expected) + v1, 0, sizeof(R) - v1);
+    expected.size = v1;
+    // One field more than version 1, unless that is a later version's size.
+    const DWORD more = VersionOfSize<R>(v1 + 4) == 1 ? v1 + 4 : v1 + 2;
+    for (DWORD size : {DWORD(0), v1, more, v1 - 4, DWORD(0xCDCDCDCD), DWORD(0xFFFFFFFF)}) {
         PageEnd page;
         R *record = static_cast<R *>(page.Last(v1));
         std::memcpy(record, &changed, v1);
