@@ -6,6 +6,8 @@
 #include <immintrin.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "CpuFeatures.h"
 #include "Dib.h"
 #include "Palette.h"
@@ -99,26 +101,29 @@ public:
     }
 
     // Pixels [x0, x1) of row y, each with the opacity weighed by its weight
-    // (weights[x] / 255, rounded).
+    // (weights[x] / 255). Smooth edges need the exact share, so here the
+    // opacity is taken on a 256 scale and each channel rounded:
+    // n = d + round((s - d) * a / 256), a = round(opacity * weight * 256 / 255^2).
+    // The colour-by-colour paths keep the blend rule (a at most 255).
     void WeightedSpan(int y, int x0, int x1, const BYTE *weights)
     {
-        auto alpha = [&](int x) { return (a_ * weights[x] + 127) / 255; };
+        auto alpha256 = [&](int x) { return (a_ * weights[x] * 256 + 32512) / 65025; };
         if (!(byteWise_ || copy_)) {
-            Pixels(y, x0, x1, alpha);
+            Pixels(y, x0, x1, [&](int x) { return std::min(255, alpha256(x)); });
             return;
         }
         BYTE *dp = dr_.Row(y);
         const BYTE *sp = sr_.Row(y);
         for (int x = x0; x < x1; ++x) {
-            const int a = alpha(x);
+            const int a = alpha256(x);
             if (a == 0) continue;
             BYTE *d = dp + x * 3;
             const BYTE *s = sp + x * 3;
-            if (a == 255) {
+            if (a >= 256) {
                 d[0] = s[0], d[1] = s[1], d[2] = s[2];
                 continue;
             }
-            for (int c = 0; c < 3; ++c) d[c] = BYTE(BlendChannel(d[c], s[c], a));
+            for (int c = 0; c < 3; ++c) d[c] = BYTE(d[c] + (((s[c] - d[c]) * a + 128) >> 8));
         }
     }
 

@@ -81,6 +81,7 @@ bool SmoothOutlines(coverage::Area &area, const SmoothFigure &f, const PntShapeP
     const bool closed = f.kind != SmoothKind::Line && f.kind != SmoothKind::Bezier;
     const bool curved = f.kind == SmoothKind::RoundRect || f.kind == SmoothKind::Ellipse || f.kind == SmoothKind::Bezier;
     const BorderPen border(props, curved);
+    const double flatness = border.dashCount ? coverage::kDashedFlatness : coverage::kFlatness;
     try {
         std::vector<Point> outline, figure;
         switch (f.kind) {
@@ -102,7 +103,7 @@ bool SmoothOutlines(coverage::Area &area, const SmoothFigure &f, const PntShapeP
             // Four quarters from the left side's middle, each its own figure.
             for (int q = 0; q < 4; ++q) {
                 figure.clear();
-                coverage::FlattenArc(figure, c, rx, ry, kPi + q * kPi / 2, kPi + (q + 1) * kPi / 2);
+                coverage::FlattenArc(figure, c, rx, ry, kPi + q * kPi / 2, kPi + (q + 1) * kPi / 2, flatness);
                 if (!border.Stroke(area, figure)) return false;
                 outline.insert(outline.end(), figure.begin(), figure.end() - 1);
             }
@@ -114,7 +115,8 @@ bool SmoothOutlines(coverage::Area &area, const SmoothFigure &f, const PntShapeP
             const double hx = cw / 2, hy = ch / 2;
             const Point centres[4] = {{l + hx, t + hy}, {rt - hx, t + hy}, {rt - hx, b - hy}, {l + hx, b - hy}};
             for (int q = 0; q < 4; ++q) {
-                if (cw > 0) coverage::FlattenArc(outline, centres[q], hx, hy, kPi + q * kPi / 2, kPi + (q + 1) * kPi / 2);
+                if (cw > 0)
+                    coverage::FlattenArc(outline, centres[q], hx, hy, kPi + q * kPi / 2, kPi + (q + 1) * kPi / 2, flatness);
                 else outline.push_back(centres[q]);
             }
             // One figure, back to where it began.
@@ -127,7 +129,7 @@ bool SmoothOutlines(coverage::Area &area, const SmoothFigure &f, const PntShapeP
             for (int k = 0; 3 * k + 3 < f.count; ++k) {
                 const POINT *p = f.points + 3 * k;
                 figure = {P(p[0])};
-                coverage::FlattenCubic(figure, P(p[0]), P(p[1]), P(p[2]), P(p[3]));
+                coverage::FlattenCubic(figure, P(p[0]), P(p[1]), P(p[2]), P(p[3]), flatness);
                 if (!border.Stroke(area, figure)) return false;
             }
             break;

@@ -24,11 +24,11 @@ Point Unit(Point a)
 Point Normal(Point t) { return {-t.y, t.x}; }
 
 // Steps for an arc of angle sweep on radius r within kFlatness.
-int ArcSteps(double r, double sweep)
+int ArcSteps(double r, double sweep, double flatness = kFlatness)
 {
     sweep = fabs(sweep);
-    if (r <= kFlatness || sweep <= 0) return 1;
-    const double step = 2 * acos(1 - kFlatness / r);
+    if (r <= flatness || sweep <= 0) return 1;
+    const double step = 2 * acos(1 - flatness / r);
     const double n = ceil(sweep / step);
     return n < 1 ? 1 : n > 100000 ? 100000 : int(n);
 }
@@ -135,12 +135,12 @@ private:
 
 } // namespace
 
-void FlattenCubic(std::vector<Point> &out, Point p0, Point c1, Point c2, Point p3)
+void FlattenCubic(std::vector<Point> &out, Point p0, Point c1, Point c2, Point p3, double flatness)
 {
     // Chords of n equal parameter steps stray at most max|B''| / (8 n^2).
     const Point d1 = Add(Sub(p0, Scale(c1, 2)), c2), d2 = Add(Sub(c1, Scale(c2, 2)), p3);
     const double m = 6 * (Length(d1) > Length(d2) ? Length(d1) : Length(d2));
-    double steps = ceil(sqrt(m / (8 * kFlatness)));
+    double steps = ceil(sqrt(m / (8 * flatness)));
     if (steps < 1) steps = 1;
     if (steps > 100000) steps = 100000;
     const int n = int(steps);
@@ -151,9 +151,9 @@ void FlattenCubic(std::vector<Point> &out, Point p0, Point c1, Point c2, Point p
     }
 }
 
-void FlattenArc(std::vector<Point> &out, Point c, double rx, double ry, double a0, double a1)
+void FlattenArc(std::vector<Point> &out, Point c, double rx, double ry, double a0, double a1, double flatness)
 {
-    const int n = ArcSteps(rx > ry ? rx : ry, a1 - a0);
+    const int n = ArcSteps(rx > ry ? rx : ry, a1 - a0, flatness);
     for (int i = 0; i <= n; ++i) {
         const double a = a0 + (a1 - a0) * i / n;
         out.push_back({c.x + rx * cos(a), c.y + ry * sin(a)});

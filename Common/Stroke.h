@@ -28,11 +28,18 @@ struct Pen {
     double miterLimit; // miter length over width, beyond which a join bevels
 };
 
+// Dashes are cut by the flattened length, which falls short of the curve's
+// by about a third of the flatness per unit of radius; a dashed curve is
+// flattened this much finer, so that its dashes end within 1/1000 pixel of
+// where the true curve's would.
+const double kDashedFlatness = kFlatness / 16;
+
 // Appends the cubic from p0 (not appended) through c1, c2 to p3.
-void FlattenCubic(std::vector<Point> &out, Point p0, Point c1, Point c2, Point p3);
+void FlattenCubic(std::vector<Point> &out, Point p0, Point c1, Point c2, Point p3, double flatness = kFlatness);
 // Appends the arc of the ellipse centred at c with radii rx, ry from angle
 // a0 to a1 (radians, y down; both ends appended).
-void FlattenArc(std::vector<Point> &out, Point c, double rx, double ry, double a0, double a1);
+void FlattenArc(std::vector<Point> &out, Point c, double rx, double ry, double a0, double a1,
+                double flatness = kFlatness);
 
 // Strokes one open figure (a polyline) with pen into layer of area; dash:
 // on and off lengths, alternating from an on length, restarting at the
