@@ -541,7 +541,8 @@ int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, C
         p.u = p.box.left;
         p.t = p.box.top;
     }
-    return WritesTargetRows(ctx, dc, targetKind) ? FillRows(p, found, t) : FillSurfaces(p, found, t);
+    // Through a soft clip the fill goes the surfaces' way, which VPaint::Write weighs.
+    return WritesTargetRows(ctx, dc, targetKind) && !ctx->clipMask ? FillRows(p, found, t) : FillSurfaces(p, found, t);
 }
 
 // The fill of a seeded export: the point mapped (snapped to the zoom grid on

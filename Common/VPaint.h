@@ -25,6 +25,7 @@ struct VText;
 struct WorkPiece;
 
 struct SoftMask;
+struct Dib;
 
 struct VPaint {
     VBrush *brush = nullptr;
@@ -90,6 +91,12 @@ struct VPaint {
 
     // Clip region and change notification.
     int SetClipRgn(HRGN host);
+    // V_PntSetClipMask (VMask.cpp): the context's own copy of the mask.
+    int SetClipMask(const PntMask *mask);
+    // Through the soft clip: before (the target's pixels) moved toward
+    // result by the clip mask, result's pixel (0, 0) lying at (x, y) of the
+    // clip's coordinates. False without memory. Only with a clip mask.
+    bool ThroughClipMask(Dib *before, const Dib *result, LONG x, LONG y) const;
     int CopyClipRegion(HRGN *destination);
     int OffsetClipRgn(int dx, int dy);
     int UpdateAndNotify(const RECT *changed, int phase, const PaintTarget &target);

@@ -165,14 +165,12 @@ bool SizeToOutput(WorkPiece &piece, VPaint *ctx, int ow, int oh, const RECT &par
 struct WriteCall {
     HRGN clip = nullptr, blend = nullptr;
     Dib result = {}, before = {};
-    BYTE *weights = nullptr;
     ~WriteCall()
     {
         if (clip) CoreDeleteObject(clip, ZAR_HERE);
         if (blend) CoreDeleteObject(blend, ZAR_HERE);
         Dib::Free(&result);
         Dib::Free(&before);
-        if (weights) CoreFreeMemory(weights, ZAR_HERE);
     }
 };
 
@@ -209,8 +207,7 @@ int VPaint::Write(const PaintTarget &t, WorkPiece &piece)
         if (!Blend(&call.result, piece, call.blend)) return PNT_ERR_PAINT_FAILED;
         if (clipMask) {
             // Through the soft clip: the target's pixels moved toward the result.
-            call.weights = clipMask->Sample(out.left + part.left, out.top + part.top, pw, ph);
-            if (!call.weights || !Dib::BlendFromWeighted(&call.before, &call.result, 255, call.weights, nullptr))
+            if (!ThroughClipMask(&call.before, &call.result, out.left + part.left, out.top + part.top))
                 return PNT_ERR_PAINT_FAILED;
             std::swap(call.before, call.result);
         }

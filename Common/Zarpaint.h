@@ -589,6 +589,77 @@ PNT_CHECK_SIZE(PntVersion, PNT_VERSION_SIZE);
  * (nothing written). */
 ZARPAINT_API int WINAPI V_PntGetVersion(PntVersion *version);
 
+/* ---- Soft masks (ordinals 43 on) ----------------------------------------
+ * A mask is an 8-bit selection: for each pixel of its box how much of the
+ * pixel it holds, 0 (none) to 255 (all); nothing outside the box. Masks
+ * lie in the coordinates of the clip region (V_PntSetClipRgn): those of the
+ * pixels a call writes, the DC's on a DC target, the bitmap's on a bitmap
+ * target. A mask handle is the host's from its creation until
+ * V_PntMaskFree; any other value (null, freed, garbage) is refused with
+ * PNT_ERR_INVALID_PARAMETER (-13) and nothing changes. Masks belong to no
+ * paint handle and need none, except where made from a shape or colours.
+ * Every export below returns 1, or -13 for a bad mask handle, pointer or
+ * number, or -1 when memory ran out (nothing made or changed). A call that
+ * makes a mask writes *mask only on success. */
+typedef struct PntMask PntMask;
+
+#define PNT_MASK_ADD 0       /* each pixel the greater of the two */
+#define PNT_MASK_SUBTRACT 1  /* the lesser of the mask and 255 - other */
+#define PNT_MASK_INTERSECT 2 /* the lesser of the two */
+
+#define PNT_MASK_SHAPE_LINE 0      /* points: the two ends */
+#define PNT_MASK_SHAPE_RECTANGLE 1 /* points: two opposite corners */
+#define PNT_MASK_SHAPE_ROUNDRECT 2 /* as the rectangle, the shape's corners */
+#define PNT_MASK_SHAPE_ELLIPSE 3   /* the ellipse in the corners' rectangle */
+#define PNT_MASK_SHAPE_POLYGON 4   /* count points, at least 3 */
+#define PNT_MASK_SHAPE_BEZIER 5    /* 3n + 1 points */
+
+/* A mask of 255 inside region (a GDI region; the host keeps it), over its
+ * box. An empty region gives an empty mask. */
+ZARPAINT_API int WINAPI V_PntMaskFromRegion(HRGN region, PntMask **mask);
+/* The antialiased shape of the handle's shape properties (border, width,
+ * dashes, caps, joins, interior style; colours do not matter): each pixel
+ * the area of it the shape covers (as PntShapeProps.antialias describes),
+ * points in mask coordinates as given. -13 also for an unknown kind, too
+ * few points, or a shape that covers nothing. */
+ZARPAINT_API int WINAPI V_PntMaskFromShape(PaintHandle *h, int kind, const POINT *points, int count,
+                                           PntMask **mask);
+/* Every pixel of the target whose colour lies within the region tool's
+ * tolerances of color (PntRegionProps) gets 255; one that lies d levels
+ * beyond them in its farthest channel gets 255 x (1 - d / (softness + 1)),
+ * so softness (0..255) is the width of the soft ramp; over the target's
+ * area. 1 and no mask (*mask untouched) without a target. */
+ZARPAINT_API int WINAPI V_PntMaskFromColor(PaintHandle *h, HDC hdc, COLORREF color, int softness, PntMask **mask);
+/* mask = mask op other (PNT_MASK_*), pixel by pixel; ADD grows mask's box
+ * to hold other's. */
+ZARPAINT_API int WINAPI V_PntMaskCombine(PntMask *mask, const PntMask *other, int op);
+/* Grows (pixels > 0) or shrinks (< 0) the selection by |pixels|, exact
+ * Euclidean distance between pixel centres: growing, every pixel within
+ * |pixels| of a pixel held at least half (128 and up) becomes 255;
+ * shrinking, every pixel within |pixels| of one held less than half (or of
+ * the outside of the box) becomes 0; other pixels keep their value. The
+ * box grows by the radius. |pixels| up to 4096. */
+ZARPAINT_API int WINAPI V_PntMaskGrow(PntMask *mask, int pixels);
+/* Feathers the selection's edge over radius pixels (1..4096): the pixels
+ * held at least half are the selection, and each pixel becomes
+ * 255 x Phi(d / sigma), d its signed distance to the selection's edge
+ * (positive inside), sigma = radius / 2, Phi the normal distribution: a
+ * straight edge blurred by a Gaussian of that sigma (the erf profile). The
+ * cost does not grow with the radius. The box grows by the radius. */
+ZARPAINT_API int WINAPI V_PntMaskFeather(PntMask *mask, int radius);
+/* A new GDI region (the caller's) of the pixels at threshold (1..255) or
+ * more: an empty region when there are none. */
+ZARPAINT_API int WINAPI V_PntMaskToRegion(const PntMask *mask, int threshold, HRGN *region);
+/* Ends the mask handle. Freeing null is 1 and does nothing. */
+ZARPAINT_API int WINAPI V_PntMaskFree(PntMask *mask);
+/* The soft clip: every tool's written pixel moves from its old value toward
+ * the tool's result by the mask's coverage there, new = old + (result -
+ * old) x coverage / 255 (0 outside the mask's box). The region clip stays
+ * as it is and applies as well: the two multiply. The handle keeps its own
+ * copy (the host may free its mask); null ends the soft clip. 1; 0 invalid
+ * handle; -13 bad mask handle (the clip stays). */
+ZARPAINT_API int WINAPI V_PntSetClipMask(PaintHandle *h, const PntMask *mask);
+
 /* ---- Exports (ordinals in Zarpaint.def) --------------------------------
  * Every export below returns PNT_FAILURE (0) for an invalid handle and then
  * changes nothing; the codes listed are those besides it. Coordinates

@@ -52,7 +52,10 @@ static const char *const kExports[] = {
     "V_PntRegionPolygon",     "V_PntRegionRect",       "V_PntRegionRoundRect",    "V_PntRegionScale",
     "V_PntRegionSurface",     "V_PntRegionTranslate",  "V_PntSetCallback",        "V_PntSetClipRgn",
     "V_PntSetDCExtents",      "V_PntSetMetrics",       "V_PntSetProperty",        "V_PntSetTransformation",
-    "V_PntUpdateVorligDC",    "V_PntSetPropertyA",     "V_PntGetPropertyA",       "V_PntGetVersion"};
+    "V_PntUpdateVorligDC",    "V_PntSetPropertyA",     "V_PntGetPropertyA",       "V_PntGetVersion",
+    nullptr,                  nullptr, // 41, 42: held for the pen input exports
+    "V_PntMaskFromRegion", "V_PntMaskFromShape", "V_PntMaskFromColor", "V_PntMaskCombine", "V_PntMaskGrow",
+    "V_PntMaskFeather", "V_PntMaskToRegion", "V_PntMaskFree", "V_PntSetClipMask"};
 constexpr unsigned kExportCount = sizeof(kExports) / sizeof(kExports[0]);
 
 TEST(ExportTable, EveryNameAtItsOrdinalUnderModuleNameZarpaint)
@@ -65,9 +68,12 @@ TEST(ExportTable, EveryNameAtItsOrdinalUnderModuleNameZarpaint)
     const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
     auto *exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY *>(base + dir.VirtualAddress);
     EXPECT_STREQ(reinterpret_cast<const char *>(base + exports->Name), "Zarpaint");
-    EXPECT_EQ(exports->NumberOfNames, kExportCount);
+    unsigned named = 0;
+    for (const char *name : kExports) named += name != nullptr;
+    EXPECT_EQ(exports->NumberOfNames, named);
     EXPECT_EQ(exports->NumberOfFunctions, kExportCount);
     for (unsigned i = 0; i < kExportCount; ++i) {
+        if (!kExports[i]) continue;
         FARPROC byName = GetProcAddress(dll, kExports[i]);
         FARPROC byOrdinal = GetProcAddress(dll, MAKEINTRESOURCEA(i + 1));
         EXPECT_NE(byName, nullptr) << kExports[i];
