@@ -86,7 +86,10 @@ struct Dib {
     // its face and outline painted; the painted region (the caller's), or
     // null, with *failed set when that is because something could not be
     // made (the surface's image, the layout window, a font, memory).
-    static HRGN RenderText(Dib *surface, const PntTextProps *props, bool *failed = nullptr);
+    // With coverage (antialiased text), *coverage gets the text's coverage
+    // of each surface pixel (tracked, the caller's) and the region is its
+    // non-zero pixels.
+    static HRGN RenderText(Dib *surface, const PntTextProps *props, bool *failed = nullptr, BYTE **coverage = nullptr);
     // The renderer's reference path: every character drawn by a TextOutW of
     // its own (tests compare it with the runs drawn by default).
     static bool textOneByOne;

@@ -32,6 +32,7 @@
 
 #include <wchar.h>
 
+#include "SmoothShape.h"
 #include "Zartone.h"
 #include "Zarview.h"
 
@@ -111,9 +112,10 @@ void PaintTiledFaces(Dib *s, HRGN region, const BitmapRecord *tile, int w, int h
 
 class TextJob {
 public:
-    TextJob(Dib *surface, const PntTextProps &props)
-        : s_(surface), p_(props), w_(Dib::Width(surface)), h_(Dib::Height(surface))
+    TextJob(Dib *surface, const PntTextProps &props, BYTE **coverage)
+        : s_(surface), p_(props), w_(Dib::Width(surface)), h_(Dib::Height(surface)), coverage_(coverage)
     {
+        if (coverage_) *coverage_ = nullptr;
     }
     ~TextJob()
     {
@@ -144,6 +146,7 @@ private:
     void Draw(int yo);
     bool Regions(bool centred);
     HRGN Result() const;
+    HRGN SmoothResult(bool centred);
 
     Dib *s_;
     const PntTextProps &p_;
@@ -161,6 +164,7 @@ private:
     bool regionOnSurface_ = false;
     HRGN faces_ = nullptr, outline_ = nullptr;
     bool nothingToDraw_ = false;
+    BYTE **coverage_; // antialiased: where the coverage goes; null: two-level regions
 };
 
 HRGN TextJob::Run()
@@ -202,6 +206,7 @@ HRGN TextJob::Run()
 
     const bool centred =
         (p_.alignment & 7) == PNT_TEXT_ALIGN_HCENTER && (p_.alignment & 0x38) == PNT_TEXT_ALIGN_VCENTER;
+    if (coverage_) return SmoothResult(centred);
     if (!Regions(centred)) return nullptr;
 
     switch (p_.faceStyle) {
@@ -249,6 +254,7 @@ bool TextJob::MakeFont()
     lf.lfHeight = MulDiv(lf.lfHeight, p_.heightScale, 100);
     if (lf.lfWidth == 0) lf.lfWidth = 1;
     if (lf.lfHeight == 0) lf.lfHeight = -1;
+    if (coverage_) lf.lfQuality = ANTIALIASED_QUALITY; // grey levels: the glyphs' coverage
     font_ = CoreCreateFontIndirect(&lf, ZAR_HERE);
     return font_ != nullptr;
 }
@@ -416,6 +422,75 @@ HRGN TextJob::Result() const
     return result;
 }
 
+// Antialiased: the drawing's grey levels are the glyphs' coverage F (on the
+// rotated copy when the text turns); the outline's coverage is F grown by
+// outlineWidth, each pixel the greatest F within that distance (a disk);
+// the text covers the greater of the two, faces over the outline in the
+// share F of it. The surface gets the faces' style everywhere and the
+// outline colour blended in; *coverage_ the text's coverage (tracked, the
+// caller's); the result is its non-zero pixels.
+HRGN TextJob::SmoothResult(bool centred)
+{
+    BitmapRecord *l = &s_->bitmap;
+    if (p_.angle != 0 && centred) {
+        if (CoreCopyBitmap(&local_, &s_->bitmap, CORE_BITMAP_RECORD_SIZE) != 1) return nullptr;
+        CoreRotateBitmap(&local_, -100 * p_.angle, 0, bg_);
+        l = &local_;
+    }
+    const size_t n = size_t(w_) * h_;
+    BYTE *faces = static_cast<BYTE *>(CoreAllocMemory(DWORD(n) + 1, 2, ZAR_HERE));
+    if (!faces) return nullptr;
+    BYTE *all = faces + n + 1;
+    for (int y = 0; y < h_; ++y)
+        for (int x = 0; x < w_; ++x) faces[size_t(y) * w_ + x] = GetRValue(CoreGetPixelColor(l, y, x));
+    const bool outlined = p_.outlineStyle == PNT_TEXT_OUTLINE_COLOR;
+    const int r = outlined && p_.outlineWidth > 0 ? (p_.outlineWidth < 256 ? p_.outlineWidth : 256) : 0;
+    for (int y = 0; y < h_; ++y)
+        for (int x = 0; x < w_; ++x) {
+            int most = faces[size_t(y) * w_ + x];
+            for (int dy = -r; dy <= r && outlined; ++dy) {
+                if (y + dy < 0 || y + dy >= h_) continue;
+                const BYTE *row = faces + size_t(y + dy) * w_;
+                for (int dx = -r; dx <= r; ++dx)
+                    if (dx * dx + dy * dy <= r * r && x + dx >= 0 && x + dx < w_ && row[x + dx] > most) most = row[x + dx];
+            }
+            all[size_t(y) * w_ + x] = BYTE(outlined || p_.faceStyle != PNT_TEXT_FACE_NONE ? most : 0);
+        }
+    if (p_.faceStyle == PNT_TEXT_FACE_NONE && outlined) // the outline alone, faces cut out of it
+        for (size_t i = 0; i < n; ++i) all[i] = BYTE(all[i] - (faces[i] < all[i] ? faces[i] : all[i]));
+    CoreFillBitmap(&s_->bitmap, bg_);
+    HRGN whole = CoreCreateRectRgn(0, 0, w_, h_, ZAR_HERE);
+    if (whole) {
+        if (p_.faceStyle == PNT_TEXT_FACE_COLOR) PaintRegion(s_, whole, p_.faceColor, w_, h_);
+        else if (p_.faceStyle == PNT_TEXT_FACE_BITMAP) PaintTiledFaces(s_, whole, p_.faceBitmap, w_, h_);
+        CoreDeleteObject(whole, ZAR_HERE);
+    }
+    const COLORREF line = s_->MapColor(p_.outlineColor);
+    for (int y = 0; outlined && y < h_; ++y)
+        for (int x = 0; x < w_; ++x) {
+            const size_t i = size_t(y) * w_ + x;
+            const int u = all[i], f = p_.faceStyle == PNT_TEXT_FACE_NONE ? 0 : faces[i];
+            if (u == 0 || f >= u) continue;
+            const int a = ((u - f) * 255 + u / 2) / u; // the outline's share
+            COLORREF d = 0, mixed;
+            Dib::GetPixel(s_, y, x, &d);
+            if (BlendColor(d, line, a, &mixed)) Dib::SetPixel(s_, y, x, mixed);
+        }
+    if (l == &local_) CoreFreeBitmap(&local_);
+    RestoreDC(s_->dc, saved_);
+    saved_ = 0;
+    HRGN region = RegionOfCoverage(all, w_, h_, 1, 0, 0);
+    BYTE *kept = region ? static_cast<BYTE *>(CoreAllocMemory(DWORD(n) + 1, 1, ZAR_HERE)) : nullptr;
+    if (kept) CoreCopyMemory(kept, all, DWORD(n));
+    CoreFreeMemory(faces, ZAR_HERE);
+    if (!kept) {
+        if (region) CoreDeleteObject(region, ZAR_HERE);
+        return nullptr;
+    }
+    *coverage_ = kept;
+    return region;
+}
+
 } // namespace
 
 bool Dib::textOneByOne = false;
@@ -426,12 +501,12 @@ bool Dib::textOneByOne = false;
 // both styles none) or, with *failed set, no image, or a window, font,
 // region, bitmap or memory block that could not be made. The surface's DC
 // state is restored.
-HRGN Dib::RenderText(Dib *surface, const PntTextProps *props, bool *failed)
+HRGN Dib::RenderText(Dib *surface, const PntTextProps *props, bool *failed, BYTE **coverage)
 {
     bool failure = true;
     HRGN result = nullptr;
     if (surface && props) {
-        TextJob job(surface, *props);
+        TextJob job(surface, *props, coverage);
         result = job.Run();
         failure = !result && !job.NothingToDraw();
     }
