@@ -195,4 +195,51 @@ bool Rasterise(const Area &area, Rule rule0, Rule rule1, double ox, double oy, i
     return true;
 }
 
+bool RasteriseSimple(const Area &area, double ox, double oy, int w, int h, uint8_t *all, uint8_t *layer1)
+{
+    if (w <= 0 || h <= 0) return true;
+    try {
+        // Row by row over the edges that reach the row: memory of one row.
+        const std::vector<Area::Edge> &edges = area.Edges();
+        std::vector<size_t> order(edges.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return edges[a].y0 < edges[b].y0; });
+        std::vector<size_t> active;
+        std::vector<double> acc[2];
+        acc[0].assign(size_t(w) + 1, 0.0);
+        acc[1].assign(size_t(w) + 1, 0.0);
+        size_t next = 0;
+        for (int row = 0; row < h; ++row) {
+            const double top = oy + row, bottom = top + 1;
+            while (next < order.size() && edges[order[next]].y0 < bottom) active.push_back(order[next++]);
+            size_t kept = 0;
+            for (size_t i = 0; i < active.size(); ++i) {
+                const Area::Edge &e = edges[active[i]];
+                if (e.y1 <= top) continue;
+                active[kept++] = active[i];
+                if (e.layer == 1 && !layer1) continue;
+                const double ya = std::max(e.y0, top), yb = std::min(e.y1, bottom);
+                if (!(yb > ya)) continue;
+                const double xa = e.x0 - ox + (ya - e.y0) * e.slope, xb = e.x0 - ox + (yb - e.y0) * e.slope;
+                Accumulate(acc[e.layer].data(), w, xa, xb, yb - ya, double(e.dir));
+            }
+            active.resize(kept);
+            for (int layer = 0; layer < (layer1 ? 2 : 1); ++layer) {
+                uint8_t *out = (layer ? layer1 : all) + size_t(row) * w;
+                double *a = acc[layer].data(), sum = 0;
+                for (int x = 0; x < w; ++x) {
+                    sum += a[x];
+                    a[x] = 0;
+                    const double v = fabs(sum) > 1 ? 1 : fabs(sum);
+                    out[x] = uint8_t(v * 255 + 0.5);
+                }
+                a[w] = 0;
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
 } // namespace coverage

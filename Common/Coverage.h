@@ -64,6 +64,13 @@ private:
 bool Rasterise(const Area &area, Rule rule0, Rule rule1, double originX, double originY, int w, int h,
                uint8_t *all, uint8_t *layer1);
 
+// The fast path for outlines that never overlap: each layer's edges
+// accumulated as they stand, as font rasterisers do, the coverage of a
+// pixel being the absolute accumulated area (clamped to 1). Exact only
+// where each layer's winding is 0 or +-1 everywhere: the caller vouches for
+// that. all: layer 0's coverage, layer1: layer 1's (may be null).
+bool RasteriseSimple(const Area &area, double originX, double originY, int w, int h, uint8_t *all, uint8_t *layer1);
+
 } // namespace coverage
 
 #endif

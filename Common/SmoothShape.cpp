@@ -73,9 +73,42 @@ void CornerSizes(const PntShapeProps &props, double w, double h, double *cw, dou
 
 } // namespace
 
-bool SmoothOutlines(coverage::Area &area, const SmoothFigure &f, const PntShapeProps &props, coverage::Rule *rule)
+// The solid ellipse border as the ring between the offset curves p +- w/2 n
+// (n the unit normal), when the inner one is a plain curve: w/2 at least a
+// pixel below the tightest radius of curvature, min(rx, ry)^2 / max(rx, ry).
+// Sampled evenly in the angle, finely enough that a chord strays at most
+// kFlatness where the inner curve bends most. False when it does not apply.
+bool EllipseRing(coverage::Area &area, Point c, double rx, double ry, double half, bool interior, bool *ok)
+{
+    *ok = true;
+    if (rx <= 0 || ry <= 0) return false;
+    const double big = rx > ry ? rx : ry, small = rx > ry ? ry : rx;
+    const double tightest = small * small / big - half;
+    if (tightest < 1) return false;
+    const double step = sqrt(8 * coverage::kFlatness * tightest) / (big + half);
+    double steps = ceil(2 * kPi / step);
+    if (steps < 16) steps = 16;
+    if (steps > 100000) return false;
+    const int n = int(steps);
+    std::vector<Point> outer(n), inner(n);
+    for (int i = 0; i < n; ++i) {
+        const double t = 2 * kPi * i / n, ct = cos(t), st = sin(t);
+        const double nx = ry * ct, ny = rx * st, len = sqrt(nx * nx + ny * ny);
+        const Point p = {c.x + rx * ct, c.y + ry * st}, d = {half * nx / len, half * ny / len};
+        outer[i] = {p.x + d.x, p.y + d.y};
+        inner[n - 1 - i] = {p.x - d.x, p.y - d.y}; // the other way round: the ring winds once
+    }
+    *ok = area.AddPolygon(outer.data(), outer.size(), 1) && area.AddPolygon(inner.data(), inner.size(), 1) &&
+          area.AddPolygon(outer.data(), outer.size(), 0) &&
+          (interior || area.AddPolygon(inner.data(), inner.size(), 0));
+    return true;
+}
+
+bool SmoothOutlines(coverage::Area &area, const SmoothFigure &f, const PntShapeProps &props, coverage::Rule *rule,
+                    bool *simple)
 {
     *rule = coverage::Rule::NonZero;
+    *simple = false;
     const RECT &r = f.rect;
     const double l = r.left, t = r.top, rt = r.right, b = r.bottom;
     const bool closed = f.kind != SmoothKind::Line && f.kind != SmoothKind::Bezier;
@@ -100,6 +133,12 @@ bool SmoothOutlines(coverage::Area &area, const SmoothFigure &f, const PntShapeP
         case SmoothKind::Ellipse: {
             const Point c = {(l + rt) / 2, (t + b) / 2};
             const double rx = (rt - l) / 2, ry = (b - t) / 2;
+            bool ok;
+            if (border.drawn && props.borderStyle == 0 &&
+                EllipseRing(area, c, rx, ry, border.pen.width / 2, props.interiorStyle != PNT_SHAPE_INTERIOR_NONE, &ok)) {
+                *simple = true;
+                return ok;
+            }
             // Four quarters from the left side's middle, each its own figure.
             for (int q = 0; q < 4; ++q) {
                 figure.clear();
@@ -140,6 +179,13 @@ bool SmoothOutlines(coverage::Area &area, const SmoothFigure &f, const PntShapeP
         return false;
     }
     return true;
+}
+
+bool RasteriseShape(const coverage::Area &area, coverage::Rule rule, bool simple, int x0, int y0, int w, int h,
+                    BYTE *all, BYTE *layer1)
+{
+    if (simple) return coverage::RasteriseSimple(area, x0 - 0.5, y0 - 0.5, w, h, all, layer1);
+    return coverage::Rasterise(area, rule, coverage::Rule::NonZero, x0 - 0.5, y0 - 0.5, w, h, all, layer1);
 }
 
 HRGN RegionOfCoverage(const BYTE *bits, int w, int h, int threshold, int dx, int dy)
@@ -221,7 +267,7 @@ bool PaintInk(SmoothCall &call, Dib *surface, const PntShapeProps &props, int w,
 } // namespace
 
 bool PaintSmoothShape(Dib *surface, const PntShapeProps &props, const coverage::Area &area, coverage::Rule rule,
-                      int x0, int y0, BYTE **coverageOut, HRGN *region)
+                      bool simple, int x0, int y0, BYTE **coverageOut, HRGN *region)
 {
     *coverageOut = nullptr;
     *region = nullptr;
@@ -231,8 +277,7 @@ bool PaintSmoothShape(Dib *surface, const PntShapeProps &props, const coverage::
     call.all = static_cast<BYTE *>(CoreAllocMemory(DWORD(w), DWORD(h), ZAR_HERE));
     call.border = static_cast<BYTE *>(CoreAllocMemory(DWORD(w), DWORD(h), ZAR_HERE));
     if (!call.all || !call.border) return false;
-    if (!coverage::Rasterise(area, rule, coverage::Rule::NonZero, x0 - 0.5, y0 - 0.5, w, h, call.all, call.border))
-        return false;
+    if (!RasteriseShape(area, rule, simple, x0, y0, w, h, call.all, call.border)) return false;
     Dib::RealizePalette(surface);
     if (HRGN r = InteriorRect(area, x0, y0, w, h)) {
         HRGN kept;
@@ -242,23 +287,28 @@ bool PaintSmoothShape(Dib *surface, const PntShapeProps &props, const coverage::
     bool anyBorder = false;
     for (size_t i = 0; i < size_t(w) * h && !anyBorder; ++i) anyBorder = call.border[i] != 0;
     if (anyBorder) {
-        if (!PaintInk(call, surface, props, w, h)) return false;
+        // A colour border needs no ink surface: its colour is one.
+        const bool colour = props.borderBrushKind == PNT_SHAPE_BORDERBRUSH_COLOR;
+        if (!colour && !PaintInk(call, surface, props, w, h)) return false;
+        if (props.borderBrushKind != PNT_SHAPE_BORDERBRUSH_COLOR && props.borderBrushKind != PNT_SHAPE_BORDERBRUSH_PATTERN)
+            return false;
+        const COLORREF ink = surface->MapColor(props.borderColor);
         // Each pixel's colour: interior and border in the shares they cover.
         PixelRows sr, ir;
-        const bool rows = !surface->palette && sr.Open(&surface->bitmap) && ir.Open(&call.ink.bitmap) &&
-                          sr.Writable() && ir.Readable();
+        const bool rows = !surface->palette && sr.Open(&surface->bitmap) && sr.Writable() &&
+                          (colour || (ir.Open(&call.ink.bitmap) && ir.Readable()));
         for (int y = 0; y < h; ++y) {
             const BYTE *all = call.all + size_t(y) * w, *bor = call.border + size_t(y) * w;
             for (int x = 0; x < w; ++x) {
                 if (!bor[x]) continue;
                 const int a = bor[x] >= all[x] ? 255 : (bor[x] * 255 + all[x] / 2) / all[x];
-                COLORREF d, s, n;
+                COLORREF d, s = ink, n;
                 if (rows) {
                     d = sr.Read(sr.Row(y), x);
-                    s = ir.Read(ir.Row(y), x);
+                    if (!colour) s = ir.Read(ir.Row(y), x);
                 } else {
                     Dib::GetPixel(surface, y, x, &d);
-                    Dib::GetPixel(&call.ink, y, x, &s);
+                    if (!colour) Dib::GetPixel(&call.ink, y, x, &s);
                 }
                 if (!BlendColor(d, s, a, &n)) continue;
                 if (rows) sr.Write(sr.Row(y), x, n);

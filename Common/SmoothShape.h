@@ -27,9 +27,17 @@ struct SmoothFigure {
 };
 
 // The figure's outlines into area (coordinates as given); *interiorRule the
-// rule of layer 0. False when memory ran out.
+// rule of layer 0. With *simple set, the outlines never overlap and layer 0
+// is the whole shape's outline, layer 1 the border's, for the rasteriser's
+// fast path (coverage::RasteriseSimple): a solid ellipse border thinner
+// than the ellipse's tightest curve is the ring between its two offset
+// curves. False when memory ran out.
 bool SmoothOutlines(coverage::Area &area, const SmoothFigure &f, const PntShapeProps &props,
-                    coverage::Rule *interiorRule);
+                    coverage::Rule *interiorRule, bool *simple);
+// The coverage of area as SmoothOutlines made it: all (the union) and
+// layer1 (the border alone, may be null), w x h from pixel (x0, y0).
+bool RasteriseShape(const coverage::Area &area, coverage::Rule interiorRule, bool simple, int x0, int y0, int w,
+                    int h, BYTE *all, BYTE *layer1);
 
 // Paints the shape of area on surface, whose pixel (0, 0) is pixel (x0, y0)
 // of area's coordinates: the interior by interiorStyle, the border brush
@@ -38,7 +46,7 @@ bool SmoothOutlines(coverage::Area &area, const SmoothFigure &f, const PntShapeP
 // the caller's); *region: its non-zero pixels (tracked, the caller's).
 // False when nothing is covered or something could not be made.
 bool PaintSmoothShape(Dib *surface, const PntShapeProps &props, const coverage::Area &area,
-                      coverage::Rule interiorRule, int x0, int y0, BYTE **coverage, HRGN *region);
+                      coverage::Rule interiorRule, bool simple, int x0, int y0, BYTE **coverage, HRGN *region);
 
 // The pixels of a coverage map (w x h bytes, row stride w) at threshold or
 // more, moved by (dx, dy), as a new tracked region (empty when none), or

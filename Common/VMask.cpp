@@ -75,15 +75,15 @@ int MaskFromShape(VPaint *ctx, int kind, const POINT *points, int count, PntMask
     const PntShapeProps props = ctx->shape->EffectiveProps();
     coverage::Area area;
     coverage::Rule rule;
-    if (!SmoothOutlines(area, f, props, &rule)) return PNT_ERR_FAILED;
+    bool simple;
+    if (!SmoothOutlines(area, f, props, &rule, &simple)) return PNT_ERR_FAILED;
     int l, t, r, b;
     if (!area.Bounds(&l, &t, &r, &b)) return PNT_ERR_INVALID_PARAMETER;
     ++r, ++b;
     if ((long long)(r - l) * (b - t) > (1LL << 28)) return PNT_ERR_INVALID_PARAMETER;
     SoftMask *m = SoftMask::New(l, t, r - l, b - t);
     if (!m) return PNT_ERR_FAILED;
-    if (!coverage::Rasterise(area, rule, coverage::Rule::NonZero, l - 0.5, t - 0.5, m->width, m->height, m->bits,
-                             nullptr)) {
+    if (!RasteriseShape(area, rule, simple, l, t, m->width, m->height, m->bits, nullptr)) {
         SoftMask::Free(m);
         return PNT_ERR_FAILED;
     }

@@ -231,7 +231,8 @@ int RenderSmooth(VShape &tool, Figure &f, const PaintTarget &t)
     const SmoothFigure figure = {kinds[int(f.member)], f.rect, f.points, f.count};
     coverage::Area area;
     coverage::Rule rule;
-    if (!SmoothOutlines(area, figure, props, &rule)) return PNT_ERR_PAINT_FAILED;
+    bool simple;
+    if (!SmoothOutlines(area, figure, props, &rule, &simple)) return PNT_ERR_PAINT_FAILED;
     int l, tp, r, b;
     if (!area.Bounds(&l, &tp, &r, &b)) return PNT_ERR_INVALID_PARAMETER;
     const RECT box = {l, tp, r + 1, b + 1};
@@ -247,7 +248,7 @@ int RenderSmooth(VShape &tool, Figure &f, const PaintTarget &t)
     piece.texture = props.textureBitmap;
     if (!Dib::Create(&piece.surface, ctx, box.right - box.left, box.bottom - box.top, ctx->palette, nullptr))
         return PNT_ERR_INVALID_PARAMETER;
-    if (!PaintSmoothShape(&piece.surface, props, area, rule, box.left, box.top, &piece.coverage, &piece.region))
+    if (!PaintSmoothShape(&piece.surface, props, area, rule, simple, box.left, box.top, &piece.coverage, &piece.region))
         return PNT_ERR_INVALID_PARAMETER;
     return ctx->Write(t, piece);
 }

@@ -145,7 +145,9 @@ int BenchMasks()
 int main(int argc, char **argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--serve") == 0) return Serve();
-    int status = BenchShapes();
-    status |= BenchMasks();
+    const bool only = argc > 1; // --shapes or --masks: that half alone
+    int status = 0;
+    if (!only || std::strcmp(argv[1], "--shapes") == 0) status |= BenchShapes();
+    if (!only || std::strcmp(argv[1], "--masks") == 0) status |= BenchMasks();
     return status;
 }
