@@ -30,12 +30,24 @@ struct Grid {
 const uint32_t kFar = 0xFFFFFFFFu;
 
 // Columns [x0, x1): column[y * w + x] = the distance along the column to
-// the nearest source (kColumnFar when none).
-const int32_t kColumnFar = 1 << 30;
-void ColumnPass(const Grid &g, int x0, int x1, int32_t *column);
-// Rows [y0, y1): squared[y * w + x] = the squared distance, at most kFar.
-// scratch: 3 * (w + 2) words of the caller's (one per thread).
-void RowPass(const Grid &g, const int32_t *column, int y0, int y1, uint32_t *squared, int64_t *scratch);
+// the nearest source; kColumnFar when none lies within 65534 rows (farther
+// than any distance the masks ask about).
+const uint16_t kColumnFar = 0xFFFF;
+void ColumnPass(const Grid &g, int x0, int x1, uint16_t *column);
+// Both ways at once, for a grid whose pixels need their distance to the
+// other side: column[] = for a selected pixel (128 and up) the distance to
+// the nearest unselected one along the column (the outside of the grid
+// counting as unselected), for an unselected pixel the distance to the
+// nearest selected one. The grid {bits, w, h, false, false} then reads the
+// distances to the selection from it, {bits, w, h, true, true} those to
+// what lies outside it: a pixel's value for the other grid is 0, as it is a
+// source there.
+void ColumnPassBoth(const uint8_t *bits, int w, int h, int x0, int x1, uint16_t *column);
+// Row y: squared[x] = the squared distance of pixel (x, y), exact up to
+// reach^2; beyond that it is some value above reach^2 (kFar at most), as
+// the sources farther than reach along a column are left out. scratch:
+// 4 * (w + 2) words of the caller's (one per thread).
+void RowPass(const Grid &g, const uint16_t *column, int y, int reach, uint32_t *squared, int64_t *scratch);
 
 } // namespace distance
 
