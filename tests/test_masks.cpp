@@ -162,6 +162,17 @@ TEST_F(MaskTest, FeatherGivesTheErfProfileAcrossAStraightEdge)
     DeleteObject(half);
 }
 
+TEST_F(MaskTest, FeatheredShapeStaysWholeFarInside)
+{
+    HRGN e = CreateEllipticRgn(20, 148, 110, 178);
+    Mask m;
+    ASSERT_EQ(V_PntMaskFromRegion(e, &m.m), PNT_SUCCESS);
+    ASSERT_EQ(V_PntMaskFeather(m.m, 8), PNT_SUCCESS);
+    const std::vector<int> v = Values(m.m, {20, 163, 110, 164});
+    for (int x = 45; x < 85; ++x) EXPECT_EQ(v[size_t(x - 20)], 255) << x;
+    DeleteObject(e);
+}
+
 TEST_F(MaskTest, CombinationsTakeTheGreaterTheLesserAndTheRest)
 {
     PntShapeProps p = {sizeof p};
