@@ -164,11 +164,12 @@ TEST_F(MaskTest, FeatherGivesTheErfProfileAcrossAStraightEdge)
 
 TEST_F(MaskTest, FeatheredShapeStaysWholeFarInside)
 {
-    HRGN e = CreateEllipticRgn(20, 148, 110, 178);
+    // More than four sigmas (16 pixels) from the edge the profile is whole.
+    HRGN e = CreateEllipticRgn(20, 100, 110, 178);
     Mask m;
     ASSERT_EQ(V_PntMaskFromRegion(e, &m.m), PNT_SUCCESS);
     ASSERT_EQ(V_PntMaskFeather(m.m, 8), PNT_SUCCESS);
-    const std::vector<int> v = Values(m.m, {20, 163, 110, 164});
+    const std::vector<int> v = Values(m.m, {20, 139, 110, 140});
     for (int x = 45; x < 85; ++x) EXPECT_EQ(v[size_t(x - 20)], 255) << x;
     DeleteObject(e);
 }
