@@ -89,11 +89,14 @@ TEST_F(PropertyTest, RecordsReadBackHaveZeroBetweenTheirFields)
 {
     auto check = [&](int group, size_t size, const std::vector<size_t> &padding) {
         std::vector<BYTE> record(size, 0xCD);
+        DWORD &recordSize = reinterpret_cast<DWORD *>(record.data())[0];
+        recordSize = DWORD(size); // the newest version, all of it
         ASSERT_EQ(V_PntGetProperty(h, group, record.data()), 1);
         reinterpret_cast<DWORD *>(record.data())[1] = 0;
         for (size_t i : padding) record[i] = 0xEE; // the host's own bytes there
         ASSERT_EQ(V_PntSetProperty(h, group, record.data()), 1);
         std::fill(record.begin(), record.end(), 0xCD);
+        recordSize = DWORD(size);
         ASSERT_EQ(V_PntGetProperty(h, group, record.data()), 1);
         for (size_t i : padding) EXPECT_EQ(record[i], 0) << "group " << group << ", byte " << i;
     };
