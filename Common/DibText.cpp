@@ -30,6 +30,7 @@
 // values; reading stops where the true y passes 65535, as above.
 #include "Dib.h"
 
+#include <math.h>
 #include <wchar.h>
 
 #include "SmoothShape.h"
@@ -108,6 +109,43 @@ void PaintTiledFaces(Dib *s, HRGN region, const BitmapRecord *tile, int w, int h
         if (saved) RestoreDC(s->dc, saved);
     }
     Dib::Free(&t);
+}
+
+// out = in grown by r: each pixel the greatest of in within distance r (a
+// disk). Row by row: for each row offset dy the disk's half width there, and
+// the greatest over that width by the blocks method (the greatest from each
+// block's start and to each block's end), so a pixel costs 2r + 1 steps
+// whatever the width. False without memory.
+bool GrowCoverage(const BYTE *in, BYTE *out, int w, int h, int r)
+{
+    if (r <= 0) {
+        CoreCopyMemory(out, in, DWORD(w) * DWORD(h));
+        return true;
+    }
+    const int m = w + 2 * r;
+    BYTE *work = static_cast<BYTE *>(CoreAllocMemory(DWORD(m), 3, ZAR_HERE));
+    if (!work) return false;
+    BYTE *padded = work, *fromStart = work + m, *toEnd = work + 2 * m;
+    for (int y = 0; y < h; ++y) {
+        BYTE *row = out + size_t(y) * w;
+        CoreFillMemory(row, 0, DWORD(w));
+        for (int dy = -r; dy <= r; ++dy) {
+            if (y + dy < 0 || y + dy >= h) continue;
+            const int half = int(sqrt(double(r) * r - double(dy) * dy));
+            const int k = 2 * half + 1, n = w + 2 * half;
+            CoreFillMemory(padded, 0, DWORD(n));
+            CoreCopyMemory(padded + half, in + size_t(y + dy) * w, DWORD(w));
+            for (int i = 0; i < n; ++i) fromStart[i] = i % k == 0 || padded[i] > fromStart[i - 1] ? padded[i] : fromStart[i - 1];
+            for (int i = n - 1; i >= 0; --i)
+                toEnd[i] = i == n - 1 || (i + 1) % k == 0 || padded[i] > toEnd[i + 1] ? padded[i] : toEnd[i + 1];
+            for (int x = 0; x < w; ++x) {
+                const BYTE v = toEnd[x] > fromStart[x + 2 * half] ? toEnd[x] : fromStart[x + 2 * half];
+                if (v > row[x]) row[x] = v;
+            }
+        }
+    }
+    CoreFreeMemory(work, ZAR_HERE);
+    return true;
 }
 
 class TextJob {
@@ -444,18 +482,12 @@ HRGN TextJob::SmoothResult(bool centred)
     for (int y = 0; y < h_; ++y)
         for (int x = 0; x < w_; ++x) faces[size_t(y) * w_ + x] = GetRValue(CoreGetPixelColor(l, y, x));
     const bool outlined = p_.outlineStyle == PNT_TEXT_OUTLINE_COLOR;
-    const int r = outlined && p_.outlineWidth > 0 ? (p_.outlineWidth < 256 ? p_.outlineWidth : 256) : 0;
-    for (int y = 0; y < h_; ++y)
-        for (int x = 0; x < w_; ++x) {
-            int most = faces[size_t(y) * w_ + x];
-            for (int dy = -r; dy <= r && outlined; ++dy) {
-                if (y + dy < 0 || y + dy >= h_) continue;
-                const BYTE *row = faces + size_t(y + dy) * w_;
-                for (int dx = -r; dx <= r; ++dx)
-                    if (dx * dx + dy * dy <= r * r && x + dx >= 0 && x + dx < w_ && row[x + dx] > most) most = row[x + dx];
-            }
-            all[size_t(y) * w_ + x] = BYTE(outlined || p_.faceStyle != PNT_TEXT_FACE_NONE ? most : 0);
-        }
+    const int r = outlined && p_.outlineWidth > 0 ? (p_.outlineWidth < w_ + h_ ? p_.outlineWidth : w_ + h_) : 0;
+    if (!outlined && p_.faceStyle == PNT_TEXT_FACE_NONE) CoreFillMemory(all, 0, DWORD(n));
+    else if (!GrowCoverage(faces, all, w_, h_, r)) {
+        CoreFreeMemory(faces, ZAR_HERE);
+        return nullptr;
+    }
     if (p_.faceStyle == PNT_TEXT_FACE_NONE && outlined) // the outline alone, faces cut out of it
         for (size_t i = 0; i < n; ++i) all[i] = BYTE(all[i] - (faces[i] < all[i] ? faces[i] : all[i]));
     CoreFillBitmap(&s_->bitmap, bg_);
