@@ -93,7 +93,31 @@ void Accumulate(double *acc, int w, double xa, double xb, double h, double sign)
     if (cf < w) acc[cf] += sign * (h - prev);
 }
 
+// Rows whose edge pairs that meet along x pass this budget (plus 16 a
+// piece) are measured on kLines lines.
+const size_t kPairBudget = 4096;
+const int kLines = 16;
+
 inline bool Passes(Rule rule, int winding) { return rule == Rule::NonZero ? winding != 0 : (winding & 1) != 0; }
+
+// One strip of height hgt: its crossings sorted along x, the windings
+// walked, and where the covered set begins or ends its boundary edge
+// accumulated (into one only for layer 1 alone, when asked).
+void Walk(std::vector<Crossing> &strip, Rule rule0, Rule rule1, double hgt, int w, double *all, double *one)
+{
+    std::sort(strip.begin(), strip.end(), [](const Crossing &a, const Crossing &b) { return a.xm < b.xm; });
+    int wind[2] = {0, 0};
+    bool inAll = false, inOne = false;
+    for (const Crossing &k : strip) {
+        wind[k.layer] += k.dir;
+        const bool layer1 = Passes(rule1, wind[1]);
+        const bool now = Passes(rule0, wind[0]) || layer1;
+        if (now != inAll) Accumulate(all, w, k.xa, k.xb, hgt, now ? 1.0 : -1.0);
+        if (one && layer1 != inOne) Accumulate(one, w, k.xa, k.xb, hgt, layer1 ? 1.0 : -1.0);
+        inAll = now;
+        inOne = layer1;
+    }
+}
 
 // The running sums of one row's deltas into bytes.
 void Resolve(const double *acc, int w, uint8_t *out)
@@ -143,48 +167,53 @@ bool Rasterise(const Area &area, Rule rule0, Rule rule1, double ox, double oy, i
             active.resize(kept);
             std::fill(accAll.begin(), accAll.end(), 0.0);
             if (layer1) std::fill(accOne.begin(), accOne.end(), 0.0);
-            if (!pieces.empty()) {
-                // The strips: cut at every end and every crossing inside the row.
-                cuts.clear();
-                cuts.push_back(0);
-                cuts.push_back(1);
-                for (const Piece &p : pieces) {
-                    cuts.push_back(p.ya);
-                    cuts.push_back(p.yb);
+            // The strips: cut at every end and every crossing inside the row.
+            // Pairs are met along x; a row whose pairs run past the budget
+            // (a long outline crossing itself: its crossings grow with the
+            // square of its edges) is measured on kLines lines instead.
+            cuts.clear();
+            cuts.push_back(0);
+            cuts.push_back(1);
+            for (const Piece &p : pieces) {
+                cuts.push_back(p.ya);
+                cuts.push_back(p.yb);
+            }
+            std::sort(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) { return a.lo < b.lo; });
+            const size_t budget = kPairBudget + 16 * pieces.size();
+            size_t pairs = 0;
+            for (size_t i = 0; i < pieces.size() && pairs <= budget; ++i) {
+                const Piece &a = pieces[i];
+                for (size_t j = i + 1; j < pieces.size() && pieces[j].lo <= a.hi; ++j) {
+                    ++pairs;
+                    const Piece &b = pieces[j];
+                    const double lo = std::max(a.ya, b.ya), hi = std::min(a.yb, b.yb);
+                    if (!(hi > lo)) continue;
+                    const double d0 = a.X(lo) - b.X(lo), d1 = a.X(hi) - b.X(hi);
+                    if ((d0 < 0 && d1 > 0) || (d0 > 0 && d1 < 0)) cuts.push_back(lo + (hi - lo) * d0 / (d0 - d1));
                 }
-                std::sort(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) { return a.lo < b.lo; });
-                for (size_t i = 0; i < pieces.size(); ++i) {
-                    const Piece &a = pieces[i];
-                    for (size_t j = i + 1; j < pieces.size() && pieces[j].lo <= a.hi; ++j) {
-                        const Piece &b = pieces[j];
-                        const double lo = std::max(a.ya, b.ya), hi = std::min(a.yb, b.yb);
-                        if (!(hi > lo)) continue;
-                        const double d0 = a.X(lo) - b.X(lo), d1 = a.X(hi) - b.X(hi);
-                        if ((d0 < 0 && d1 > 0) || (d0 > 0 && d1 < 0)) cuts.push_back(lo + (hi - lo) * d0 / (d0 - d1));
-                    }
-                }
-                std::sort(cuts.begin(), cuts.end());
-                for (size_t c = 0; c + 1 < cuts.size(); ++c) {
-                    const double s0 = cuts[c], s1 = cuts[c + 1];
-                    if (!(s1 - s0 > 1e-12)) continue;
-                    const double sm = 0.5 * (s0 + s1);
+            }
+            if (pairs > budget) {
+                for (int line = 0; line < kLines; ++line) {
+                    const double y = (line + 0.5) / kLines;
                     strip.clear();
                     for (const Piece &p : pieces)
-                        if (p.ya <= sm && p.yb >= sm) strip.push_back({p.X(sm), p.X(s0), p.X(s1), p.dir, p.layer});
-                    std::sort(strip.begin(), strip.end(), [](const Crossing &a, const Crossing &b) { return a.xm < b.xm; });
-                    int wind[2] = {0, 0};
-                    bool inAll = false, inOne = false;
-                    const double hgt = s1 - s0;
-                    for (const Crossing &k : strip) {
-                        wind[k.layer] += k.dir;
-                        const bool one = Passes(rule1, wind[1]);
-                        const bool now = Passes(rule0, wind[0]) || one;
-                        if (now != inAll) Accumulate(accAll.data(), w, k.xa, k.xb, hgt, now ? 1.0 : -1.0);
-                        if (layer1 && one != inOne) Accumulate(accOne.data(), w, k.xa, k.xb, hgt, one ? 1.0 : -1.0);
-                        inAll = now;
-                        inOne = one;
-                    }
+                        if (p.ya <= y && p.yb > y) {
+                            const double x = p.X(y);
+                            strip.push_back({x, x, x, p.dir, p.layer});
+                        }
+                    Walk(strip, rule0, rule1, 1.0 / kLines, w, accAll.data(), layer1 ? accOne.data() : nullptr);
                 }
+                cuts.clear();
+            }
+            std::sort(cuts.begin(), cuts.end());
+            for (size_t c = 0; c + 1 < cuts.size(); ++c) {
+                const double s0 = cuts[c], s1 = cuts[c + 1];
+                if (!(s1 - s0 > 1e-12)) continue;
+                const double sm = 0.5 * (s0 + s1);
+                strip.clear();
+                for (const Piece &p : pieces)
+                    if (p.ya <= sm && p.yb >= sm) strip.push_back({p.X(sm), p.X(s0), p.X(s1), p.dir, p.layer});
+                Walk(strip, rule0, rule1, s1 - s0, w, accAll.data(), layer1 ? accOne.data() : nullptr);
             }
             Resolve(accAll.data(), w, all + size_t(row) * w);
             if (layer1) Resolve(accOne.data(), w, layer1 + size_t(row) * w);

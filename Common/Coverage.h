@@ -14,7 +14,11 @@
 // first cut into strips at the edges' ends and crossings: inside a strip the
 // edges keep their order, the set's boundary is found by walking the
 // windings, and only those boundary edges are accumulated. So the areas are
-// exact for any outlines, whatever their overlaps and fill rules.
+// exact for any outlines, whatever their overlaps and fill rules. Only a
+// row where too many edge pieces meet along x (above 4096 pairs plus 16 a
+// piece: a long outline crossing itself, whose crossings grow with the
+// square of its edges) is measured instead on 16 lines, each exact along
+// x: within 1/32 of a pixel's area.
 //
 // Pure: no Win32 types, so it can be built and fuzzed natively.
 #ifndef ZAR_COVERAGE_H

@@ -349,4 +349,36 @@ TEST_F(SmoothShapeTest, EveryPixelHoldsTheAreaTheShapeCoversInIt)
         }
 }
 
+// A long outline crossing itself: rows crossed by more than 256 edge pieces
+// are measured on 16 lines, each exact along x (Coverage.h): within 1/32
+// of a pixel's area of the exact reference.
+TEST_F(SmoothShapeTest, ManyCrossingEdgesStayWithinAThirtySecondOfThePixel)
+{
+    std::vector<POINT> star;
+    for (int i = 0; i <= 180; ++i) {
+        const double a = i * 2 * kPi * 89 / 180;
+        star.push_back({LONG(36 + 30 * cos(a)), LONG(32 + 28 * sin(a))});
+    }
+    star.back() = star.front();
+    ScopedBitmap bmp(kW, kH, 24, RGB(0, 0, 0));
+    Target(&bmp.bmp);
+    PntShapeProps p = Props();
+    p.antialias = PNT_ANTIALIAS_ON;
+    p.borderWidth = 1;
+    p.borderColor = p.interiorColor = RGB(255, 255, 255);
+    p.borderPenStyle = kFlat;
+    Set(p);
+    ASSERT_EQ(V_PntDrawShapePolygon(h, nullptr, star.data(), int(star.size())), PNT_SUCCESS);
+    Shape shape;
+    for (const POINT &q : star) shape.interior.push_back({double(q.x), double(q.y)});
+    for (size_t i = 0; i + 1 < shape.interior.size(); ++i) shape.figures.push_back({shape.interior[i], shape.interior[i + 1]});
+    shape.evenOdd = true;
+    const std::vector<double> want = Reference(shape, 0, 1, kFlat, kW, kH);
+    double worst = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            worst = std::max(worst, fabs(want[size_t(y) * kW + x] - GetRValue(CoreGetPixelColor(&bmp.bmp, y, x)) / 255.0));
+    EXPECT_LE(worst, 1.0 / 32 + 1.0 / 255);
+}
+
 } // namespace
