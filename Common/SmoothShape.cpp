@@ -316,14 +316,13 @@ bool PaintSmoothShape(Dib *surface, const PntShapeProps &props, const coverage::
             }
         }
     }
-    *region = RegionOfCoverage(call.all, w, h, 1, 0, 0);
+    // The region only bounds the blend, which the coverage weighs (0 outside
+    // the shape): the surface's rectangle does, at no cost of building it.
+    bool any = false;
+    for (size_t i = 0; i < size_t(w) * h && !any; ++i) any = call.all[i] != 0;
+    if (!any) return false;
+    *region = CoreCreateRectRgn(0, 0, w, h, ZAR_HERE);
     if (!*region) return false;
-    RECT box;
-    if (GetRgnBox(*region, &box) == NULLREGION) {
-        CoreDeleteObject(*region, ZAR_HERE);
-        *region = nullptr;
-        return false;
-    }
     *coverageOut = call.all;
     call.all = nullptr;
     return true;

@@ -43,7 +43,8 @@ bool RasteriseShape(const coverage::Area &area, coverage::Rule interiorRule, boo
 // of area's coordinates: the interior by interiorStyle, the border brush
 // over it weighed by the border's share of each pixel. *coverage: the
 // union's coverage, one byte a pixel, rows of the surface's width (tracked,
-// the caller's); *region: its non-zero pixels (tracked, the caller's).
+// the caller's); *region: the surface's rectangle, which the coverage
+// weighs (tracked, the caller's).
 // False when nothing is covered or something could not be made.
 bool PaintSmoothShape(Dib *surface, const PntShapeProps &props, const coverage::Area &area,
                       coverage::Rule interiorRule, bool simple, int x0, int y0, BYTE **coverage, HRGN *region);
