@@ -285,7 +285,7 @@ int WINAPI V_PntMaskFromShape(PaintHandle *h, int kind, const POINT *points, int
 
 int WINAPI V_PntMaskFromColor(PaintHandle *h, HDC hdc, COLORREF color, int softness, PntMask **mask)
 {
-    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return MaskFromColor(ctx, hdc, color, softness, mask); });
+    return WithContext(h, [&](VPaint *ctx) { return MaskFromColor(ctx, hdc, color, softness, mask); });
 }
 
 int WINAPI V_PntMaskCombine(PntMask *mask, const PntMask *other, int op)
