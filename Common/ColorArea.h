@@ -13,6 +13,7 @@
 
 #include <stdint.h>
 
+#include "BitRuns.h"
 #include "Palette.h"
 #include "VRegion.h"
 
@@ -52,6 +53,10 @@ struct ColorSearch {
                                    // shared with its writer; null: a search's own
     bool threads = false;          // large areas may be searched on worker
                                    // threads (Workers.h), same selection
+    int gap = 0;                 // seeded kinds: openings this wide or narrower
+                                 // stop the area (GapClose.h); 0: none
+    const BitmapRecord *source = nullptr; // a reference picture read in place of
+                                          // dc (ReferenceFits), or null
 };
 
 // Runs the search. Returns 1 with at least one pixel selected, 0 when none
@@ -69,31 +74,5 @@ void SetColorSearchPath(int path);
 // The selected pixels as a new tracked GDI region, or null when none is
 // selected or the region cannot be built (memory, GDI).
 HRGN ColorAreaRegion(const ColorArea &area);
-
-// Calls run(x0, x1) for every maximal run [x0, x1) of set bits of row that
-// lies within [from, to), in increasing x; runs are cut at from and to.
-template <typename F> inline void ForEachRun(const uint32_t *row, int from, int to, F run)
-{
-    int x = from;
-    while (x < to) {
-        int i = x >> 5;
-        uint32_t w = row[i] & (~0u << (x & 31));
-        while (!w) {
-            if ((++i << 5) >= to) return;
-            w = row[i];
-        }
-        int a = (i << 5) + __builtin_ctz(w);
-        if (a >= to) return;
-        w = ~row[i] & (~0u << (a & 31));
-        while (!w) {
-            if ((++i << 5) >= to) break;
-            w = ~row[i];
-        }
-        int b = w ? (i << 5) + __builtin_ctz(w) : to;
-        if (b > to) b = to;
-        run(a, b);
-        x = b;
-    }
-}
 
 #endif

@@ -80,8 +80,12 @@ struct Dib {
                                    int bottom);
     static HRGN DrawEllipseShape(Dib *surface, const PntShapeProps *props, int left, int top, int right,
                                  int bottom);
-    static HRGN DrawPolygonShape(Dib *surface, const PntShapeProps *props, const POINT *points, int count);
-    static HRGN DrawBezierShape(Dib *surface, const PntShapeProps *props, const POINT *points, int count);
+    // onSurface: border figures that cannot reach the surface are left out,
+    // so the region is exact on the surface only (what a caller blends).
+    static HRGN DrawPolygonShape(Dib *surface, const PntShapeProps *props, const POINT *points, int count,
+                                 bool onSurface = false);
+    static HRGN DrawBezierShape(Dib *surface, const PntShapeProps *props, const POINT *points, int count,
+                                bool onSurface = false);
     // Text renderer (DibText.cpp): the text of props drawn white on black,
     // its face and outline painted; the painted region (the caller's), or
     // null, with *failed set when that is because something could not be

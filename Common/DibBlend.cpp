@@ -24,26 +24,51 @@ namespace {
 // ((s - d) * 128) * (2 * a), exact since |s - d| * 128 <= 32640 and
 // 2 * a <= 508 keep both factors and the product in range. One multiply per
 // lane instead of two.
-// The same on 32 bytes at a time with AVX2 (where the processor has it):
-// surfaces that sit in the caches blend at the speed of these instructions,
-// not of memory. Returns the bytes done, a multiple of 32; the lane-wise
-// pack is put back in order by the permute.
-__attribute__((target("avx2"))) size_t BlendBytesAvx2(BYTE *d, const BYTE *s, size_t n, int a)
+// The same on 32 bytes at a time with AVX2 (where the processor has it),
+// with no byte shuffles: only the low byte of n matters, and
+// floor(x / 256) mod 256 is the high byte of x mod 65536 whatever the sign,
+// so n = d + hb((s - d) * a) in byte arithmetic. For a >= 128 the same holds
+// as n = s + hb((s - d) * (a - 256)), since floor(x / 256 - (s - d)) drops
+// exactly s - d. The weight then fits a signed byte, and vpmaddubsw gives
+// s * w - d * w for the even bytes of each 16-bit lane (weights w, 0) and
+// for the odd ones (0, w) straight from the packed bytes. Surfaces in the
+// caches blend at the speed of these instructions, not of memory. Returns
+// the bytes done, a multiple of 32.
+template <bool FromSource>
+__attribute__((target("avx2"), always_inline)) inline __m256i BlendVector(__m256i dv, __m256i sv, __m256i even,
+                                                                           __m256i odd, __m256i high)
 {
-    const __m256i va = _mm256_set1_epi16(short(2 * a));
+    const __m256i xe = _mm256_sub_epi16(_mm256_maddubs_epi16(sv, even), _mm256_maddubs_epi16(dv, even));
+    const __m256i xo = _mm256_sub_epi16(_mm256_maddubs_epi16(sv, odd), _mm256_maddubs_epi16(dv, odd));
+    const __m256i m = _mm256_or_si256(_mm256_srli_epi16(xe, 8), _mm256_and_si256(xo, high));
+    return _mm256_add_epi8(FromSource ? sv : dv, m);
+}
+
+template <bool FromSource> __attribute__((target("avx2"))) size_t BlendBytesAvx2(BYTE *d, const BYTE *s, size_t n, int w)
+{
+    const __m256i even = _mm256_set1_epi16(short(w & 0xFF)), odd = _mm256_set1_epi16(short((w & 0xFF) << 8));
+    const __m256i high = _mm256_set1_epi16(short(0xFF00));
     size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + i));
+        const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + i + 32));
+        const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i));
+        const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i), BlendVector<FromSource>(d0, s0, even, odd, high));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i + 32), BlendVector<FromSource>(d1, s1, even, odd, high));
+    }
     for (; i + 32 <= n; i += 32) {
-        const __m256i d0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i)));
-        const __m256i d1 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i + 16)));
-        const __m256i s0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i)));
-        const __m256i s1 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 16)));
-        const __m256i n0 = _mm256_add_epi16(d0, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(s0, d0), 7), va));
-        const __m256i n1 = _mm256_add_epi16(d1, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(s1, d1), 7), va));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i),
-                            _mm256_permute4x64_epi64(_mm256_packus_epi16(n0, n1), 0xD8));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + i));
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i), BlendVector<FromSource>(dv, sv, even, odd, high));
     }
     _mm256_zeroupper();
     return i;
+}
+
+size_t BlendBytesAvx2(BYTE *d, const BYTE *s, size_t n, int a)
+{
+    return a >= 128 ? BlendBytesAvx2<true>(d, s, n, a - 256) : BlendBytesAvx2<false>(d, s, n, a);
 }
 
 const bool kAvx2 = CpuHasAvx2();
@@ -85,6 +110,18 @@ public:
         copy_ = rows && !mapped && dr_.bits == 24 && sr_.bits == 24 && a == 255;
         rowWise_ = rows && dr_.Writable() && sr_.Readable();
         readRows_ = rows && dr_.Readable() && sr_.Readable();
+    }
+
+    // Every row of a w x h surface; rows without padding are one run.
+    void All(int w, int h)
+    {
+        const int bytes = w * 3;
+        if (byteWise_ && h > 1 && (dr_.stride == bytes || dr_.stride == -bytes) && sr_.stride == dr_.stride) {
+            const int first = dr_.stride > 0 ? 0 : h - 1;
+            BlendBytes(dr_.Row(first), sr_.Row(first), size_t(bytes) * h, a_);
+            return;
+        }
+        for (int y = 0; y < h; ++y) Span(y, 0, w);
     }
 
     // Pixels [x0, x1) of row y.
@@ -181,7 +218,7 @@ int Dib::BlendFrom(Dib *destination, const Dib *source, int opacity)
     if (!destination->IsAllocated() || !SameSize(destination, source)) return 0;
     const int w = Width(destination), h = Height(destination);
     Blender blend(destination, source, opacity);
-    for (int y = 0; y < h; ++y) blend.Span(y, 0, w);
+    blend.All(w, h);
     return 1;
 }
 

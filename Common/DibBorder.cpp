@@ -2,6 +2,8 @@
 // traced outline as widened, merged regions (DibShapeParts.h).
 #include "DibShapeParts.h"
 
+#include <math.h>
+
 #include "GdiSpace.h"
 
 namespace {
@@ -19,7 +21,7 @@ const DWORD kCapJoinBits = PS_ENDCAP_MASK | PS_JOIN_MASK;
 const BorderWork &LastBorderWork() { return lastWork; }
 
 Border::Border(Dib *surface, const PntShapeProps *props, bool curved)
-    : surface_(surface), dc_(surface->dc), color_(props->borderColor), curved_(curved)
+    : surface_(surface), dc_(surface->dc), color_(props->borderColor), width_(props->borderWidth), curved_(curved)
 {
     lastWork = {};
     if (DWORD(props->borderStyle) > 10) {
@@ -41,6 +43,7 @@ Border::Border(Dib *surface, const PntShapeProps *props, bool curved)
     savedDC_ = SaveDC(dc_);
     if (curved) SetPolyFillMode(dc_, WINDING);
     const DWORD bits = curved && props->borderStyle == 0 ? 0 : props->borderPenStyle & kCapJoinBits;
+    caps_ = bits & PS_ENDCAP_MASK;
     const LOGBRUSH solid = {BS_SOLID, 0, 0};
     pen_ = CoreExtCreatePen(kBorderPenStyle | bits, DWORD(props->borderWidth), &solid, 0, nullptr, ZAR_HERE);
     if (!pen_) return;
@@ -65,6 +68,7 @@ Border::~Border()
     if (brush_) CoreDeleteObject(brush_, ZAR_HERE);
     ForgetBatches();
     if (boxes_) CoreFreeMemory(boxes_, ZAR_HERE);
+    if (dots_) CoreFreeMemory(dots_, ZAR_HERE);
     if (dashes_) {
         HRGN unused = ViewFinishRegion(dashes_);
         if (unused) CoreDeleteObject(unused, ZAR_HERE);
@@ -92,6 +96,8 @@ void Border::StartOutline(bool batches)
     met_ = false;
     subPaths_ = 0;
     batches_ = 0;
+    moves_ = lines_ = 0;
+    dotCount_ = 0;
     ForgetBatches();
     if (!line_.dashSink) BeginPath(dc_);
 }
@@ -100,6 +106,15 @@ void Border::EndOutline()
 {
     if (!line_.dashSink) CloseBatch(true);
     ForgetBatches();
+    // An outline to be traced again keeps its batches apart until dropped.
+    if (!met_ && outline_.Live() > 0 && !tree_.Add(outline_.Finish())) failed_ = true;
+    // Its dots join the union on top, once the outline stands.
+    if (!met_ && dotCount_ > 0) {
+        HRGN dots = AddDots(CoreCreateRectRgn(0, 0, 0, 0, ZAR_HERE), dots_, dotCount_);
+        if (!dots || !tree_.Add(dots)) failed_ = true;
+        else produced_ = true;
+    }
+    dotCount_ = 0;
 }
 
 // The widened segment from (0, 0) to (dx, dy) as its rectangles, kept for
@@ -143,13 +158,42 @@ void Border::SinkDash(void *context, POINT from, POINT to)
     border.produced_ = true;
 }
 
-// Only curved outlines are traced again, and they are their builder's only
-// outline: the union holds nothing else.
-void Border::DropOutline()
+// The widened region of the straight segment a-b (taken over), or, where a
+// pen of 3 pixels or more with square or flat caps left out the pixel at
+// the segment's middle,
+// the segment's stroke in closed form: the rectangle half the width either
+// side of the segment, reaching half the width past each end with square
+// caps, its corners rounded to the nearest pixel corner and filled as a
+// path is. Null when GDI fails.
+HRGN Border::CheckedSegment(HRGN widened, POINT a, POINT b)
 {
-    tree_.Clear();
-    produced_ = false;
-    failed_ = false;
+    if (width_ < 3 || (caps_ != PS_ENDCAP_SQUARE && caps_ != PS_ENDCAP_FLAT) || (a.x == b.x && a.y == b.y))
+        return widened;
+    const LONG mx = LONG(((long long)a.x + b.x) >> 1), my = LONG(((long long)a.y + b.y) >> 1);
+    if (PtInRegion(widened, mx, my)) return widened;
+    CoreDeleteObject(widened, ZAR_HERE);
+    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y, length = sqrt(dx * dx + dy * dy);
+    const double half = width_ / 2.0, ux = dx / length, uy = dy / length;
+    const double ext = caps_ == PS_ENDCAP_SQUARE ? half : 0;
+    const double nx = -uy * half, ny = ux * half;
+    auto corner = [](double x, double y) { return POINT{LONG(floor(x + 0.5)), LONG(floor(y + 0.5))}; };
+    const POINT q[4] = {corner(a.x - ux * ext + nx, a.y - uy * ext + ny), corner(b.x + ux * ext + nx, b.y + uy * ext + ny),
+                        corner(b.x + ux * ext - nx, b.y + uy * ext - ny), corner(a.x - ux * ext - nx, a.y - uy * ext - ny)};
+    BeginPath(dc_);
+    MoveToEx(dc_, q[0].x, q[0].y, nullptr);
+    PolylineTo(dc_, q + 1, 3);
+    CloseFigure(dc_);
+    ::EndPath(dc_);
+    return CorePathToRegion(dc_, ZAR_HERE);
+}
+
+// Only curved outlines are traced again; what the outline gave is dropped
+// and the state before it restored.
+void Border::DropOutline(bool produced, bool failed)
+{
+    outline_.Clear();
+    produced_ = produced;
+    failed_ = failed;
     ++lastWork.retraces;
 }
 
@@ -159,9 +203,16 @@ void Border::MoveTo(POINT p)
     // when their dashes never end (entries longer than the figures).
     CountSubPath(4 * kSubPathsPerPath);
     line_.MoveTo(p.x, p.y, dc_);
+    ++moves_;
+    segmentFrom_ = p;
 }
 
-void Border::LineTo(POINT p) { line_.LineTo(p.x, p.y, dc_); }
+void Border::LineTo(POINT p)
+{
+    line_.LineTo(p.x, p.y, dc_);
+    ++lines_;
+    segmentTo_ = p;
+}
 
 void Border::BezierTo(const POINT *three) { line_.BezierTo(three[0], three[1], three[2], dc_); }
 
@@ -178,9 +229,88 @@ void Border::CountSubPath(DWORD limit)
     ++subPaths_;
 }
 
+// The path's widened outline as a region, into the tree, and its dots.
+void Border::CloseBatch(bool last) { WidenBatch(last); }
+
+// The points of the closed path's one-point dashes (see the class), added
+// to the outline's dots: a figure whose every point after its move lies on
+// the move's point. A move alone (a gap) is not a dash.
+void Border::FindDots()
+{
+    const int n = GetPath(dc_, nullptr, nullptr, 0);
+    if (n <= 1) return;
+    POINT *points = static_cast<POINT *>(CoreAllocMemory(DWORD(n), sizeof(POINT), ZAR_HERE));
+    BYTE *types = static_cast<BYTE *>(CoreAllocMemory(DWORD(n), 1, ZAR_HERE));
+    if (points && types && GetPath(dc_, points, types, n) == n) {
+        for (int i = 0; i < n;) {
+            int j = i + 1;
+            bool one = true;
+            while (j < n && (types[j] & ~PT_CLOSEFIGURE) != PT_MOVETO) {
+                one = one && points[j].x == points[i].x && points[j].y == points[i].y;
+                ++j;
+            }
+            if ((types[i] & ~PT_CLOSEFIGURE) == PT_MOVETO && j > i + 1 && one) AddDot(points[i]);
+            i = j;
+        }
+    }
+    if (points) CoreFreeMemory(points, ZAR_HERE);
+    if (types) CoreFreeMemory(types, ZAR_HERE);
+}
+
+void Border::AddDot(POINT p)
+{
+    if (dotCount_ == dotRoom_) {
+        const int room = dotRoom_ ? 2 * dotRoom_ : 16;
+        auto *grown = static_cast<POINT *>(CoreAllocMemory(DWORD(room), sizeof(POINT), ZAR_HERE));
+        if (!grown) {
+            failed_ = true;
+            return;
+        }
+        if (dots_) {
+            CoreCopyMemory(grown, dots_, DWORD(dotCount_) * sizeof(POINT));
+            CoreFreeMemory(dots_, ZAR_HERE);
+        }
+        dots_ = grown;
+        dotRoom_ = room;
+    }
+    dots_[dotCount_++] = p;
+}
+
+// piece (taken over; may be null) with a disc of the pen's width about each
+// dot (a square below 3 pixels, where a disc is its box); null when GDI
+// fails.
+HRGN Border::AddDots(HRGN piece, const POINT *dots, int count)
+{
+    for (int k = 0; k < count && piece; ++k) {
+        const int l = dots[k].x - width_ / 2, t = dots[k].y - width_ / 2;
+        HRGN dot = nullptr;
+        if (width_ < 3) {
+            dot = CoreCreateRectRgn(l, t, l + width_, t + width_, ZAR_HERE);
+        } else {
+            POINT e[13];
+            EllipseBezierPoints(l, t, l + width_, t + width_, e);
+            BeginPath(dc_);
+            PolyBezier(dc_, e, 13);
+            CloseFigure(dc_);
+            ::EndPath(dc_);
+            dot = CorePathToRegion(dc_, ZAR_HERE);
+        }
+        if (!dot) {
+            CoreDeleteObject(piece, ZAR_HERE);
+            return nullptr;
+        }
+        if (CombineRgn(piece, piece, dot, RGN_OR) == ERROR) {
+            CoreDeleteObject(piece, ZAR_HERE);
+            piece = nullptr;
+        }
+        CoreDeleteObject(dot, ZAR_HERE);
+    }
+    return piece;
+}
+
 // The path's widened outline as a region, into the tree. WidenPath's result
 // is not consulted: a path it cannot widen is taken as it stands.
-void Border::CloseBatch(bool last)
+void Border::WidenBatch(bool last)
 {
     const bool watch = curved_ && batching_ && (batches_ > 0 || !last);
     const bool first = watch && batches_ == 0;
@@ -191,12 +321,16 @@ void Border::CloseBatch(bool last)
         batching_ = false;
     }
     ::EndPath(dc_);
+    if (line_.count > 0) FindDots();
     if (first && !KeepFirstPath()) {
         met_ = true; // cannot keep it: trace as one path
         batching_ = false;
     }
     WidenPath(dc_);
     HRGN piece = CorePathToRegion(dc_, ZAR_HERE);
+    if (piece && !curved_ && line_.count == 0 && moves_ == 1 && lines_ == 1)
+        piece = CheckedSegment(piece, segmentFrom_, segmentTo_);
+
     ++lastWork.paths;
     if (subPaths_ > lastWork.maxSubPaths) lastWork.maxSubPaths = subPaths_;
     subPaths_ = 0;
@@ -220,8 +354,9 @@ void Border::CloseBatch(bool last)
     produced_ = true;
     if (first && batching_) return; // held apart in first_ until it returns with the last
     if (first) CoreDeleteObject(piece, ZAR_HERE);
-    else if (!tree_.Add(piece)) failed_ = true;
-    if (DWORD(tree_.Live()) > lastWork.peakRegions) lastWork.peakRegions = DWORD(tree_.Live());
+    else if (!outline_.Add(piece)) failed_ = true;
+    const DWORD live = DWORD(tree_.Live() + outline_.Live());
+    if (live > lastWork.peakRegions) lastWork.peakRegions = live;
 }
 
 // The first path, as GetPath gives it back, before it is widened.
@@ -271,7 +406,7 @@ bool Border::Meets(HRGN piece, bool withFirst) const
         if (!BoxesMeet(box, boxes_[i])) continue;
         if (i == 0) {
             if (!withFirst && Share(piece, first_)) return true;
-        } else if (tree_.Meets(piece, box)) {
+        } else if (outline_.Meets(piece, box)) {
             return true;
         }
     }

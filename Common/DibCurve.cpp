@@ -1,18 +1,14 @@
-// Curve geometry of the shape borders: the ellipse as four cubic Bezier
-// segments, de Casteljau halving and splitting, and the arc-length walk
-// that finds where a dash ends on a curve.
+// Curve geometry of the shape borders: de Casteljau halving and splitting,
+// and the arc-length walk that finds where a dash ends on a curve.
 //
 // All conversions to integers truncate toward zero. Distances are
 // Euclidean, sqrt(dx * dx + dy * dy).
 #include <math.h>
+#include <stdint.h>
 
-#include "Line.h"
+#include "Bezier.h"
 
 namespace {
-
-// Half of 4 (sqrt 2 - 1) / 3, the control distance of a quarter circle,
-// applied to the full width: the control distance of the half axis.
-const double kEllipseFactor = 0.2761423749154;
 
 // Deeper than any walk over int32 coordinates goes (pieces of a curve at
 // most 2^34 long reach the 0.25 tolerance within about 36 halvings; below
@@ -40,22 +36,6 @@ void Take(const BezierCurve *counter, double polyline, double &target, double &t
 }
 
 } // namespace
-
-// P0 (l, cy), P1 (l, cy - ky), P2 (cx - kx, t), P3 (cx, t), P4 (cx + kx, t),
-// P5 (r, cy - ky), P6 (r, cy), P7 (r, cy + ky), P8 (cx + kx, b), P9 (cx, b),
-// P10 (cx - kx, b), P11 (l, cy + ky), P12 (l, cy). (0, 0, 100, 50) gives
-// cx 50, cy 25, kx trunc(27.61) = 27, ky trunc(13.81) = 13.
-void EllipseBezierPoints(int l, int t, int r, int b, POINT out[13])
-{
-    const LONG cx = LONG(((long long)l + r) / 2), cy = LONG(((long long)t + b) / 2);
-    const long long w = (long long)r - l, h = (long long)b - t;
-    const LONG kx = LONG(double(w < 0 ? -w : w) * kEllipseFactor);
-    const LONG ky = LONG(double(h < 0 ? -h : h) * kEllipseFactor);
-    const POINT points[13] = {{l, cy},      {l, cy - ky}, {cx - kx, t}, {cx, t},      {cx + kx, t},
-                              {r, cy - ky}, {r, cy},      {r, cy + ky}, {cx + kx, b}, {cx, b},
-                              {cx - kx, b}, {l, cy + ky}, {l, cy}};
-    for (int i = 0; i < 13; ++i) out[i] = points[i];
-}
 
 // de Casteljau at t = 0.5: M01, M12, M23, then M012, M123, then M.
 void BezierHalve(const BezierCurve &c, BezierCurve *left, BezierCurve *right)
@@ -108,6 +88,7 @@ void BezierSplitAt(double t, BezierCurve *curve, BezierCurve *first)
 void BezierWalk(BezierCurve *counter, const BezierCurve &curve, double &target, double &t, double &length,
                 double tolerance)
 {
+    ZAR_WORK_STEP();
     const double chord = Distance(curve.p0x, curve.p0y, curve.p3x, curve.p3y);
     const double polyline = Distance(curve.p0x, curve.p0y, curve.p1x, curve.p1y) +
                             Distance(curve.p1x, curve.p1y, curve.p2x, curve.p2y) +
@@ -133,13 +114,17 @@ void BezierWalk(BezierCurve *counter, const BezierCurve &curve, double &target, 
 
 // Dots and other entries below 3 pixels measure from the pixel the start
 // point lies on: the correction |p0 - p3| - |snapped p0 - p3| is added to
-// the target and taken off again from the length consumed.
+// the target and taken off again from the length consumed. The snap rounds
+// to the nearest pixel (floor of p + 0.5; truncation, the same from -0.5
+// up, would snap a point left of or above -0.5 up to 1.5 pixels away), so
+// the correction stays within 0.71 and every entry moves the walk on by at
+// least the 0.04 pixel that 1 - 0.71 - 0.25 leaves.
 double BezierAdvance(int &remaining, BezierCurve *curve)
 {
-    double target = double(DWORD(remaining)), correction = 0, t = 0, length = 0;
+    double target = double(uint32_t(remaining)), correction = 0, t = 0, length = 0;
     curve->depth = 0;
-    if (DWORD(remaining) < 3) {
-        const double sx = double((long long)(curve->p0x + 0.5)), sy = double((long long)(curve->p0y + 0.5));
+    if (uint32_t(remaining) < 3) {
+        const double sx = floor(curve->p0x + 0.5), sy = floor(curve->p0y + 0.5);
         correction = Distance(curve->p0x, curve->p0y, curve->p3x, curve->p3y) -
                      Distance(sx, sy, curve->p3x, curve->p3y);
         target += correction;
@@ -147,6 +132,6 @@ double BezierAdvance(int &remaining, BezierCurve *curve)
     BezierWalk(curve, *curve, target, t, length, 0.25);
     // The count wraps as an int32 would; lengths stay far inside 2^62.
     const long long consumed = (long long)(length - correction + 0.5);
-    remaining = int(DWORD(remaining) - DWORD(consumed));
+    remaining = int(uint32_t(remaining) - uint32_t(consumed));
     return t;
 }

@@ -1,14 +1,40 @@
 // Dib fills: one colour over the whole surface, and gradients through the
 // effects library.
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <string.h>
 
+#include "CpuFeatures.h"
 #include "Dib.h"
 #include "Palette.h"
 #include "PixelBlock.h"
 #include "PixelRows.h"
 #include "RegionRects.h"
 #include "Zarglow.h"
+
+namespace {
+
+const bool kAvx2 = CpuHasAvx2();
+
+// One pixel of `size` bytes (1..4) repeated over `bytes` bytes (whole
+// pixels) at p with 32-byte stores: 96 bytes are whole pixels of every size.
+__attribute__((target("avx2"))) void RepeatAvx2(BYTE *p, size_t bytes, const BYTE *pixel, int size)
+{
+    BYTE pattern[96];
+    for (int i = 0; i < 96; ++i) pattern[i] = pixel[i % size];
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pattern));
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pattern + 32));
+    const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pattern + 64));
+    size_t i = 0;
+    for (; i + 96 <= bytes; i += 96) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + i), b0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + i + 32), b1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p + i + 64), b2);
+    }
+    _mm256_zeroupper();
+    memcpy(p + i, pattern, bytes - i);
+}
+
+} // namespace
 
 int Dib::FillColor(Dib *surface, int red, int green, int blue)
 {
@@ -26,6 +52,11 @@ int Dib::FillColor(Dib *surface, int red, int green, int blue)
         if (size_t(w) * size * h >= kStreamFillBytes) {
             for (int y = 0; y < h; ++y) block.Stream(rows.Row(y), w);
             _mm_sfence();
+        } else if (rows.stride == w * size || rows.stride == -w * size) {
+            // Rows without padding are one run: no per-row tail.
+            BYTE *first = rows.Row(rows.stride > 0 ? 0 : h - 1);
+            if (kAvx2) RepeatAvx2(first, size_t(w) * h * size, pixel, size);
+            else block.Repeat(first, w * h);
         } else {
             for (int y = 0; y < h; ++y) block.Repeat(rows.Row(y), w);
         }

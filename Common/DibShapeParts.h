@@ -47,6 +47,20 @@ const BorderWork &LastBorderWork();
 // which regions cannot tell, so the whole outline is traced again as one
 // path.
 //
+// A dash of a curve can be rounded to a single point (a dot whose length
+// truncation took away): widening gives it nothing. It is drawn as the
+// round dot it stands for, a disc of the pen's width about the point; the
+// dots of an outline join the union once the outline stands, so they take
+// no part in telling whether its batches meet.
+//
+// A short straight segment with square or flat caps can come back from
+// wine's widening as a sliver beside it (the vector (1, 1) at width 3: two
+// pixels below the segment, not the one it crosses): where the widened
+// region of a solid outline of one segment (a line, a polygon's edge)
+// misses the pixel at the segment's middle, the segment's stroke is made
+// in closed form instead (CheckedSegment). Straight dashes keep GDI's
+// widening.
+//
 // A dashed straight line with square or flat caps is not traced into paths
 // at all: its dashes never overlap, so its region is the union of the dash
 // regions, and a widened segment's region depends only on the segment's
@@ -71,14 +85,16 @@ public:
     State Status() const { return state_; }
     // Traces one outline (what is one path of the border): trace(*this)
     // draws its figures with MoveTo, LineTo and BezierTo; the widened
-    // outline joins the union.
+    // outline joins the union. A border may trace several outlines; one
+    // traced again as one path drops only its own batches.
     template <typename Trace> void Outline(Trace trace)
     {
+        const bool produced = produced_, failed = failed_;
         StartOutline(true);
         trace(*this);
         EndOutline();
         if (!met_) return;
-        DropOutline();
+        DropOutline(produced, failed);
         StartOutline(false);
         trace(*this);
         EndOutline();
@@ -98,9 +114,14 @@ private:
     const RegionRectList *DashAtOrigin(LONG dx, LONG dy);
     void StartOutline(bool batches);
     void EndOutline();
-    void DropOutline();
+    void DropOutline(bool produced, bool failed);
     void CountSubPath(DWORD limit);
     void CloseBatch(bool last);
+    void WidenBatch(bool last);
+    void FindDots();
+    void AddDot(POINT p);
+    HRGN AddDots(HRGN piece, const POINT *dots, int count);
+    HRGN CheckedSegment(HRGN widened, POINT a, POINT b);
     bool KeepFirstPath();
     bool Meets(HRGN piece, bool withFirst) const;
     void Remember(HRGN piece);
@@ -109,13 +130,21 @@ private:
     Dib *surface_;
     HDC dc_;
     COLORREF color_;        // borderColor, for brush kind 0
+    int width_;             // borderWidth
+    POINT *dots_ = nullptr; // the one-point dashes of the outline being traced
+    int dotCount_ = 0, dotRoom_ = 0;
+    DWORD caps_ = 0;        // the pen's end-cap bits
+    // The outline traced so far, while it is one straight segment.
+    POINT segmentFrom_ = {0, 0}, segmentTo_ = {0, 0};
+    int moves_ = 0, lines_ = 0;
     bool curved_;
     State state_ = Unusable;
     int savedDC_ = 0;
     HBRUSH brush_ = nullptr; // the pattern brush of kind 1
     HPEN pen_ = nullptr;
     Line line_;
-    TreeUnion tree_;
+    TreeUnion tree_;    // the outlines traced
+    TreeUnion outline_; // the batches of the outline being traced
     // Straight dashes as moved rectangles (see above): the builder of their
     // union, and the widened dash of the last few vectors met, at the origin.
     ViewRegionBuilder *dashes_ = nullptr;

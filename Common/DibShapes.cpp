@@ -46,21 +46,51 @@ HRGN Unite(HRGN interior, HRGN border)
     return nullptr;
 }
 
+// Whether a figure whose points lie in the box of points[0..count) can
+// paint a pixel of the surface. Its widened outline stays within the pen's
+// reach of its points: half the width for caps and round joins, up to the
+// default miter limit (10 widths, half each way) for a sharp mitred turn
+// inside one dashed curve. A figure that cannot reach the surface changes
+// none of its pixels under either fill rule (it adds no winding there), and
+// every figure of these builders restarts the pattern, so it can be left
+// out (onSurface) without changing what the surface shows.
+bool Reaches(bool onSurface, const Dib *surface, const PntShapeProps *props, const POINT *points, int count)
+{
+    if (!onSurface) return true;
+    long long l = points[0].x, t = points[0].y, r = l, b = t;
+    for (int i = 1; i < count; ++i) {
+        if (points[i].x < l) l = points[i].x;
+        if (points[i].x > r) r = points[i].x;
+        if (points[i].y < t) t = points[i].y;
+        if (points[i].y > b) b = points[i].y;
+    }
+    const long long reach = 6LL * (props->borderWidth > 1 ? props->borderWidth : 1) + 2;
+    return r + reach >= 0 && b + reach >= 0 && l - reach < Dib::Width(surface) && t - reach < Dib::Height(surface);
+}
+
+// A border whose figures all lie outside the surface paints none of its
+// pixels: an empty region, not a failure.
+HRGN NothingInView() { return CoreCreateRectRgn(0, 0, 0, 0, ZAR_HERE); }
+
 // Every edge from point i to point i + 1, the last back to point 0, is its
 // own figure: the pattern restarts at each vertex and the edges meet with
 // the caps of borderPenStyle. One brush and pen serve all edges, and the
 // edge regions are merged as a tree.
-HRGN TraceEdges(Dib *surface, const PntShapeProps *props, const POINT *points, int count)
+HRGN TraceEdges(Dib *surface, const PntShapeProps *props, const POINT *points, int count, bool onSurface)
 {
     Border border(surface, props, false);
     if (border.Status() != Border::Ready) return nullptr;
+    int traced = 0;
     for (int i = 0; i < count; ++i) {
+        const POINT edge[2] = {points[i], points[i + 1 < count ? i + 1 : 0]};
+        if (!Reaches(onSurface, surface, props, edge, 2)) continue;
         border.Outline([&](Border &edge) {
             edge.MoveTo(points[i]);
             edge.LineTo(points[i + 1 < count ? i + 1 : 0]);
         });
+        ++traced;
     }
-    return border.Finish();
+    return traced ? border.Finish() : NothingInView();
 }
 
 // The border of a closed curved shape (rounded rectangle, ellipse) on top
@@ -99,6 +129,8 @@ HRGN PolygonRegion(HDC dc, const POINT *points, int count)
     return CorePathToRegion(dc, ZAR_HERE);
 }
 
+const int kBezierPiece = 64; // segments traced as one outline
+
 POINT Moved(POINT p, long long dx, long long dy) { return {LONG(p.x + dx), LONG(p.y + dy)}; }
 
 } // namespace
@@ -123,13 +155,13 @@ HRGN Dib::DrawRectShape(Dib *surface, const PntShapeProps *props, int left, int 
     return DrawPolygonShape(surface, props, corners, 4);
 }
 
-HRGN Dib::DrawPolygonShape(Dib *surface, const PntShapeProps *props, const POINT *points, int count)
+HRGN Dib::DrawPolygonShape(Dib *surface, const PntShapeProps *props, const POINT *points, int count, bool onSurface)
 {
     if (!Prepare(surface, props) || !points || count <= 0 || !InSpace(points, count)) return nullptr;
     HRGN interior;
     if (!PaintInterior(surface, props, PolygonRegion(surface->dc, points, count), &interior)) return nullptr;
     // An unusable border style or brush leaves the polygon without border.
-    return Unite(interior, TraceEdges(surface, props, points, count));
+    return Unite(interior, TraceEdges(surface, props, points, count, onSurface));
 }
 
 // Corners: W and H are the box's size; each corner size below the border
@@ -212,18 +244,37 @@ HRGN Dib::DrawEllipseShape(Dib *surface, const PntShapeProps *props, int left, i
 
 // No interior. Segment k runs from point 3k through 3k + 1 and 3k + 2 to
 // 3k + 3, each its own figure; the count must be 3n + 1 (the remainder is
-// signed, so 0 points fail).
-HRGN Dib::DrawBezierShape(Dib *surface, const PntShapeProps *props, const POINT *points, int count)
+// signed, so 0 points fail). With onSurface, segments that cannot reach
+// the surface are left out (Reaches).
+//
+// Up to kBezierPiece segments are one outline, one path as the fill rule
+// sees it. A longer curve is traced as outlines of kBezierPiece segments
+// each, whose regions are united, as the polygon unites its edges: wine
+// turns a path into a region at a cost that grows with the square of its
+// size (30,001 points as one outline took 35 s). The union differs from
+// the one path only where pieces overlap with windings that cancel.
+HRGN Dib::DrawBezierShape(Dib *surface, const PntShapeProps *props, const POINT *points, int count, bool onSurface)
 {
     if (!Prepare(surface, props) || !points || (count - 1) % 3 != 0 || count < 1) return nullptr;
     if (!InSpace(points, count)) return nullptr;
     Border border(surface, props, true);
     if (border.Status() != Border::Ready) return nullptr;
-    border.Outline([&](Border &curve) {
-        for (int k = 0; k < (count - 1) / 3; ++k) {
-            curve.MoveTo(points[3 * k]);
-            curve.BezierTo(points + 3 * k + 1);
-        }
-    });
-    return border.Finish();
+    const int segments = (count - 1) / 3;
+    const int piece = segments <= kBezierPiece ? segments : kBezierPiece;
+    int traced = 0;
+    for (int s = 0; s < segments; s += piece) {
+        const int e = s + piece < segments ? s + piece : segments;
+        bool any = false;
+        for (int k = s; k < e && !any; ++k) any = Reaches(onSurface, surface, props, points + 3 * k, 4);
+        if (!any) continue;
+        border.Outline([&](Border &curve) {
+            for (int k = s; k < e; ++k) {
+                if (!Reaches(onSurface, surface, props, points + 3 * k, 4)) continue;
+                curve.MoveTo(points[3 * k]);
+                curve.BezierTo(points + 3 * k + 1);
+            }
+        });
+        ++traced;
+    }
+    return traced || segments == 0 ? border.Finish() : NothingInView();
 }

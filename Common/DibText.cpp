@@ -27,12 +27,31 @@
 // one the cut may shorten) are read, y moved down by where the piece begins,
 // and the next piece starts at the last line's first character. The answers
 // are those of one control holding the whole text, read as their true
-// values; reading stops where the true y passes 65535, as above.
+// values; reading stops where the true y passes 65535, as above. A piece
+// costs about its length times its lines, so after the first (kFirstPiece
+// characters) each piece is sized to hold about kPieceLines lines.
+//
+// Only what can show is laid out and read character by character. The
+// layout is read in two passes: the first finds the lines (the first
+// character and the y of each, two answers a line) down to the first line
+// that starts more than Draw's reach below the surface (for a text centred
+// or set at the bottom, whose place needs its height, up to kHeightLines
+// lines further), and from them the text height; the second, once the vertical offset is known, reads the
+// characters of the lines that can reach the surface, the piece that laid
+// them out given to the control again where needed. A text that fits is
+// laid out whole and placed as ever; one that runs on below that line is
+// placed by the height of what was laid out (top aligned, exactly as the
+// whole text; centred or bottom aligned, its first lines show). Within a line, reading stops at the first
+// character more than that reach beyond the right edge: only a line wider
+// than the control has one (a control narrower than a character does not
+// wrap), and such a line only runs on to the right, or wraps its answers
+// past 65535. A long text in a small rectangle so costs what shows of it.
 #include "Dib.h"
 
 #include <math.h>
 #include <wchar.h>
 
+#include "Lock.h"
 #include "SmoothShape.h"
 #include "Zartone.h"
 #include "Zarview.h"
@@ -42,7 +61,18 @@ namespace {
 const DWORD kEditStyle = WS_POPUP | ES_MULTILINE; // 0x80000004
 const int kAnswerLimit = 0xFFFF;                  // largest coordinate EM_POSFROMCHAR can carry
 const int kPiece = 1024;                          // characters handed to the control at once
+const int kFirstPiece = 64;                       // the first piece of a text longer than kPiece
+const int kPieceLines = 32;                       // lines a later piece is sized for
+const int kHeightLines = 128;                     // lines below the surface found for a text's height
 const int kRun = 256;                             // characters drawn by one ExtTextOutW at most
+
+// The lock every text layout holds while its edit control lives, whatever
+// the handle and the thread.
+Lock &LayoutLock()
+{
+    static Lock lock;
+    return lock;
+}
 
 // Characters that draw within a string exactly as alone (see Draw).
 bool Batchable(wchar_t c) { return c >= 0x20 && c < 0x2B0 && c != 0x7F; }
@@ -159,6 +189,8 @@ public:
     {
         if (positions_) CoreFreeMemory(positions_, ZAR_HERE);
         if (piece_) CoreFreeMemory(piece_, ZAR_HERE);
+        if (lines_) CoreFreeMemory(lines_, ZAR_HERE);
+        if (pieces_) CoreFreeMemory(pieces_, ZAR_HERE);
         if (saved_) RestoreDC(s_->dc, saved_);
         if (window_) CoreDestroyWindow(window_, ZAR_HERE);
         if (font_) CoreDeleteObject(font_, ZAR_HERE);
@@ -180,7 +212,11 @@ private:
     bool MakeFont();
     bool SetPiece(int start, int end);
     int CutAfter(int start, int take) const;
-    void Place();
+    void FindLines();
+    void AddLine(int first, int end, long long y);
+    int Reach() const;
+    void Place(int yo);
+    void ReadLine(int line);
     void Draw(int yo);
     bool Regions(bool centred);
     HRGN Result() const;
@@ -195,6 +231,22 @@ private:
     HWND window_ = nullptr;
     wchar_t *piece_ = nullptr;   // the piece of a long text the control holds
     int pieceRoom_ = 0;
+    // The layout's lines (FindLines) and the pieces that laid them out.
+    struct LaidLine {
+        int first, end;  // its characters
+        long long y;     // true y
+        int piece;
+    };
+    struct LaidPiece {
+        int start, end;  // its characters
+        long long y;     // true y of its first line, less the control's top
+    };
+    LaidLine *lines_ = nullptr;
+    int lineCount_ = 0, lineRoom_ = 0;
+    LaidPiece *pieces_ = nullptr;
+    int pieceCount_ = 0, pieceSlots_ = 0;
+    int loaded_ = -1;            // the piece the control holds
+    bool full_ = false;          // an array of the layout could not grow: a failure
     HFONT font_ = nullptr;
     COLORREF bg_ = 0, fg_ = 0;
     int lastY_ = -1;             // y of the last placed character, -1 with none
@@ -225,18 +277,31 @@ HRGN TextJob::Run()
                      (p_.outlineStyle != PNT_TEXT_OUTLINE_NONE && p_.outlineStyle != PNT_TEXT_OUTLINE_COLOR) ||
                      (p_.outlineStyle == PNT_TEXT_OUTLINE_NONE && p_.faceStyle == PNT_TEXT_FACE_NONE);
     if (nothingToDraw_) return nullptr;
-    if (!Layout(editAlignment)) return nullptr;
-
-    SelectObject(s_->dc, font_);
-    SetBkMode(s_->dc, TRANSPARENT);
-    Place();
-    SIZE g = {0, 0};
-    GetTextExtentPoint32W(s_->dc, L"g", 1, &g);
-    const int th = lastY_ + g.cy;
     int yo = 0;
-    switch (p_.alignment & 0x38) {
-    case PNT_TEXT_ALIGN_VCENTER: yo = (h_ - th) / 2; break;
-    case PNT_TEXT_ALIGN_BOTTOM: yo = h_ - th; break;
+    {
+        // The control's life under the one lock: the platform's edit
+        // control is not safe to use on two threads at once.
+        Lock::Held layout(LayoutLock());
+        bool laidOut = Layout(editAlignment);
+        if (laidOut) {
+            SelectObject(s_->dc, font_);
+            SetBkMode(s_->dc, TRANSPARENT);
+            FindLines();
+            laidOut = !full_; // the layout's lines found no memory
+        }
+        if (laidOut) {
+            SIZE g = {0, 0};
+            GetTextExtentPoint32W(s_->dc, L"g", 1, &g);
+            const int th = lastY_ + g.cy;
+            switch (p_.alignment & 0x38) {
+            case PNT_TEXT_ALIGN_VCENTER: yo = (h_ - th) / 2; break;
+            case PNT_TEXT_ALIGN_BOTTOM: yo = h_ - th; break;
+            }
+            Place(yo);
+        }
+        if (window_) CoreDestroyWindow(window_, ZAR_HERE);
+        window_ = nullptr;
+        if (!laidOut) return nullptr;
     }
     bg_ = s_->MapColor(RGB(0, 0, 0));
     fg_ = s_->MapColor(RGB(255, 255, 255));
@@ -325,52 +390,156 @@ int TextJob::CutAfter(int start, int take) const
     return end;
 }
 
-// charPositions from the control (see the file's head for what is skipped
-// and for the pieces).
-void TextJob::Place()
+namespace {
+
+// array grows to hold one more T; false when it cannot.
+template <typename T> bool Room(T *&array, int count, int &room)
+{
+    if (count < room) return true;
+    const int grown = room ? 2 * room : 256;
+    T *bigger = static_cast<T *>(CoreAllocMemory(DWORD(grown), sizeof(T), ZAR_HERE));
+    if (!bigger) return false;
+    if (array) {
+        CoreCopyMemory(bigger, array, DWORD(count) * sizeof(T));
+        CoreFreeMemory(array, ZAR_HERE);
+    }
+    array = bigger;
+    room = grown;
+    return true;
+}
+
+} // namespace
+
+void TextJob::AddLine(int first, int end, long long y)
+{
+    if (!Room(lines_, lineCount_, lineRoom_)) {
+        full_ = true;
+        return;
+    }
+    lines_[lineCount_++] = {first, end, y, pieceCount_ - 1};
+    lastY_ = int(y);
+}
+
+// Pass 1: the lines of the layout, piece by piece, down to the surface's
+// reach (see the file's head for the pieces and what is skipped), and
+// lastY_, the y of the last character laid out.
+void TextJob::FindLines()
 {
     for (int i = 0; i < n_; ++i) positions_[i].x = LONG_MIN;
-    const bool wideControl = w_ > kAnswerLimit;
     long long pieceY = 0; // true y of the piece's first line, less the control's top
-    int prevX = -1;
-    long long prevY = -1;
-    bool lineCut = false;
-    int take = kPiece;
-    for (int start = 0; start < n_;) {
+    int take = n_ > kPiece ? kFirstPiece : kPiece;
+    const long long below = (long long)h_ + Reach();
+    int linesBelow = 0;
+    for (int start = 0; start < n_ && !full_;) {
         const int end = n_ - start <= take ? n_ : CutAfter(start, take);
         const bool whole = end == n_;
         if (!SetPiece(start, end)) return;
         const int lines = int(SendMessageW(window_, EM_GETLINECOUNT, 0, 0));
-        const int usable = whole ? lines : lines - 1;
+        int usable = whole ? lines : lines - 1;
+        int next = whole || usable < 1 ? n_ : start + int(SendMessageW(window_, EM_LINEINDEX, WPARAM(usable), 0));
+        // A cut just after a line break leaves an empty last line, which has
+        // no answer to read the next piece's y from: the line before starts
+        // the next piece instead.
+        if (!whole && usable >= 1 && next >= end) {
+            --usable;
+            next = start + int(SendMessageW(window_, EM_LINEINDEX, WPARAM(usable), 0));
+        }
         if (usable < 1) {
             take = take < 0x3FFFFFFF ? take * 2 : 0x7FFFFFFF; // one line longer than the piece
             continue;
         }
-        const int next = whole ? n_ : start + int(SendMessageW(window_, EM_LINEINDEX, WPARAM(usable), 0));
-        int localPrev = -1;
-        for (int i = start; i < next; ++i) {
-            LRESULT answer = SendMessageW(window_, EM_POSFROMCHAR, WPARAM(i - start), 0);
-            if (answer == -1) continue;
-            const int x = int(LOWORD(answer)), local = int(HIWORD(answer));
-            const long long y = pieceY + local;
-            if (local < localPrev || y > kAnswerLimit) return; // beyond 16 bits from here on
-            localPrev = local;
-            if (y != prevY) lineCut = false;
-            if (wideControl && y == prevY && x < prevX) lineCut = true;
-            prevY = y;
-            if (lineCut) continue;
-            prevX = x;
-            positions_[i] = {x, LONG(y)};
-            lastY_ = int(y);
+        if (!Room(pieces_, pieceCount_, pieceSlots_)) {
+            full_ = true;
+            return;
         }
-        if (whole || next <= start) return;
+        pieces_[pieceCount_++] = {start, end, pieceY};
+        loaded_ = pieceCount_ - 1;
+        int localPrev = -1;
+        int first = start + int(SendMessageW(window_, EM_LINEINDEX, 0, 0));
+        for (int j = 0; j < usable; ++j) {
+            const int after = j + 1 < usable ? start + int(SendMessageW(window_, EM_LINEINDEX, WPARAM(j + 1), 0)) : next;
+            // The line's y: its first character that has an answer.
+            for (int i = first; i < after; ++i) {
+                LRESULT answer = SendMessageW(window_, EM_POSFROMCHAR, WPARAM(i - start), 0);
+                if (answer == -1) continue;
+                const int local = int(HIWORD(answer));
+                const long long y = pieceY + local;
+                if (local < localPrev || y > kAnswerLimit) return; // beyond 16 bits from here on
+                // The rest lies below the surface; a text centred or set at
+                // the bottom still needs its height, so its lines are found
+                // (two answers a line) though never read, up to a bound.
+                if (y >= below && ((p_.alignment & 0x38) == PNT_TEXT_ALIGN_TOP || ++linesBelow > kHeightLines))
+                    return;
+                localPrev = local;
+                AddLine(i, after, y);
+                break;
+            }
+            first = after;
+        }
+        if (whole) {
+            // The last character's own answer, as the text height counts it.
+            LRESULT answer = n_ > start ? SendMessageW(window_, EM_POSFROMCHAR, WPARAM(n_ - 1 - start), 0) : -1;
+            if (answer != -1 && int(HIWORD(answer)) >= localPrev && pieceY + int(HIWORD(answer)) <= kAnswerLimit)
+                lastY_ = int(pieceY + int(HIWORD(answer)));
+            return;
+        }
+        if (next <= start) return;
         // The next piece's first line is this piece's line `usable`.
-        LRESULT first = SendMessageW(window_, EM_POSFROMCHAR, WPARAM(next - start), 0);
+        LRESULT firstAnswer = SendMessageW(window_, EM_POSFROMCHAR, WPARAM(next - start), 0);
         LRESULT top = SendMessageW(window_, EM_POSFROMCHAR, 0, 0);
-        if (first == -1 || top == -1) return;
-        pieceY += int(HIWORD(first)) - int(HIWORD(top));
+        if (firstAnswer == -1 || top == -1) return;
+        pieceY += int(HIWORD(firstAnswer)) - int(HIWORD(top));
+        const long long sized = (long long)(next - start) * kPieceLines / usable;
+        take = sized < kFirstPiece ? kFirstPiece : sized > kPiece ? kPiece : int(sized);
         start = next;
-        take = kPiece;
+    }
+}
+
+// How far beyond the surface a character cell can still paint it: two cell
+// heights (Draw skips what lies further).
+int TextJob::Reach() const
+{
+    TEXTMETRICW tm = {};
+    GetTextMetricsW(s_->dc, &tm);
+    return tm.tmHeight > 0 ? 2 * tm.tmHeight : 0;
+}
+
+// Pass 2: charPositions of the lines that can reach the surface at the
+// vertical offset yo.
+void TextJob::Place(int yo)
+{
+    const long long reach = Reach();
+    for (int k = 0; k < lineCount_; ++k) {
+        const long long y = lines_[k].y + yo;
+        if (y + reach <= 0 || y >= h_ + reach) continue;
+        const LaidPiece &piece = pieces_[lines_[k].piece];
+        if (loaded_ != lines_[k].piece) {
+            if (!SetPiece(piece.start, piece.end)) return;
+            loaded_ = lines_[k].piece;
+        }
+        ReadLine(k);
+    }
+}
+
+void TextJob::ReadLine(int line)
+{
+    const LaidLine &l = lines_[line];
+    const LaidPiece &piece = pieces_[l.piece];
+    const bool wideControl = w_ > kAnswerLimit;
+    const int right = w_ + Reach();
+    int prevX = -1;
+    for (int i = l.first; i < l.end; ++i) {
+        LRESULT answer = SendMessageW(window_, EM_POSFROMCHAR, WPARAM(i - piece.start), 0);
+        if (answer == -1) continue;
+        const int x = int(LOWORD(answer));
+        const long long y = piece.y + int(HIWORD(answer));
+        if (y > kAnswerLimit) continue;
+        // Past 65535 in a control wider than that, the rest of the line is
+        // out of reach of the answer.
+        if (wideControl && x < prevX) return;
+        if (!wideControl && x > right) return; // a line wider than the control
+        prevX = x;
+        positions_[i] = {x, LONG(y)};
     }
 }
 

@@ -1,4 +1,5 @@
-// Line — the dash tracer, and the dash patterns of the border styles.
+// Line — the dash tracer on a device context's path, and the dash patterns
+// of the border styles; the walk itself is DashTrace's.
 //
 // A trace is a series of sub-paths in the device context's open path: each
 // dash is a MoveToEx followed by LineTo or PolyBezierTo calls; gaps add
@@ -28,6 +29,30 @@ int BuildDashPattern(int *out, int width, DWORD style)
     // After the first entry: gaps at odd indices, 1-pixel dots between them.
     for (int i = 1; i < count; ++i) out[i] = (i & 1) ? gap : 1;
     return count;
+}
+
+namespace {
+
+// Half of 4 (sqrt 2 - 1) / 3, the control distance of a quarter circle,
+// applied to the full width: the control distance of the half axis.
+const double kEllipseFactor = 0.2761423749154;
+
+} // namespace
+
+// P0 (l, cy), P1 (l, cy - ky), P2 (cx - kx, t), P3 (cx, t), P4 (cx + kx, t),
+// P5 (r, cy - ky), P6 (r, cy), P7 (r, cy + ky), P8 (cx + kx, b), P9 (cx, b),
+// P10 (cx - kx, b), P11 (l, cy + ky), P12 (l, cy). (0, 0, 100, 50) gives
+// cx 50, cy 25, kx trunc(27.61) = 27, ky trunc(13.81) = 13.
+void EllipseBezierPoints(int l, int t, int r, int b, POINT out[13])
+{
+    const LONG cx = LONG(((long long)l + r) / 2), cy = LONG(((long long)t + b) / 2);
+    const long long w = (long long)r - l, h = (long long)b - t;
+    const LONG kx = LONG(double(w < 0 ? -w : w) * kEllipseFactor);
+    const LONG ky = LONG(double(h < 0 ? -h : h) * kEllipseFactor);
+    const POINT points[13] = {{l, cy},      {l, cy - ky}, {cx - kx, t}, {cx, t},      {cx + kx, t},
+                              {r, cy - ky}, {r, cy},      {r, cy + ky}, {cx + kx, b}, {cx, b},
+                              {cx - kx, b}, {l, cy + ky}, {l, cy}};
+    for (int i = 0; i < 13; ++i) out[i] = points[i];
 }
 
 Line::Line() { SetPattern(nullptr, 0); }
@@ -89,9 +114,25 @@ void Line::BeginDash(HDC dc)
     MoveToEx(dc, currentX, currentY, nullptr);
 }
 
-// Bresenham walk along the major axis: error starts at N, loses m per step
-// and gains N whenever the minor coordinate steps, so after N steps the
-// minor coordinate has moved exactly m and the walk ends on (x, y).
+// Where the walk's events go: the device context's open path (or the
+// dash sink and hook of a border).
+struct Line::PathOut {
+    Line &line;
+    HDC dc;
+    void DashEnds() { line.EndDash(dc); }
+    void DashBegins() { line.BeginDash(dc); }
+    void CurveGap(DashPoint p) { MoveToEx(dc, p.x, p.y, nullptr); }
+    void CurveDash(const DashPoint q[3])
+    {
+        const POINT points[3] = {{q[0].x, q[0].y}, {q[1].x, q[1].y}, {q[2].x, q[2].y}};
+        PolyBezierTo(dc, points, 3);
+    }
+    void CurveDashBegins()
+    {
+        if (line.dashBegins) line.dashBegins(line.dashContext, dc);
+    }
+};
+
 void Line::LineTo(int x, int y, HDC dc)
 {
     if (count == 0) { // callers trace solid lines with the plain LineTo
@@ -100,42 +141,10 @@ void Line::LineTo(int x, int y, HDC dc)
         currentY = y;
         return;
     }
-    const long long dx = (long long)x - currentX, dy = (long long)y - currentY;
-    const long long adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
-    const bool xMajor = adx >= ady;
-    const long long n = xMajor ? adx : ady, m = xMajor ? ady : adx;
-    const int sx = dx >= 0 ? 1 : -1, sy = dy >= 0 ? 1 : -1;
-    int &major = xMajor ? currentX : currentY;
-    int &minor = xMajor ? currentY : currentX;
-    const int majorStep = xMajor ? sx : sy, minorStep = xMajor ? sy : sx;
-    long long error = n;
-    for (long long i = 0; i < n; ++i) {
-        error -= m;
-        if (error <= 0) {
-            minor += minorStep;
-            error += n;
-        }
-        major += majorStep;
-        if (--remaining != 0) continue;
-        index = (index + 1) % count;
-        remaining = pattern[index];
-        if (index & 1) EndDash(dc); // a gap begins: the dash ends here
-        else BeginDash(dc);
-        if (i == n - 1) return;
-    }
-    if ((index & 1) == 0) EndDash(dc); // the walk has ended on (x, y)
+    PathOut out = {*this, dc};
+    DashLineTo(x, y, out);
 }
 
-namespace {
-
-POINT Truncated(double x, double y) { return {LONG(x), LONG(y)}; }
-
-} // namespace
-
-// One pattern entry per round: advance along the rest of the curve by what
-// is left of the entry, split there, emit the piece (a dash piece as a
-// Bezier, a gap as a move), and go on with the next entry while the curve
-// lasts.
 void Line::BezierTo(POINT c1, POINT c2, POINT end, HDC dc)
 {
     if (count == 0) {
@@ -145,28 +154,6 @@ void Line::BezierTo(POINT c1, POINT c2, POINT end, HDC dc)
         currentY = end.y;
         return;
     }
-    BezierCurve curve = {0, double(currentX), double(currentY), double(c1.x), double(c1.y),
-                         double(c2.x), double(c2.y), double(end.x), double(end.y)};
-    // Every entry is at least 1 pixel, so each round moves on along the
-    // curve, and on the used-up curve (a point) the entry no longer ends.
-    for (;;) {
-        double t = BezierAdvance(remaining, &curve);
-        BezierCurve piece;
-        BezierSplitAt(t, &curve, &piece);
-        const POINT q1 = Truncated(piece.p1x, piece.p1y), q2 = Truncated(piece.p2x, piece.p2y);
-        const POINT q3 = Truncated(piece.p3x, piece.p3y);
-        currentX = q3.x;
-        currentY = q3.y;
-        if (index & 1) {
-            MoveToEx(dc, q3.x, q3.y, nullptr);
-        } else {
-            const POINT points[3] = {q1, q2, q3};
-            PolyBezierTo(dc, points, 3);
-        }
-        if (remaining != 0) return;
-        index = (index + 1) % count;
-        remaining = pattern[index];
-        // A dash begins at the current point (where the gap's move left it).
-        if (!(index & 1) && dashBegins) dashBegins(dashContext, dc);
-    }
+    PathOut out = {*this, dc};
+    DashBezierTo({c1.x, c1.y}, {c2.x, c2.y}, {end.x, end.y}, out);
 }

@@ -3,25 +3,21 @@
 // sub-path of the device context it is given (MoveToEx / LineTo /
 // PolyBezierTo inside an open path), so that the border can be widened and
 // turned into a region afterwards. Line.cpp holds the tracer and the dash
-// patterns, DibCurve.cpp the curve routines below.
+// patterns, DashTrace.h the walk itself, DibCurve.cpp the curve routines
+// (Bezier.h).
 //
-// Invariant: pattern holds count entries (null when count is 0, a solid
-// line); entries at even indices are drawn, odd ones are gaps, each at
-// least 1 pixel (SetPattern raises smaller ones); remaining is what is left
-// of entry index. The pattern state carries over from one
-// LineTo or BezierTo to the next until MoveTo restarts it.
+// Invariant: as DashTrace's, except that count may be 0 (pattern null, a
+// solid line); SetPattern raises entries below 1 pixel to 1. The pattern
+// state carries over from one LineTo or BezierTo to the next until MoveTo
+// restarts it.
 #ifndef ZAR_LINE_H
 #define ZAR_LINE_H
 
 #include <windows.h>
 
-struct Line {
-    DWORD index = 0;
-    DWORD count = 0;
-    int remaining = 0;
-    int *pattern = nullptr; // own copy, tracked memory block
-    int currentX = 0;
-    int currentY = 0;
+#include "DashTrace.h"
+
+struct Line : DashTrace {
     // Optional: called when a dash is about to begin after a whole gap, the
     // moment inside a trace when the path holds only whole sub-paths and the
     // next one starts at the current point, a gap away from the last (a
@@ -47,14 +43,9 @@ struct Line {
     void BezierTo(POINT c1, POINT c2, POINT end, HDC dc);
 
 private:
+    struct PathOut;
     void EndDash(HDC dc);
     void BeginDash(HDC dc);
-};
-
-// One cubic Bezier segment in floating point, the working state of the walk.
-struct BezierCurve {
-    int depth;
-    double p0x, p0y, p1x, p1y, p2x, p2y, p3x, p3y;
 };
 
 // The dash pattern of border style `style` for border width `width`:
@@ -63,10 +54,5 @@ int BuildDashPattern(int *out, int width, DWORD style);
 // The 13 points of four cubic segments approximating the ellipse inscribed
 // in (l, t, r, b), starting at the middle of the left side.
 void EllipseBezierPoints(int l, int t, int r, int b, POINT out[13]);
-void BezierHalve(const BezierCurve &curve, BezierCurve *left, BezierCurve *right);
-void BezierSplitAt(double t, BezierCurve *curve, BezierCurve *first);
-void BezierWalk(BezierCurve *counter, const BezierCurve &curve, double &target, double &t, double &length,
-                double tolerance);
-double BezierAdvance(int &remaining, BezierCurve *curve);
 
 #endif

@@ -55,6 +55,29 @@ VPaint *LiveContext(const PaintHandle *h)
     return R().contexts.Find(ctx) && !ctx->Stopped() ? ctx : nullptr;
 }
 
+Entry EnterContext(const PaintHandle *h, VPaint **ctx)
+{
+    if (!IsReadable(h, sizeof(PaintHandle)) || h->tag != kPaintHandleTag) return Entry::Invalid;
+    VPaint *c = h->context;
+    const LONG self = LONG(GetCurrentThreadId());
+    Locked l;
+    if (!R().contexts.Find(c) || c->Stopped()) return Entry::Invalid;
+    const LONG holder = InterlockedCompareExchange(&c->owner, self, 0);
+    if (holder != 0 && holder != self) return Entry::Busy;
+    ++c->busy;
+    *ctx = c;
+    return holder == 0 ? Entry::Idle : Entry::Nested;
+}
+
+void LeaveContext(VPaint *ctx)
+{
+    if (--ctx->busy > 0) return;
+    // Once retired, no other thread is let in any more (EnterContext tests
+    // Stopped under the lock), so the context is this thread's to free.
+    if (ctx->Stopped()) ReleaseContext(ctx);
+    else InterlockedExchange(&ctx->owner, 0);
+}
+
 void RetireContext(PaintHandle *h, VPaint *ctx)
 {
     Locked l;

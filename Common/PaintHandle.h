@@ -29,6 +29,20 @@ PaintHandle *CreatePaintHandle();
 // The context of a live handle, else null. Nothing but the handle's own
 // bytes is read before the registry has vouched for the context.
 VPaint *LiveContext(const PaintHandle *h);
+// How an export's call on a handle begins (EnterContext).
+enum class Entry {
+    Invalid, // not a live handle
+    Idle,    // the context was idle: the call holds it now
+    Nested,  // a call on this thread holds it (the host's callback calls in)
+    Busy,    // a call on another thread holds it: refused, nothing touched
+};
+// Validates h and, for Idle and Nested, claims its context for the calling
+// thread (an interlocked test-and-set of VPaint::owner, under the registry's
+// lock, so that no context is released between the test and the claim).
+Entry EnterContext(const PaintHandle *h, VPaint **ctx);
+// Ends a call that EnterContext let in: the outermost gives the context up,
+// or releases it when the handle was retired meanwhile (ctx is gone then).
+void LeaveContext(VPaint *ctx);
 // Ends the handle's life at once: the tag of the record made with the
 // context (and of h, a copy of it, where writable) cleared, the context
 // marked Stopped. Its memory stays until ReleaseContext.

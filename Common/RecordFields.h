@@ -42,7 +42,33 @@
     X(1, density, Int, PNT_BRUSH_MASK_DENSITY, PNT_BRUSH_DENSITY_MIN, PNT_BRUSH_DENSITY_MAX, Refused, None)  \
     X(1, transparency, Dword, PNT_BRUSH_MASK_TRANSPARENCY, 0, PNT_TRANSPARENCY_MAX, Refused, None)           \
     X(1, fadeDistance, Dword, PNT_BRUSH_MASK_FADE, 0, PNT_BRUSH_FADE_DISTANCE_MAX, Refused, None)            \
-    X(1, textureBitmap, Bitmap, PNT_BRUSH_MASK_TEXTURE, 0, 0, Kept, None)
+    X(1, textureBitmap, Bitmap, PNT_BRUSH_MASK_TEXTURE, 0, 0, Kept, None)                                             \
+    X(2, penSpacing, Dword, PNT_BRUSH_MASK_PEN_SPACING, 0, PNT_PEN_SPACING_MAX, Refused, None)                        \
+    X(2, penTaperStart, Dword, PNT_BRUSH_MASK_PEN_TAPER, 0, PNT_PEN_TAPER_MAX, Refused, None)                         \
+    X(2, penTaperEnd, Dword, PNT_BRUSH_MASK_PEN_TAPER, 0, PNT_PEN_TAPER_MAX, Refused, None)                           \
+    X(2, penStabiliser, Dword, PNT_BRUSH_MASK_PEN_STABILISER, 0, PNT_PEN_STABILISER_STRING, Refused, Stabilisers)     \
+    X(2, penStabiliserAmount, Dword, PNT_BRUSH_MASK_PEN_STABILISER, 0, PNT_PEN_STABILISER_AMOUNT_MAX, Refused, None)  \
+    X(2, penSpeedScale, Dword, PNT_BRUSH_MASK_PEN_SPEED, 0, PNT_PEN_SPEED_SCALE_MAX, Refused, None)                   \
+    X(2, penSizeCurve, Dword, PNT_BRUSH_MASK_PEN_SIZE_CURVE, 0, 0x8FF, Kept, None)                                    \
+    X(2, penSizePoints01, Dword, PNT_BRUSH_MASK_PEN_SIZE_CURVE, 0, UINT_MAX, Kept, None)                              \
+    X(2, penSizePoints23, Dword, PNT_BRUSH_MASK_PEN_SIZE_CURVE, 0, UINT_MAX, Kept, None)                              \
+    X(2, penSizePoints45, Dword, PNT_BRUSH_MASK_PEN_SIZE_CURVE, 0, UINT_MAX, Kept, None)                              \
+    X(2, penSizePoints67, Dword, PNT_BRUSH_MASK_PEN_SIZE_CURVE, 0, UINT_MAX, Kept, None)                              \
+    X(2, penOpacityCurve, Dword, PNT_BRUSH_MASK_PEN_OPACITY_CURVE, 0, 0x8FF, Kept, None)                              \
+    X(2, penOpacityPoints01, Dword, PNT_BRUSH_MASK_PEN_OPACITY_CURVE, 0, UINT_MAX, Kept, None)                        \
+    X(2, penOpacityPoints23, Dword, PNT_BRUSH_MASK_PEN_OPACITY_CURVE, 0, UINT_MAX, Kept, None)                        \
+    X(2, penOpacityPoints45, Dword, PNT_BRUSH_MASK_PEN_OPACITY_CURVE, 0, UINT_MAX, Kept, None)                        \
+    X(2, penOpacityPoints67, Dword, PNT_BRUSH_MASK_PEN_OPACITY_CURVE, 0, UINT_MAX, Kept, None)                        \
+    X(2, penHardnessCurve, Dword, PNT_BRUSH_MASK_PEN_HARDNESS_CURVE, 0, 0x8FF, Kept, None)                            \
+    X(2, penHardnessPoints01, Dword, PNT_BRUSH_MASK_PEN_HARDNESS_CURVE, 0, UINT_MAX, Kept, None)                      \
+    X(2, penHardnessPoints23, Dword, PNT_BRUSH_MASK_PEN_HARDNESS_CURVE, 0, UINT_MAX, Kept, None)                      \
+    X(2, penHardnessPoints45, Dword, PNT_BRUSH_MASK_PEN_HARDNESS_CURVE, 0, UINT_MAX, Kept, None)                      \
+    X(2, penHardnessPoints67, Dword, PNT_BRUSH_MASK_PEN_HARDNESS_CURVE, 0, UINT_MAX, Kept, None)                      \
+    X(2, penSpacingCurve, Dword, PNT_BRUSH_MASK_PEN_SPACING_CURVE, 0, 0x8FF, Kept, None)                              \
+    X(2, penSpacingPoints01, Dword, PNT_BRUSH_MASK_PEN_SPACING_CURVE, 0, UINT_MAX, Kept, None)                        \
+    X(2, penSpacingPoints23, Dword, PNT_BRUSH_MASK_PEN_SPACING_CURVE, 0, UINT_MAX, Kept, None)                        \
+    X(2, penSpacingPoints45, Dword, PNT_BRUSH_MASK_PEN_SPACING_CURVE, 0, UINT_MAX, Kept, None)                        \
+    X(2, penSpacingPoints67, Dword, PNT_BRUSH_MASK_PEN_SPACING_CURVE, 0, UINT_MAX, Kept, None)
 
 #define ZAR_SHAPE_TABLE(X)                                                                                  \
     X(1, interiorStyle, Int, PNT_SHAPE_MASK_INTERIOR_STYLE, 0, 3, Kept, Interiors)                           \
@@ -68,7 +94,10 @@
     X(1, upperTolerance, Tolerance, PNT_REGION_MASK_UPPER_TOLERANCE, 0, 0, Kept, None)                       \
     X(1, lowerTolerance, Tolerance, PNT_REGION_MASK_LOWER_TOLERANCE, 0, 0, Kept, None)                       \
     X(1, cornerWidth, Int, PNT_REGION_MASK_CORNER_WIDTH, INT_MIN, INT_MAX, Kept, None)                       \
-    X(1, cornerHeight, Int, PNT_REGION_MASK_CORNER_HEIGHT, INT_MIN, INT_MAX, Kept, None)
+    X(1, cornerHeight, Int, PNT_REGION_MASK_CORNER_HEIGHT, INT_MIN, INT_MAX, Kept, None)                     \
+    X(2, gapSize, Int, PNT_REGION_MASK_GAP_SIZE, 0, PNT_GAP_SIZE_MAX, Refused, None)                         \
+    X(2, grow, Int, PNT_REGION_MASK_GROW, -PNT_FILL_GROW_MAX, PNT_FILL_GROW_MAX, Refused, None)              \
+    X(2, referenceBitmap, Bitmap, PNT_REGION_MASK_REFERENCE, 0, 0, Kept, None)
 
 #define ZAR_FILL_TABLE(X)                                                                                   \
     X(1, fillStyle, Int, PNT_FILL_MASK_STYLE, 0, 2, Kept, FillStyles)                                        \
@@ -81,7 +110,12 @@
     X(1, upperTolerance, Tolerance, PNT_FILL_MASK_UPPER_TOLERANCE, 0, 0, Kept, None)                         \
     X(1, lowerTolerance, Tolerance, PNT_FILL_MASK_LOWER_TOLERANCE, 0, 0, Kept, None)                         \
     X(1, transparency, Dword, PNT_FILL_MASK_TRANSPARENCY, 0, PNT_TRANSPARENCY_MAX, Refused, None)            \
-    X(1, textureBitmap, Bitmap, PNT_FILL_MASK_TEXTURE, 0, 0, Kept, None)
+    X(1, textureBitmap, Bitmap, PNT_FILL_MASK_TEXTURE, 0, 0, Kept, None)                                     \
+    X(2, gapSize, Int, PNT_FILL_MASK_GAP_SIZE, 0, PNT_GAP_SIZE_MAX, Refused, None)                           \
+    X(2, lineArt, Flags, PNT_FILL_MASK_LINE_ART, 0, PNT_FILL_SOFT_EDGE | PNT_FILL_GROW_UNDER_LINES, Refused, LineArtFlags) \
+    X(2, grow, Int, PNT_FILL_MASK_GROW, -PNT_FILL_GROW_MAX, PNT_FILL_GROW_MAX, Refused, None)                 \
+    X(2, feather, Int, PNT_FILL_MASK_FEATHER, 0, PNT_FILL_FEATHER_MAX, Refused, None)                        \
+    X(2, referenceBitmap, Bitmap, PNT_FILL_MASK_REFERENCE, 0, 0, Kept, None)
 
 #define ZAR_TEXT_TABLE(X)                                                                                   \
     X(1, text, Text, PNT_TEXT_MASK_TEXT, 0, 0, Kept, None)                                                   \

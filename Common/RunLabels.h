@@ -24,6 +24,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "UnionFind.h"
+
 // The number of runs of set bits in a row of `words` 32-bit words.
 int CountRuns(const uint32_t *row, int words);
 
@@ -66,14 +68,7 @@ public:
 
 private:
     uint32_t *Row(int y) const { return bits_ + size_t(y) * words_; }
-    uint32_t Find(uint32_t i)
-    {
-        while (parent_[i] != i) {
-            parent_[i] = parent_[parent_[i]];
-            i = parent_[i];
-        }
-        return i;
-    }
+    uint32_t Find(uint32_t i) { return FindRoot(parent_, i); }
     // 1 when a and b had different roots.
     uint32_t Join(uint32_t a, uint32_t b)
     {

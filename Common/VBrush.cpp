@@ -12,7 +12,7 @@
 #include "Probe.h"
 #include "ToolProps.h"
 
-VBrush::VBrush(VPaint *context) : owner(context)
+VBrush::VBrush(VPaint *context) : owner(context), penLayer(PenLayerAllocate, PenLayerRelease)
 {
     FillMemory(ramp, sizeof(ramp), 255);
     props = EffectiveProps();
@@ -29,6 +29,9 @@ VBrush::~VBrush()
     Dib *surfaces[] = {&roundTip, &roundTipZoomed, &colorPlate, &colorPlateZoomed,
                        &roundWork, &roundWorkZoomed, &imageSource, &imageWork};
     for (Dib *surface : surfaces) Dib::Free(surface);
+    Dib::Free(&penWork);
+    if (penWeights) CoreFreeMemory(penWeights, ZAR_HERE);
+    penLayer.Clear();
 }
 
 // Applies the fields selected by mask (0 = all) in a fixed order; the first
@@ -88,6 +91,54 @@ int VBrush::SetProps(VPaint *context, const RecordIn<PntBrushProps> &record)
         if (!SetTexture(in.textureBitmap)) return PNT_FAILURE;
         props.textureBitmap = in.textureBitmap;
     }
+    return SetPenProps(record);
+}
+
+// The pen fields of version 2, in record order; a V1 record applies none.
+int VBrush::SetPenProps(const RecordIn<PntBrushProps> &record)
+{
+    const PntBrushProps &in = record.r;
+    auto number = [&](const FieldMeta &f, DWORD value, DWORD &working, DWORD &stored) {
+        if (!record.Applies(f)) return true;
+        if (record.Refuses(f, value)) return false;
+        working = stored = value;
+        return true;
+    };
+    if (!number(brush_field::penSpacing, in.penSpacing, penSpacing, props.penSpacing) ||
+        !number(brush_field::penTaperStart, in.penTaperStart, penTaperStart, props.penTaperStart) ||
+        !number(brush_field::penTaperEnd, in.penTaperEnd, penTaperEnd, props.penTaperEnd) ||
+        !number(brush_field::penStabiliser, in.penStabiliser, penStabiliser, props.penStabiliser) ||
+        !number(brush_field::penStabiliserAmount, in.penStabiliserAmount, penStabiliserAmount,
+                props.penStabiliserAmount) ||
+        !number(brush_field::penSpeedScale, in.penSpeedScale, penSpeedScale, props.penSpeedScale))
+        return PNT_FAILURE;
+    // A curve is its head and its four words of points, applied together.
+    struct Curve {
+        const FieldMeta &head;
+        DWORD PntBrushProps::*words[5];
+    };
+    const Curve curves[4] = {
+        {brush_field::penSizeCurve,
+         {&PntBrushProps::penSizeCurve, &PntBrushProps::penSizePoints01, &PntBrushProps::penSizePoints23,
+          &PntBrushProps::penSizePoints45, &PntBrushProps::penSizePoints67}},
+        {brush_field::penOpacityCurve,
+         {&PntBrushProps::penOpacityCurve, &PntBrushProps::penOpacityPoints01, &PntBrushProps::penOpacityPoints23,
+          &PntBrushProps::penOpacityPoints45, &PntBrushProps::penOpacityPoints67}},
+        {brush_field::penHardnessCurve,
+         {&PntBrushProps::penHardnessCurve, &PntBrushProps::penHardnessPoints01,
+          &PntBrushProps::penHardnessPoints23, &PntBrushProps::penHardnessPoints45,
+          &PntBrushProps::penHardnessPoints67}},
+        {brush_field::penSpacingCurve,
+         {&PntBrushProps::penSpacingCurve, &PntBrushProps::penSpacingPoints01, &PntBrushProps::penSpacingPoints23,
+          &PntBrushProps::penSpacingPoints45, &PntBrushProps::penSpacingPoints67}},
+    };
+    for (int c = 0; c < 4; ++c) {
+        if (!record.Applies(curves[c].head)) continue;
+        uint32_t words[5];
+        for (int k = 0; k < 5; ++k) words[k] = in.*curves[c].words[k];
+        if (!penCurves[c].Unpack(words[0], words + 1)) return PNT_FAILURE;
+        for (int k = 0; k < 5; ++k) penCurveWords[c][k] = props.*curves[c].words[k] = words[k];
+    }
     return PNT_SUCCESS;
 }
 
@@ -107,6 +158,12 @@ PntBrushProps VBrush::EffectiveProps() const
     p.transparency = 255 - opacity;
     p.fadeDistance = fadeDistance;
     p.textureBitmap = BitmapCopyOrNull(textureBitmap);
+    p.penSpacing = penSpacing;
+    p.penTaperStart = penTaperStart;
+    p.penTaperEnd = penTaperEnd;
+    p.penStabiliser = penStabiliser;
+    p.penStabiliserAmount = penStabiliserAmount;
+    p.penSpeedScale = penSpeedScale;
     return p;
 }
 

@@ -5,8 +5,11 @@
 #define ZAR_VBRUSH_H
 
 #include "DabWeights.h"
+#include "DiscCoverage.h"
 #include "Dib.h"
-#include "ObjList.h"
+#include "DabPoints.h"
+#include "PenLayer.h"
+#include "PenStroke.h"
 #include "RecordVersion.h"
 #include "VPaint.h"
 
@@ -45,18 +48,42 @@ struct VBrush {
     Dib roundWork = {}, roundWorkZoomed = {};
     Dib imageSource = {}, imageWork = {};
     BitmapRecord imageMask = {};
-    ObjList<POINT> points;
+    DabPoints points;
     BYTE ramp[200];
     double currentOpacity = 255.0;
     double runningOpacityDC = 255.0;
     double runningOpacityBitmap = 255.0;
     VPaint *owner = nullptr;
     PntBrushProps props = {};
+    // Pen fields (version 2), as applied; the curves unpacked.
+    DWORD penSpacing = 0, penTaperStart = 0, penTaperEnd = 0;
+    DWORD penStabiliser = 0, penStabiliserAmount = 0, penSpeedScale = 0;
+    DWORD penCurveWords[4][5] = {}; // size, opacity, hardness, spacing: head, points
+    PenCurve penCurves[4];
 
     explicit VBrush(VPaint *context);
     ~VBrush();
     int SetProps(VPaint *context, const RecordIn<PntBrushProps> &record);
+    int SetPenProps(const RecordIn<PntBrushProps> &record);
     PntBrushProps EffectiveProps() const;
+
+    // Export V_PntBrushStroke (VBrushPen.cpp): the pen stroke's own state,
+    // apart from MoveTo / LineTo's.
+    static int StrokePen(VPaint *ctx, HDC hdc, const PntPenSample *samples, int count);
+    PenStroke pen;
+    PenLayer penLayer;
+    int penKind = 0;         // target kind of the running pen stroke
+    Dib penWork = {};        // a dab's pixels where they cannot be written in place
+    float *penWeights = nullptr; // one row of a dab's weights (tracked)
+    int penWeightsSize = 0;
+    DiscCoverage penDisc; // the dab being laid
+    // The target's rows while a pen call without a callback runs (else
+    // null): nothing else draws on the target meanwhile.
+    BYTE *penSettledBits = nullptr;
+    int penSettledStride = 0;
+    PenSettings PenSettingsNow() const;
+    int StampPenDab(const PaintTarget &t, const PenDab &dab, HRGN clip);
+    int StampPenRound(const PaintTarget &t, const PenDab &dab, HRGN clip);
 
     // Exports V_PntBrushMoveTo and V_PntBrushLineTo.
     static int StrokeMoveTo(VPaint *ctx, HDC hdc, int x, int y);
@@ -136,6 +163,10 @@ struct VBrush {
     bool SurfacesReady(int targetKind);
     void StampDab(const PaintTarget &target, const DabRect &r, HRGN clip);
 };
+
+// The pen layer's memory: tracked blocks of the kernel.
+void *PenLayerAllocate(size_t bytes);
+void PenLayerRelease(void *block);
 
 // Process-wide random source of the density knock-outs: L'Ecuyer's combined
 // generator. Shared by every brush of the process, never reseeded, so that

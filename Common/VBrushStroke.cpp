@@ -2,7 +2,7 @@
 // dabs every `spacing` pixels along the segment from the stroke's last dab.
 //
 // The dab pipeline (everything it reads was built when the properties were
-// applied, so a dab allocates nothing but its list point; only the round
+// applied, so a dab allocates nothing; only the round
 // tip's host-DC surfaces wait for the first DC dab after a rebuild):
 //   1. place: the tip box centred on the point, its part beyond the target's
 //      left or top edge cut off (tip part and target part of a DabRect);
@@ -25,6 +25,7 @@
 
 // Points of a segment generated at once; the rest follow as these are used.
 static const int kPointBatch = 4096;
+static_assert(kPointBatch <= DabPoints::kCapacity, "a batch fits the brush's queue");
 
 // The stroke state of each target kind: where its last dab was placed.
 static POINT *StrokeState(VPaint *ctx, const PaintTarget &t)
@@ -572,6 +573,7 @@ int VBrush::LineTo(const PaintTarget &t)
     if (!owner->callback && fastRows && targetKind == PNT_TARGET_BITMAP && dc == owner->dc && owner->bitmap &&
         (owner->bitmap->flags & CORE_BITMAP_ALLOCATED))
         settledTarget.bits = CoreGetBits(owner->bitmap, &settledTarget.stride);
+    owner->gatherRepaints = !owner->callback;
     int result = 1;
     while (!points.Empty() || GenerateMore()) {
         // Asked at every dab: a property set from the callback rebuilds the tip.
@@ -592,6 +594,8 @@ int VBrush::LineTo(const PaintTarget &t)
         }
     }
     EndWalk();
+    if (!owner->Stopped()) owner->FlushRepaints();
+    owner->gatherRepaints = false;
     owner->displayRows.End();
     settledTarget = RowCache();
     if (clip) CoreDeleteObject(clip, ZAR_HERE);

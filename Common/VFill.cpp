@@ -23,7 +23,7 @@ PntFillProps VFill::EffectiveProps() const
 {
     return {sizeof(PntFillProps), 0, fillStyle, fillColor, BitmapCopyOrNull(fillBitmap), gradientStyle,
             gradientStartColor, gradientEndColor, gradientSteps, upperTolerance, lowerTolerance,
-            DWORD(255 - opacity), BitmapCopyOrNull(textureBitmap)};
+            DWORD(255 - opacity), BitmapCopyOrNull(textureBitmap), gapSize, lineArt, grow, feather, referenceBitmap};
 }
 
 // Fields in record order; a failing field (a bitmap that cannot be copied,
@@ -54,5 +54,22 @@ int VFill::SetProps(VPaint *context, const RecordIn<PntFillProps> &record)
     if (record.Applies(fill_field::textureBitmap) &&
         !ApplyBitmap(textureBitmap, props.textureBitmap, r.textureBitmap))
         return PNT_FAILURE;
+    if (record.Applies(fill_field::gapSize)) {
+        if (record.Refuses(fill_field::gapSize, r.gapSize)) return PNT_FAILURE;
+        props.gapSize = gapSize = r.gapSize;
+    }
+    if (record.Applies(fill_field::lineArt)) {
+        if (record.Refuses(fill_field::lineArt, r.lineArt)) return PNT_FAILURE;
+        props.lineArt = lineArt = r.lineArt;
+    }
+    if (record.Applies(fill_field::grow)) {
+        if (record.Refuses(fill_field::grow, r.grow)) return PNT_FAILURE;
+        props.grow = grow = r.grow;
+    }
+    if (record.Applies(fill_field::feather)) {
+        if (record.Refuses(fill_field::feather, r.feather)) return PNT_FAILURE;
+        props.feather = feather = r.feather;
+    }
+    if (record.Applies(fill_field::referenceBitmap)) props.referenceBitmap = referenceBitmap = r.referenceBitmap;
     return PNT_SUCCESS;
 }

@@ -18,6 +18,14 @@ struct VFill {
     DWORD lowerTolerance = 0;
     int opacity = 255;
     BitmapRecord textureBitmap = {};
+    int gapSize = 0; // 0: the plain area
+    // Line-art settings (Zarpaint.h). The reference is the host's bitmap,
+    // read at each fill: a line layer changes under the host's brush, and a
+    // copy would be stale and cost a full image at every set.
+    DWORD lineArt = 0;
+    int grow = 0;
+    int feather = 0;
+    BitmapRecord *referenceBitmap = nullptr;
     VPaint *owner = nullptr;
     PntFillProps props = {};
 

@@ -32,6 +32,7 @@
 #include "Probe.h"
 #include "RegionRects.h"
 #include "VFill.h"
+#include "VFillLineArt.h"
 #include "Workers.h"
 #include "WorkPiece.h"
 
@@ -302,6 +303,49 @@ public:
         }
     }
 
+    bool SharedReads() const { return !map_->Active(); }
+    // One pixel at a time, for the line-art steps (FillArt::Write): the
+    // fill's colour and the target's at (x, y), as Span reads them, and
+    // colour s blended over the target at the opacity times level / 255.
+    COLORREF Source(int x, int y)
+    {
+        if (!pattern_) return color_;
+        const BYTE *q = pattern_ + ptrdiff_t(y - ptop_) * pstride_ + (x - pleft_) * pbytes_;
+        return map_->Map(RGB(q[2], q[1], q[0]));
+    }
+    COLORREF Target(int x, int y)
+    {
+        const BYTE *p = rows_ + ptrdiff_t(y) * stride_ + x * 3;
+        return map_->Map(RGB(p[2], p[1], p[0]));
+    }
+    // At full level this is Span's blend; below it, the level and opacity
+    // are kept exact: n = d + (s - d) * level * opacity / 255^2, rounded.
+    void Put(int x, int y, COLORREF s, int level)
+    {
+        BYTE *p = rows_ + ptrdiff_t(y) * stride_ + x * 3;
+        if (level != 255 && !map_->Active()) {
+            // The same rounding by bytes: (d (K - a) + s a + K / 2) / K.
+            const unsigned a = unsigned(level * a_), kFull = 255 * 255, keep = kFull - a;
+            p[0] = BYTE((p[0] * keep + GetBValue(s) * a + kFull / 2) / kFull);
+            p[1] = BYTE((p[1] * keep + GetGValue(s) * a + kFull / 2) / kFull);
+            p[2] = BYTE((p[2] * keep + GetRValue(s) * a + kFull / 2) / kFull);
+            return;
+        }
+        const COLORREF d = map_->Map(RGB(p[2], p[1], p[0]));
+        COLORREF n;
+        if (level == 255) {
+            if (!BlendColor(d, s, a_, &n)) return;
+        } else {
+            const int a = level * a_, kFull = 255 * 255;
+            auto mix = [&](int dc, int sc) { return (dc * (kFull - a) + sc * a + kFull / 2) / kFull; };
+            n = RGB(mix(GetRValue(d), GetRValue(s)), mix(GetGValue(d), GetGValue(s)), mix(GetBValue(d), GetBValue(s)));
+        }
+        n = map_->Map(n);
+        p[0] = GetBValue(n);
+        p[1] = GetGValue(n);
+        p[2] = GetRValue(n);
+    }
+
 private:
     BYTE *rows_;
     int stride_;
@@ -410,7 +454,8 @@ struct FillPlan {
 
 // The fast path: the result written straight into the target's rows, the
 // pixels FillSurfaces (its reference) gives; the fill tests compare them.
-int FillRows(const FillPlan &p, const ColorArea &found, const PaintTarget &t)
+// With line-art steps (art) it also writes the rim and the feather.
+int FillRows(const FillPlan &p, const ColorArea &found, const PaintTarget &t, const FillArt &art, Crew *crew)
 {
     const VFill &f = *p.fill;
     PaletteMap &map = *p.palette;
@@ -454,7 +499,9 @@ int FillRows(const FillPlan &p, const ColorArea &found, const PaintTarget &t)
     if (!stopped && blends && p.ctx->dc == p.dc && p.ctx->bitmap == target && CoreGetBits(target, &strideNow) == rows &&
         strideNow == stride && CoreDisplayedWidth(target) >= p.box.right && CoreDisplayedHeight(target) >= p.box.bottom) {
         writer.StreamLargeRuns(size_t(p.W) * p.H * 3 >= kStreamFillBytes);
-        WriteBands(found, p.clip ? &clipRects : nullptr, writer);
+        if (!art.WritesArea()) WriteBands(found, p.clip ? &clipRects : nullptr, writer);
+        writer.Finish();
+        if (art.Paints()) art.Write(writer, crew);
     }
     if (!stopped) p.ctx->UpdateAndNotify(&update, PNT_NOTIFY_AFTER, t);
     Dib::Free(&pattern);
@@ -524,9 +571,19 @@ int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, C
     search.lowerTolerance = f.lowerTolerance;
     search.palette = &palette;
     search.threads = true;
+    search.gap = t.OnDC() ? t.ToDisplay(f.gapSize) : f.gapSize;
+    if (f.referenceBitmap) {
+        if (!ReferenceFits(ctx, dc, f.referenceBitmap)) return PNT_ERR_BAD_BITMAP;
+        search.source = f.referenceBitmap;
+    }
+    // The workers the line-art steps may use: for a large area only.
+    Crew crew(FillArt::Wanted(f) ? BandsFor(size_t(effective.right - effective.left) * (effective.bottom - effective.top)) : 1);
     ColorArea found;
     if (FindColorArea(search, &found) != 1) return PNT_FAILURE;
-    p.box = found.box;
+    // Through a soft clip the fill goes the surfaces' way, which VPaint::Write weighs.
+    const bool rows = WritesTargetRows(ctx, dc, targetKind) && !ctx->clipMask;
+    FillArt art;
+    if (!art.Prepare(f, search, &found, rows, clip, &p.box, &crew) || found.Empty()) return PNT_FAILURE;
     p.W = p.box.right - p.box.left;
     p.H = p.box.bottom - p.box.top;
     if (t.OnDC()) {
@@ -541,8 +598,7 @@ int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, C
         p.u = p.box.left;
         p.t = p.box.top;
     }
-    // Through a soft clip the fill goes the surfaces' way, which VPaint::Write weighs.
-    return WritesTargetRows(ctx, dc, targetKind) && !ctx->clipMask ? FillRows(p, found, t) : FillSurfaces(p, found, t);
+    return rows ? FillRows(p, found, t, art, &crew) : FillSurfaces(p, found, t);
 }
 
 // The fill of a seeded export: the point mapped (snapped to the zoom grid on
@@ -607,5 +663,6 @@ int VFill::FillColorReplace(VPaint *ctx, HDC hdc, COLORREF color)
     if (!t.Exists()) return PNT_SUCCESS;
     if (t.OnBitmap() && !IsReadable(ctx->bitmap, sizeof(BitmapRecord))) return PNT_ERR_INVALID_PARAMETER;
     int result = ctx->fill->Fill(t, {-1, -1}, COLOR_AREA_COLOR, color);
+    if (result == PNT_ERR_BAD_BITMAP) return result;
     return result == PNT_SUCCESS ? PNT_SUCCESS : PNT_ERR_PAINT_FAILED;
 }

@@ -52,11 +52,27 @@ struct VPaint {
     // Set when the host frees the handle from inside its callback: the
     // running operation stops at its next step and returns PNT_FAILURE.
     bool releasePending = false;
-    // Exports running on this context now (the frame in Zarpnt.cpp counts
-    // them): above 0 the context is busy, and a release waits for 0.
+    // The thread whose export runs on this context now, 0 while idle: set
+    // and cleared by an interlocked test-and-set (PaintHandle.cpp), so that
+    // a call from another thread meanwhile is refused, not let in.
+    volatile LONG owner = 0;
+    // Exports running on this context now, all on owner's thread (its
+    // callback calls in again): above 0 the context is busy, and a release
+    // waits for 0. Only owner's thread reads or writes it.
     int busy = 0;
+    // The host's floating-point control word on entry to the outermost
+    // export, given back to the host's callback (FloatControl.h).
+    unsigned hostFloatControl = 0;
     // The display's rows while a brush LineTo has settled them (DisplayRows.h).
     DisplayRows displayRows;
+    // While a brush LineTo runs without a callback no one sees the display
+    // between two dabs: its repaints are gathered into runs of changed
+    // rectangles whose union is a rectangle, each run repainted once from
+    // the target (RepaintDisplay), the last by FlushRepaints.
+    bool gatherRepaints = false;
+    RECT gathered = {0, 0, 0, 0};
+    void RepaintDisplay(const RECT &r);
+    void FlushRepaints();
 
     // Lifecycle and routing.
     bool Init();

@@ -12,8 +12,8 @@ const char *VPaint::BrokenInvariant() const
     if (dc && !bitmap) return "paint context: a bitmap DC without a bitmap";
     if (dc && GetObjectType(dc) != OBJ_MEMDC) return "paint context: the bitmap DC is no memory DC";
     // A drawing call clears the display DC before it returns; only calls
-    // from its callback see it set.
-    if (!busy && displayDC) return "paint context: a display DC outside a drawing call";
+    // from its callback see it set (the call being checked counts itself).
+    if (busy <= 1 && displayDC) return "paint context: a display DC outside a drawing call";
     if (palette && GetObjectType(palette) != OBJ_PAL) return "paint context: the palette is no palette";
     if (clipRegion && GetObjectType(clipRegion) != OBJ_REGION) return "paint context: the clip region is no region";
     return nullptr;

@@ -5,6 +5,7 @@
 // clip). Every region handed out is a new copy that the receiver deletes.
 #include "VPaint.h"
 
+#include "FloatControl.h"
 #include "Zarview.h"
 
 // The host keeps its region: the context copies it into its own. A handle
@@ -72,22 +73,57 @@ int VPaint::UpdateAndNotify(const RECT *changed, int phase, const PaintTarget &t
     if (r.right < r.left) r.right = r.left;
     if (r.bottom < r.top) r.bottom = r.top;
     if (displayDC && bitmap && !target.OnDC()) {
-        RECT d = {0, 0, CoreDisplayedWidth(bitmap), CoreDisplayedHeight(bitmap)};
-        OffsetRect(&d, -offsetX, -offsetY);
-        // At 100 % MulDiv(c, n, n) is c; skipping it matters at two calls a dab.
-        if (scaleDen != scaleNum || scaleNum == 0) {
-            d.left = MulDiv(d.left, scaleDen, scaleNum);
-            d.top = MulDiv(d.top, scaleDen, scaleNum);
-            d.right = MulDiv(d.right, scaleDen, scaleNum);
-            d.bottom = MulDiv(d.bottom, scaleDen, scaleNum);
-        }
-        if (!displayRows.Repaint(displayDC, r)) {
-            ViewPaintBitmapToDC(displayDC, bitmap, nullptr, &r, &d, nullptr, SRCCOPY);
-            displayRows.Learn(displayDC, r);
+        if (!gatherRepaints) RepaintDisplay(r);
+        else if (r.left < r.right && r.top < r.bottom) {
+            // The same pixels as repainting every rectangle in turn: each
+            // pixel of the union shows the target's last value either way.
+            RECT &g = gathered;
+            const bool row = g.top == r.top && g.bottom == r.bottom && r.left <= g.right && r.right >= g.left;
+            const bool column = g.left == r.left && g.right == r.right && r.top <= g.bottom && r.bottom >= g.top;
+            const bool nested = (r.left >= g.left && r.right <= g.right && r.top >= g.top && r.bottom <= g.bottom) ||
+                                (g.left >= r.left && g.right <= r.right && g.top >= r.top && g.bottom <= r.bottom);
+            if (g.left >= g.right || g.top >= g.bottom) {
+                g = r;
+            } else if (row || column || nested) {
+                g = {g.left < r.left ? g.left : r.left, g.top < r.top ? g.top : r.top,
+                     g.right > r.right ? g.right : r.right, g.bottom > r.bottom ? g.bottom : r.bottom};
+            } else {
+                FlushRepaints();
+                g = r;
+            }
         }
     }
-    if (callback) return callback(phase, target.kind, &r, userData);
+    if (callback) {
+        HostFloatControl host(hostFloatControl);
+        return callback(phase, target.kind, &r, userData);
+    }
     return PNT_SUCCESS;
+}
+
+// Repaints the changed rectangle r (clamped to the target bitmap) of the
+// host's display from the bitmap.
+void VPaint::RepaintDisplay(const RECT &r)
+{
+    RECT d = {0, 0, CoreDisplayedWidth(bitmap), CoreDisplayedHeight(bitmap)};
+    OffsetRect(&d, -offsetX, -offsetY);
+    // At 100 % MulDiv(c, n, n) is c; skipping it matters at two calls a dab.
+    if (scaleDen != scaleNum || scaleNum == 0) {
+        d.left = MulDiv(d.left, scaleDen, scaleNum);
+        d.top = MulDiv(d.top, scaleDen, scaleNum);
+        d.right = MulDiv(d.right, scaleDen, scaleNum);
+        d.bottom = MulDiv(d.bottom, scaleDen, scaleNum);
+    }
+    if (!displayRows.Repaint(displayDC, r)) {
+        ViewPaintBitmapToDC(displayDC, bitmap, nullptr, &r, &d, nullptr, SRCCOPY);
+        displayRows.Learn(displayDC, r);
+    }
+}
+
+void VPaint::FlushRepaints()
+{
+    if (displayDC && bitmap && gathered.left < gathered.right && gathered.top < gathered.bottom)
+        RepaintDisplay(gathered);
+    gathered = RECT{0, 0, 0, 0};
 }
 
 // Nonzero when the rectangle, normalised in place, overlaps the target's

@@ -18,7 +18,8 @@
 //  5. notify (before), stop check, draw the result 1:1 through the clip
 //     copy (and the region, for a piece that bounds its write), notify
 //     (after), stop check.
-// The notices give the whole output rectangle, as they always did.
+// The notices give the whole output rectangle, as they always did (the
+// piece's told box where the tool worked only a part of it).
 //
 // The one guard: after each notice the call stops if the host freed the
 // handle from its callback. Nothing else can have changed: the frame
@@ -219,11 +220,12 @@ int VPaint::Write(const PaintTarget &t, WorkPiece &piece)
         }
     }
 
-    UpdateAndNotify(&out, PNT_NOTIFY_BEFORE, t);
+    const RECT told = IsRectEmpty(&piece.told) ? out : piece.onOutput ? piece.told : t.Output(piece.told);
+    UpdateAndNotify(&told, PNT_NOTIFY_BEFORE, t);
     if (Stopped()) return PNT_FAILURE;
     if (shows)
         Dib::DrawToDC(&call.result, t.dc, 0, 0, pw, ph, out.left + part.left, out.top + part.top, pw, ph, call.clip);
-    UpdateAndNotify(&out, PNT_NOTIFY_AFTER, t);
+    UpdateAndNotify(&told, PNT_NOTIFY_AFTER, t);
     if (Stopped()) return PNT_FAILURE;
     return PNT_SUCCESS;
 }

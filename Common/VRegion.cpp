@@ -17,15 +17,25 @@
 // space is the one its converter takes.
 static_assert(PNT_REGION_POLYGON_MAX_EDGE_ROWS == VIEW_POLYGON_MAX_EDGE_ROWS, "one polygon bound");
 static_assert(kGdiCoordinateLimit == VIEW_COORDINATE_LIMIT, "one coordinate space");
+static_assert(PNT_REGION_MAX_CORNER == VIEW_ROUNDRECT_MAX_CORNER, "one corner bound");
 
 int VRegion::SetProps(VPaint *context, const RecordIn<PntRegionProps> &record)
 {
     owner = context;
-    const DWORD m = record.r.mask;
     if (record.Applies(region_field::upperTolerance)) props.upperTolerance = upperTolerance = record.r.upperTolerance;
     if (record.Applies(region_field::lowerTolerance)) props.lowerTolerance = lowerTolerance = record.r.lowerTolerance;
     if (record.Applies(region_field::cornerWidth)) props.cornerWidth = cornerWidth = record.r.cornerWidth;
     if (record.Applies(region_field::cornerHeight)) props.cornerHeight = cornerHeight = record.r.cornerHeight;
+    if (record.Applies(region_field::gapSize)) {
+        if (record.Refuses(region_field::gapSize, record.r.gapSize)) return PNT_FAILURE;
+        props.gapSize = gapSize = record.r.gapSize;
+    }
+    if (record.Applies(region_field::grow)) {
+        if (record.Refuses(region_field::grow, record.r.grow)) return PNT_FAILURE;
+        props.grow = grow = record.r.grow;
+    }
+    if (record.Applies(region_field::referenceBitmap))
+        props.referenceBitmap = referenceBitmap = record.r.referenceBitmap;
     props.size = sizeof(PntRegionProps);
     props.mask = 0;
     return PNT_SUCCESS;
@@ -81,8 +91,11 @@ bool MapCoordinate(const PaintTarget &target, int c, int offset, int *out)
 
 enum BoxShape { kBoxRect, kBoxRoundRect, kBoxEllipse };
 
-// The three box shapes share everything but the GDI creator. The box is
-// mapped member by member and not normalised: right < left is handed on.
+// The three box shapes share everything but the creator. The box is mapped
+// member by member and not normalised: right < left is handed on. Round
+// rectangles and ellipses are GDI's, scan-converted by the display library
+// in exact arithmetic (wine's own overflows on large boxes and leaves rows
+// of small ones uninitialised).
 int BoxRegion(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region, BoxShape shape)
 {
     if (!IsWritable(region, sizeof(HRGN))) return PNT_ERR_INVALID_PARAMETER;
@@ -100,14 +113,18 @@ int BoxRegion(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region, BoxShape sha
     }
 
     HRGN made = nullptr;
+    int built = 1;
     switch (shape) {
     case kBoxRect: made = CoreCreateRectRgn(left, top, right, bottom, ZAR_HERE); break;
-    case kBoxRoundRect: {
-        made = CoreCreateRoundRectRgn(left, top, right, bottom, ctx->region->cornerWidth,
-                                      ctx->region->cornerHeight, ZAR_HERE);
+    case kBoxRoundRect:
+        built = ViewRegionFromRoundRect(left, top, right, bottom, ctx->region->cornerWidth, ctx->region->cornerHeight,
+                                        &made);
         break;
+    case kBoxEllipse: built = ViewRegionFromRoundRect(left, top, right, bottom, right - left, bottom - top, &made); break;
     }
-    case kBoxEllipse: made = CoreCreateEllipticRgn(left, top, right, bottom, ZAR_HERE); break;
+    if (built < 0) {
+        *region = nullptr;
+        return PNT_ERR_FAILED;
     }
     return Deliver(ctx, made, t, region);
 }
@@ -125,13 +142,18 @@ int VRegion::RegionRect(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region)
 }
 
 // V_PntRegionRoundRect: as RegionRect, corners rounded by the tool's
-// cornerWidth x cornerHeight (target pixels; GDI bounds them by the box).
+// cornerWidth x cornerHeight (target pixels; GDI bounds them by the box),
+// pixel for pixel CreateRoundRectRgn's region. Besides RegionRect's codes:
+// 0 (region null) for corners more than PNT_REGION_MAX_CORNER pixels both
+// wide and high; -1 (region null) when memory ran out.
 int VRegion::RegionRoundRect(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region)
 {
     return BoxRegion(ctx, hdc, rect, region, kBoxRoundRect);
 }
 
-// V_PntRegionEllipse: as RegionRect, the ellipse inscribed in the box.
+// V_PntRegionEllipse: as RegionRect, the ellipse inscribed in the box,
+// pixel for pixel CreateEllipticRgn's region; codes as RegionRoundRect's
+// (the whole box is the corner).
 int VRegion::RegionEllipse(VPaint *ctx, HDC hdc, const RECT *rect, HRGN *region)
 {
     return BoxRegion(ctx, hdc, rect, region, kBoxEllipse);

@@ -14,6 +14,11 @@ struct VRegion {
     DWORD lowerTolerance = 0;
     int cornerWidth = 0;
     int cornerHeight = 0;
+    int gapSize = 0; // 0: the plain area
+    // The grow (negative: shrink) of the colour regions' result, and the
+    // host's bitmap they search, read at each call (as the fill's reference).
+    int grow = 0;
+    BitmapRecord *referenceBitmap = nullptr;
     VPaint *owner = nullptr;
     PntRegionProps props = {};
 
@@ -21,7 +26,8 @@ struct VRegion {
     explicit VRegion(VPaint *context) : owner(context) { props = EffectiveProps(); }
     PntRegionProps EffectiveProps() const
     {
-        return {sizeof(PntRegionProps), 0, upperTolerance, lowerTolerance, cornerWidth, cornerHeight};
+        return {sizeof(PntRegionProps), 0, upperTolerance, lowerTolerance, cornerWidth, cornerHeight, gapSize, grow,
+                referenceBitmap};
     }
     int SetProps(VPaint *context, const RecordIn<PntRegionProps> &record);
 

@@ -3,6 +3,7 @@
 // (V_PntRegionBorder), and every pixel of a colour (V_PntRegionColor). The
 // searches themselves are in ColorArea.cpp; here their selection becomes a
 // GDI region, built from its runs row by row.
+#include "AreaSteps.h"
 #include "ColorArea.h"
 #include "Probe.h"
 #include "Zarview.h"
@@ -26,7 +27,10 @@ HRGN ColorAreaRegion(const ColorArea &area)
 // ---- Region builders -----------------------------------------------------
 
 // 1 with the region, 0 when nothing was found, PNT_ERR_FAILED when the
-// search or the region could not be built: running out is not absence.
+// search or the region could not be built: running out is not absence;
+// PNT_ERR_BAD_BITMAP for a reference picture that does not fit the target.
+// The tool's grow (or shrink) is plain geometry here: a selection has no
+// paint to spare.
 static int BuildRegion(int kind, const RECT *area, const VRegion *tolerances, HDC dc, POINT seed,
                        COLORREF color, HRGN *result)
 {
@@ -40,9 +44,20 @@ static int BuildRegion(int kind, const RECT *area, const VRegion *tolerances, HD
     search.color = color;
     search.upperTolerance = tolerances->upperTolerance;
     search.lowerTolerance = tolerances->lowerTolerance;
+    // Target pixels; a host DC is read at display scale.
+    const VPaint *ctx = tolerances->owner;
+    search.gap = ctx && dc != ctx->dc ? ScaleCoordinate(tolerances->gapSize, ctx->scaleDen, ctx->scaleNum)
+                                      : tolerances->gapSize;
+    if (tolerances->referenceBitmap) {
+        if (!ReferenceFits(search.ctx, dc, tolerances->referenceBitmap)) return PNT_ERR_BAD_BITMAP;
+        search.source = tolerances->referenceBitmap;
+    }
     ColorArea found;
     int searched = FindColorArea(search, &found);
     if (searched != 1) return searched;
+    Crew crew(tolerances->grow ? BandsFor(size_t(found.width) * found.height) : 1);
+    if (!GrowArea(&found, tolerances->grow, &crew)) return PNT_ERR_FAILED;
+    if (found.Empty()) return 0;
     *result = ColorAreaRegion(found);
     return *result ? 1 : PNT_ERR_FAILED;
 }
@@ -73,6 +88,7 @@ namespace {
 int Result(int built, int none)
 {
     if (built == 1) return PNT_SUCCESS;
+    if (built == PNT_ERR_BAD_BITMAP) return built;
     return built == 0 ? none : PNT_ERR_FAILED;
 }
 

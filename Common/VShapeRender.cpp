@@ -17,7 +17,9 @@
 //     round caps of the measuring pen.
 //  4. Output rectangle: the box on a bitmap; on a DC its corner and its size
 //     each taken back to display scale (PaintTarget::Output). It is a RECT,
-//     (left, top, left + w, top + h), wherever it goes.
+//     (left, top, left + w, top + h), wherever it goes, and it is what the
+//     host is told. A box far larger than what can show is worked on only
+//     where it can show (WorkBox); the steps below use that part.
 //  5. The shape surface, box-sized at target resolution (a line's holds the
 //     target's pixels first, since the line paints no interior).
 //  6. The builder paints the shape there, geometry moved to the box corner,
@@ -112,6 +114,9 @@ bool OutputInGdiSpace(const PaintTarget &t, const RECT &box, int width)
 // Outlines of up to kPieceEdges edges are measured whole, exactly.
 const int kPieceEdges = 64;
 
+// Boxes of up to this many pixels are always worked on whole (WorkBox).
+const long long kWholeBoxPixels = 256 * 256;
+
 // Widens the path that trace builds and adds its region's box to box.
 template <typename Trace> void AddWidenedBox(HDC dc, RECT &box, Trace trace)
 {
@@ -126,7 +131,61 @@ template <typename Trace> void AddWidenedBox(HDC dc, RECT &box, Trace trace)
     CoreDeleteObject(measured, ZAR_HERE);
 }
 
-void MeasurePolygon(HDC dc, const POINT *p, int n, RECT &box)
+// The box of points p[first], p[first + 1], ... (count of them, indices
+// taken modulo n).
+RECT PointBox(const POINT *p, int n, int first, int count)
+{
+    RECT b = {p[first % n].x, p[first % n].y, p[first % n].x, p[first % n].y};
+    for (int i = 1; i < count; ++i) {
+        const POINT &q = p[(first + i) % n];
+        if (q.x < b.left) b.left = q.x;
+        if (q.x > b.right) b.right = q.x;
+        if (q.y < b.top) b.top = q.y;
+        if (q.y > b.bottom) b.bottom = q.y;
+    }
+    return b;
+}
+
+// The union of the widened boxes of pieces 0..count-1, widening only the
+// pieces that can reach its edge. pointBox(i) is the box of piece i's
+// points (a Bezier's control points included), widen(i) adds piece i's
+// widened box to box. The measuring pen is round (or cosmetic at width 1,
+// when the path itself is filled), so a piece's region lies within half
+// the width of its points, plus a pixel of GDI's rounding on each side:
+// inside its point box grown by reach. The pieces holding the outermost
+// points are widened first; a piece whose grown point box lies inside the
+// box they give cannot move it, so the result is the box of every piece
+// widened (the 10,000-point star: the few pieces at each of its four
+// outermost points).
+template <typename Points, typename Widen>
+void MeasureNearTheEdge(int count, int width, RECT &box, Points pointBox, Widen widen)
+{
+    RECT all = pointBox(0);
+    int outermost[4] = {0, 0, 0, 0};
+    for (int i = 1; i < count; ++i) {
+        const RECT b = pointBox(i);
+        if (b.left < all.left) all.left = b.left, outermost[0] = i;
+        if (b.top < all.top) all.top = b.top, outermost[1] = i;
+        if (b.right > all.right) all.right = b.right, outermost[2] = i;
+        if (b.bottom > all.bottom) all.bottom = b.bottom, outermost[3] = i;
+    }
+    for (int k = 0; k < 4; ++k) {
+        bool done = false;
+        for (int j = 0; j < k; ++j) done |= outermost[j] == outermost[k];
+        if (!done) widen(outermost[k]);
+    }
+    const long long reach = width / 2 + 3;
+    for (int i = 0; i < count; ++i) {
+        if (i == outermost[0] || i == outermost[1] || i == outermost[2] || i == outermost[3]) continue;
+        const RECT b = pointBox(i);
+        if (b.left - reach >= box.left && b.top - reach >= box.top && b.right + reach <= box.right &&
+            b.bottom + reach <= box.bottom)
+            continue;
+        widen(i);
+    }
+}
+
+void MeasurePolygon(HDC dc, const POINT *p, int n, int width, RECT &box)
 {
     if (n <= kPieceEdges) {
         AddWidenedBox(dc, box, [&] {
@@ -136,27 +195,61 @@ void MeasurePolygon(HDC dc, const POINT *p, int n, RECT &box)
         });
         return;
     }
-    for (int s = 0; s < n; s += kPieceEdges - 1) {
-        const int e = s + kPieceEdges - 1 < n - 1 ? s + kPieceEdges - 1 : n - 1; // edges s..e
-        AddWidenedBox(dc, box, [&] {
-            MoveToEx(dc, p[s].x, p[s].y, nullptr);
-            for (int i = s; i <= e; ++i) LineTo(dc, p[(i + 1) % n].x, p[(i + 1) % n].y);
-            if (e == n - 1) LineTo(dc, p[1].x, p[1].y); // the closing join
+    // Piece i: edges s..e, s = i * (kPieceEdges - 1).
+    const int step = kPieceEdges - 1, pieces = (n + step - 1) / step;
+    auto edges = [&](int i, int &s, int &e) {
+        s = i * step;
+        e = s + step < n - 1 ? s + step : n - 1;
+    };
+    MeasureNearTheEdge(
+        pieces, width, box,
+        [&](int i) {
+            int s, e;
+            edges(i, s, e);
+            RECT b = PointBox(p, n, s, e - s + 2);
+            if (e == n - 1) { // the closing join
+                b.left = p[1].x < b.left ? p[1].x : b.left;
+                b.top = p[1].y < b.top ? p[1].y : b.top;
+                b.right = p[1].x > b.right ? p[1].x : b.right;
+                b.bottom = p[1].y > b.bottom ? p[1].y : b.bottom;
+            }
+            return b;
+        },
+        [&](int i) {
+            int s, e;
+            edges(i, s, e);
+            AddWidenedBox(dc, box, [&] {
+                MoveToEx(dc, p[s].x, p[s].y, nullptr);
+                for (int k = s; k <= e; ++k) LineTo(dc, p[(k + 1) % n].x, p[(k + 1) % n].y);
+                if (e == n - 1) LineTo(dc, p[1].x, p[1].y); // the closing join
+            });
         });
-    }
 }
 
-void MeasureBezier(HDC dc, const POINT *p, int count, RECT &box)
+void MeasureBezier(HDC dc, const POINT *p, int count, int width, RECT &box)
 {
     const int segments = (count - 1) / 3;
     if (segments <= kPieceEdges) {
         AddWidenedBox(dc, box, [&] { PolyBezier(dc, p, DWORD(count)); });
         return;
     }
-    for (int s = 0; s < segments; s += kPieceEdges - 1) {
-        const int e = s + kPieceEdges - 1 < segments - 1 ? s + kPieceEdges - 1 : segments - 1;
-        AddWidenedBox(dc, box, [&] { PolyBezier(dc, p + 3 * s, DWORD(3 * (e - s + 1) + 1)); });
-    }
+    const int step = kPieceEdges - 1, pieces = (segments + step - 1) / step;
+    auto range = [&](int i, int &s, int &e) {
+        s = i * step;
+        e = s + step < segments - 1 ? s + step : segments - 1;
+    };
+    MeasureNearTheEdge(
+        pieces, width, box,
+        [&](int i) {
+            int s, e;
+            range(i, s, e);
+            return PointBox(p, count, 3 * s, 3 * (e - s + 1) + 1);
+        },
+        [&](int i) {
+            int s, e;
+            range(i, s, e);
+            AddWidenedBox(dc, box, [&] { PolyBezier(dc, p + 3 * s, DWORD(3 * (e - s + 1) + 1)); });
+        });
 }
 
 // Step 2: the box of the widened outline (empty when nothing widens). The
@@ -188,10 +281,39 @@ RECT MeasureBox(ShapeCall &call, const Figure &f, int width)
             LineTo(dc, r.left, r.top);
         });
         break;
-    case Member::Polygon: MeasurePolygon(dc, f.points, f.count, box); break;
-    case Member::Bezier: MeasureBezier(dc, f.points, f.count, box); break;
+    case Member::Polygon: MeasurePolygon(dc, f.points, f.count, width, box); break;
+    case Member::Bezier: MeasureBezier(dc, f.points, f.count, width, box); break;
     }
     return box;
+}
+
+// Step 4: the part of box that is worked on. A box far larger than what
+// can show (the target's area, and the clip region's box) is cut to what
+// can show: the surfaces, the builder and the blend then cost what is
+// seen, not what the shape spans (a 3,001-point Bezier over 10,000 x 9,000
+// pixels of a 64 x 48 target). The cut is made only where it leaves the
+// visible pixels as they are: at equal scale (a bitmap, or a DC at 100 %;
+// a zoomed DC resamples the surface by the ratio of the box's sizes) and
+// without an interior bitmap, a gradient or a pattern brush (each anchored
+// at the surface's corner or the interior's box). Interiors, lines and
+// straight dashes come out exactly as from the whole box; a curved border
+// can differ by a pixel on its edge, as GDI flattens curves whose
+// coordinates the cut leaves negative with another rounding. Within a few
+// times the visible area the box is kept whole, as it always was.
+RECT WorkBox(const VShape &tool, const PaintTarget &t, const VPaint *ctx, const RECT &box)
+{
+    if (t.OnDC() && t.scaleNum != t.scaleDen) return box;
+    if (tool.interiorStyle == PNT_SHAPE_INTERIOR_BITMAP || tool.interiorStyle == PNT_SHAPE_INTERIOR_GRADIENT ||
+        tool.borderBrushKind != PNT_SHAPE_BORDERBRUSH_COLOR)
+        return box;
+    RECT view = t.area, work;
+    RECT clip;
+    if (ctx->clipRegion && GetRgnBox(ctx->clipRegion, &clip) != ERROR && !IntersectRect(&view, &view, &clip))
+        return box;
+    if (!IntersectRect(&work, &box, &view)) return box;
+    const long long whole = (long long)(box.right - box.left) * (box.bottom - box.top);
+    const long long seen = (long long)(work.right - work.left) * (work.bottom - work.top);
+    return whole > 4 * seen && whole > kWholeBoxPixels ? work : box;
 }
 
 // Step 6: the member's builder on the shape surface, geometry moved by
@@ -213,8 +335,8 @@ HRGN Build(Dib *surface, const PntShapeProps *props, Figure &f, int dx, int dy)
             f.points[i].x -= dx;
             f.points[i].y -= dy;
         }
-        return f.member == Member::Polygon ? Dib::DrawPolygonShape(surface, props, f.points, f.count)
-                                           : Dib::DrawBezierShape(surface, props, f.points, f.count);
+        return f.member == Member::Polygon ? Dib::DrawPolygonShape(surface, props, f.points, f.count, true)
+                                           : Dib::DrawBezierShape(surface, props, f.points, f.count, true);
     }
     return nullptr;
 }
@@ -272,6 +394,8 @@ int Render(VShape &tool, Figure &f, const PaintTarget &t, ShapeCall &call)
     RECT tested = t.Output(box);
     if (!ctx->ClipRectToTarget(&tested, t)) return PNT_ERR_INVALID_PARAMETER;
     if (f.member == Member::Line || f.member == Member::Bezier) InflateRect(&box, width / 2, width / 2);
+    const RECT whole = box;
+    box = WorkBox(tool, t, ctx, box);
 
     const RECT out = t.Output(box);
     const int w = box.right - box.left, h = box.bottom - box.top;
@@ -281,6 +405,7 @@ int Render(VShape &tool, Figure &f, const PaintTarget &t, ShapeCall &call)
 
     WorkPiece piece;
     piece.box = box;
+    piece.told = whole;
     piece.opacity = tool.opacity;
     Dib::Create(&piece.surface, ctx, w, h, ctx->palette, nullptr);
     const PntShapeProps props = tool.EffectiveProps();

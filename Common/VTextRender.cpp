@@ -22,7 +22,11 @@ int VText::Apply(const PaintTarget &target, RECT rect)
     if (!target.OnDC() && !target.OnBitmap()) return PNT_ERR_PAINT_FAILED;
     if (!text || !font) return PNT_ERR_INVALID_PARAMETER;
     VPaint *ctx = owner;
-    if (!ctx->ClipRectToTarget(&rect, target)) return PNT_ERR_INVALID_PARAMETER;
+    NormaliseRect(&rect);
+    // The DC extents are display pixels: the rectangle meets them at display
+    // scale, as a shape's box does (the same on a bitmap).
+    RECT tested = target.Output(rect);
+    if (!ctx->ClipRectToTarget(&tested, target)) return PNT_ERR_INVALID_PARAMETER;
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
     if (w == 0 || h == 0) return PNT_ERR_INVALID_PARAMETER;
     // Output on the DC painted into: the rectangle itself on a bitmap, its

@@ -23,6 +23,10 @@ struct WorkPiece {
     // Where the surface lies: target coordinates; with onOutput, those of the
     // DC painted into (display pixels on a DC target).
     RECT box = {0, 0, 0, 0};
+    // What the host is told the piece covers, in the box's coordinates, when
+    // the box is only the part of it that is worked on (a shape cut to what
+    // can show); empty: the box.
+    RECT told = {0, 0, 0, 0};
     // Surface, region and box are already at the output's scale, so Write
     // does not resize them (the fill, whose area is searched on the DC).
     bool onOutput = false;

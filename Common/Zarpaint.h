@@ -30,16 +30,27 @@
  * their natural layout on each, so their sizes differ (see "Record sizes"),
  * and so does the paint handle's: 12 bytes on x86, 16 on x64.
  *
- * Threads: a handle is used by one thread at a time; handles are
- * independent of each other. A fill of a large area may split its colour
- * search and its paint over a few worker threads of the library's own, with
- * the pixels, codes and notifications of one thread; none of them runs once
- * the call has returned (idle ones end after a second). The callback runs on the calling thread,
- * inside the export that paints. From inside it, the drawing exports
- * (brush, shapes, fills, text), V_PntSetMetrics, V_PntSetTransformation and
+ * Threads: separate handles may be used on separate threads at once, each
+ * painting what it paints alone (they share only the toolkit's tables and
+ * the text layout step, which the library serialises). A handle is used by
+ * one thread at a time: while an export runs on it, any export on it from
+ * another thread (V_PntFree included) returns PNT_ERR_FAILED at once and
+ * changes nothing, and the handle serves that thread as soon as the running
+ * call has returned; V_PntIsValid alone answers as usual. A fill of a large
+ * area may split its colour search and its paint over a few worker threads
+ * of the library's own, with the pixels, codes and notifications of one
+ * thread; none of them runs once the call has returned (idle ones end after
+ * a second). The callback runs on the calling thread, inside the export
+ * that paints. From inside it, the drawing exports (brush, shapes, fills,
+ * text), V_PntSetMetrics, V_PntSetTransformation and
  * V_PntUpdateVorligDC on the same handle return PNT_ERR_FAILED and change
  * nothing; V_PntFree there retires the handle, and the running call stops
  * and returns PNT_FAILURE.
+ *
+ * Floating point: every export computes with 53-bit precision and rounding
+ * to nearest whatever the calling thread's x87 and rounding modes, so the
+ * pixels are the same on every thread and on both architectures; the
+ * thread's own mode is restored on return and holds inside the callback.
  */
 #ifndef ZARPAINT_H
 #define ZARPAINT_H
@@ -222,7 +233,72 @@ typedef struct PntBrushProps {
     DWORD transparency;            /*  48 |  56  0x20 */
     DWORD fadeDistance;            /*  52 |  60  0x40 */
     BitmapRecord *textureBitmap;   /*  56 |  64  0x80 */
+    /* Version 2: pen strokes (V_PntBrushStroke only; V_PntBrushMoveTo and
+     * V_PntBrushLineTo never read these, so they paint as they always did).
+     * Each default is 0, which gives a pen stroke with no dynamics. */
+    DWORD penSpacing;              /*  60 |  72  0x100, percent of each dab's
+                                    *  own diameter 0..1000; 0 = spacing, in
+                                    *  pixels, as V_PntBrushLineTo */
+    DWORD penTaperStart;           /*  64 |  76  0x200, path pixels 0..10000
+                                    *  over which the size rises from 0 */
+    DWORD penTaperEnd;             /*  68 |  80  0x200, path pixels 0..10000
+                                    *  over which it falls to 0 at the end */
+    DWORD penStabiliser;           /*  72 |  84  0x400, PNT_PEN_STABILISER_* */
+    DWORD penStabiliserAmount;     /*  76 |  88  0x400, pixels 0..1000: the
+                                    *  weighted fit's reach (sigma), or the
+                                    *  string's length; 0 = off */
+    DWORD penSpeedScale;           /*  80 |  92  0x800, pixels per second
+                                    *  that make speed input 1, 0..1000000;
+                                    *  0 = 2000 */
+    /* Dynamics curves: each a head (input | point count << 8; input
+     * PNT_PEN_INPUT_*, count 0..8, 0 = factor 1) and four words of points,
+     * two points each (x0 | y0 << 8 | x1 << 16 | y1 << 24, points 0 and 1 in
+     * the first word): x / 255 the input 0..1, y / 255 the factor 0..1,
+     * x never decreasing; linear between points, flat beyond the ends. A
+     * curve whose head or points break these rules is refused. The factors
+     * multiply tipSize (the effective odd diameter), 255 - transparency,
+     * hardness and the spacing. */
+    DWORD penSizeCurve;            /*  84 |  96  0x1000 */
+    DWORD penSizePoints01;         /*  88 | 100  0x1000 */
+    DWORD penSizePoints23;         /*  92 | 104  0x1000 */
+    DWORD penSizePoints45;         /*  96 | 108  0x1000 */
+    DWORD penSizePoints67;         /* 100 | 112  0x1000 */
+    DWORD penOpacityCurve;         /* 104 | 116  0x2000 */
+    DWORD penOpacityPoints01;      /* 108 | 120  0x2000 */
+    DWORD penOpacityPoints23;      /* 112 | 124  0x2000 */
+    DWORD penOpacityPoints45;      /* 116 | 128  0x2000 */
+    DWORD penOpacityPoints67;      /* 120 | 132  0x2000 */
+    DWORD penHardnessCurve;        /* 124 | 136  0x4000 */
+    DWORD penHardnessPoints01;     /* 128 | 140  0x4000 */
+    DWORD penHardnessPoints23;     /* 132 | 144  0x4000 */
+    DWORD penHardnessPoints45;     /* 136 | 148  0x4000 */
+    DWORD penHardnessPoints67;     /* 140 | 152  0x4000 */
+    DWORD penSpacingCurve;         /* 144 | 156  0x8000 */
+    DWORD penSpacingPoints01;      /* 148 | 160  0x8000 */
+    DWORD penSpacingPoints23;      /* 152 | 164  0x8000 */
+    DWORD penSpacingPoints45;      /* 156 | 168  0x8000 */
+    DWORD penSpacingPoints67;      /* 160 | 172  0x8000 */
 } PntBrushProps;
+
+#define PNT_BRUSH_MASK_PEN_SPACING 0x100
+#define PNT_BRUSH_MASK_PEN_TAPER 0x200
+#define PNT_BRUSH_MASK_PEN_STABILISER 0x400
+#define PNT_BRUSH_MASK_PEN_SPEED 0x800
+#define PNT_BRUSH_MASK_PEN_SIZE_CURVE 0x1000
+#define PNT_BRUSH_MASK_PEN_OPACITY_CURVE 0x2000
+#define PNT_BRUSH_MASK_PEN_HARDNESS_CURVE 0x4000
+#define PNT_BRUSH_MASK_PEN_SPACING_CURVE 0x8000
+#define PNT_PEN_SPACING_MAX 1000
+#define PNT_PEN_TAPER_MAX 10000
+#define PNT_PEN_STABILISER_OFF 0
+#define PNT_PEN_STABILISER_WEIGHTED 1 /* smoothed by a fit over path distance */
+#define PNT_PEN_STABILISER_STRING 2   /* a dead zone: pulled along on a string */
+#define PNT_PEN_STABILISER_AMOUNT_MAX 1000
+#define PNT_PEN_SPEED_SCALE_MAX 1000000
+#define PNT_PEN_INPUT_NONE 0
+#define PNT_PEN_INPUT_PRESSURE 1
+#define PNT_PEN_INPUT_SPEED 2
+#define PNT_PEN_INPUT_TILT 3
 
 /* ---- Shape (group 1) ---------------------------------------------------
  * interiorStyle       PNT_SHAPE_INTERIOR_NONE (not painted), _COLOR
@@ -343,6 +419,9 @@ typedef struct PntShapeProps {
 #define PNT_REGION_MASK_LOWER_TOLERANCE 0x2
 #define PNT_REGION_MASK_CORNER_WIDTH 0x4
 #define PNT_REGION_MASK_CORNER_HEIGHT 0x8
+#define PNT_REGION_MASK_GAP_SIZE 0x10 /* V2 */
+#define PNT_REGION_MASK_GROW 0x20 /* V2 */
+#define PNT_REGION_MASK_REFERENCE 0x40 /* V2 */
 #define PNT_SCALE_ANCHOR_LEFT 0x1
 #define PNT_SCALE_ANCHOR_HCENTER 0x2
 #define PNT_SCALE_ANCHOR_RIGHT 0x4
@@ -357,6 +436,29 @@ typedef struct PntRegionProps {
     DWORD lowerTolerance;          /*  12 |  12  0x2 */
     int cornerWidth;               /*  16 |  16  0x4 */
     int cornerHeight;              /*  20 |  20  0x8 */
+    /* V2 (PNT_REGION_PROPS_SIZE_V2): */
+    int gapSize;                   /*  24 |  24  0x10: gap closing of V_PntRegionSurface and
+                                    *            V_PntRegionBorder, target pixels, 0..64
+                                    *            (PNT_GAP_SIZE_MAX), default 0 = off; see
+                                    *            PntFillProps.gapSize */
+    int grow;                      /*  28 |  28  0x20: pixels (of the target bitmap; without one,
+                                    *            of the DC), -64..64 (PNT_FILL_GROW_MAX; a set
+                                    *            outside fails), default 0. The colour region
+                                    *            grown: a pixel joins when its centre lies
+                                    *            within grow of a selected pixel's centre
+                                    *            (exact Euclidean); or shrunk by -grow: a
+                                    *            selected pixel stays when no unselected pixel
+                                    *            of the target lies within -grow (the target's
+                                    *            edge does not shrink it). Cut to the target. */
+    BitmapRecord *referenceBitmap; /*  32 |  32  0x40: null (default): V_PntRegionSurface,
+                                    *            V_PntRegionBorder and V_PntRegionColor search
+                                    *            the target; else they search this host bitmap
+                                    *            (read at each call, never copied: the host
+                                    *            keeps it alive while named), which must have
+                                    *            the target bitmap's displayed size and a
+                                    *            readable depth (1, 4, 8 with a colour table,
+                                    *            24, 32), else those calls return -2 and make
+                                    *            no region; also -2 without a target bitmap. */
 } PntRegionProps;
 
 /* ---- Fill (group 3) ----------------------------------------------------
@@ -389,6 +491,12 @@ typedef struct PntRegionProps {
 #define PNT_FILL_MASK_LOWER_TOLERANCE 0x100
 #define PNT_FILL_MASK_TRANSPARENCY 0x200
 #define PNT_FILL_MASK_TEXTURE 0x400
+#define PNT_FILL_MASK_GAP_SIZE 0x800 /* V2 */
+#define PNT_FILL_MASK_LINE_ART 0x1000 /* V2 */
+#define PNT_FILL_MASK_GROW 0x2000 /* V2 */
+#define PNT_FILL_MASK_FEATHER 0x4000 /* V2 */
+#define PNT_FILL_MASK_REFERENCE 0x8000 /* V2 */
+#define PNT_GAP_SIZE_MAX 64
 
 typedef struct PntFillProps {
     DWORD size;                    /*   0 |   0 */
@@ -404,7 +512,99 @@ typedef struct PntFillProps {
     DWORD lowerTolerance;          /*  40 |  44  0x100 */
     DWORD transparency;            /*  44 |  48  0x200 */
     BitmapRecord *textureBitmap;   /*  48 |  56  0x400 */
+    /* V2 (PNT_FILL_PROPS_SIZE_V2): */
+    int gapSize;                   /*  52 |  64  0x800: gap closing of V_PntFillSurface and
+                                    *            V_PntFillBorder, target pixels, 0..64
+                                    *            (PNT_GAP_SIZE_MAX; a set outside fails),
+                                    *            default 0 = off. With G > 0 the area
+                                    *            does not pass through an opening of its
+                                    *            boundary G pixels wide or narrower (the
+                                    *            line between the opening's ends stops
+                                    *            it), while corners and corridors
+                                    *            narrower than G that open onto it are
+                                    *            filled; an opening of G + 4 pixels or
+                                    *            wider stays open, and an area with no
+                                    *            narrower opening is filled as with 0.
+                                    *            An opening counts when the parts on
+                                    *            both sides are at least 2 pixels wider
+                                    *            than it (so a jagged line cuts nothing).
+                                    *            The canvas edge closes nothing. */
+    /* V2, fills for line art: the area is found (in referenceBitmap when
+     * set), then grown or shrunk, then its edge softened (lineArt,
+     * feather), then painted. Every default paints as version 1. */
+    DWORD lineArt;                 /*  56 |  68  0x1000: PNT_FILL_SOFT_EDGE |
+                                    *            PNT_FILL_GROW_UNDER_LINES, default 0 (other
+                                    *            bits: the set fails); see below. */
+    int grow;                      /*  60 |  72  0x2000: pixels, -64..64 (PNT_FILL_GROW_MAX; a set
+                                    *            outside fails), default 0. Grown: a pixel joins
+                                    *            when its centre lies within grow of the area's
+                                    *            (exact Euclidean), but growth stops at line
+                                    *            pixels (see PNT_FILL_GROW_UNDER_LINES; without a
+                                    *            target bitmap it goes under them). Shrunk by
+                                    *            -grow: an area pixel stays when no pixel outside
+                                    *            the area lies within -grow (the searched area's
+                                    *            edge does not shrink it). */
+    int feather;                   /*  64 |  76  0x4000: pixels, 0..64 (PNT_FILL_FEATHER_MAX; a set
+                                    *            outside fails), default 0. The fill's strength
+                                    *            ramps across the area's edge: a pixel at signed
+                                    *            distance s from it (inside positive) takes the
+                                    *            fill at 1/2 (1 + erf(3 s / (feather sqrt 2))):
+                                    *            50 % on the edge, 7 % and 93 % at feather/2
+                                    *            outside and inside, nothing beyond feather + 1
+                                    *            outside. s is the pixel centre's distance to the
+                                    *            nearest pixel centre across the edge, less 1/2.
+                                    *            The fill is blended at its opacity times that
+                                    *            share, rounded once. */
+    BitmapRecord *referenceBitmap; /*  68 |  80  0x8000: null (default): the area is found in the
+                                    *            target; else in this host bitmap (its line
+                                    *            layer, or a flattened view), read at each fill
+                                    *            and never copied (the host keeps it alive while
+                                    *            named), while the fill is written into the
+                                    *            target. It must have the target bitmap's
+                                    *            displayed size and a readable depth (1, 4, 8
+                                    *            with a colour table, 24, 32): else, and without
+                                    *            a target bitmap, the fills return -2 and paint
+                                    *            nothing. */
 } PntFillProps;
+
+/* PntFillProps.lineArt bits.
+ * PNT_FILL_SOFT_EDGE: the pixels just outside the area that mix a line
+ * colour L with the paper colour W (the searched picture's colour under the
+ * seed; for V_PntFillColorReplace the colour replaced) take the fill in
+ * proportion to their paper share, so an antialiased line keeps its ramp
+ * and no paper fringe is left along it. A rim pixel is one within 2 pixels
+ * (Euclidean, centre to centre) of the area that the search did not take
+ * and whose colour is not within the tolerances of W (a paper-coloured pixel
+ * of another area is never touched). Its L is, of the pixels within 2 of it
+ * that are not in the area (itself included), the one farthest from W
+ * (squared RGB distance); its paper share a is the least-squares solution of
+ * p = (1 - a) L + a W over the three channels, held to 0..1. A rim pixel
+ * nearer to paper of another area than to this one (across a thin line) is
+ * left to a fill there. It becomes (1 - a) L + a F, F the fill's colour
+ * there (the gradient's or bitmap's pixel for those styles), then blended
+ * with the fill's transparency like every filled pixel; with a feather, at
+ * the feather's share too. With a referenceBitmap, p, L and W are read there and
+ * the target pixel T becomes (1 - a) T + a F. Measured on closed-form line
+ * art (black lines on white, discs, rings and lines at six angles): within
+ * 1/255 per channel of (1 - c) L + c F (c the exact paper coverage on the
+ * filled side) for lines 2 pixels and wider. A thinner line has no pixel of
+ * pure L and pixels that hold paper of both sides: up to 18 levels off at
+ * 1.5 pixels, 92 at 1 pixel.
+ * PNT_FILL_GROW_UNDER_LINES: grow takes every pixel within reach, line
+ * pixels and paper beyond them alike (for a fill written under the lines of
+ * a reference picture). Without it growth stops at line pixels: a grown
+ * pixel outside the area joins only when it is a rim pixel (as above, in the
+ * searched picture) within grow of the area with a paper share of at least
+ * 1/2, so the fill takes the antialiased fringe and never passes a line.
+ * The soft edge and the feather are painted into 24-bit target bitmaps (the
+ * rows a fill writes directly: no palette, or one of more than two colours);
+ * into other targets the area is filled without them. grow, shrink and
+ * referenceBitmap work with every target. A shrink that leaves nothing
+ * finds no area: the fill returns as when none is found. */
+#define PNT_FILL_SOFT_EDGE 0x1
+#define PNT_FILL_GROW_UNDER_LINES 0x2
+#define PNT_FILL_GROW_MAX 64
+#define PNT_FILL_FEATHER_MAX 64
 
 /* ---- Text (group 4) ----------------------------------------------------
  * text                zero-terminated wide text, copied (ANSI text through
@@ -518,25 +718,31 @@ typedef struct PntTextProps {
  * built with other packing stops at this point. */
 #if defined(_WIN64)
 #define PNT_BRUSH_PROPS_SIZE_V1 72
+#define PNT_BRUSH_PROPS_SIZE_V2 176
 #define PNT_SHAPE_PROPS_SIZE_V1 88
 #define PNT_REGION_PROPS_SIZE_V1 24
 #define PNT_FILL_PROPS_SIZE_V1 64
 #define PNT_TEXT_PROPS_SIZE_V1 88
+#define PNT_REGION_PROPS_SIZE_V2 40
+#define PNT_FILL_PROPS_SIZE_V2 88
 #define PNT_SHAPE_PROPS_SIZE_V2 96
 #define PNT_TEXT_PROPS_SIZE_V2 96
 #else
 #define PNT_BRUSH_PROPS_SIZE_V1 60
+#define PNT_BRUSH_PROPS_SIZE_V2 164
 #define PNT_SHAPE_PROPS_SIZE_V1 76
 #define PNT_REGION_PROPS_SIZE_V1 24
 #define PNT_FILL_PROPS_SIZE_V1 52
 #define PNT_TEXT_PROPS_SIZE_V1 64
+#define PNT_REGION_PROPS_SIZE_V2 36
+#define PNT_FILL_PROPS_SIZE_V2 72
 #define PNT_SHAPE_PROPS_SIZE_V2 80
 #define PNT_TEXT_PROPS_SIZE_V2 72
 #endif
-#define PNT_BRUSH_PROPS_SIZE PNT_BRUSH_PROPS_SIZE_V1
+#define PNT_BRUSH_PROPS_SIZE PNT_BRUSH_PROPS_SIZE_V2
 #define PNT_SHAPE_PROPS_SIZE PNT_SHAPE_PROPS_SIZE_V2
-#define PNT_REGION_PROPS_SIZE PNT_REGION_PROPS_SIZE_V1
-#define PNT_FILL_PROPS_SIZE PNT_FILL_PROPS_SIZE_V1
+#define PNT_REGION_PROPS_SIZE PNT_REGION_PROPS_SIZE_V2
+#define PNT_FILL_PROPS_SIZE PNT_FILL_PROPS_SIZE_V2
 #define PNT_TEXT_PROPS_SIZE PNT_TEXT_PROPS_SIZE_V2
 #define PNT_TRANSFORM_SIZE 12
 
@@ -564,6 +770,9 @@ PNT_CHECK_SIZE(PntTextProps, PNT_TEXT_PROPS_SIZE);
 
 /* Capability bits of PntVersion.capabilities. */
 #define PNT_CAP_RECORD_VERSIONS 0x1 /* records grow by size (see above) */
+#define PNT_CAP_LINEART 0x2 /* PntFillProps and PntRegionProps V2: soft edge, grow, feather, reference */
+#define PNT_CAP_GAP_CLOSE 0x4 /* PntFillProps.gapSize, PntRegionProps.gapSize */
+#define PNT_CAP_PEN 0x8 /* V_PntBrushStroke and the brush record's version 2 */
 #define PNT_CAP_ANTIALIAS 0x10      /* antialiased shapes and text (V2 fields) */
 #define PNT_CAP_SOFT_MASKS 0x20     /* soft masks and the soft clip (43 on) */
 
@@ -666,7 +875,7 @@ ZARPAINT_API int WINAPI V_PntSetClipMask(PaintHandle *h, const PntMask *mask);
  * (x, y, seed, rect, points) are display pixels: the library maps them
  * * 100 / zoom and, with a target bitmap, adds the offsets.
  *
- * The same 39 exports at the same ordinals on x86 and x64, all exported by
+ * The same exports at the same ordinals on x86 and x64, all exported by
  * their plain names (V_PntInit). On x86 they are WINAPI (stdcall) and a host
  * compiled against this header references the decorated _V_PntInit@4, which
  * the import libraries map to the plain name; x64 has one calling convention
@@ -677,8 +886,13 @@ ZARPAINT_API int WINAPI V_PntSetClipMask(PaintHandle *h, const PntMask *mask);
  * outline and face. hdc may be null with a target bitmap.
  * Returns 1; -13 for a null or empty rect, no text or no font set, or a
  * rect that misses the target; -600 with neither a target bitmap nor an
- * hdc. An alignment or outline style it cannot draw paints nothing and
- * returns 1. */
+ * hdc, or when its hidden layout window (which needs a window station and
+ * desktop), a surface or another resource cannot be made: then nothing is
+ * drawn or notified. An alignment or outline style it cannot draw paints nothing and
+ * returns 1. Only what can show is laid out: lines below rect are not
+ * read, and a text centred or set at the bottom is placed by its height
+ * counted up to 128 lines below rect (a text taller than that is placed
+ * as if it ended there). */
 ZARPAINT_API int WINAPI V_PntApplyText(PaintHandle *h, HDC hdc, RECT *rect);
 /* Brush stroke: V_PntBrushMoveTo starts a stroke at (x, y) with a first dab;
  * V_PntBrushLineTo continues it from the last point to (x, y), one dab every
@@ -688,6 +902,84 @@ ZARPAINT_API int WINAPI V_PntApplyText(PaintHandle *h, HDC hdc, RECT *rect);
  * stroke engine fails. */
 ZARPAINT_API int WINAPI V_PntBrushLineTo(PaintHandle *h, HDC hdc, int x, int y);
 ZARPAINT_API int WINAPI V_PntBrushMoveTo(PaintHandle *h, HDC hdc, int x, int y);
+/* Pen stroke (ordinal 41): a stroke from pen samples with sub-pixel
+ * positions, pressure, tilt and time, painted with the brush and the pen
+ * fields of its record's version 2 (dynamics curves, spacing by each dab's
+ * size, tapers, stabiliser). A sample flagged PNT_PEN_FIRST starts a stroke
+ * (ending the one before as if its last sample had been flagged
+ * PNT_PEN_LAST); one flagged PNT_PEN_LAST ends it on the pen's last point;
+ * a sample with no stroke running starts one. The stroke's state lives
+ * between calls, so the same samples paint the same pixels however they are
+ * split into calls; with an end taper or a stabiliser the last dabs wait
+ * for later samples, and all are painted by the PNT_PEN_LAST sample.
+ *
+ * The layout is fixed (32 bytes on x86 and x64); a later layout would come
+ * with an export of its own. From Windows' pointer input
+ * (GetPointerPenInfoHistory, POINTER_PEN_INFO):
+ *   x, y      = the pixel location in the host's view (ScreenToClient of
+ *               pointerInfo.ptPixelLocation, or of the HIMETRIC location
+ *               scaled, for sub-pixel precision)
+ *   pressure  = penInfo.pressure / 1024.0f (flag PNT_PEN_PRESSURE when
+ *               penMask has PEN_MASK_PRESSURE)
+ *   tiltX, Y  = penInfo.tiltX, tiltY (flag PNT_PEN_TILT with PEN_MASK_TILT_X
+ *               or _Y)
+ *   twist     = penInfo.rotation (flag PNT_PEN_TWIST with PEN_MASK_ROTATION)
+ *   time      = pointerInfo.dwTime, or GetMessageTime for mouse messages
+ *   flags     = PNT_PEN_FIRST on POINTER_FLAG_DOWN, PNT_PEN_LAST on
+ *               POINTER_FLAG_UP.
+ * A sample without PNT_PEN_PRESSURE (a mouse) gets a pressure simulated
+ * from its speed: 1 at rest, falling to 0.5 at the speed scale.
+ *
+ * The dabs: a round tip with density 100 and no texture is drawn at the
+ * exact sub-pixel centre, each pixel weighted by the disc's exact area in
+ * it times the tip's hardness ramp 1 - e^(k (d / R - 1)) (d the pixel
+ * centre's distance, R the radius; 1 for a solid tip), and the stroke's
+ * opacity is worked out from all its dabs at once: a straight stroke's
+ * centre line shows exactly 255 - transparency wherever n = diameter /
+ * spacing dabs overlap (a whole number: at 5, 10, 25, 50 and 100 %; above
+ * 100 % each dab shows it alone), its rims the coverage times that, and a
+ * stroke that crosses itself builds up. Each dab carries 1 - (1 - a)^(1/n)
+ * of it, so the first and last radius of a stroke, under fewer dabs, show
+ * less (a lone sample paints one such dab). A dab wider than 1024 pixels
+ * where it is drawn (a large tip at a high zoom on a host DC) is not drawn. A bitmap tip, or a round tip with
+ * a density below 100 or a texture, stamps today's dabs at the nearest
+ * whole pixel with each dab's opacity 1 - (1 - a)^(1/n), its size and
+ * hardness as set. fadeDistance lowers the opacity linearly to 0 over
+ * 2 x fadeDistance pixels of path. Dynamics: speed is the path's pace
+ * between samples (filtered over 20 ms) over penSpeedScale, tilt is the
+ * pen's angle from upright, 0..90 degrees as 0..1.
+ *
+ * Each dab is notified before and after it lands, with its box (the
+ * pixels it may change, cut at the target's edges; a dab wholly outside the
+ * target paints and notifies nothing), under the clip region, on the target
+ * bitmap or the host's DC as V_PntBrushLineTo, the zoom and offsets mapping
+ * the samples as they map its points.
+ * Returns 1 (also with count 0 or nothing to paint into); -13 for a count
+ * below 0 or above 1000000, samples null or unreadable, or a sample with a
+ * position that is not finite or maps beyond 2^27, a flagged pressure
+ * outside 0..1, tilt outside -90..90, twist outside 0..360, or an unknown
+ * flag (nothing painted, the stroke's state unchanged); -600 when the
+ * engine fails. */
+typedef struct PntPenSample {
+    float x, y;       /*  0,  4  display pixels; whole numbers are pixel
+                       *         centres, as V_PntBrushMoveTo's x, y */
+    float pressure;   /*  8  0..1, with PNT_PEN_PRESSURE */
+    float tiltX;      /* 12  degrees -90..90, with PNT_PEN_TILT */
+    float tiltY;      /* 16  degrees -90..90, with PNT_PEN_TILT */
+    float twist;      /* 20  degrees 0..360, with PNT_PEN_TWIST (a round tip
+                       *     has no angle: read and checked only) */
+    DWORD time;       /* 24  milliseconds, wrapping */
+    DWORD flags;      /* 28  PNT_PEN_* */
+} PntPenSample;
+#define PNT_PEN_SAMPLE_SIZE 32
+PNT_CHECK_SIZE(PntPenSample, PNT_PEN_SAMPLE_SIZE);
+#define PNT_PEN_FIRST 0x1
+#define PNT_PEN_LAST 0x2
+#define PNT_PEN_PRESSURE 0x4
+#define PNT_PEN_TILT 0x8
+#define PNT_PEN_TWIST 0x10
+#define PNT_PEN_SAMPLES_MAX 1000000
+ZARPAINT_API int WINAPI V_PntBrushStroke(PaintHandle *h, HDC hdc, const PntPenSample *samples, int count);
 /* The six shapes, drawn with the shape tool's interior, border, corners,
  * transparency and texture: an ellipse in rect, a line from (x1, y1) to
  * (x2, y2), a poly-Bezier through count points (3n + 1), a closed polygon of
@@ -722,6 +1014,8 @@ ZARPAINT_API int WINAPI V_PntDrawShapeRoundRect(PaintHandle *h, HDC hdc, RECT *r
  * V_PntFillColorReplace: 1 filled, or nothing to paint into; -13 an
  * unreadable target bitmap record; -600 no pixel of the colour, an unknown
  * fillStyle, or the fill failed.
+ * All three: -2 for a PntFillProps referenceBitmap that does not fit the
+ * target (see the record), with nothing painted or notified.
  * A fill that cannot get the memory it needs fails before any notification
  * and leaves the target as it was. */
 ZARPAINT_API int WINAPI V_PntFillBorder(PaintHandle *h, HDC hdc, const POINT *seed, COLORREF borderColor);
@@ -782,7 +1076,10 @@ ZARPAINT_API int WINAPI V_PntPickColor(PaintHandle *h, HDC hdc, int x, int y, CO
  * region pointer, a null seed, or a seed outside the target; -1 when the
  * search or the region cannot be built (out of memory).
  * V_PntRegionColor: 1 made, or nothing to search; 0 no pixel matches (*region
- * = null); -13 for an unwritable region pointer; -1 as above. */
+ * = null); -13 for an unwritable region pointer; -1 as above.
+ * All three: -2 (*region null) for a PntRegionProps referenceBitmap that
+ * does not fit the target; a region the tool's grow shrinks to nothing is
+ * none found. */
 ZARPAINT_API int WINAPI V_PntRegionBorder(PaintHandle *h, HDC hdc, const POINT *seed, COLORREF borderColor,
                                           HRGN *region);
 ZARPAINT_API int WINAPI V_PntRegionColor(PaintHandle *h, HDC hdc, COLORREF color, HRGN *region);
@@ -791,14 +1088,20 @@ ZARPAINT_API int WINAPI V_PntRegionColor(PaintHandle *h, HDC hdc, COLORREF color
  * hdc is not drawn on; it only says, without a target bitmap, that the
  * region is wanted in the DC's (display) pixels; with a target bitmap it is
  * in target-bitmap pixels. On success *region receives a new region that
- * belongs to the host (DeleteObject).
+ * belongs to the host (DeleteObject). The ellipse and the round rectangle
+ * are pixel for pixel CreateEllipticRgn's and CreateRoundRectRgn's regions
+ * (the toolkit's ViewRegionFromRoundRect states the rule), computed exactly
+ * for every box in GDI's space.
  * Returns 1 made, or nothing to map to (no target bitmap and a null hdc:
  * *region untouched); 0 for an empty shape after mapping, coordinates
- * beyond GDI's space, or a region GDI refuses (*region = null); -13 for an
+ * beyond GDI's space, round corners (an ellipse's box) more than
+ * PNT_REGION_MAX_CORNER pixels both wide and high, or a region GDI refuses
+ * (*region = null); -13 for an
  * unwritable region pointer, a null rect or points, or a polygon beyond
  * PNT_REGION_POLYGON_MAX_EDGE_ROWS; -1 for a negative count, no memory for
- * the polygon's work, or (without a target bitmap) a region that cannot be
- * scaled to the DC's pixels. */
+ * the shape's work (*region = null for the box shapes), or (without a
+ * target bitmap) a region that cannot be scaled to the DC's pixels. */
+#define PNT_REGION_MAX_CORNER (1 << 20)
 ZARPAINT_API int WINAPI V_PntRegionEllipse(PaintHandle *h, HDC hdc, const RECT *rect, HRGN *region);
 /* V_PntRegionPolygon bounds its work: a polygon whose edges, mapped to
  * target pixels, cross more than this many rows in all (the sum of

@@ -9,49 +9,60 @@
 #include "VText.h"
 #include "VMask.h"
 #include "PaintHandle.h"
+#include "FloatControl.h"
 #include "Probe.h"
 #include "RecordVersion.h"
 #include "CoreTesting.h"
 
-// Runs body with a live context, counted busy meanwhile. A V_PntFree from
-// inside (the host's callback) only retires the handle: the call stops at
-// its next step, gives PNT_FAILURE, and the outermost frame releases the
-// context as it returns, so nothing runs on or writes to freed memory.
-template <typename F> static int Framed(VPaint *ctx, F body)
+// Runs body with the handle's context, held by this thread meanwhile: 0
+// for an invalid handle; PNT_ERR_FAILED, with nothing touched, while a call
+// on another thread holds it, or (when nested is false) while a call on
+// this thread does, that is from its callback. A V_PntFree from inside
+// (the host's callback) only retires the handle: the call stops at its next
+// step, gives PNT_FAILURE, and the outermost frame releases the context as
+// it returns, so nothing runs on or writes to freed memory. The work is done
+// in the library's floating-point mode (FloatControl.h).
+template <typename F> static int Framed(PaintHandle *h, bool nested, F body)
 {
+    VPaint *ctx = nullptr;
+    switch (EnterContext(h, &ctx)) {
+    case Entry::Invalid: return PNT_FAILURE;
+    case Entry::Busy: return PNT_ERR_FAILED;
+    case Entry::Nested:
+        if (nested) break;
+        LeaveContext(ctx);
+        return PNT_ERR_FAILED;
+    case Entry::Idle: break;
+    }
 #ifdef ZAR_CHECKING
     if (const char *broken = ctx->BrokenInvariant()) CoreTestingCheckFailed(broken, ZAR_HERE);
 #endif
-    ++ctx->busy;
     int result;
-    try {
-        result = body(ctx);
-    } catch (...) {
-        result = PNT_ERR_FAILED;
+    {
+        PinnedFloatControl pinned;
+        const unsigned host = ctx->hostFloatControl;
+        ctx->hostFloatControl = pinned.Saved();
+        try {
+            result = body(ctx);
+        } catch (...) {
+            result = PNT_ERR_FAILED;
+        }
+        ctx->hostFloatControl = host;
     }
     const bool stopped = ctx->Stopped();
-    if (--ctx->busy == 0 && stopped) ReleaseContext(ctx);
+    LeaveContext(ctx);
     return stopped ? PNT_FAILURE : result;
 }
 
-// Runs body with the handle's context; 0 for an invalid handle.
-template <typename F> static int WithContext(PaintHandle *h, F body)
-{
-    VPaint *ctx = LiveContext(h);
-    return ctx ? Framed(ctx, body) : PNT_FAILURE;
-}
+// Calls that only read or set a record, the clip region or a region run
+// from the callback too.
+template <typename F> static int WithContext(PaintHandle *h, F body) { return Framed(h, true, body); }
 
 // Calls that change the target, its DC or the zoom, and every drawing call,
 // are refused (PNT_ERR_FAILED, nothing changed) while another call runs on
 // the handle, that is from its callback: that call keeps the target and the
 // zoom it started with, and its dabs are never stamped twice.
-template <typename F> static int WhenIdle(PaintHandle *h, F body)
-{
-    VPaint *ctx = LiveContext(h);
-    if (!ctx) return PNT_FAILURE;
-    if (ctx->busy) return PNT_ERR_FAILED;
-    return Framed(ctx, body);
-}
+template <typename F> static int WhenIdle(PaintHandle *h, F body) { return Framed(h, false, body); }
 
 // Drawing calls keep the host's DC as the display DC for their duration.
 template <typename F> static int WithDisplayDC(PaintHandle *h, HDC hdc, F body)
@@ -116,13 +127,18 @@ int WINAPI V_PntInit(PaintHandle **handle)
 
 // Frees the handle, its context and everything the context owns; from
 // inside a call on the handle (its callback) the handle dies at once and
-// the memory goes when that call returns. 1, or 0 for an invalid handle.
+// the memory goes when that call returns. 1, or 0 for an invalid handle;
+// -1, the handle kept, while a call on another thread holds it.
 int WINAPI V_PntFree(PaintHandle *h)
 {
-    VPaint *ctx = LiveContext(h);
-    if (!ctx) return PNT_FAILURE;
+    VPaint *ctx = nullptr;
+    switch (EnterContext(h, &ctx)) {
+    case Entry::Invalid: return PNT_FAILURE;
+    case Entry::Busy: return PNT_ERR_FAILED; // another thread's call holds it
+    default: break;
+    }
     RetireContext(h, ctx);
-    if (!ctx->busy) ReleaseContext(ctx);
+    LeaveContext(ctx); // the outermost call releases it
     return PNT_SUCCESS;
 }
 
@@ -251,7 +267,8 @@ int WINAPI V_PntGetVersion(PntVersion *version)
     v.major = ZARPAINT_VERSION_MAJOR;
     v.minor = ZARPAINT_VERSION_MINOR;
     v.patch = ZARPAINT_VERSION_PATCH;
-    v.capabilities = PNT_CAP_RECORD_VERSIONS | PNT_CAP_ANTIALIAS | PNT_CAP_SOFT_MASKS;
+    v.capabilities = PNT_CAP_RECORD_VERSIONS | PNT_CAP_LINEART | PNT_CAP_GAP_CLOSE | PNT_CAP_PEN | PNT_CAP_ANTIALIAS |
+                     PNT_CAP_SOFT_MASKS;
     v.recordSize[PntGroupBrush] = PNT_BRUSH_PROPS_SIZE;
     v.recordSize[PntGroupShape] = PNT_SHAPE_PROPS_SIZE;
     v.recordSize[PntGroupRegion] = PNT_REGION_PROPS_SIZE;
@@ -353,6 +370,11 @@ int WINAPI V_PntBrushMoveTo(PaintHandle *h, HDC hdc, int x, int y)
 int WINAPI V_PntBrushLineTo(PaintHandle *h, HDC hdc, int x, int y)
 {
     return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VBrush::StrokeLineTo(ctx, hdc, x, y); });
+}
+
+int WINAPI V_PntBrushStroke(PaintHandle *h, HDC hdc, const PntPenSample *samples, int count)
+{
+    return WithDisplayDC(h, hdc, [&](VPaint *ctx) { return VBrush::StrokePen(ctx, hdc, samples, count); });
 }
 
 // ---- Shapes -------------------------------------------------------------

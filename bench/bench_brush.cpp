@@ -8,10 +8,18 @@
 //            per dab into the target's DC, and with a display one BitBlt of
 //            the dab's box to it per dab;
 //   floor    one read and one write of every byte of each dab's box.
+// The "display" is a DIB section's memory DC, which the library repaints
+// by copying rows. A window's DC is the other thing a host hands over, and
+// it goes through GDI: for tips 1 and 21 the same strokes also repaint a
+// real window, a visible 1024 x 768 popup at the screen's corner (wine's
+// null driver keeps such a window's pixels in memory, so its DC draws as
+// on a desktop and reads back), on a 1024 x 1024 target whose strokes lie
+// inside it, against the GDI host repainting the same window per dab.
 // Output:
 //   brush-<tip>-display: <dabs/s>       brush-<tip>-nodisplay: <dabs/s>
 //   brush-<tip>-display/gdi-tip         brush-<tip>-nodisplay/gdi-tip
 //   brush-<tip>-nodisplay/floor         brush-<tip>-nodisplay-per-pixel: <ns>
+//   brush-<tip>-window: <dabs/s>        brush-<tip>-window/gdi-tip-window
 #include "BenchSupport.h"
 
 #include <emmintrin.h>
@@ -144,6 +152,54 @@ void BoxPasses(const BitmapRecord *target, int size, int y)
         }
 }
 
+// A visible popup window and its DC, white.
+struct Window {
+    HWND hwnd = nullptr;
+    HDC dc = nullptr;
+    Window(int width, int height)
+    {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"ZarBenchWindow";
+        RegisterClassW(&wc);
+        hwnd = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"bench", WS_POPUP | WS_VISIBLE, 0, 0, width,
+                               height, nullptr, nullptr, wc.hInstance, nullptr);
+        if (hwnd) dc = GetDC(hwnd);
+        if (dc) PatBlt(dc, 0, 0, width, height, WHITENESS);
+    }
+    ~Window()
+    {
+        if (dc) ReleaseDC(hwnd, dc);
+        if (hwnd) DestroyWindow(hwnd);
+    }
+    Window(const Window &) = delete;
+    Window &operator=(const Window &) = delete;
+};
+
+// Strokes repainting a real window's DC, ours and the GDI host's.
+int BenchWindow(int tipSize)
+{
+    const int size = 1024;
+    Canvas canvas(size, tipSize);
+    if (!canvas.ok) return Fail("cannot set up the paint context");
+    Window window(1024, 768);
+    if (!window.dc) return Fail("cannot make the window");
+    RECT shown = {};
+    if (GetClipBox(window.dc, &shown) == NULLREGION || shown.bottom < size - 300 + tipSize)
+        return Fail("the window does not show the strokes' rows");
+    GdiTip gdi(&canvas.target, tipSize);
+    int y = 300;
+    auto nextRow = [&] { y = y >= size - 300 ? 300 : y + 7; return y; };
+    const bench::PairRatios r = bench::Interleaved([&] { canvas.Stroke(window.dc, nextRow()); },
+                                                   [&] { gdi.Stroke(window.dc, size, nextRow()); }, 9, 1);
+    char name[64];
+    std::snprintf(name, sizeof name, "brush-%d-window", tipSize);
+    bench::Figure(name, kDabs * 1000.0 / r.oursMs, "dabs/s");
+    bench::PairRatio(name, "gdi-tip-window", r);
+    return 0;
+}
+
 // tipSize is the diameter painted; the property is one less for 201 (an
 // even size paints one larger, and 200 is the largest accepted).
 int BenchTip(int tipSize)
@@ -183,13 +239,17 @@ int BenchTip(int tipSize)
 
 } // namespace
 
-// Tip sizes may be named on the command line (to look at one); all by default.
+// Tip sizes may be named on the command line (to look at one); all by
+// default. "window" alone runs only the window figures.
 int main(int argc, char **argv)
 {
     int status = 0;
-    if (argc > 1)
+    const bool windowOnly = argc > 1 && std::strcmp(argv[1], "window") == 0;
+    if (argc > 1 && !windowOnly)
         for (int i = 1; i < argc; ++i) status |= BenchTip(std::atoi(argv[i]));
-    else
+    else if (!windowOnly)
         for (int tipSize : {1, 5, 21, 51, 101, 201}) status |= BenchTip(tipSize);
+    if (argc == 1 || windowOnly)
+        for (int tipSize : {1, 21}) status |= BenchWindow(tipSize);
     return status;
 }

@@ -265,40 +265,35 @@ void ReadWritePass(BYTE *bits, int stride, int size)
     }
 }
 
+// A fill of the whole uniform canvas against one read+write pass over it,
+// interleaved.
+template <typename FillOnce> bench::PairRatios AgainstPass(Target &t, bool &ok, FillOnce fill)
+{
+    return bench::InterleavedTimes(
+        [&] {
+            const double ms = fill();
+            ok &= ms >= 0;
+            return ms;
+        },
+        [&] {
+            t.Draw();
+            const double t0 = bench::NowMs();
+            ReadWritePass(t.bits, t.stride, t.size);
+            return bench::NowMs() - t0;
+        },
+        7);
+}
+
 int BenchPass()
 {
     Target t;
     if (!t.Open(canvas::kUniform, 4096)) return Fail("cannot set up the 4096 canvas");
     bool ok = true;
-    const bench::PairRatios r = bench::InterleavedTimes(
-        [&] {
-            const double ms = t.Fill();
-            ok &= ms >= 0;
-            return ms;
-        },
-        [&] {
-            t.Draw();
-            const double t0 = bench::NowMs();
-            ReadWritePass(t.bits, t.stride, t.size);
-            return bench::NowMs() - t0;
-        },
-        7);
+    const bench::PairRatios r = AgainstPass(t, ok, [&] { return t.Fill(); });
     bench::Figure("fill-surface-4096-uniform", r.oursMs, "ms");
     bench::Figure("read-write-pass-4096", r.peerMs, "ms");
     bench::PairRatio("fill-surface-4096-uniform", "pass", r);
-    const bench::PairRatios one = bench::InterleavedTimes(
-        [&] {
-            const double ms = t.FillOnOneThread();
-            ok &= ms >= 0;
-            return ms;
-        },
-        [&] {
-            t.Draw();
-            const double t0 = bench::NowMs();
-            ReadWritePass(t.bits, t.stride, t.size);
-            return bench::NowMs() - t0;
-        },
-        7);
+    const bench::PairRatios one = AgainstPass(t, ok, [&] { return t.FillOnOneThread(); });
     bench::PairRatio("fill-surface-4096-uniform-one-thread", "pass", one);
     return ok ? 0 : Fail("the fill failed");
 }

@@ -12,6 +12,9 @@
 //   shape-ellipse-200-dashed/gdi-path: ...   border style 4 against a GDI
 //                                           pen with the same user dashes
 //   shape-polygon-10000: <ms> ms            a 10,000-point star, border style 1
+//   shape-bezier-30001: <ms> ms             a 30,001-point wave, solid border
+//   shape-bezier-30001/gdi-stroke: ...      against GDI stroking the same
+//                                           curve with the same pen (no blend)
 // With --detail it also splits one ellipse into its steps (measuring widen,
 // the two work surfaces made and freed, builder, blend, the two repaints and
 // the write back), each timed alone.
@@ -260,6 +263,55 @@ int BenchLongPolygon(bench::Display &display)
     return 0;
 }
 
+// A wave of 10,000 arches, 100 to a row, over the target: a 30,001-point
+// poly-Bezier. The peer strokes the same path with the same pen straight on
+// the target's DC (no box copy, no blend: less work than ours).
+int BenchLongBezier(bench::Display &display)
+{
+    Canvas canvas(PNT_SHAPE_BORDER_SOLID);
+    if (!canvas.ok) return Fail("cannot set up the paint context");
+    std::vector<POINT> wave = {{24, 24}};
+    for (int k = 0; k < 10000; ++k) {
+        const LONG x = 24 + (k % 100) * 20, y = 24 + (k / 100) * 20;
+        if (k % 100 == 0 && k > 0) { // down to the next row's start
+            wave.push_back({wave.back().x, y - 10});
+            wave.push_back({x, y - 10});
+            wave.push_back({x, y});
+            continue;
+        }
+        wave.push_back({x + 5, y - 8});
+        wave.push_back({x + 15, y + 8});
+        wave.push_back({x + 20, y});
+    }
+    HDC targetDC = CoreCreateBitmapDC(&canvas.target);
+    LOGBRUSH lb = {BS_SOLID, kBorderColor, 0};
+    HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_INSIDEFRAME | PS_SOLID, kBorder, &lb, 0, nullptr);
+    HGDIOBJ old = SelectObject(targetDC, pen);
+    bool failed = false;
+    const bench::PairRatios r = bench::Interleaved(
+        [&] {
+            canvas.ctx.displayDC = display.dc;
+            failed |= canvas.ctx.DrawShapePolyBezier(display.dc, wave.data(), int(wave.size())) != 1;
+            canvas.ctx.displayDC = nullptr;
+        },
+        [&] {
+            BeginPath(targetDC);
+            PolyBezier(targetDC, wave.data(), DWORD(wave.size()));
+            EndPath(targetDC);
+            StrokePath(targetDC);
+            BitBlt(display.dc, 0, 0, kSize, kSize, targetDC, 0, 0, SRCCOPY);
+            GdiFlush();
+        },
+        2, 1); // wine strokes the whole curve at once in about 30 s: two pairs
+    SelectObject(targetDC, old);
+    DeleteObject(pen);
+    CoreDeleteBitmapDC(targetDC);
+    if (failed) return Fail("the long Bezier was not drawn");
+    bench::Figure("shape-bezier-30001", r.oursMs, "ms");
+    bench::PairRatio("shape-bezier-30001", "gdi-stroke", r);
+    return 0;
+}
+
 // One ellipse taken apart into the steps of the operation, each timed alone
 // on the same kind of surfaces the operation uses.
 int BenchEllipseSteps(bench::Display &display)
@@ -346,6 +398,7 @@ int main(int argc, char **argv)
     int status = BenchKinds(display);
     status |= BenchDashed(display);
     status |= BenchLongPolygon(display);
+    status |= BenchLongBezier(display);
     if (detail) status |= BenchEllipseSteps(display);
     return status;
 }

@@ -10,7 +10,7 @@
 # rules (cmake/ZarInstall.cmake); the header's folder is the include folder
 # in the build, and the installed include/ afterwards. Each DLL carries a
 # version resource (cmake/version.rc.in) with the project's version and the
-# description.
+# description, and its debug information in <name>.dll.debug beside it.
 set(ZAR_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(ZAR_ARCH x64 CACHE INTERNAL "the architecture built: x86 or x64")
@@ -60,6 +60,18 @@ function(zar_add_dll name)
     add_custom_command(TARGET ${name} POST_BUILD
       COMMAND perl -0777 -pi -e "s/${name}\\.dll\\0/${name}\\0\\0\\0\\0\\0/" $<TARGET_FILE:${name}>
       VERBATIM)
+  endif()
+  # Debug information (DWARF, -g: the code is the same with it) goes into
+  # <name>.dll.debug beside the DLL, which keeps only a .gnu_debuglink that
+  # names it; gdb and the debuggers that read DWARF find it there. After the
+  # module-name patch, so that the link's checksum is of the final file.
+  if(CMAKE_OBJCOPY)
+    target_compile_options(${name} PRIVATE -g)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${name}> $<TARGET_FILE:${name}>.debug
+      COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=$<TARGET_FILE:${name}>.debug $<TARGET_FILE:${name}>
+      VERBATIM)
+    set_property(GLOBAL APPEND PROPERTY ZAR_DEBUG_FILES $<TARGET_FILE:${name}>.debug)
   endif()
   set_property(GLOBAL APPEND PROPERTY ZAR_DLLS ${name})
   set_property(GLOBAL APPEND PROPERTY ZAR_PUBLIC_HEADERS ${Z_HEADER})

@@ -5,6 +5,8 @@
 #                                   state the record sizes of each)
 #   P/<arch>/bin/Zar*.dll           the five DLLs a host ships beside its
 #                                   program, <arch> x86 or x64
+#   P/<arch>/bin/Zar*.dll.debug     their debug information (DWARF), named by
+#                                   each DLL's .gnu_debuglink
 #   P/<arch>/lib/libZar*.dll.a      mingw import libraries
 #   P/<arch>/lib/Zar*.lib           Visual C++ import libraries (short import format)
 #   P/lib/cmake/Zarpaint/           find_package(Zarpaint): Zarpaint::Zarpaint and
@@ -21,6 +23,21 @@ install(TARGETS ${zar_dlls} EXPORT ZarpaintTargets
 install(FILES ${zar_headers} DESTINATION include)
 get_property(zar_msvc_implibs GLOBAL PROPERTY ZAR_MSVC_IMPLIBS)
 install(FILES ${zar_msvc_implibs} DESTINATION ${ZAR_ARCH}/lib)
+# The debug files beside the DLLs. The static libraries a DLL is made of
+# are compiled with debug information too, so that the file covers them.
+get_property(zar_debug_files GLOBAL PROPERTY ZAR_DEBUG_FILES)
+install(FILES ${zar_debug_files} DESTINATION ${ZAR_ARCH}/bin)
+foreach(dll ${zar_dlls})
+  get_target_property(parts ${dll} LINK_LIBRARIES)
+  foreach(part ${parts})
+    if(TARGET ${part})
+      get_target_property(kind ${part} TYPE)
+      if(kind STREQUAL STATIC_LIBRARY AND zar_debug_files)
+        target_compile_options(${part} PRIVATE -g)
+      endif()
+    endif()
+  endforeach()
+endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION share/doc/Zarpaint OPTIONAL)
 
 set(zar_package_dir lib/cmake/Zarpaint)

@@ -428,12 +428,13 @@ struct Case {
         Say(d->rdh.nCount > 12 ? " ... %lu rectangles\n" : "\n", d->rdh.nCount);
     }
 
-    // wine's CreateEllipticRgn and CreateRoundRectRgn give narrow tall boxes
-    // (3 to 11 pixels wide, from 4 to 32 tall) rectangles or a box of
-    // uninitialised memory, whose values change from run to run. Such a
-    // region (a rectangle beyond the mapped box, or data the validator
-    // refuses) is counted and not used further, so that the sums stay
-    // reproducible; what the checking build said of it is discounted.
+    // Whether every rectangle of the region is well formed and inside box.
+    // wine's CreateEllipticRgn, which a host may make its clip with, gives
+    // narrow tall boxes (3 to 11 pixels wide, from 4 to 32 tall) rectangles
+    // of uninitialised memory, whose values change from run to run: such a
+    // clip is counted and replaced, so that the sums stay reproducible, and
+    // what the checking build said of it is discounted. The library's own
+    // round regions must pass.
     static bool WithinBox(HRGN region, RECT box)
     {
         DWORD size = GetRegionData(region, 0, nullptr);
@@ -464,14 +465,13 @@ struct Case {
         return {std::min(l, rt) - slack, std::min(tp, b) - slack, std::max(l, rt) + slack, std::max(tp, b) + slack};
     }
 
-    void UseRegion(HRGN region, const RECT *gdiShapeBox = nullptr)
+    void UseRegion(HRGN region, const RECT *shapeBox = nullptr)
     {
-        if (region && gdiShapeBox && GetObjectType(region) == OBJ_REGION &&
-            (!WithinBox(region, *gdiShapeBox) || !CheckRegion(region))) {
-            ++result.malformedPlatformRegions;
-            // The checking build judged it as it was handed out, too.
-            platformCheckFailures += CheckFailures() - checksBeforeCall;
-            Say("    region from the platform with a malformed rectangle: left out\n");
+        // The library builds its round shapes itself: one beyond its box or
+        // with a malformed rectangle is its fault.
+        if (region && shapeBox && GetObjectType(region) == OBJ_REGION &&
+            (!WithinBox(region, *shapeBox) || !CheckRegion(region))) {
+            Problem("a box shape's region lies beyond its box or is malformed");
             DeleteObject(region);
             return;
         }

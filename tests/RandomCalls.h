@@ -12,7 +12,7 @@
 struct RandomCaseResult {
     uint32_t checksum = 0;
     int calls = 0;
-    int malformedPlatformRegions = 0; // see RandomCalls.cpp: left out of the sum
+    int malformedPlatformRegions = 0; // the host's own malformed clips, replaced (RandomCalls.cpp)
     // Empty when the case kept every promise: no leak of tracked, GDI or
     // USER objects, no inverted rectangle, none outside the target.
     std::string problem;

@@ -276,3 +276,19 @@ AddressSpaceSqueeze::~AddressSpaceSqueeze()
 {
     for (void *block : reserved_) VirtualFree(block, 0, MEM_RELEASE);
 }
+
+std::string WindowsPath(std::string path)
+{
+    if (!path.empty() && path[0] == '/') path = "Z:" + path;
+    for (char &c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+double ThreadCpuMs()
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+    auto ms = [](const FILETIME &t) { return ((ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000.0; };
+    return ms(kernel) + ms(user);
+}

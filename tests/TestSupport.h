@@ -67,6 +67,9 @@ struct ScopedBitmap {
 // Peak working set of the process, in bytes: a call that touches more memory
 // than it should shows as a rise across it (a bound on work without a clock).
 size_t PeakWorkingSet();
+// CPU time the calling thread has used (user and kernel), in milliseconds:
+// a bound on a call's work that the machine's load does not move.
+double ThreadCpuMs();
 // One call of the host callback: phase, target kind, changed rectangle.
 struct Notice {
     int phase;
@@ -206,5 +209,8 @@ protected:
 // kernel's injected failures (test_injected_failures) instead.
 #define SKIP_UNLESS_ADDRESS_SPACE_CAN_RUN_OUT()                                                          \
     if (sizeof(void *) == 8) GTEST_SKIP() << "x64: the address space cannot be exhausted in a test"
+
+// A path of the build host (/work/...) as wine sees it (Z:\work\...).
+std::string WindowsPath(std::string path);
 
 #endif

@@ -68,6 +68,11 @@ struct Good {
                                       sizeof(PntFillProps), sizeof(PntTextProps)})] = {}; // the largest record
     BitmapRecord *bitmap = nullptr;
     PntMask *mask = nullptr;
+    // A pen stroke of four samples, first to last.
+    PntPenSample pen[4] = {{4, 4, 0.5f, 0, 0, 0, 0, PNT_PEN_FIRST | PNT_PEN_PRESSURE},
+                           {12, 8, 1, 0, 0, 0, 2, PNT_PEN_PRESSURE},
+                           {20, 6, 0.7f, 0, 0, 0, 4, PNT_PEN_PRESSURE},
+                           {26, 14, 0.2f, 0, 0, 0, 6, PNT_PEN_PRESSURE | PNT_PEN_LAST}};
 };
 
 // One call's arguments: handle, host DC, up to two pointers, four numbers.
@@ -206,6 +211,16 @@ const std::vector<Export> &Exports()
                      [](const Args &a) { return V_PntBrushLineTo(a.h, a.hdc, a.n[0], a.n[1]); }, true});
         t.push_back({"V_PntBrushMoveTo", {4, 4}, {}, AnyNumbers({"x", "y"}), noPointers,
                      [](const Args &a) { return V_PntBrushMoveTo(a.h, a.hdc, a.n[0], a.n[1]); }, true});
+        t.push_back({"V_PntBrushStroke", {4}, {{"samples", C, C}},
+                     {{"count", Values(C, {{0, 1}, {1, 1}, {3, 1}, {4, 1}})}},
+                     [](PaintWorld &, Good &g, Args &a, size_t b[2]) {
+                         a.p[0] = g.pen;
+                         b[0] = a.n[0] > 0 && a.n[0] <= 4 ? size_t(a.n[0]) * sizeof(PntPenSample) : sizeof(PntPenSample);
+                     },
+                     [](const Args &a) {
+                         return V_PntBrushStroke(a.h, a.hdc, static_cast<const PntPenSample *>(a.p[0]), a.n[0]);
+                     },
+                     true});
         t.push_back({"V_PntDrawShapeEllipse", {kGoodRect.left, kGoodRect.top, kGoodRect.right, kGoodRect.bottom}, {{"rect", C, C}}, RectNumbers(C), rectPrep,
                      rectCall(V_PntDrawShapeEllipse), true});
         t.push_back({"V_PntDrawShapeLine", {2, 2, 20, 15}, {}, AnyNumbers({"x1", "y1", "x2", "y2"}), noPointers,
@@ -253,10 +268,9 @@ const std::vector<Export> &Exports()
                      [](const Args &a) { return V_PntGetDCExtents(a.h, static_cast<RECT *>(a.p[0])); }, false});
         auto groupPrep = [](PaintWorld &w, Good &g, Args &a, size_t b[2]) {
             unsigned group = unsigned(a.n[0]);
-            if (group <= 4) {
-                *reinterpret_cast<DWORD *>(g.record) = DWORD(kRecordSize[group]); // the newest version
-                V_PntGetProperty(w.h, int(group), g.record);
-            }
+            // The newest version, whose size the record's size field names.
+            if (group <= 4) *reinterpret_cast<DWORD *>(g.record) = DWORD(kRecordSize[group]);
+            if (group <= 4) V_PntGetProperty(w.h, int(group), g.record);
             a.p[0] = g.record;
             b[0] = group <= 4 ? kRecordSize[group] : kRecordSize[0];
         };
@@ -962,7 +976,7 @@ namespace {
 bool RefusedWhileBusy(const std::string &name)
 {
     for (const char *n : {"V_PntSetMetrics", "V_PntSetTransformation", "V_PntUpdateVorligDC", "V_PntBrushMoveTo",
-                          "V_PntBrushLineTo", "V_PntApplyText", "V_PntFillBorder", "V_PntFillSurface",
+                          "V_PntBrushLineTo", "V_PntBrushStroke", "V_PntApplyText", "V_PntFillBorder", "V_PntFillSurface",
                           "V_PntFillColorReplace"})
         if (name == n) return true;
     return name.rfind("V_PntDrawShape", 0) == 0;

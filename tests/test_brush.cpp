@@ -50,6 +50,7 @@ protected:
     PntBrushProps Props()
     {
         PntBrushProps p = {};
+        p.size = sizeof p; // the newest version
         EXPECT_EQ(V_PntGetProperty(h, PntGroupBrush, &p), PNT_SUCCESS);
         return p;
     }
@@ -1149,6 +1150,89 @@ TEST_F(BrushInternals, RepaintsIntoADisplaySectionGiveTheBlitsPixels)
     }
     ctx.offsetX = ctx.offsetY = 0;
     brush->fastRows = true;
+}
+
+// Without a callback a LineTo gathers its dabs' repaints of the display into
+// rectangles (a row, a column or a box inside another) and repaints each
+// once; with a callback every dab repaints at both notices. The display
+// must end the same either way, on a display that GDI paints (a
+// device-dependent bitmap) and on one whose rows are copied (a DIB
+// section), clipped or not, for strokes whose boxes run in rows, columns,
+// diagonals and back over themselves. The display starts with a picture
+// of its own, so a repaint of anything but the dabs' boxes shows.
+TEST_F(BrushTest, GatheredRepaintsLeaveTheDisplayAsRepaintsPerDab)
+{
+    AttachTarget(64, 64);
+    // A callback cannot be taken back: the strokes without one are a second
+    // handle's, on the same target.
+    PaintHandle *quiet = nullptr;
+    ASSERT_EQ(V_PntInit(&quiet), PNT_SUCCESS);
+    ASSERT_EQ(V_PntSetMetrics(quiet, 0, &target->bmp, nullptr), PNT_SUCCESS);
+    struct Stroke {
+        int tip;
+        std::vector<POINT> points;
+    } strokes[] = {
+        {1, {{3, 5}, {60, 5}}},
+        {7, {{10, 2}, {10, 60}, {50, 60}}},
+        {5, {{2, 2}, {50, 40}, {8, 44}}},
+        {3, {{5, 30}, {55, 30}, {20, 30}, {20, 50}}},
+        {7, {{30, 30}, {31, 30}, {29, 31}, {30, 30}}},
+    };
+    HDC screen = GetDC(nullptr);
+    for (bool section : {false, true})
+        for (bool clipped : {false, true})
+            for (const Stroke &stroke : strokes) {
+                SCOPED_TRACE(std::string(section ? "section" : "device bitmap") + (clipped ? ", clipped" : "") +
+                             ", tip " + std::to_string(stroke.tip));
+                PntBrushProps p = Props();
+                p.tipSize = stroke.tip;
+                p.hardness = 2;
+                p.color = RGB(200, 40, 90);
+                p.transparency = 100;
+                p.mask = 0;
+                ASSERT_EQ(V_PntSetProperty(h, PntGroupBrush, &p), PNT_SUCCESS);
+                ASSERT_EQ(V_PntSetProperty(quiet, PntGroupBrush, &p), PNT_SUCCESS);
+                HDC display = CreateCompatibleDC(screen);
+                HBITMAP bitmap = nullptr;
+                if (section) {
+                    BITMAPINFO info = {};
+                    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 64, -64, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+                    void *bits = nullptr;
+                    bitmap = CreateDIBSection(display, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+                } else {
+                    bitmap = CreateCompatibleBitmap(screen, 64, 64);
+                }
+                ASSERT_TRUE(bitmap);
+                HGDIOBJ old = SelectObject(display, bitmap);
+                auto paint = [&](bool perDab) {
+                    CoreFillBitmap(&target->bmp, RGB(255, 255, 255));
+                    for (int y = 0; y < 64; ++y)
+                        for (int x = 0; x < 64; ++x) SetPixelV(display, x, y, RGB(x * 4, y * 4, 77));
+                    if (clipped) IntersectClipRect(display, 3, 4, 40, 45);
+                    PaintHandle *painter = perDab ? h : quiet;
+                    EXPECT_EQ(V_PntBrushMoveTo(painter, display, stroke.points[0].x, stroke.points[0].y), PNT_SUCCESS);
+                    for (size_t i = 1; i < stroke.points.size(); ++i)
+                        EXPECT_EQ(V_PntBrushLineTo(painter, display, stroke.points[i].x, stroke.points[i].y), PNT_SUCCESS);
+                    SelectClipRgn(display, nullptr);
+                    std::vector<COLORREF> pixels;
+                    for (int y = 0; y < 64; ++y)
+                        for (int x = 0; x < 64; ++x) pixels.push_back(GetPixel(display, x, y));
+                    return pixels;
+                };
+                const std::vector<COLORREF> gathered = paint(false), reference = paint(true);
+                int differing = 0, painted = 0;
+                for (size_t i = 0; i < gathered.size(); ++i) {
+                    differing += gathered[i] != reference[i];
+                    painted += reference[i] != RGB(int(i % 64) * 4, int(i / 64) * 4, 77);
+                }
+                EXPECT_EQ(differing, 0);
+                EXPECT_GT(painted, 20);
+                SelectObject(display, old);
+                DeleteObject(bitmap);
+                DeleteDC(display);
+            }
+    ReleaseDC(nullptr, screen);
+    V_PntFree(quiet);
 }
 
 // At zoom 1 % a host x of 30,000,000 is 3 * 10^9 target pixels, beyond the

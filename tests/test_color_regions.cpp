@@ -54,7 +54,7 @@ protected:
     void Tolerances(DWORD upper, DWORD lower)
     {
         PntRegionProps p = {sizeof(PntRegionProps), PNT_REGION_MASK_UPPER_TOLERANCE | PNT_REGION_MASK_LOWER_TOLERANCE,
-                            upper, lower, 0, 0};
+                            upper, lower, 0, 0, 0, 0, nullptr};
         ASSERT_EQ(V_PntSetProperty(h, PntGroupRegion, &p), PNT_SUCCESS);
     }
     HRGN Surface(int x, int y, HDC hdc = nullptr, int *result = nullptr)
@@ -413,7 +413,7 @@ int RunCase(PaintHandle *h, int index, std::string *what)
     int sx = rng.below(w), sy = rng.below(hgt);
     COLORREF color = img.at(rng.below(w), rng.below(hgt));
 
-    PntRegionProps props = {sizeof(PntRegionProps), 3, up, lo, 0, 0};
+    PntRegionProps props = {sizeof(PntRegionProps), 3, up, lo, 0, 0, 0, 0, nullptr};
     V_PntSetProperty(h, PntGroupRegion, &props);
     HDC dc = nullptr;
     if (onDC) {

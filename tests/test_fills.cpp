@@ -36,6 +36,15 @@ protected:
         POINT p = {x, y};
         return V_PntFillSurface(h, hdc, &p);
     }
+    // The tool set to tile this bitmap; the record, to clear it again.
+    PntFillProps SetTiled(BitmapRecord *tile)
+    {
+        PntFillProps p = Props();
+        p.fillStyle = PNT_FILL_STYLE_BITMAP;
+        p.fillBitmap = tile;
+        Set(p);
+        return p;
+    }
 };
 
 TEST_F(FillTest, UniformBlackBitmapTurnsWhiteReportedTwice)
@@ -152,7 +161,7 @@ TEST_F(FillTest, TolerancesAreTheFillToolsOwn)
     ScopedBitmap bmp(16, 2);
     Paint(&bmp.bmp, [](int x, int) { return RGB(0xF0 + x, 0, 0); });
     Target(&bmp);
-    PntRegionProps wide = {sizeof wide, 0, 0x00FFFFFF, 0x00FFFFFF, 0, 0};
+    PntRegionProps wide = {sizeof wide, 0, 0x00FFFFFF, 0x00FFFFFF, 0, 0, 0, 0, nullptr};
     ASSERT_EQ(V_PntSetProperty(h, PntGroupRegion, &wide), PNT_SUCCESS);
     PntFillProps p = Props();
     p.fillColor = RGB(0, 0, 255);
@@ -202,10 +211,7 @@ TEST_F(FillTest, TiledBitmapTakesItsPhaseFromTheTargetOrigin)
     Paint(&bmp.bmp, [&](int x, int y) { return inArea(x, y) ? RGB(0, 0, 0) : RGB(255, 255, 255); });
     Target(&bmp);
     Tile tile;
-    PntFillProps p = Props();
-    p.fillStyle = PNT_FILL_STYLE_BITMAP;
-    p.fillBitmap = &tile.bmp;
-    Set(p);
+    PntFillProps p = SetTiled(&tile.bmp);
     EXPECT_EQ(Surface(8, 7), PNT_SUCCESS);
     EXPECT_EQ(CoreGetPixelColor(&bmp.bmp, 5, 6), RGB(12, 21, 30));
     for (int y = 0; y < 16; ++y)
@@ -223,10 +229,7 @@ TEST_F(FillTest, AdjacentTiledFillsJoinWithoutASeam)
     Paint(&bmp.bmp, [](int x, int y) { return x < 9 + y / 3 ? RGB(50, 0, 0) : RGB(0, 50, 0); });
     Target(&bmp);
     Tile tile;
-    PntFillProps p = Props();
-    p.fillStyle = PNT_FILL_STYLE_BITMAP;
-    p.fillBitmap = &tile.bmp;
-    Set(p);
+    PntFillProps p = SetTiled(&tile.bmp);
     EXPECT_EQ(Surface(0, 0), PNT_SUCCESS);
     EXPECT_EQ(Surface(22, 10), PNT_SUCCESS);
     for (int y = 0; y < 11; ++y)

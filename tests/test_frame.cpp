@@ -12,11 +12,11 @@
 // The layout a host compiled against the header gets: x86 | x64.
 constexpr bool kX64 = sizeof(void *) == 8;
 constexpr size_t Arch(size_t x86, size_t x64) { return kX64 ? x64 : x86; }
-static_assert(sizeof(PntBrushProps) == Arch(60, 72), "brush record");
-static_assert(sizeof(PntShapeProps) == Arch(80, 96), "shape record");
-static_assert(sizeof(PntRegionProps) == 24, "region record");
-static_assert(sizeof(PntFillProps) == Arch(52, 64), "fill record");
-static_assert(sizeof(PntTextProps) == Arch(72, 96), "text record");
+static_assert(sizeof(PntBrushProps) == Arch(164, 176) && PNT_BRUSH_PROPS_SIZE_V1 == Arch(60, 72), "brush record");
+static_assert(sizeof(PntShapeProps) == Arch(80, 96) && PNT_SHAPE_PROPS_SIZE_V1 == Arch(76, 88), "shape record");
+static_assert(sizeof(PntRegionProps) == Arch(36, 40), "region record");
+static_assert(sizeof(PntFillProps) == Arch(72, 88), "fill record");
+static_assert(sizeof(PntTextProps) == Arch(72, 96) && PNT_TEXT_PROPS_SIZE_V1 == Arch(64, 88), "text record");
 static_assert(sizeof(PntTransform) == 12, "transform record");
 static_assert(sizeof(BitmapRecord) == Arch(168, 192), "bitmap record");
 static_assert(offsetof(BitmapRecord, width) == 12 && offsetof(BitmapRecord, height) == 16 &&
@@ -53,7 +53,7 @@ static const char *const kExports[] = {
     "V_PntRegionSurface",     "V_PntRegionTranslate",  "V_PntSetCallback",        "V_PntSetClipRgn",
     "V_PntSetDCExtents",      "V_PntSetMetrics",       "V_PntSetProperty",        "V_PntSetTransformation",
     "V_PntUpdateVorligDC",    "V_PntSetPropertyA",     "V_PntGetPropertyA",       "V_PntGetVersion",
-    nullptr,                  nullptr, // 41, 42: held for the pen input exports
+    "V_PntBrushStroke",       nullptr, // 42: held for the pen input
     "V_PntMaskFromRegion", "V_PntMaskFromShape", "V_PntMaskFromColor", "V_PntMaskCombine", "V_PntMaskGrow",
     "V_PntMaskFeather", "V_PntMaskToRegion", "V_PntMaskFree", "V_PntSetClipMask"};
 constexpr unsigned kExportCount = sizeof(kExports) / sizeof(kExports[0]);
@@ -137,7 +137,7 @@ static void ExpectZeroFromEveryExport(PaintHandle *bad)
     HRGN rgn = nullptr;
     COLORREF c = 0;
     PntTransform t = {100, 0, 0};
-    PntRegionProps props = {24, 0, 0, 0, 0, 0};
+    PntRegionProps props = {24, 0, 0, 0, 0, 0, 0, 0, nullptr};
     EXPECT_EQ(V_PntApplyText(bad, nullptr, &r), 0);
     EXPECT_EQ(V_PntBrushLineTo(bad, nullptr, 1, 1), 0);
     EXPECT_EQ(V_PntBrushMoveTo(bad, nullptr, 1, 1), 0);
@@ -383,6 +383,7 @@ TEST_F(PaintTest, DefaultRecordsOfAllFiveGroups)
 {
     PntBrushProps b;
     memset(&b, 0xCC, sizeof(b));
+    b.size = sizeof(b); // the newest version
     ASSERT_EQ(V_PntGetProperty(h, PntGroupBrush, &b), 1);
     PntBrushProps eb = {sizeof(PntBrushProps), 0, 0, 0, 0, nullptr, 0, 1, 0, 1, 1, 100, 0, 0, nullptr};
     EXPECT_TRUE(SameRecord(b, eb));
@@ -394,14 +395,14 @@ TEST_F(PaintTest, DefaultRecordsOfAllFiveGroups)
                         nullptr};
     EXPECT_TRUE(SameRecord(s, es));
 
-    PntRegionProps r;
+    PntRegionProps r = {}; // size 0: version 1
     ASSERT_EQ(V_PntGetProperty(h, PntGroupRegion, &r), 1);
-    PntRegionProps er = {24, 0, 0, 0, 0, 0};
+    PntRegionProps er = {24, 0, 0, 0, 0, 0, 0, 0, nullptr};
     EXPECT_TRUE(SameRecord(r, er));
 
-    PntFillProps f;
+    PntFillProps f = {}; // size 0: version 1
     ASSERT_EQ(V_PntGetProperty(h, PntGroupFill, &f), 1);
-    PntFillProps ef = {sizeof(PntFillProps), 0, 0, 0xFFFFFF, nullptr, 3000, 0, 0xFFFFFF, 255, 0, 0, 0, nullptr};
+    PntFillProps ef = {PNT_FILL_PROPS_SIZE_V1, 0, 0, 0xFFFFFF, nullptr, 3000, 0, 0xFFFFFF, 255, 0, 0, 0, nullptr};
     EXPECT_TRUE(SameRecord(f, ef));
 
     PntTextProps t;

@@ -5,6 +5,8 @@
 // rectangles.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "TestSupport.h"
@@ -42,6 +44,33 @@ HRGN GdiTransform(HRGN region, const XFORM &x)
 {
     std::vector<BYTE> data = DataOf(region);
     return ExtCreateRegion(&x, DWORD(data.size()), reinterpret_cast<RGNDATA *>(data.data()));
+}
+
+// The pixels of a region row by row: "y: x0-x1 x2-x3 ..." for every row
+// that holds any, whatever rectangles GDI keeps them in.
+std::vector<std::string> RowSpans(HRGN region)
+{
+    std::vector<BYTE> data = DataOf(region);
+    const auto *header = reinterpret_cast<const RGNDATA *>(data.data());
+    const auto *r = reinterpret_cast<const RECT *>(header->Buffer);
+    std::vector<std::pair<LONG, std::pair<LONG, LONG>>> spans; // y, (x0, x1)
+    for (DWORD i = 0; i < header->rdh.nCount; ++i)
+        if (r[i].left < r[i].right)
+            for (LONG y = r[i].top; y < r[i].bottom; ++y) spans.push_back({y, {r[i].left, r[i].right}});
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::string> rows;
+    for (size_t i = 0; i < spans.size();) {
+        const LONG y = spans[i].first;
+        std::string row = std::to_string(y) + ":";
+        while (i < spans.size() && spans[i].first == y) {
+            LONG x0 = spans[i].second.first, x1 = spans[i].second.second;
+            for (++i; i < spans.size() && spans[i].first == y && spans[i].second.first <= x1; ++i)
+                x1 = std::max(x1, spans[i].second.second);
+            row += " " + std::to_string(x0) + "-" + std::to_string(x1);
+        }
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 using BoxFn = int(WINAPI *)(PaintHandle *, HDC, const RECT *, HRGN *);
@@ -100,7 +129,7 @@ TEST_F(RegionTest, RoundRectEllipseAndPolygonMatchTheirGdiShapes)
 {
     AttachTarget();
     Zoom(100, 3, 4);
-    PntRegionProps corners = {24, PNT_REGION_MASK_CORNER_WIDTH | PNT_REGION_MASK_CORNER_HEIGHT, 0, 0, 6, 4};
+    PntRegionProps corners = {24, PNT_REGION_MASK_CORNER_WIDTH | PNT_REGION_MASK_CORNER_HEIGHT, 0, 0, 6, 4, 0, 0, nullptr};
     ASSERT_EQ(V_PntSetProperty(h, PntGroupRegion, &corners), 1);
     RECT box = Rect(0, 0, 20, 12);
     POINT tri[] = {{0, 0}, {10, 0}, {0, 10}};
@@ -111,11 +140,196 @@ TEST_F(RegionTest, RoundRectEllipseAndPolygonMatchTheirGdiShapes)
     ASSERT_EQ(V_PntRegionPolygon(h, nullptr, tri, 3, &poly), 1);
     HRGN wantRound = CreateRoundRectRgn(3, 4, 23, 16, 6, 4), wantEllipse = CreateEllipticRgn(3, 4, 23, 16);
     HRGN wantPoly = CreatePolygonRgn(triMoved, 3, WINDING);
-    EXPECT_EQ(RegionRects(round), RegionRects(wantRound));
-    EXPECT_EQ(RegionRects(ellipse), RegionRects(wantEllipse));
+    // Pixel for pixel: GDI's own round shapes keep one rectangle a row (and
+    // empty ones), where regions are otherwise banded.
+    EXPECT_EQ(RowSpans(round), RowSpans(wantRound));
+    EXPECT_EQ(RowSpans(ellipse), RowSpans(wantEllipse));
     EXPECT_EQ(RegionRects(poly), RegionRects(wantPoly));
     for (HRGN r : {wantRound, wantEllipse, wantPoly}) DeleteObject(r);
     for (HRGN *r : {&round, &ellipse, &poly}) Free(*r);
+}
+
+// GDI's round rectangle by its documented rule (Zarview.h), pixel by pixel,
+// in plain 64-bit arithmetic (enough for the small boxes it serves): the box
+// normalised, right and bottom moved in by one, corner ellipse ew x eh; the
+// corner rows' insets from the error walk, rows it does not reach taking the
+// inset it ends with.
+struct RoundRectRule {
+    LONG left, top, right, bottom;
+    LONGLONG ew, eh;
+    std::vector<LONGLONG> inset; // of the corner ellipse's rows
+    bool reached = true;         // the walk gave every row its inset
+
+    RoundRectRule(LONG l, LONG t, LONG r, LONG b, LONG cw, LONG ch)
+    {
+        if (l > r) std::swap(l, r);
+        if (t > b) std::swap(t, b);
+        left = l, top = t, right = r - 1, bottom = b - 1;
+        ew = std::min<LONGLONG>(right - left, std::llabs(cw));
+        eh = std::min<LONGLONG>(bottom - top, std::llabs(ch));
+        if (ew < 2 || eh < 2) return;
+        const LONGLONG a = ew - 1, bb = eh - 1;
+        LONGLONG dx = 4 * bb * bb * (1 - a), dy = 4 * a * a * (1 + bb % 2), err = dx + dy + a * a * (bb % 2);
+        LONGLONG x = 0, y = eh / 2;
+        inset.assign(size_t(eh), -1);
+        inset[size_t(y)] = 0;
+        while (x <= ew / 2 && y < eh - 1) {
+            const LONGLONG e2 = 2 * err;
+            if (e2 >= dx) x += 1, dx += 8 * bb * bb, err += dx;
+            if (e2 <= dy) y += 1, dy += 8 * a * a, err += dy, inset[size_t(y)] = x;
+        }
+        for (LONGLONG &i : inset)
+            if (i < 0) i = x, reached = false;
+    }
+    bool In(LONG x, LONG y) const
+    {
+        if (ew < 2 || eh < 2) {
+            return x >= std::min(left, right) && x < std::max(left, right) && y >= std::min(top, bottom) &&
+                   y < std::max(top, bottom);
+        }
+        if (x < left || x >= right || y < top || y >= bottom) return false;
+        const LONGLONG middle = eh / 2, below = bottom - eh;
+        LONGLONG row;
+        if (y < top + middle) row = eh - 1 - (y - top);
+        else if (y <= below + middle) return true;
+        else row = y - below;
+        return x >= left + inset[size_t(row)] && x < right - inset[size_t(row)];
+    }
+    // The rows as RowSpans gives them, over the box.
+    std::vector<std::string> Rows() const
+    {
+        std::vector<std::string> rows;
+        for (LONG y = std::min(top, bottom) - 1; y <= std::max(top, bottom) + 1; ++y) {
+            std::string row = std::to_string(y) + ":";
+            bool any = false;
+            for (LONG x = std::min(left, right) - 1; x <= std::max(left, right) + 1;) {
+                if (!In(x, y)) {
+                    ++x;
+                    continue;
+                }
+                LONG x0 = x;
+                while (In(x, y)) ++x;
+                row += " " + std::to_string(x0) + "-" + std::to_string(x);
+                any = true;
+            }
+            if (any) rows.push_back(row);
+        }
+        return rows;
+    }
+};
+
+// Ellipses and round rectangles over a table of boxes and corners, pixel
+// for pixel: GDI's own region where it is sound, and the rule above where
+// wine's leaves rows uninitialised (boxes 3 to 11 pixels wide): there it
+// came back with garbage rectangles. The rule is checked against GDI on
+// every sound box too.
+TEST_F(RegionTest, EllipsesAndRoundRectsArePixelForPixelGdisRule)
+{
+    AttachTarget();
+    int fromRule = 0, fromGdi = 0;
+    auto check = [&](HRGN mine, HRGN gdi, const RoundRectRule &rule, const char *what, const RECT &box, int cw,
+                     int ch) {
+        std::vector<std::string> want = rule.Rows();
+        EXPECT_EQ(RowSpans(mine), want) << what << " " << box << " corners " << cw << "x" << ch;
+        RECT bounds;
+        EXPECT_NE(GetRgnBox(mine, &bounds), ERROR);
+        if (rule.reached) {
+            EXPECT_EQ(RowSpans(gdi), want) << "GDI's " << what << " " << box << " corners " << cw << "x" << ch;
+            ++fromGdi;
+        } else {
+            ++fromRule;
+        }
+        Free(mine);
+        DeleteObject(gdi);
+    };
+    const int sizes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 21, 24, 31, 40};
+    for (int w : sizes)
+        for (int hgt : sizes)
+            for (bool reversed : {false, true}) {
+                RECT box = reversed ? Rect(-3 + w, 2 + hgt, -3, 2) : Rect(-3, 2, -3 + w, 2 + hgt);
+                HRGN mine = nullptr;
+                ASSERT_EQ(V_PntRegionEllipse(h, nullptr, &box, &mine), 1) << box;
+                check(mine, CreateEllipticRgn(box.left, box.top, box.right, box.bottom),
+                      RoundRectRule(box.left, box.top, box.right, box.bottom, box.right - box.left, box.bottom - box.top),
+                      "ellipse", box, 0, 0);
+            }
+    const int corners[] = {-6, 0, 1, 2, 3, 4, 5, 7, 9, 12, 50};
+    const int boxes[] = {1, 2, 3, 5, 8, 13, 30};
+    for (int w : boxes)
+        for (int hgt : boxes)
+            for (int cw : corners)
+                for (int ch : corners) {
+                    PntRegionProps p = {24, PNT_REGION_MASK_CORNER_WIDTH | PNT_REGION_MASK_CORNER_HEIGHT, 0, 0, cw, ch};
+                    ASSERT_EQ(V_PntSetProperty(h, PntGroupRegion, &p), 1);
+                    RECT box = Rect(4, -1, 4 + w, -1 + hgt);
+                    HRGN mine = nullptr;
+                    ASSERT_EQ(V_PntRegionRoundRect(h, nullptr, &box, &mine), 1) << box;
+                    check(mine, CreateRoundRectRgn(box.left, box.top, box.right, box.bottom, cw, ch),
+                          RoundRectRule(box.left, box.top, box.right, box.bottom, cw, ch), "round rectangle", box, cw,
+                          ch);
+                }
+    EXPECT_GT(fromRule, 20);
+    EXPECT_GT(fromGdi, 1000);
+}
+
+// Boxes whose walk overflowed wine's arithmetic (the half-axes' product
+// beyond 32 and 64 bits) hung the process or gave 1 with a region GDI could
+// not read. Now each comes back at once with a sound region of the right
+// box, or, past the corner bound, 0 and no region.
+TEST_F(RegionTest, HugeEllipsesAndRoundRectsComeBackAtOnce)
+{
+    target_ = MakeBitmap(64, 48);
+    ASSERT_EQ(V_PntSetMetrics(h, 0, &target_, nullptr), 1);
+    const int limit = 1 << 27, corner = PNT_REGION_MAX_CORNER;
+    struct Case {
+        RECT r;
+        int result;
+    } cases[] = {
+        {Rect(22600, 11900, 7047600, 32800), 1},
+        {Rect(0, 0, 7000000, 20000), 1},
+        {Rect(226, 119, 70476, 328), 1},
+        {Rect(0, 0, 2000000, 20000), 1},
+        {Rect(-limit, 0, limit, 9), 1},
+        {Rect(0, -limit, 7, limit), 1},
+        {Rect(0, 0, limit, corner + 1), 1},     // one way past the bound only
+        {Rect(0, 0, corner + 1, corner + 1), 1}, // a corner ellipse of the bound itself
+        {Rect(0, 0, corner + 2, corner + 2), 0},
+        {Rect(-limit, -limit, limit, limit), 0},
+    };
+    for (const Case &c : cases) {
+        const DWORD start = GetTickCount();
+        HRGN rgn = kUntouched;
+        ASSERT_EQ(V_PntRegionEllipse(h, nullptr, &c.r, &rgn), c.result) << c.r;
+        EXPECT_LT(GetTickCount() - start, 3000u) << c.r;
+        if (c.result != 1) {
+            EXPECT_EQ(rgn, nullptr);
+            continue;
+        }
+        // GDI's box shrunk by one at the right and bottom; the middle row is
+        // whole; rows are the same from the top and from the bottom (a
+        // narrow ellipse's ends may be empty, as GDI's are).
+        RECT box;
+        ASSERT_EQ(GetRgnBox(rgn, &box), COMPLEXREGION) << c.r;
+        EXPECT_EQ(box.left, c.r.left) << c.r;
+        EXPECT_EQ(box.right, c.r.right - 1) << c.r;
+        EXPECT_GE(box.top, c.r.top) << c.r;
+        EXPECT_EQ(box.top - c.r.top, c.r.bottom - 1 - box.bottom) << c.r;
+        const LONG middle = c.r.top + (c.r.bottom - 1 - c.r.top) / 2;
+        HRGN row = CreateRectRgn(c.r.left, middle, c.r.right - 1, middle + 1);
+        EXPECT_EQ(CombineRgn(row, row, rgn, RGN_DIFF), NULLREGION) << c.r;
+        DeleteObject(row);
+        Free(rgn);
+    }
+
+    // Where wine's arithmetic holds (no term past 63 bits), its region is
+    // the same, pixel for pixel.
+    const RECT sound = Rect(0, 0, 2000000, 20000);
+    HRGN mine = nullptr;
+    ASSERT_EQ(V_PntRegionEllipse(h, nullptr, &sound, &mine), 1);
+    HRGN gdi = CreateEllipticRgn(sound.left, sound.top, sound.right, sound.bottom);
+    EXPECT_EQ(RowSpans(mine), RowSpans(gdi));
+    DeleteObject(gdi);
+    Free(mine);
 }
 
 // DC only: the region is made in target pixels and scaled by the zoom, so

@@ -133,6 +133,32 @@ const std::vector<Operation> &Operations()
                          POINT seed = {4, 4};
                          return V_PntFillBorder(w.h, w.host.dc, &seed, RGB(200, 0, 0));
                      }});
+        // Gap closing allocates its own work memory; the gap is set and
+        // taken back within the call, so the state compares as before.
+        o.push_back({"region surface, gaps", {0, F}, [](PaintWorld &w) {
+                         PntRegionProps g = {};
+                         g.size = PNT_REGION_PROPS_SIZE_V2;
+                         g.mask = PNT_REGION_MASK_GAP_SIZE;
+                         g.gapSize = 6;
+                         V_PntSetProperty(w.h, PntGroupRegion, &g);
+                         POINT seed = {10, 10};
+                         int r = HandsOutRegion(w, [&](HRGN *out) { return V_PntRegionSurface(w.h, w.host.dc, &seed, out); });
+                         g.gapSize = 0;
+                         V_PntSetProperty(w.h, PntGroupRegion, &g);
+                         return r;
+                     }});
+        o.push_back({"fill surface, gaps", {0, P, F}, [](PaintWorld &w) {
+                         PntFillProps g = {};
+                         g.size = PNT_FILL_PROPS_SIZE_V2;
+                         g.mask = PNT_FILL_MASK_GAP_SIZE;
+                         g.gapSize = 6;
+                         V_PntSetProperty(w.h, PntGroupFill, &g);
+                         POINT seed = {10, 10};
+                         int r = V_PntFillSurface(w.h, w.host.dc, &seed);
+                         g.gapSize = 0;
+                         V_PntSetProperty(w.h, PntGroupFill, &g);
+                         return r;
+                     }});
         o.push_back({"fill colour replace", {0, P, F},
                      [](PaintWorld &w) { return V_PntFillColorReplace(w.h, w.host.dc, RGB(255, 255, 255)); }});
         // A set applies its fields in order: a failing one leaves the earlier ones.

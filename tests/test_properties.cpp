@@ -30,8 +30,10 @@ template <typename R> R Get(PaintHandle *h, int group)
 {
     R r;
     std::memset(&r, 0xCD, sizeof r);
-    r.size = sizeof r; // the newest version, as a host built against this header asks
     EXPECT_EQ(V_PntGetProperty(h, group, &r), 1);
+    // The size left there names no version: version 1 comes back, and the
+    // later fields are none of its business.
+    if (r.size < sizeof r) std::memset(reinterpret_cast<char *>(&r) + r.size, 0, sizeof r - r.size);
     return r;
 }
 
@@ -60,11 +62,11 @@ HPALETTE MakePalette(std::initializer_list<COLORREF> colors)
     return CreatePalette(&lp.head);
 }
 
-const PntShapeProps kShapeDefaults = {sizeof(PntShapeProps), 0, 1, 0xFFFFFF, nullptr, 0, 1, 0, 0, nullptr,
+const PntShapeProps kShapeDefaults = {PNT_SHAPE_PROPS_SIZE_V1, 0, 1, 0xFFFFFF, nullptr, 0, 1, 0, 0, nullptr,
                                       3000, 0, 0xFFFFFF, 255, 0x100, 0, 0, 0, nullptr};
 const PntRegionProps kRegionDefaults = {24, 0, 0, 0, 0, 0};
-const PntFillProps kFillDefaults = {sizeof(PntFillProps), 0, 0, 0xFFFFFF, nullptr, 3000, 0, 0xFFFFFF, 255, 0, 0, 0, nullptr};
-const PntTextProps kTextDefaults = {sizeof(PntTextProps), 0, nullptr, nullptr, 1, 1, 0, 1, 0xFFFFFF, nullptr, 0x12, 0, nullptr,
+const PntFillProps kFillDefaults = {PNT_FILL_PROPS_SIZE_V1, 0, 0, 0xFFFFFF, nullptr, 3000, 0, 0xFFFFFF, 255, 0, 0, 0, nullptr};
+const PntTextProps kTextDefaults = {PNT_TEXT_PROPS_SIZE_V1, 0, nullptr, nullptr, 1, 1, 0, 1, 0xFFFFFF, nullptr, 0x12, 0, nullptr,
                                     0, 100, 100};
 
 using PropertyTest = PaintTest;
@@ -88,15 +90,15 @@ template <typename R> std::vector<size_t> PaddingOf(std::initializer_list<std::p
 TEST_F(PropertyTest, RecordsReadBackHaveZeroBetweenTheirFields)
 {
     auto check = [&](int group, size_t size, const std::vector<size_t> &padding) {
+        // The whole record, its newest version: size says so before a get.
         std::vector<BYTE> record(size, 0xCD);
-        DWORD &recordSize = reinterpret_cast<DWORD *>(record.data())[0];
-        recordSize = DWORD(size); // the newest version, all of it
+        reinterpret_cast<DWORD *>(record.data())[0] = DWORD(size);
         ASSERT_EQ(V_PntGetProperty(h, group, record.data()), 1);
         reinterpret_cast<DWORD *>(record.data())[1] = 0;
         for (size_t i : padding) record[i] = 0xEE; // the host's own bytes there
         ASSERT_EQ(V_PntSetProperty(h, group, record.data()), 1);
         std::fill(record.begin(), record.end(), 0xCD);
-        recordSize = DWORD(size);
+        reinterpret_cast<DWORD *>(record.data())[0] = DWORD(size);
         ASSERT_EQ(V_PntGetProperty(h, group, record.data()), 1);
         for (size_t i : padding) EXPECT_EQ(record[i], 0) << "group " << group << ", byte " << i;
     };
@@ -107,6 +109,10 @@ TEST_F(PropertyTest, RecordsReadBackHaveZeroBetweenTheirFields)
     {
         using R = PntShapeProps;
         check(PntGroupShape, sizeof(R), PaddingOf<R>({{0, 8}, ZAR_SHAPE_TABLE(ZAR_FIELD_SPAN)}));
+    }
+    {
+        using R = PntRegionProps;
+        check(PntGroupRegion, sizeof(R), PaddingOf<R>({{0, 8}, ZAR_REGION_TABLE(ZAR_FIELD_SPAN)}));
     }
     {
         using R = PntFillProps;
@@ -129,8 +135,11 @@ TEST_F(PropertyTest, FreshHandleReadsTheDefaultRecords)
     EXPECT_TRUE(SameRecord(Get<PntTextProps>(h, PntGroupText), kTextDefaults));
     // No mapping happens at construction, and the effective view matches.
     VPaint *ctx = Context(h);
-    EXPECT_TRUE(SameRecord(ctx->shape->EffectiveProps(), kShapeDefaults));
-    EXPECT_TRUE(SameRecord(ctx->text->EffectiveProps(), kTextDefaults));
+    PntShapeProps shapeNow = kShapeDefaults;
+    PntTextProps textNow = kTextDefaults;
+    shapeNow.size = sizeof shapeNow, textNow.size = sizeof textNow; // the tools' own records are the newest
+    EXPECT_TRUE(SameRecord(ctx->shape->EffectiveProps(), shapeNow));
+    EXPECT_TRUE(SameRecord(ctx->text->EffectiveProps(), textNow));
 }
 
 TEST_F(PropertyTest, FullRecordsRoundTripAsGiven)
@@ -143,15 +152,16 @@ TEST_F(PropertyTest, FullRecordsRoundTripAsGiven)
     // Out-of-range styles and a negative width are kept raw.
     PntShapeProps shape = {99, 0, 7, 0x123456, &a, 12, -5, 3, 0x654321, pattern,
                            4242, 0x010203, 0x0A0B0C, 17, 0x2200, -9, 11, 200, &b};
-    PntRegionProps region = {1, 0, 0x030201, 0x0F0E0D, -6, 8};
-    PntFillProps fill = {3, 0, 9, 0x112233, &b, -4, 0x445566, 0x778899, -1, 0x050505, 0x060606, 128, &a};
+    PntRegionProps region = {1, 0, 0x030201, 0x0F0E0D, -6, 8, 0, 0, nullptr};
+    PntFillProps fill = {3, 0, 9, 0x112233, &b, -4, 0x445566, 0x778899, -1, 0x050505, 0x060606, 128, &a, 0, 0, 0, 0, nullptr};
     PntTextProps text = {0, 0, hostText, font, 5, -3, 0x102030, 6, 0x405060, &a, 0x7, 255, &b, 45, 150, 50};
     EXPECT_EQ(V_PntSetProperty(h, PntGroupShape, &shape), 1);
     EXPECT_EQ(V_PntSetProperty(h, PntGroupRegion, &region), 1);
     EXPECT_EQ(V_PntSetProperty(h, PntGroupFill, &fill), 1);
     EXPECT_EQ(V_PntSetProperty(h, PntGroupText, &text), 1);
 
-    shape.size = sizeof(shape), region.size = sizeof(region), fill.size = sizeof(fill), text.size = sizeof(text);
+    shape.size = PNT_SHAPE_PROPS_SIZE_V1, region.size = PNT_REGION_PROPS_SIZE_V1, fill.size = PNT_FILL_PROPS_SIZE_V1,
+    text.size = PNT_TEXT_PROPS_SIZE_V1;
     EXPECT_TRUE(SameRecord(Get<PntShapeProps>(h, PntGroupShape), shape));
     EXPECT_TRUE(SameRecord(Get<PntRegionProps>(h, PntGroupRegion), region));
     EXPECT_TRUE(SameRecord(Get<PntFillProps>(h, PntGroupFill), fill));
@@ -297,13 +307,13 @@ TEST_F(PropertyTest, NullBitmapAndPatternReleaseTheCopies)
 
 TEST_F(PropertyTest, MaskSelectsOnlyItsFields)
 {
-    PntRegionProps region = {24, PNT_REGION_MASK_CORNER_WIDTH, 0xFF, 0xFF, 9, 9};
+    PntRegionProps region = {24, PNT_REGION_MASK_CORNER_WIDTH, 0xFF, 0xFF, 9, 9, 0, 0, nullptr};
     EXPECT_EQ(V_PntSetProperty(h, PntGroupRegion, &region), 1);
     PntRegionProps expected = kRegionDefaults;
     expected.cornerWidth = 9;
     EXPECT_TRUE(SameRecord(Get<PntRegionProps>(h, PntGroupRegion), expected));
 
-    PntFillProps fill = {sizeof(PntFillProps), PNT_FILL_MASK_GRADIENT_END, 1, 2, nullptr, 4, 5, 0x00ABCDEF, 7, 8, 9, 10, nullptr};
+    PntFillProps fill = {sizeof(PntFillProps), PNT_FILL_MASK_GRADIENT_END, 1, 2, nullptr, 4, 5, 0x00ABCDEF, 7, 8, 9, 10, nullptr, 0, 0, 0, 0, nullptr};
     EXPECT_EQ(V_PntSetProperty(h, PntGroupFill, &fill), 1);
     PntFillProps expectedFill = kFillDefaults;
     expectedFill.gradientEndColor = 0x00ABCDEF;

@@ -17,17 +17,24 @@
 #include <cstring>
 #include <memory>
 
+#include "GoldenSums.h"
 #include "RandomCalls.h"
 #include "TestSupport.h"
 
 namespace {
 
 const uint32_t kCases = 30;
-// The sum of cases 0 .. kCases - 1; see the file's head. One per
-// architecture: wine's own WidenPath gives its 32- and 64-bit builds
-// different outlines for some paths (the first case it shows in is case 19,
-// call 53: a dotted border one pixel apart), so the pixels differ there.
-const uint32_t kRecordedSum = sizeof(void *) == 8 ? 0x04c26142u : 0xe89dd7bcu;
+// The sum of cases 0 .. kCases - 1; see the file's head. One for both
+// architectures: the x86 sum used to differ (0xe89dd7bc, first in case 19,
+// call 53, a dotted border one pixel apart) because 32-bit GDI widens paths
+// on the x87 unit at the calling thread's precision, 64 bits on this
+// program's main thread; every export now computes at 53 bits, as x64 does.
+// Round rectangles and ellipses come as banded regions, like every other
+// region handed out, where GDI's own kept one rectangle a row (and empty
+// ones); the pixels are GDI's, and the cases that held a region of wine's
+// with uninitialised rectangles (left out before) now use a sound one. The
+// sum before that was 0x04c26142.
+const uint32_t kRecordedSum = 0xfe1aa5a7u;
 
 } // namespace
 
@@ -38,6 +45,9 @@ TEST(RandomCalls, RecordedSumOfTheFixedCasesHoldsAndEveryCaseKeepsItsPromises)
     for (uint32_t n = 0; n < kCases; ++n) {
         RandomCaseResult r = RunRandomCase(n);
         EXPECT_EQ(r.problem, "") << "case " << n << " (replay: test_random_calls --case " << n << " --verbose)";
+        // Each case on its own, the same sum on x86 and x64 but for the
+        // named exceptions (tests/golden-sums.txt).
+        EXPECT_EQ(GoldenSumProblem("random", std::to_string(n), r.checksum), "");
         sum = FoldSum(sum, r.checksum);
         calls += r.calls;
     }
@@ -111,7 +121,7 @@ int main(int argc, char **argv)
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (soak)
             printf("%u cases, %lld calls in %.1f s: %.1f cases/s, %.0f calls/s; %d with problems; %d malformed "
-                   "platform ellipse regions left out; sum %08x\n",
+                   "platform ellipse clips replaced; sum %08x\n",
                    count, calls, seconds, count / seconds, calls / seconds, problems, malformed, sum);
         return problems ? 1 : 0;
     }

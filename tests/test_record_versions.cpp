@@ -66,20 +66,19 @@ using RecordVersionTest = PaintTest;
 
 // Whatever the size field holds, a host's first-version record at the very
 // end of its memory is read as version 1: the sizes a host may have left in
-// it (0, garbage, one more field's worth) neither read past it nor change
+// it (0, garbage, a field past the newest version) neither read past it nor change
 // what is applied, and a read-back with such a size writes only version 1.
 template <typename R> void CheckFirstVersionWhateverTheSize(PaintHandle *h, int group)
 {
     const R changed = Changed<R>(h, group);
     ASSERT_EQ(V_PntSetProperty(h, group, &changed), 1);
-    const DWORD v1 = SizeOfVersion<R>(1);
-    // What a first-version host reads back: version 1's bytes, nothing after.
-    R expected = Read<R>(h, group);
-    std::memset(reinterpret_cast<BYTE *>(&expected) + v1, 0, sizeof(R) - v1);
+    const DWORD v1 = SizeOfVersion<R>(1), beyond = SizeOfVersion<R>(kLatestVersion<R>) + 4;
+    // What the tool holds, as version 1 shows it.
+    const R full = Read<R>(h, group);
+    R expected = {};
+    std::memcpy(&expected, &full, v1);
     expected.size = v1;
-    // One field more than version 1, unless that is a later version's size.
-    const DWORD more = VersionOfSize<R>(v1 + 4) == 1 ? v1 + 4 : v1 + 2;
-    for (DWORD size : {DWORD(0), v1, more, v1 - 4, DWORD(0xCDCDCDCD), DWORD(0xFFFFFFFF)}) {
+    for (DWORD size : {DWORD(0), v1, beyond, v1 - 4, DWORD(0xCDCDCDCD), DWORD(0xFFFFFFFF)}) {
         PageEnd page;
         R *record = static_cast<R *>(page.Last(v1));
         std::memcpy(record, &changed, v1);

@@ -147,7 +147,7 @@ TEST_F(LeakCheckedTest, FreeFromTheCallbackStopsTheCallAndReleasesTheHandleAfter
         host.onNotice = [&](Host &self) {
             EXPECT_EQ(V_PntFree(self.h), 1);
             validAfterFree = V_PntIsValid(self.h);
-            PntRegionProps r = {24, 0, 0, 0, 0, 0};
+            PntRegionProps r = {24, 0, 0, 0, 0, 0, 0, 0, nullptr};
             laterCall = V_PntSetProperty(self.h, PntGroupRegion, &r);
             CoreFillBitmap(&scene.bitmap, 0xFFFFFF); // the host's memory moves on
         };

@@ -257,6 +257,33 @@ TEST_F(CurveGeometry, UnreachableTargetEndsAtTheDepthCap)
     EXPECT_EQ(curve.depth, 0);
 }
 
+// A dot measures from the pixel nearest its start. Truncating p + 0.5
+// toward zero snapped (-1.2, -1.2) to (0, 0), 1.7 pixels farther from the
+// end, so the dot's target fell below what any piece meets: the dot took no
+// length, used up more than its count, and a run of dots stood still on the
+// curve for ever (found by fuzzing the tracer).
+TEST_F(CurveGeometry, DotsStartingLeftOfMinusAHalfMoveOn)
+{
+    // Straight curves of evenly spaced points, where t is the length walked
+    // over the whole length; the walk meets its target within 0.25.
+    struct Case {
+        BezierCurve curve;
+        double length, target; // target: 1 less the start's distance to its pixel along the line
+    } cases[] = {
+        {Curve(-1.2, -1.2, -7.4, -7.4, -13.6, -13.6, -19.8, -19.8), 18.6 * M_SQRT2, 1 - 0.2 * M_SQRT2},
+        {Curve(1.2, 1.2, 7.4, 7.4, 13.6, 13.6, 19.8, 19.8), 18.6 * M_SQRT2, 1 - 0.2 * M_SQRT2}, // as before
+        {Curve(-1.2, 3, -7.4, 3, -13.6, 3, -19.8, 3), 18.6, 0.8},
+    };
+    for (const Case &c : cases) {
+        BezierCurve curve = c.curve;
+        int remaining = 1;
+        const double t = BezierAdvance(remaining, &curve);
+        EXPECT_EQ(remaining, 0) << c.curve.p0x << ", " << c.curve.p0y;
+        EXPECT_GE(t, (c.target - 0.25) / c.length) << c.curve.p0x << ", " << c.curve.p0y;
+        EXPECT_LE(t, (c.target + 0.25) / c.length) << c.curve.p0x << ", " << c.curve.p0y;
+    }
+}
+
 TEST_F(CurveGeometry, HugeCurvesAndCountsFinish)
 {
     const double g = 1073741824.0; // 2^30
@@ -344,8 +371,11 @@ struct Composer {
         EndPath(dc);
         return PathToRegion(dc);
     }
-    // trace draws the path; bits are the cap and join bits of the pen.
-    template <typename Trace> HRGN Widened(int width, DWORD bits, int fillMode, Trace trace)
+    // trace draws the path; bits are the cap and join bits of the pen. With
+    // dots, every figure of the path that is one point (a dash that
+    // truncation emptied) adds the disc of the width about it, made as a
+    // circle's path (a square below 3 pixels): the round dot it stands for.
+    template <typename Trace> HRGN Widened(int width, DWORD bits, int fillMode, Trace trace, bool dots = false)
     {
         const LOGBRUSH solid = {BS_SOLID, 0, 0};
         HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_INSIDEFRAME | bits, width, &solid, 0, nullptr);
@@ -354,8 +384,41 @@ struct Composer {
         BeginPath(dc);
         trace(dc);
         EndPath(dc);
+        std::vector<POINT> points, ones;
+        std::vector<BYTE> types;
+        const int n = dots ? GetPath(dc, nullptr, nullptr, 0) : 0;
+        if (n > 0) {
+            points.resize(size_t(n));
+            types.resize(size_t(n));
+            GetPath(dc, points.data(), types.data(), n);
+            for (int i = 0; i < n;) {
+                int j = i + 1;
+                bool one = true;
+                for (; j < n && (types[j] & ~PT_CLOSEFIGURE) != PT_MOVETO; ++j)
+                    one = one && points[j].x == points[i].x && points[j].y == points[i].y;
+                if (j > i + 1 && one) ones.push_back(points[i]);
+                i = j;
+            }
+        }
         WidenPath(dc);
         HRGN region = PathToRegion(dc);
+        for (const POINT &p : ones) {
+            const int l = p.x - width / 2, t = p.y - width / 2;
+            HRGN dot = CreateRectRgn(l, t, l + width, t + width);
+            if (width >= 3) {
+                DeleteObject(dot);
+                POINT e[13];
+                EllipseBezierPoints(l, t, l + width, t + width, e);
+                BeginPath(dc);
+                PolyBezier(dc, e, 13);
+                CloseFigure(dc);
+                EndPath(dc);
+                dot = PathToRegion(dc);
+            }
+            if (!region) region = CreateRectRgn(0, 0, 0, 0);
+            CombineRgn(region, region, dot, RGN_OR);
+            DeleteObject(dot);
+        }
         SetPolyFillMode(dc, mode);
         SelectObject(dc, old);
         DeleteObject(pen);
@@ -514,8 +577,9 @@ template <typename Trace> HRGN CurvedBorder(Composer &gdi, const PntShapeProps &
 {
     Line line;
     int pattern[8];
-    line.SetPattern(pattern, DWORD(BuildDashPattern(pattern, p.borderWidth, DWORD(p.borderStyle))));
-    return gdi.Widened(p.borderWidth, bits, WINDING, [&](HDC d) { trace(line, d); });
+    const int entries = BuildDashPattern(pattern, p.borderWidth, DWORD(p.borderStyle));
+    line.SetPattern(pattern, DWORD(entries));
+    return gdi.Widened(p.borderWidth, bits, WINDING, [&](HDC d) { trace(line, d); }, entries > 0);
 }
 
 void EllipseQuarters(Line &line, HDC d, const RECT &box)
@@ -991,6 +1055,41 @@ TEST_F(ShapeBuilders, BatchedBordersMatchTheOnePathOnSeededCases)
 // The polygon's interior comes from the display library's converter, not
 // from the path: on seeded self-crossing polygons (repeated and collinear
 // points among them) it must be the region PathToRegion makes of the path.
+// A poly-Bezier of more than 64 segments is bordered in outlines of 64
+// segments whose regions are united: where no two pieces overlap with
+// windings that cancel, that is the one long path's region. A wave of 200
+// arches along a row, solid and dashed, round and square caps.
+TEST_F(ShapeBuilders, LongBezierIsTheOnePathOfItsSegments)
+{
+    std::vector<POINT> curve = {{5, 30}};
+    for (int k = 0; k < 200; ++k) {
+        const LONG x = 5 + k * 24, up = k % 2 ? 20 : -20;
+        curve.push_back({x + 6, 30 + up});
+        curve.push_back({x + 18, 30 + up + (k % 3) * 3});
+        curve.push_back({x + 24, 30});
+    }
+    for (int style : {0, 1}) {
+        for (DWORD caps : {0x000u, 0x100u}) {
+            PntShapeProps p = DefaultShape();
+            p.interiorStyle = 0;
+            p.borderStyle = style;
+            p.borderWidth = 3;
+            p.borderPenStyle = caps;
+            Surface s(4820, 60);
+            Rgn got(Dib::DrawBezierShape(&s.dib, &p, curve.data(), int(curve.size())));
+            Composer gdi;
+            HRGN want = CurvedBorder(gdi, p, style == 0 ? 0 : caps, [&](Line &line, HDC d) {
+                for (size_t k = 0; k + 3 < curve.size(); k += 3) {
+                    line.MoveTo(curve[k].x, curve[k].y, d);
+                    line.BezierTo(curve[k + 1], curve[k + 2], curve[k + 3], d);
+                }
+            });
+            EXPECT_TRUE(Same(got, want)) << style << " " << caps;
+            DeleteObject(want);
+        }
+    }
+}
+
 TEST_F(ShapeBuilders, PolygonInteriorIsThePathsRegion)
 {
     for (int n = 0; n < 40; ++n) {

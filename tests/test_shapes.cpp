@@ -397,6 +397,160 @@ TEST_F(ShapeTest, LongBezierIsMeasuredAsItsWholeCurve)
     ExpectNearlyTheBox(notes, box);
 }
 
+// A long poly-Bezier costs what its segments cost, not their square: 30,001
+// points (10,000 segments) over a 64 x 48 bitmap within a second of the
+// thread's time (wall time moves with the machine's load).
+TEST_F(ShapeTest, LongBezierIsDrawnInTime)
+{
+    ScopedBitmap bmp(64, 48, 24, kBackground);
+    Target(&bmp);
+    std::vector<POINT> curve;
+    unsigned seed = 7;
+    for (int i = 0; i < 30001; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const LONG x = LONG((seed >> 8) % 64);
+        seed = seed * 1103515245u + 12345u;
+        curve.push_back({x, LONG((seed >> 8) % 48)});
+    }
+    const double start = ThreadCpuMs();
+    ASSERT_EQ(V_PntDrawShapePolyBezier(h, nullptr, curve.data(), int(curve.size())), PNT_SUCCESS);
+    EXPECT_LT(ThreadCpuMs() - start, 1000.0);
+    ExpectNotes(PNT_TARGET_BITMAP, {0, 0, 64, 48});
+    EXPECT_NE(Snapshot(Of(&bmp.bmp), 64, 48), std::vector<COLORREF>(64 * 48, kBackground));
+}
+
+// A shape box far larger than the target is worked on only where it shows.
+// The pixels there are those of the whole box: the same shapes, moved into
+// a bitmap that holds them whole (where nothing is cut), show the same
+// pixels in the same window: exactly for interiors, lines and straight
+// dashes (their regions move with the geometry); a curve's border may
+// differ on its edge, as GDI rounds the flattening of coordinates that the
+// cut leaves negative differently (seen: 10 of 2,047 pixels of a Bezier).
+TEST_F(ShapeTest, ShapeCutToTheTargetShowsTheWholeBoxPixels)
+{
+    const int shift = 400, big = 1400;
+    std::vector<POINT> star, curve = {{-300, 20}};
+    for (int i = 0; i < 401; ++i) {
+        const double a = i * 2 * 3.14159265358979 / 401, radius = i % 2 ? 200 : 560;
+        star.push_back({30 + LONG(radius * std::cos(a)), 24 + LONG(radius * std::sin(a))});
+    }
+    for (int k = 0; k < 100; ++k) {
+        const LONG x = -300 + k * 9;
+        curve.push_back({x + 3, k % 2 ? -200 : 250});
+        curve.push_back({x + 6, k % 2 ? 260 : -180});
+        curve.push_back({x + 9, 20 + (k % 5) * 4});
+    }
+    struct Case {
+        const char *name;
+        int borderStyle, width;
+        bool exact;
+        std::function<int(int)> draw; // at an offset
+    } cases[] = {
+        {"ellipse", 0, 5, false,
+         [&](int d) {
+             RECT r = {-600 + d, -300 + d, 40 + d, 350 + d};
+             return V_PntDrawShapeEllipse(h, nullptr, &r);
+         }},
+        {"round rectangle", 0, 7, false,
+         [&](int d) {
+             RECT r = {-500 + d, 10 + d, 50 + d, 600 + d};
+             return V_PntDrawShapeRoundRect(h, nullptr, &r);
+         }},
+        {"dashed rectangle", 3, 3, true,
+         [&](int d) {
+             RECT r = {-500 + d, 10 + d, 50 + d, 600 + d};
+             return V_PntDrawShapeRectangle(h, nullptr, &r);
+         }},
+        {"dashed star", 1, 3, true, [&](int d) {
+             std::vector<POINT> p = star;
+             for (POINT &q : p) q.x += d, q.y += d;
+             return V_PntDrawShapePolygon(h, nullptr, p.data(), int(p.size()));
+         }},
+        {"solid Bezier", 0, 4, false, [&](int d) {
+             std::vector<POINT> p = curve;
+             for (POINT &q : p) q.x += d, q.y += d;
+             return V_PntDrawShapePolyBezier(h, nullptr, p.data(), int(p.size()));
+         }},
+        {"line", 0, 9, true,
+         [&](int d) { return V_PntDrawShapeLine(h, nullptr, -390 + d, -350 + d, 500 + d, 400 + d); }},
+    };
+    for (const Case &c : cases) {
+        PntShapeProps p = Props();
+        p.borderStyle = c.borderStyle;
+        p.borderWidth = c.width;
+        p.cornerWidth = p.cornerHeight = 60;
+        Set(p);
+        ScopedBitmap small(64, 48, 24, kBackground);
+        Target(&small);
+        ASSERT_EQ(c.draw(0), PNT_SUCCESS) << c.name;
+        ScopedBitmap whole(big, big, 24, kBackground);
+        Target(&whole);
+        ASSERT_EQ(c.draw(shift), PNT_SUCCESS) << c.name;
+        int differ = 0, painted = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const COLORREF cut = CoreGetPixelColor(&small.bmp, y, x);
+                differ += cut != CoreGetPixelColor(&whole.bmp, y + shift, x + shift);
+                painted += cut != kBackground;
+            }
+        if (c.exact) EXPECT_EQ(differ, 0) << c.name;
+        else EXPECT_LE(differ, 16) << c.name << ", of " << painted << " painted";
+        EXPECT_NE(Snapshot(Of(&small.bmp), 64, 48), std::vector<COLORREF>(64 * 48, kBackground)) << c.name;
+        V_PntSetMetrics(h, 0, nullptr, nullptr);
+        notes.clear();
+    }
+}
+
+// A dot that truncation brings back to one point (a one-pixel dash along a
+// diagonal) widens to nothing; it is drawn as the round dot it stands for.
+// Against a closed-form disc of the border width about the dot, up to a
+// pixel and a half at its rim (GDI flattens the circle's curve into chords): on a diagonal straight Bezier whose only dot
+// is its first point, and on a curve that showed nothing at width 25.
+TEST_F(ShapeTest, DotsRoundedToAPointAreDrawnAsRoundDots)
+{
+    for (int style : {PNT_SHAPE_BORDER_DOT, 7}) {
+        PntShapeProps p = Props();
+        p.borderStyle = style;
+        p.borderWidth = 25;
+        Set(p);
+        ScopedBitmap bmp(64, 48, 24, kBackground);
+        Target(&bmp);
+        const POINT diagonal[] = {{10, 10}, {20, 20}, {30, 30}, {40, 40}};
+        ASSERT_EQ(V_PntDrawShapePolyBezier(h, nullptr, diagonal, 4), PNT_SUCCESS) << style;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const double d = std::sqrt(double((x - 10) * (x - 10) + (y - 10) * (y - 10)));
+                const COLORREF got = CoreGetPixelColor(&bmp.bmp, y, x);
+                if (d <= 12.5 - 1.5) EXPECT_EQ(got, RGB(0, 0, 0)) << style << ": " << x << "," << y;
+                if (d >= 12.5 + 1.5) EXPECT_EQ(got, kBackground) << style << ": " << x << "," << y;
+            }
+        ScopedBitmap other(64, 48, 24, kBackground);
+        Target(&other);
+        const POINT curve[] = {{6, 5}, {61, 5}, {1, 44}, {50, 40}};
+        ASSERT_EQ(V_PntDrawShapePolyBezier(h, nullptr, curve, 4), PNT_SUCCESS) << style;
+        EXPECT_NE(Snapshot(Of(&other.bmp), 64, 48), std::vector<COLORREF>(64 * 48, kBackground)) << style;
+        V_PntSetMetrics(h, 0, nullptr, nullptr);
+        notes.clear();
+    }
+}
+
+// At zoom 10000 the line (0, 0, 127, 95) maps to target (0, 0)-(1, 1); a
+// 3-pixel pen with square caps makes it the rectangle 1.5 pixels either
+// side of the segment and past its ends, which covers target pixels (0, 0)
+// and (1, 0), the whole 128 x 96 display (each target pixel is 100 display
+// pixels a side). Wine's widening gave two pixels below it, out of view.
+TEST_F(ShapeTest, ShortWideLineAtHighZoomCoversWhatItsStrokeCovers)
+{
+    HostDC host(128, 96, kBackground);
+    Extents({0, 0, 128, 96});
+    Zoom(10000);
+    PntShapeProps p = Props();
+    p.borderWidth = 3;
+    Set(p);
+    ASSERT_EQ(V_PntDrawShapeLine(h, host.dc, 0, 0, 127, 95), PNT_SUCCESS);
+    EXPECT_EQ(Snapshot(Of(host), 128, 96), std::vector<COLORREF>(128 * 96, RGB(0, 0, 0)));
+}
+
 // ---- Texture -----------------------------------------------------------------
 
 // A texture whose every pixel tells its own position: red = 4x, green = 4y.
@@ -718,10 +872,8 @@ TEST_F(ShapeTest, BadInputGivesItsCodeAndDrawsNothing)
         {"huge line", [&] { return V_PntDrawShapeLine(h, nullptr, -big, 5, big, 5); }, PNT_ERR_INVALID_PARAMETER},
         {"huge polygon", [&] { return V_PntDrawShapePolygon(h, nullptr, hugePoints, 4); }, PNT_ERR_INVALID_PARAMETER},
         {"huge Bezier", [&] { return V_PntDrawShapePolyBezier(h, nullptr, hugePoints, 4); }, PNT_ERR_INVALID_PARAMETER},
-        // Inside GDI's space but far too large a surface for the kernel.
+        // Inside GDI's space, but GDI cannot turn the outline into a region.
         {"vast ellipse", [&] { RECT r = vast; return V_PntDrawShapeEllipse(h, nullptr, &r); }, PNT_ERR_INVALID_PARAMETER},
-        {"vast line", [&] { return V_PntDrawShapeLine(h, nullptr, -(1 << 26), 5, 1 << 26, 30); },
-         PNT_ERR_INVALID_PARAMETER},
         {"vast polygon", [&] { return V_PntDrawShapePolygon(h, nullptr, vastPoints, 4); }, PNT_ERR_INVALID_PARAMETER},
     };
     const auto before = Snapshot(Of(&bmp.bmp), 60, 60);
@@ -866,19 +1018,61 @@ TEST_F(ShapeTest, CoordinatesOverflowingTheMappingAreRefused)
     EXPECT_TRUE(notes.empty());
 }
 
+// Border widths beyond GDI's space are refused untold. Within it, a pen far
+// wider than the target covers all of it (the work is cut to the target):
+// at 2^20 always; at 2^26 where GDI can still widen it (wine 8 on x86
+// cannot; on x64 the line's pen widens), otherwise refused untold.
 TEST_F(ShapeTest, HugeBorderWidthsGiveAClearResult)
 {
-    ScopedBitmap bmp(60, 60, 24, kBackground);
-    Target(&bmp);
     PntShapeProps p = Props();
     for (int width : {1 << 30, 0x7FFFFFFF, 1 << 26, 1 << 20}) {
         p.borderWidth = width;
         Set(p);
-        RECT r = {10, 10, 40, 40};
-        EXPECT_EQ(V_PntDrawShapeRectangle(h, nullptr, &r), PNT_ERR_INVALID_PARAMETER) << width;
-        EXPECT_EQ(V_PntDrawShapeLine(h, nullptr, 10, 10, 40, 40), PNT_ERR_INVALID_PARAMETER) << width;
-        EXPECT_TRUE(notes.empty()) << width;
+        for (int k = 0; k < 2; ++k) {
+            ScopedBitmap bmp(60, 60, 24, kBackground);
+            Target(&bmp);
+            RECT r = {10, 10, 40, 40};
+            const int got = k ? V_PntDrawShapeLine(h, nullptr, 10, 10, 40, 40) : V_PntDrawShapeRectangle(h, nullptr, &r);
+            if (width > 1 << 26) EXPECT_EQ(got, PNT_ERR_INVALID_PARAMETER) << width << " " << k;
+            if (width == 1 << 20) EXPECT_EQ(got, PNT_SUCCESS) << width << " " << k;
+            const bool drawn = got == PNT_SUCCESS;
+            EXPECT_TRUE(drawn || got == PNT_ERR_INVALID_PARAMETER) << width << " " << k << ": " << got;
+            EXPECT_EQ(notes.size(), drawn ? 2u : 0u) << width << " " << k;
+            const COLORREF seen = drawn ? RGB(0, 0, 0) : kBackground;
+            EXPECT_EQ(Snapshot(Of(&bmp.bmp), 60, 60), std::vector<COLORREF>(3600, seen)) << width << " " << k;
+            notes.clear();
+        }
     }
+}
+
+// Shapes whose box is far too large a surface for the kernel (2^20 pixels
+// a side, 2^27 long) but that cross the target are drawn where they show:
+// the work is cut to the target, and the host is told the box clamped to
+// the bitmap.
+// The square's interior covers the whole target, its border runs along the
+// target's top and left edges.
+TEST_F(ShapeTest, VastShapesAreDrawnWhereTheyShow)
+{
+    ScopedBitmap bmp(60, 60, 24, kBackground);
+    Target(&bmp);
+    const int side = 1 << 20;
+    const POINT square[] = {{0, 0}, {side, 0}, {side, side}, {0, side}};
+    ASSERT_EQ(V_PntDrawShapePolygon(h, nullptr, square, 4), PNT_SUCCESS);
+    ExpectNotes(PNT_TARGET_BITMAP, {0, 0, 60, 60});
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x)
+            ASSERT_EQ(CoreGetPixelColor(&bmp.bmp, y, x), x == 0 || y == 0 ? RGB(0, 0, 0) : RGB(255, 255, 255))
+                << x << "," << y;
+    // A line 2^27 pixels long across the target: drawn (it was refused),
+    // told its box clamped to the bitmap, nothing changed outside that.
+    ScopedBitmap other(60, 60, 24, kBackground);
+    Target(&other);
+    notes.clear();
+    ASSERT_EQ(V_PntDrawShapeLine(h, nullptr, -(1 << 26), 5, 1 << 26, 30), PNT_SUCCESS);
+    ExpectNotes(PNT_TARGET_BITMAP, {0, 5, 60, 31});
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x)
+            if (y < 5 || y >= 31) ASSERT_EQ(CoreGetPixelColor(&other.bmp, y, x), kBackground) << x << "," << y;
 }
 
 // ---- A host that frees its handle from the callback --------------------------------

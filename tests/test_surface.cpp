@@ -148,6 +148,31 @@ TEST_F(SurfaceTest, WidthAndHeightAreAsDisplayed)
     EXPECT_EQ(Dib::Height(d.get()), 100);
 }
 
+// A colour fill reaches every pixel of every row and nothing past a row's
+// pixels: widths with and without row padding, one row and many, read back
+// through the kernel's own pixel call.
+TEST_F(SurfaceTest, ColorFillCoversEveryPixelAndKeepsRowPadding)
+{
+    for (int w : {1, 4, 5, 32, 33, 200, 201})
+        for (int h : {1, 3, 200}) {
+            ScopedDib d;
+            ASSERT_EQ(Dib::Create(d.get(), nullptr, w, h, nullptr, nullptr), 1);
+            int stride = 0;
+            BYTE *bits = CoreGetBits(&d->bitmap, &stride);
+            ASSERT_NE(bits, nullptr);
+            const int rowBytes = stride < 0 ? -stride : stride;
+            for (int y = 0; y < h; ++y) memset(bits + ptrdiff_t(y) * stride + 3 * w, 0xA5, rowBytes - 3 * w);
+            ASSERT_EQ(Dib::FillColor(d.get(), 12, 34, 56), 1);
+            int wrong = 0, padding = 0;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) wrong += CoreGetPixelColor(&d->bitmap, y, x) != RGB(12, 34, 56);
+                for (int i = 3 * w; i < rowBytes; ++i) padding += bits[ptrdiff_t(y) * stride + i] != 0xA5;
+            }
+            EXPECT_EQ(wrong, 0) << w << " x " << h;
+            EXPECT_EQ(padding, 0) << w << " x " << h;
+        }
+}
+
 TEST_F(SurfaceTest, BlendArithmetic)
 {
     struct Case {
@@ -172,6 +197,35 @@ TEST_F(SurfaceTest, BlendArithmetic)
             Dib::GetPixel(d.get(), 2, x, &got);
             EXPECT_EQ(got, c.expected) << "opacity " << c.opacity << " column " << x;
         }
+    }
+}
+
+// Every byte pair (d, s) at every opacity that blends, against the rule
+// (d * (256 - a) + s * a) >> 8 written here: row y holds d = y, and its
+// 768 bytes hold s = 0..255 three times, so the wide paths, the narrow
+// ones and the row's tail all meet every pair.
+TEST_F(SurfaceTest, BlendMatchesTheRuleForEveryBytePairAndOpacity)
+{
+    ScopedDib d, s;
+    ASSERT_EQ(Dib::Create(d.get(), nullptr, 256, 256, nullptr, nullptr), 1);
+    ASSERT_EQ(Dib::Create(s.get(), nullptr, 256, 256, nullptr, nullptr), 1);
+    int ds = 0, ss = 0;
+    BYTE *dp = CoreGetBits(&d->bitmap, &ds), *sp = CoreGetBits(&s->bitmap, &ss);
+    ASSERT_TRUE(dp && sp);
+    for (int y = 0; y < 256; ++y)
+        for (int i = 0; i < 768; ++i) sp[ptrdiff_t(y) * ss + i] = BYTE(i);
+    for (int a = 1; a <= 254; ++a) {
+        for (int y = 0; y < 256; ++y) memset(dp + ptrdiff_t(y) * ds, y, 768);
+        ASSERT_EQ(Dib::BlendFrom(d.get(), s.get(), a), 1);
+        int wrong = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int i = 0; i < 768; ++i) {
+                const int expected = (y * (256 - a) + (i & 255) * a) >> 8;
+                if (dp[ptrdiff_t(y) * ds + i] != expected && wrong++ < 3)
+                    ADD_FAILURE() << "opacity " << a << ": d " << y << ", s " << (i & 255) << " gave "
+                                  << int(dp[ptrdiff_t(y) * ds + i]) << ", not " << expected;
+            }
+        ASSERT_EQ(wrong, 0) << "opacity " << a;
     }
 }
 

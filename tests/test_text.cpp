@@ -272,6 +272,30 @@ TEST_F(TextTest, DcTargetAtZoom200RendersHalfSizeAndStretches)
     ExpectNotes(PNT_TARGET_DC, {12, 8, 212, 108});
 }
 
+// The DC extents are display pixels: the rectangle meets them at display
+// scale, as a shape's box does. At zoom 1 a rectangle inside the extents
+// (target pixels 100 times its size) is drawn; at zoom 10000 one outside
+// them (target pixels inside the extents' numbers) is refused untold.
+TEST_F(TextTest, DcExtentsAreMetAtDisplayScale)
+{
+    Use(L"Zoom");
+    RECT extents = {0, 0, 128, 96};
+    ASSERT_EQ(V_PntSetDCExtents(h, &extents), PNT_SUCCESS);
+    HostDC host(128, 96, kGrey);
+    PntTransform t = {1, 0, 0};
+    ASSERT_EQ(V_PntSetTransformation(h, &t), PNT_SUCCESS);
+    EXPECT_EQ(Apply({10, 10, 60, 40}, host.dc), PNT_SUCCESS);
+    ExpectNotes(PNT_TARGET_DC, {10, 10, 60, 40});
+    notes.clear();
+    t.zoom = 10000;
+    ASSERT_EQ(V_PntSetTransformation(h, &t), PNT_SUCCESS);
+    EXPECT_EQ(Apply({5000, 5000, 9000, 9000}, host.dc), PNT_ERR_INVALID_PARAMETER);
+    EXPECT_TRUE(notes.empty());
+    for (int y = 0; y < 96; y += 5)
+        for (int x = 0; x < 128; x += 5)
+            if (x < 10 || x >= 60 || y < 10 || y >= 40) ASSERT_EQ(host.At(x, y), kGrey) << x << "," << y;
+}
+
 TEST_F(TextTest, CarriageReturnLineFeedBreaksTheLine)
 {
     const RECT rect = {0, 0, 400, 100};
@@ -687,6 +711,44 @@ TEST_F(TextTest, HandleFreedFromTheCallbackStopsTheCall)
     EXPECT_EQ(stop.calls, 1);
     EXPECT_EQ(Pixels(&bmp.bmp), std::vector<COLORREF>(200 * 100, kGrey));
     ctx.Reset();
+}
+
+// A text far longer than its rectangle is laid out and read only as far as
+// it can show: 100,000 characters into 1 x 1 (a control narrower than a
+// character does not wrap: one line of them) and 3,000 tabs into 20 x 20
+// (the control lays tabs out slowly), in every vertical alignment, each
+// within a second of the thread's time.
+TEST_F(TextTest, LongTextIntoASmallRectangleIsBounded)
+{
+    std::wstring letters, tabs(3000, L'\t');
+    for (int i = 0; i < 100000; ++i) letters += (i % 7 == 6) ? L' ' : wchar_t(L'a' + i % 26);
+    ScopedBitmap bmp(200, 100, 24, kGrey);
+    Target(&bmp);
+    for (DWORD vertical : {PNT_TEXT_ALIGN_TOP, PNT_TEXT_ALIGN_VCENTER, PNT_TEXT_ALIGN_BOTTOM}) {
+        for (int k = 0; k < 2; ++k) {
+            Use(k ? tabs.c_str() : letters.c_str(),
+                [&](PntTextProps &p) { p.alignment = PNT_TEXT_ALIGN_HCENTER | vertical; });
+            const double start = ThreadCpuMs();
+            EXPECT_EQ(Apply(k ? RECT{0, 0, 20, 20} : RECT{0, 0, 1, 1}), PNT_SUCCESS);
+            EXPECT_LT(ThreadCpuMs() - start, 1000.0) << (k ? "tabs" : "letters") << " " << vertical;
+        }
+    }
+}
+
+// Top aligned, the lines below the rectangle cannot show: a text of 1,500
+// lines paints what its first 12 lines paint.
+TEST_F(TextTest, LinesBelowTheRectangleChangeNothing)
+{
+    std::wstring all, first;
+    for (int i = 0; i < 1500; ++i) all += std::wstring(1, wchar_t(L'a' + i % 26)) + L"x\r\n";
+    for (int i = 0; i < 12; ++i) first += std::wstring(1, wchar_t(L'a' + i % 26)) + L"x\r\n";
+    auto drawn = [&](const std::wstring &text) {
+        Use(text.c_str(), [](PntTextProps &p) { p.alignment = PNT_TEXT_ALIGN_LEFT | PNT_TEXT_ALIGN_TOP; });
+        return Drawn({0, 0, 60, 100}, 200, 100);
+    };
+    const std::vector<COLORREF> few = drawn(first);
+    EXPECT_NE(few, std::vector<COLORREF>(200 * 100, kGrey));
+    EXPECT_EQ(drawn(all), few);
 }
 
 TEST_F(TextTest, LongTextCompletes)

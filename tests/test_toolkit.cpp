@@ -7,7 +7,10 @@
 #include "Zarglow.h"
 #include "Zartone.h"
 #include "Zarview.h"
+#include "CornerEllipse.h"
 
+#include <array>
+#include <climits>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -364,6 +367,74 @@ TEST_F(ToolkitTest, PolygonRegionRefusesWhatItCannotBoundOrRead)
     RECT box;
     EXPECT_EQ(GetRgnBox(out, &box), NULLREGION);
     CoreDeleteObject(out, ZAR_HERE);
+}
+
+// ---- Round rectangle regions ----------------------------------------------
+
+// The corner ellipse's walk crosses runs of equal steps in one jump; the
+// step-by-step walk is its reference, over every small ellipse and over
+// large and lopsided ones, where the values pass 64 bits.
+TEST_F(ToolkitTest, CornerEllipseJumpsAgreeWithTheStepByStepWalk)
+{
+    using Runs = std::vector<std::array<int64_t, 3>>;
+    auto walk = [](int64_t ew, int64_t eh, bool jumps) {
+        Runs runs;
+        auto add = [&](int64_t y0, int64_t y1, int64_t inset) { runs.push_back({y0, y1, inset}); };
+        if (jumps) view::WalkCornerEllipse(ew, eh, add);
+        else view::WalkCornerEllipsePlain(ew, eh, add);
+        return runs;
+    };
+    std::vector<std::pair<int64_t, int64_t>> sizes;
+    for (int64_t ew = 2; ew <= 90; ++ew)
+        for (int64_t eh = 2; eh <= 90; ++eh) sizes.push_back({ew, eh});
+    const int64_t most = (int64_t(1) << 28) + 1;
+    for (std::pair<int64_t, int64_t> big : std::vector<std::pair<int64_t, int64_t>>{
+             {7024999, 20899}, {most, 3}, {5, most}, {(1 << 24) + 1, 4097}, {3001, 1 << 24}, {1 << 20, 1 << 20}, {999983, 1 << 19}})
+        sizes.push_back(big);
+    for (auto [ew, eh] : sizes) {
+        const Runs fast = walk(ew, eh, true);
+        ASSERT_EQ(fast, walk(ew, eh, false)) << ew << " x " << eh;
+        // Every row of the lower half once, in order.
+        int64_t next = eh / 2;
+        for (const auto &r : fast) {
+            ASSERT_EQ(r[0], next);
+            ASSERT_LT(r[0], r[1]);
+            next = r[1];
+        }
+        ASSERT_EQ(next, eh);
+    }
+}
+
+TEST_F(ToolkitTest, RoundRectRegionRefusesWhatItCannotBound)
+{
+    const LONG beyond = VIEW_COORDINATE_LIMIT + 1, corner = VIEW_ROUNDRECT_MAX_CORNER;
+    HRGN out = reinterpret_cast<HRGN>(1);
+    EXPECT_EQ(ViewRegionFromRoundRect(0, 0, 10, 10, 4, 4, nullptr), 0);
+    EXPECT_EQ(ViewRegionFromRoundRect(0, 0, beyond, 10, 4, 4, &out), 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(ViewRegionFromRoundRect(-beyond, 0, 10, 10, 4, 4, &out), 0);
+    EXPECT_EQ(ViewRegionFromRoundRect(0, 0, corner + 2, corner + 2, INT_MIN, INT_MIN, &out), 0);
+    EXPECT_EQ(out, nullptr);
+    // Corners beyond the box are the box's; a flat box is a rectangle.
+    ASSERT_EQ(ViewRegionFromRoundRect(0, 0, corner + 2, corner + 2, corner, INT_MIN, &out), 1);
+    RECT box;
+    EXPECT_EQ(GetRgnBox(out, &box), COMPLEXREGION);
+    CoreDeleteObject(out, ZAR_HERE);
+    // GDI keeps empty rectangles in its round shapes, which its own
+    // combining then counts: compared point by point.
+    auto samePoints = [](HRGN made, HRGN gdi) {
+        bool same = true;
+        for (int y = -2; y < 12; ++y)
+            for (int x = -2; x < 8; ++x) same = same && !PtInRegion(made, x, y) == !PtInRegion(gdi, x, y);
+        CoreDeleteObject(made, ZAR_HERE);
+        DeleteObject(gdi);
+        return same;
+    };
+    ASSERT_EQ(ViewRegionFromRoundRect(5, 9, 0, 0, 40, 40, &out), 1);
+    EXPECT_TRUE(samePoints(out, CreateRoundRectRgn(5, 9, 0, 0, 40, 40)));
+    // A box 0 wide: GDI's rectangle turned the right way round.
+    ASSERT_EQ(ViewRegionFromRoundRect(5, 0, 5, 9, 4, 4, &out), 1);
+    EXPECT_TRUE(samePoints(out, CreateRoundRectRgn(5, 0, 5, 9, 4, 4)));
 }
 
 // ---- Combining through a region and painting into a DC -----------------

@@ -6,7 +6,8 @@
 // Tolerance: each of the red, green and blue channels of every pixel may
 // differ from the reference by at most kTolerance (2 of 255), which absorbs
 // a rounding change in a blend but not a misplaced dab, a missed pixel of a
-// flood or a wrong colour. On a mismatch the test writes a difference
+// flood or a wrong colour. The rendered pixels must also give exactly the
+// checksum tests/golden-sums.txt records, the same for x86 and x64. On a mismatch the test writes a difference
 // picture <name>.png.diff.png into bin/zpaint-out: the reference darkened,
 // with every pixel beyond the tolerance in red.
 //
@@ -15,7 +16,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "GoldenSums.h"
 #include "Image.h"
+#include "PicturePattern.h"
+#include "TestSupport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,14 +29,6 @@
 namespace {
 
 const int kTolerance = 2;
-
-// A path of the build host (/work/...) as wine sees it (Z:\work\...).
-std::string WindowsPath(std::string path)
-{
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
 
 std::string CasesDir() { return WindowsPath(ZPAINT_CASES_DIR); }
 
@@ -92,23 +88,24 @@ HANDLE InheritableFile(const std::string &path)
                        nullptr);
 }
 
-// Runs zpaint.exe with the arguments in folder cwd, capturing its output.
+// Runs zpaint.exe with the arguments (UTF-8) in folder cwd, capturing its output.
 ProgramRun RunZpaint(const std::string &arguments, const std::string &cwd)
 {
     ProgramRun run;
     std::string outPath = cwd + "\\zpaint-stdout.txt", errPath = cwd + "\\zpaint-stderr.txt";
     HANDLE out = InheritableFile(outPath), err = InheritableFile(errPath);
-    STARTUPINFOA si{};
+    STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     si.hStdOutput = out;
     si.hStdError = err;
     PROCESS_INFORMATION pi{};
-    std::string command = "\"" + ProgramDir() + "\\zpaint.exe\" " + arguments;
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-    BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, cwd.c_str(), &si, &pi);
+    std::wstring command = WidePath("\"" + ProgramDir() + "\\zpaint.exe\" " + arguments);
+    std::vector<wchar_t> line(command.begin(), command.end());
+    line.push_back(L'\0');
+    BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, WidePath(cwd).c_str(), &si,
+                                  &pi);
     CloseHandle(out);
     CloseHandle(err);
     if (!started) {
@@ -187,6 +184,11 @@ TEST_P(ReferencePicture, MatchesWithinTolerance)
                << " (largest difference " << difference.worst << "); rendered " << output
                << ", difference picture " << diffPath;
     }
+    // Exactly: the tolerance is for the reference, not between builds.
+    uint32_t sum = GoldenHash(&actual.width, sizeof actual.width);
+    sum = GoldenHash(&actual.height, sizeof actual.height, sum);
+    sum = GoldenHash(actual.rgb.data(), actual.rgb.size(), sum);
+    EXPECT_EQ(GoldenSumProblem("picture", name, sum), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ReferencePicture, ::testing::ValuesIn(ReferenceCases()),
@@ -287,6 +289,14 @@ const ErrorCase kErrors[] = {
      "seed (300, 20) (target pixel (150, 10)) lies outside the 100 x 80 target"},
     {"pick outside the DC extents", "canvas 100 80\ntarget dc\nextents 10 10 50 50\npick 5 5\n", 4,
      "point (5, 5) lies outside the DC extents (10, 10, 50, 50)"},
+    // A failed gesture says what was missing and what to do.
+    {"text before any font", "canvas 40 20\nset text text=\"Hi\"\ntext 0 0 40 20\n", 3,
+     "no font is set: set one first"},
+    {"polygon of three points", "canvas 40 40\ndraw polygon 1 1 30 1 15 30\n", 2,
+     "3 points are too few: a polygon takes at least 4"},
+    {"line of equal ends", "canvas 40 40\ndraw line 5 6 5 6\n", 2, "both ends are (5, 6): give the line two"},
+    {"replace a colour not in the picture", "canvas 40 40 background #ffffff\nreplace #ff0000\n", 2,
+     "no pixel of the picture has the colour #ff0000"},
     // Files are checked before the first line runs.
     {"missing file on a late line", "canvas 10 10\nsave\nset brush tipBitmap=no-such-tip.png\n", 3,
      "tipBitmap: cannot open"},
@@ -333,11 +343,83 @@ TEST(ZpaintSave, LargePictureSaysItUsesFastCompression)
     EXPECT_EQ(picture.rgb[0], 0x33);
 }
 
+// Any file name the file system holds: the command line, the script, the
+// picture it saves (one in a folder the script names).
+TEST(ZpaintCommandLine, WideCharacterFileNames)
+{
+    const std::string dir = OutputDir(), name = "bild-\xC3\xBC-\xE6\xBC\xA2\xE5\xAD\x97";  // bild-ü-漢字
+    CreateDirectoryW(WidePath(dir + "\\" + name).c_str(), nullptr);
+    FILE *f = OpenFile(dir + "\\" + name + ".zp", L"wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(("canvas 8 8 background #336699\nsave\nsave " + name + "/inner.png\n").c_str(), f);
+    std::fclose(f);
+    DeleteFileW(WidePath(dir + "\\" + name + ".png").c_str());
+    ProgramRun run = RunZpaint(Quote(name + ".zp") + " -o " + Quote(name + ".png"), dir);
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    for (const std::string &written : {dir + "\\" + name + ".png", dir + "\\" + name + "\\inner.png"}) {
+        Picture picture;
+        std::string error;
+        ASSERT_TRUE(LoadPicture(written, picture, error)) << error;
+        EXPECT_EQ(picture.width, 8);
+        EXPECT_EQ(picture.rgb[2], 0x99);
+    }
+}
+
 TEST(ZpaintCommandLine, UnreadableScriptExitsWithTwo)
 {
     ProgramRun run = RunZpaint("no-such-script.zp", OutputDir());
     EXPECT_EQ(run.exitCode, 2u);
     EXPECT_NE(run.err.find("cannot read 'no-such-script.zp'"), std::string::npos) << run.err;
+}
+
+// ---- Picture files (Image.h) -----------------------------------------------------
+
+// A BMP written under a wide name reads back as written, both here and
+// through GDI's own reader (LoadImageW), an odd width testing the row padding.
+TEST(PictureFiles, BmpWrittenUnderAWideNameReadsBackThroughGdi)
+{
+    const std::string path = OutputDir() + "\\farbe-\xC3\xBC-\xE6\xBC\xA2.bmp";
+    Picture written = PicturePattern(13, 7);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(EncodeBmp(written, bytes));
+    ASSERT_TRUE(WriteFileWhole(path, bytes, error)) << error;
+    Picture read;
+    ASSERT_TRUE(LoadPicture(path, read, error)) << error;
+    EXPECT_EQ(read.width, written.width);
+    EXPECT_EQ(read.height, written.height);
+    EXPECT_EQ(read.rgb, written.rgb);
+
+    HBITMAP bitmap = static_cast<HBITMAP>(
+        LoadImageW(nullptr, WidePath(path).c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    ASSERT_NE(bitmap, nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = written.width;
+    info.bmiHeader.biHeight = -written.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<BYTE> bgrx(static_cast<size_t>(written.width) * written.height * 4);
+    HDC screen = GetDC(nullptr);
+    int rows = GetDIBits(screen, bitmap, 0, written.height, bgrx.data(), &info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(bitmap);
+    ASSERT_EQ(rows, written.height);
+    Picture gdi = PictureFromRows(bgrx.data(), written.width * 4, written.width, written.height, 32, nullptr, 0);
+    EXPECT_EQ(gdi.rgb, written.rgb);
+}
+
+TEST(PictureFiles, AFileThatIsNoPictureIsRefusedAndLeftAlone)
+{
+    const std::string path = OutputDir() + "\\notes.txt", text = "not a picture\n";
+    WriteAll(path, text);
+    Picture picture;
+    std::string error;
+    EXPECT_FALSE(LoadPicture(path, picture, error));
+    EXPECT_NE(error.find("is neither a PNG nor a BMP picture"), std::string::npos) << error;
+    EXPECT_FALSE(LoadPng(path, picture, error));
+    EXPECT_EQ(ReadAll(path), text);
 }
 
 } // namespace

@@ -23,6 +23,24 @@ done
 [ ! -e "$prefix/$other" ] && [ ! -e "$prefix/bin" ] ||
   { echo "an $arch build installed more than $arch/ (and include/, lib/cmake/):" >&2; ls "$prefix" >&2; exit 1; }
 
+# Each DLL carries no debug sections of its own but a .gnu_debuglink naming
+# its debug file, installed beside it, which holds the DWARF of the code.
+for dll in Zarpaint Zarcore Zarview Zartone Zarglow; do
+  bin=$prefix/$arch/bin
+  [ -f "$bin/$dll.dll.debug" ] || { echo "not installed: $arch/bin/$dll.dll.debug" >&2; exit 1; }
+  sections=$(llvm-objdump -h "$bin/$dll.dll")
+  ! grep -q '\.debug_info' <<<"$sections" || { echo "$dll.dll still holds its debug information" >&2; exit 1; }
+  llvm-readobj --string-dump=.gnu_debuglink "$bin/$dll.dll" | grep -q "$dll\.dll\.debug" ||
+    { echo "$dll.dll has no .gnu_debuglink naming $dll.dll.debug" >&2; exit 1; }
+  llvm-objdump -h "$bin/$dll.dll.debug" | grep -q '\.debug_info' ||
+    { echo "$dll.dll.debug holds no DWARF" >&2; exit 1; }
+  # The debug file names the functions of the code (an export's among them).
+  case $dll in Zarpaint) fn=V_PntInit ;; Zarcore) fn=CoreCreateBitmap ;; *) fn= ;; esac
+  if [ -n "$fn" ] && ! llvm-dwarfdump --name="$fn" "$bin/$dll.dll.debug" | grep -q DW_TAG_subprogram; then
+    echo "$dll.dll.debug does not describe $fn" >&2; exit 1
+  fi
+done
+
 # Each DLL's version resource says the header's version.
 version=$(zar_kit_version)
 for dll in "$prefix"/$arch/bin/*.dll; do

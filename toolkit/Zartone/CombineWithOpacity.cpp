@@ -5,10 +5,10 @@
 //
 // When dst, source and mask are all 24-bit (every dab of a 24-bit target)
 // a row goes through the fast path, which weighs and blends sixteen bytes
-// at a time with SSE2 (BlendMaskedRow). It gives exactly the pixels of the
-// plain row loop, which stays the reference for every other mix of
-// formats.
-#include <emmintrin.h>
+// at a time with SSE2 (BlendMaskedRow), 32 with AVX2 where the processor
+// has it. It gives exactly the pixels of the plain row loop, which stays
+// the reference for every other mix of formats.
+#include <immintrin.h>
 
 #include "ToneInternal.h"
 
@@ -106,12 +106,79 @@ private:
     const __m128i half_ = _mm_set1_epi16(128), k257_ = _mm_set1_epi16(257);
 };
 
-// The fast blend over n pixels of 24-bit rows: whole blocks, then the
-// pixels left one by one (fewer than a block; copying them out to a padded
-// block costs more).
+// The same blend on blocks of 32 pixels (96 bytes, three AVX2 registers)
+// whose mask is grey; false, with nothing written, for any other block. The
+// in-lane unpacks and packs keep the bytes in order.
+constexpr unsigned SamePixelBits32(int phase)
+{
+    unsigned bits = 0;
+    for (int j = 0; j < 32; ++j)
+        if ((phase + j) % 3 != 2) bits |= 1u << j;
+    return bits;
+}
+
+#define ZAR_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+ZAR_AVX2_INLINE __m256i Load32(const BYTE *p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)); }
+
+// Div255 in 16-bit lanes: mulhi(v + 128, 257).
+ZAR_AVX2_INLINE __m256i Div255x16(__m256i v)
+{
+    return _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+// Div255(d * (255 - a) + s * a) in 16-bit lanes.
+ZAR_AVX2_INLINE __m256i Mix16(__m256i d, __m256i s, __m256i a)
+{
+    const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+    return Div255x16(_mm256_add_epi16(_mm256_mullo_epi16(d, keep), _mm256_mullo_epi16(s, a)));
+}
+
+__attribute__((target("avx2"))) bool BlendGreyBlockAvx2(BYTE *d, const BYTE *s, const BYTE *m, int opacity)
+{
+    // Bytes j and j + 1 compared wherever they are one pixel's, for pairs
+    // starting at 0..31, 32..63 and 63..94: every pair inside the block,
+    // nothing read past it.
+    static const unsigned kSame[3] = {SamePixelBits32(0), SamePixelBits32(2), SamePixelBits32(0)};
+    static const int kAt[3] = {0, 32, 63};
+    for (int k = 0; k < 3; ++k) {
+        const __m256i eq = _mm256_cmpeq_epi8(Load32(m + kAt[k]), Load32(m + kAt[k] + 1));
+        if ((unsigned(_mm256_movemask_epi8(eq)) & kSame[k]) != kSame[k]) return false;
+    }
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+    const __m256i op = _mm256_set1_epi16(short(opacity));
+    for (int k = 0; k < 3; ++k) {
+        const __m256i mv = Load32(m + 32 * k);
+        const __m256i lo = Div255x16(_mm256_mullo_epi16(_mm256_sub_epi16(full, _mm256_unpacklo_epi8(mv, zero)), op));
+        const __m256i hi = Div255x16(_mm256_mullo_epi16(_mm256_sub_epi16(full, _mm256_unpackhi_epi8(mv, zero)), op));
+        const __m256i any = _mm256_or_si256(lo, hi);
+        if (_mm256_testz_si256(any, any)) continue;
+        const __m256i dv = Load32(d + 32 * k), sv = Load32(s + 32 * k);
+        const __m256i rlo = Mix16(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero), lo);
+        const __m256i rhi = Mix16(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero), hi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + 32 * k), _mm256_packus_epi16(rlo, rhi));
+    }
+    _mm256_zeroupper();
+    return true;
+}
+
+const bool kAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// The fast blend over n pixels of 24-bit rows: whole blocks (32 pixels with
+// AVX2 where the mask is grey, else 16), then the pixels left one by one
+// (fewer than a block; copying them out to a padded block costs more).
 void BlendMaskedRow(BYTE *d, const BYTE *s, const BYTE *m, int n, int opacity, const PixelBlock &block)
 {
     int i = 0;
+    if (kAvx2)
+        for (; i + 32 <= n; i += 32)
+            if (!BlendGreyBlockAvx2(d + 3 * i, s + 3 * i, m + 3 * i, opacity)) {
+                block.Blend(d + 3 * i, s + 3 * i, m + 3 * i);
+                block.Blend(d + 3 * i + PixelBlock::kBytes, s + 3 * i + PixelBlock::kBytes, m + 3 * i + PixelBlock::kBytes);
+            }
     for (; i + PixelBlock::kPixels <= n; i += PixelBlock::kPixels)
         block.Blend(d + 3 * i, s + 3 * i, m + 3 * i);
     for (d += 3 * i, s += 3 * i, m += 3 * i; i < n; ++i, d += 3, s += 3, m += 3) {

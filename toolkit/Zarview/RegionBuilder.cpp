@@ -24,74 +24,27 @@ RegionBuilder::~RegionBuilder()
 
 void RegionBuilder::AddRow(LONG y, const LONG *runs, int count, int stride)
 {
-    if (failed_) return;
-    // Same runs as the pending band, on the line right below it: grow the band.
-    if (bandRuns_ && y == bandBottom_) {
-        int i = 0, k = 0;
-        for (; i < count; ++i) {
-            LONG x0 = runs[i * stride], x1 = runs[i * stride + 1];
-            if (x0 >= x1) continue;
-            if (k >= bandRuns_ || band_[2 * k] != x0 || band_[2 * k + 1] != x1) break;
-            ++k;
-        }
-        if (i == count && k == bandRuns_) {
-            ++bandBottom_;
-            return;
-        }
-    }
-    FlushBand();
-    if (!band_.Grow(size_t(count) * 2 + 2)) {
-        failed_ = true;
-        return;
-    }
-    int k = 0;
-    for (int i = 0; i < count; ++i) {
-        LONG x0 = runs[i * stride], x1 = runs[i * stride + 1];
-        if (x0 >= x1) continue;
-        band_[2 * k] = x0;
-        band_[2 * k + 1] = x1;
-        ++k;
-    }
-    if (k) added_ = true;
-    bandRuns_ = k;
-    bandTop_ = y;
-    bandBottom_ = y + 1;
+    if (!failed_) bands_.AddRow(y, runs, count, stride);
 }
 
 void RegionBuilder::AddRun(LONG y, LONG x0, LONG x1)
 {
-    if (failed_ || x0 >= x1) return;
-    if (rowRuns_ && y != rowY_) CloseRow();
-    if (!row_.Grow(size_t(rowRuns_) * 2 + 2)) {
-        failed_ = true;
-        return;
-    }
-    rowY_ = y;
-    row_[2 * rowRuns_] = x0;
-    row_[2 * rowRuns_ + 1] = x1;
-    ++rowRuns_;
-}
-
-void RegionBuilder::CloseRow()
-{
-    if (!rowRuns_) return;
-    AddRow(rowY_, row_.Data(), rowRuns_, 2);
-    rowRuns_ = 0;
+    if (!failed_) bands_.AddRun(y, x0, x1);
 }
 
 void RegionBuilder::AddRect(const RECT &r)
 {
-    if (failed_ || r.left >= r.right || r.top >= r.bottom) return;
-    CloseRow();
-    FlushBand();
+    if (!Ready() || r.left >= r.right || r.top >= r.bottom) return;
+    bands_.CloseRow();
+    bands_.FlushBand();
     added_ = true;
     PutRect(r);
 }
 
-void RegionBuilder::FlushBand()
+bool RegionBuilder::Put(LONG left, LONG top, LONG right, LONG bottom)
 {
-    for (int k = 0; k < bandRuns_ && !failed_; ++k) PutRect({band_[2 * k], bandTop_, band_[2 * k + 1], bandBottom_});
-    bandRuns_ = 0;
+    PutRect({left, top, right, bottom});
+    return !failed_;
 }
 
 void RegionBuilder::PutRect(const RECT &r)
@@ -152,8 +105,9 @@ void RegionBuilder::Push(HRGN region, int level)
 
 HRGN RegionBuilder::Finish()
 {
-    CloseRow();
-    FlushBand();
+    bands_.CloseRow();
+    bands_.FlushBand();
+    if (!bands_.Ready()) failed_ = true;
     EmitLeaf();
     // The remaining levels hold regions of falling size from the bottom up;
     // fold them from the top, smallest first.
@@ -174,7 +128,7 @@ HRGN RegionBuilder::Finish()
     ZAR_CHECK_REGION(result);
     failed_ = !leaf_.Data();
     added_ = false;
-    rowRuns_ = bandRuns_ = 0;
+    bands_.Reset();
     leafCount_ = 0;
     return result;
 }

@@ -3,181 +3,11 @@
 // square of the point count as wine's CreatePolygonRgn does with many
 // crossing edges.
 //
-// GDI's pixel rule, as CreatePolygonRgn applies it: pixel (x, y) of the
-// region is the unit square whose top-left corner is the point (x, y), and
-// it belongs to the region when that corner does. On scan line y an edge
-// from (x0, y0) to (x1, y1) crosses when min(y0, y1) <= y < max(y0, y1)
-// (horizontal edges never), at the exact x = x0 + (y - y0)(x1 - x0)/(y1 - y0);
-// a corner (x, y) is counted past the crossing when x >= that x, so the
-// crossing's pixel column is c = ceil(x). ALTERNATE: inside when an odd
-// number of crossings have c <= x. WINDING: inside when the crossings with
-// c <= x, each +1 for an edge drawn downwards and -1 upwards, do not sum to
-// 0. So a left or top edge is in, a right or bottom edge is out, and the
-// triangle (0,0) (10,0) (0,10) covers 10 rows: row y runs from 0 to 10 - y.
-//
-// Invariant of the scan: active holds copies of the edges that cross the
-// current scan line (copies, so that the row's work walks memory in order), each with its column x = ceil of its exact crossing and its error
-// e = x * dy - (x0 * dy + (y - y0) * dx), 0 <= e < dy, so that stepping a
-// row is exact integer arithmetic (a Bresenham step, no division).
-#include <algorithm>
-
+// The scan and GDI's pixel rule it follows: PolygonScan.h.
+#include "PolygonScan.h"
 #include "ViewInternal.h"
 
 namespace {
-
-struct Edge {
-    LONG yTop, yEnd;  // rows yTop .. yEnd - 1
-    LONG x, e;        // column and error on the current row
-    LONG q, r, dy;    // dx = q * dy + r, 0 <= r < dy
-    LONG dir;         // +1 drawn downwards, -1 upwards
-};
-
-struct Crossing {
-    LONG c, dir;
-    bool operator<(const Crossing &o) const { return c < o.c; }
-};
-
-// Columns of one row at or below which a row is cheaper through a column
-// table than through a sort.
-const LONG kTableWidth = 1 << 20;
-
-class PolygonScan {
-public:
-    PolygonScan(int fillMode) : alternate_(fillMode == ALTERNATE) {}
-
-    // Reads the edges; false when memory ran out.
-    bool Edges(const POINT *p, int count)
-    {
-        if (!edges_.Reset(size_t(count) + 1) || !order_.Reset(size_t(count) + 1)) return false;
-        LONG minX = 0, maxX = 0;
-        for (int i = 0; i < count; ++i) {
-            const POINT &a = p[i], &b = p[i + 1 < count ? i + 1 : 0];
-            if (i == 0 || a.x < minX) minX = a.x;
-            if (i == 0 || a.x > maxX) maxX = a.x;
-            if (a.y == b.y) continue;
-            const POINT &top = a.y < b.y ? a : b, &bottom = a.y < b.y ? b : a;
-            Edge &E = edges_[n_];
-            E.yTop = top.y;
-            E.yEnd = bottom.y;
-            E.dy = bottom.y - top.y;
-            LONG dx = bottom.x - top.x;
-            E.q = dx / E.dy;
-            E.r = dx % E.dy;
-            if (E.r < 0) E.q -= 1, E.r += E.dy;
-            E.x = top.x;
-            E.e = 0;
-            E.dir = a.y < b.y ? 1 : -1;
-            order_[n_] = n_;
-            ++n_;
-        }
-        minX_ = minX;
-        width_ = maxX - minX + 1;
-        const Edge *edges = edges_.Data();
-        std::sort(order_.Data(), order_.Data() + n_,
-                  [edges](int i, int j) { return edges[i].yTop < edges[j].yTop; });
-        return active_.Reset(size_t(n_) + 1) && crossings_.Reset(size_t(n_) + 1) && runs_.Reset(size_t(n_) + 2);
-    }
-
-    // Every row into builder; false when memory ran out.
-    bool Scan(view::RegionBuilder &builder)
-    {
-        if (width_ <= kTableWidth && !table_.Reset(size_t(width_) + 1)) return false;
-        int next = 0, live = 0;
-        LONG y = 0;
-        while (next < n_ || live) {
-            if (!live) y = edges_[order_[next]].yTop;  // skip rows no edge crosses
-            while (next < n_ && edges_[order_[next]].yTop == y) active_[live++] = edges_[order_[next++]];
-            int runs = Row(live);
-            builder.AddRow(y, runs_.Data(), runs, 2);
-            if (!builder.Ready()) return false;
-            live = Step(live, y);
-            ++y;
-        }
-        return true;
-    }
-
-private:
-    // The runs of the current row into runs_; returns their number.
-    int Row(int live)
-    {
-        LONG lo = 0, hi = 0;
-        for (int i = 0; i < live; ++i) {
-            const Edge &E = active_[i];
-            crossings_[i] = {E.x, E.dir};
-            if (i == 0 || E.x < lo) lo = E.x;
-            if (i == 0 || E.x > hi) hi = E.x;
-        }
-        if (table_.Data() && hi - lo <= 4 * LONG(live) + 64) return RowByTable(live, lo, hi);
-        std::sort(crossings_.Data(), crossings_.Data() + live);
-        int runs = 0;
-        LONG sum = 0, start = 0;
-        for (int i = 0; i < live;) {
-            LONG c = crossings_[i].c;
-            bool was = Inside(sum);
-            for (; i < live && crossings_[i].c == c; ++i) sum += crossings_[i].dir;
-            bool is = Inside(sum);
-            if (!was && is) start = c;
-            if (was && !is) runs = Put(runs, start, c);
-        }
-        return runs;
-    }
-
-    // The same from a table of winding changes per column, read from lo to
-    // hi and cleared on the way: cheaper than a sort when the row is narrow.
-    int RowByTable(int live, LONG lo, LONG hi)
-    {
-        LONG *table = table_.Data();
-        for (int i = 0; i < live; ++i) table[crossings_[i].c - minX_] += crossings_[i].dir;
-        int runs = 0;
-        LONG sum = 0, start = 0;
-        for (LONG c = lo; c <= hi; ++c) {
-            LONG &change = table[c - minX_];
-            if (!change) continue;
-            bool was = Inside(sum);
-            sum += change;
-            change = 0;
-            bool is = Inside(sum);
-            if (!was && is) start = c;
-            if (was && !is) runs = Put(runs, start, c);
-        }
-        return runs;
-    }
-
-    bool Inside(LONG sum) const { return alternate_ ? (sum & 1) != 0 : sum != 0; }
-
-    int Put(int runs, LONG x0, LONG x1)
-    {
-        runs_[2 * runs] = x0;
-        runs_[2 * runs + 1] = x1;
-        return runs + 1;
-    }
-
-    // Moves the live edges to row y + 1, dropping those that end; returns
-    // how many stay.
-    int Step(int live, LONG y)
-    {
-        int kept = 0;
-        for (int i = 0; i < live; ++i) {
-            Edge E = active_[i];
-            if (y + 1 >= E.yEnd) continue;
-            E.x += E.q;
-            E.e -= E.r;
-            if (E.e < 0) E.x += 1, E.e += E.dy;
-            active_[kept++] = E;
-        }
-        return kept;
-    }
-
-    bool alternate_;
-    view::Buffer<Edge> edges_;
-    view::Buffer<int> order_;      // edges by first row
-    view::Buffer<Edge> active_;    // copies of the edges crossing the current row
-    view::Buffer<Crossing> crossings_;
-    view::Buffer<LONG> runs_;      // x0, x1 pairs of the current row
-    view::Buffer<LONG> table_;     // winding change per column, all 0 between rows
-    int n_ = 0;
-    LONG minX_ = 0, width_ = 0;
-};
 
 // The rows the edges cross, summed: the scan's work.
 LONGLONG EdgeRows(const POINT *p, int count)
@@ -211,7 +41,7 @@ int WINAPI ViewRegionFromPolygon(const POINT *points, int count, int fillMode, H
     if (EdgeRows(points, count) > VIEW_POLYGON_MAX_EDGE_ROWS) return 0;
 
     view::RegionBuilder builder;
-    PolygonScan scan(fillMode);
+    view::PolygonScan<LONG, POINT, view::Buffer> scan(fillMode == ALTERNATE);
     if (!builder.Ready() || !scan.Edges(points, count) || !scan.Scan(builder)) return -1;
     *out = builder.Finish();
     return *out ? 1 : -1;

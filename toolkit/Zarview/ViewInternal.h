@@ -5,6 +5,7 @@
 
 #include "Zarview.h"
 #include "../ToolkitInternal.h"
+#include "RunBands.h"
 
 namespace view {
 
@@ -15,17 +16,14 @@ inline HRGN NewRegion() { return CoreCreateRectRgn(0, 0, 0, 0, ZAR_HERE); }
 
 // Builds a region from horizontal runs and rectangles (the engine of
 // ViewBeginRegion ... ViewFinishRegion, ViewRegionFromRuns and the regions
-// this library makes from pixels or polygons). Runs of one row that repeat
-// the previous row's runs on the next line extend one band instead of adding
-// rectangles. Rectangles are cut into small leaves (each one ExtCreateRegion
+// this library makes from pixels or polygons). Runs become rectangles
+// through RunBands (RunBands.h). Rectangles are cut into small leaves (each one ExtCreateRegion
 // of at most LeafRects rectangles, whose cost grows with the square of its
 // size on wine) and the leaves are OR-ed as a balanced tree, like a binary
 // counter, so only about log2(leaves) handles are alive at once and each
 // rectangle is copied about log2(leaves) times.
 //
-// Invariant: row_ holds the runs of row rowY_ not yet handed to the band
-// (rowRuns_ of them); band_ holds the runs of rows bandTop_..bandBottom_ - 1
-// not yet in a leaf; leaf_ holds leafCount_ rectangles not yet in a region;
+// Invariant: bands_ holds the runs not yet in a leaf; leaf_ holds leafCount_ rectangles not yet in a region;
 // stack_[0..depth_) holds the merged regions, levels_ strictly falling.
 // Once failed_ is set nothing more is built and Finish gives null.
 class RegionBuilder {
@@ -37,7 +35,7 @@ public:
     RegionBuilder &operator=(const RegionBuilder &) = delete;
 
     // False when the builder could not get its memory.
-    bool Ready() const { return !failed_; }
+    bool Ready() const { return !failed_ && bands_.Ready(); }
     // Runs of row y: x0 = runs[i * stride], x1 = runs[i * stride + 1]
     // (exclusive); empty runs are skipped. Rows may come in any order, the
     // result is the union; ascending rows make the bands merge.
@@ -48,31 +46,27 @@ public:
     // One rectangle (left < right and top < bottom, else skipped).
     void AddRect(const RECT &r);
     // Nothing non-empty was added since the last Finish.
-    bool Empty() const { return !added_; }
+    bool Empty() const { return !added_ && !bands_.Added(); }
     // The region of everything added (an empty region when nothing was),
     // or null when memory ran out or GDI failed; the builder is empty
     // afterwards.
     HRGN Finish();
 
+    // A rectangle of a band (RunBands' sink): false once the builder failed.
+    bool Put(LONG left, LONG top, LONG right, LONG bottom);
+
 private:
-    void CloseRow();
-    void FlushBand();
     void PutRect(const RECT &r);
     void EmitLeaf();
     void Push(HRGN region, int level);
 
-    Buffer<LONG> row_;   // x0, x1 pairs of row rowY_
-    int rowRuns_ = 0;
-    LONG rowY_ = 0;
-    Buffer<LONG> band_;  // x0, x1 pairs of the pending band
-    int bandRuns_ = 0;
-    LONG bandTop_ = 0, bandBottom_ = 0;
+    RunBands<LONG, Buffer, RegionBuilder> bands_{*this};
     Buffer<BYTE> leaf_;  // RGNDATA header and LeafRects rectangles
     DWORD leafCount_ = 0;
     HRGN stack_[MaxLevels];
     int levels_[MaxLevels];
     int depth_ = 0;
-    bool added_ = false;
+    bool added_ = false; // a rectangle was added
     bool failed_ = false;
 };
 

@@ -139,6 +139,26 @@ ZARVIEW_API HRGN WINAPI ViewRegionFromRuns(const LONG *runs, int count);
  * memory or GDI ran out. */
 ZARVIEW_API int WINAPI ViewRegionFromPolygon(const POINT *points, int count, int fillMode, HRGN *out);
 
+/* The round rectangle converter's bound: corner ellipses more than this
+ * many pixels both wide and high are refused (their region would have
+ * millions of rectangles; wine's own arithmetic has overflowed long before). */
+#define VIEW_ROUNDRECT_MAX_CORNER (1 << 20)
+
+/* *out = a new tracked region, pixel for pixel the one
+ * CreateRoundRectRgn(left, top, right, bottom, cornerWidth, cornerHeight)
+ * makes where that is sound, built in exact arithmetic (CornerEllipse.h
+ * gives the rule): the box normalised, its right and bottom edges moved in
+ * by one, the corners rounded by an ellipse of min(width, |cornerWidth|) by
+ * min(height, |cornerHeight|) of what remains. The elliptic region of a box
+ * is the one whose corner ellipse is the whole box (cornerWidth = right -
+ * left, cornerHeight = bottom - top). Costs about the region's rows times a
+ * logarithm, however wide the box. Returns 1; 0 with *out null for a bad
+ * argument: out not writable, a coordinate beyond VIEW_COORDINATE_LIMIT, or
+ * a corner ellipse beyond VIEW_ROUNDRECT_MAX_CORNER both ways; -1 with *out
+ * null when memory or GDI ran out. */
+ZARVIEW_API int WINAPI ViewRegionFromRoundRect(LONG left, LONG top, LONG right, LONG bottom, LONG cornerWidth,
+                                               LONG cornerHeight, HRGN *out);
+
 #ifdef __cplusplus
 }
 #endif

@@ -27,6 +27,7 @@ HRGN antsRegion = nullptr, antsOutside = nullptr;
 bool antsDirty = true;
 HBRUSH antsBrush = nullptr;
 int antsPhase = 0;
+bool pressed = false;  // the left button went down in the canvas
 
 int TargetWidth() { return CoreDisplayedWidth(&app.canvas); }
 int TargetHeight() { return CoreDisplayedHeight(&app.canvas); }
@@ -45,17 +46,33 @@ RECT ImageRect()
                 MulDiv(TargetWidth() - app.offX, app.zoom, 100), MulDiv(TargetHeight() - app.offY, app.zoom, 100)};
 }
 
-RECT TargetToDisplay(const RECT &t)
+} // namespace
+
+RECT TargetRectToDisplay(const RECT &t)
 {
     return RECT{MulDiv(t.left - app.offX, app.zoom, 100), MulDiv(t.top - app.offY, app.zoom, 100),
                 MulDiv(t.right - app.offX, app.zoom, 100), MulDiv(t.bottom - app.offY, app.zoom, 100)};
 }
 
+namespace {
+
+RECT TargetToDisplay(const RECT &t) { return TargetRectToDisplay(t); }
+
 HBRUSH AntsBrush()
 {
     if (!antsBrush) {
+        // Each row is four pixels off, four on, shifted by kShift[row]. A
+        // steady shift (stripes) would make an edge along the stripes one
+        // solid line (a diagonal lasso edge did); these shifts keep every
+        // edge direction broken into runs of at most nine pixels.
+        static const int kShift[8] = {0, 4, 0, 1, 6, 1, 0, 7};
         WORD rows[8];
-        for (int i = 0; i < 8; ++i) rows[i] = static_cast<WORD>(((0x0F0F >> i) & 0xFF) | 0xFF00);
+        for (int i = 0; i < 8; ++i) {
+            int bits = 0;
+            for (int x = 0; x < 8; ++x)
+                if ((x + kShift[i]) % 8 >= 4) bits |= 0x80 >> x;
+            rows[i] = static_cast<WORD>(bits | 0xFF00);
+        }
         HBITMAP pattern = CreateBitmap(8, 8, 1, 1, rows);
         antsBrush = CreatePatternBrush(pattern);
         DeleteObject(pattern);
@@ -126,6 +143,7 @@ void Paint(HWND hwnd)
     FillRgn(dc, outside, GetSysColorBrush(COLOR_APPWORKSPACE));
     DeleteObject(inside);
     DeleteObject(outside);
+    DrawPaste(dc, ps.rcPaint);
     DrawAnts(dc);
     DrawToolPreview(dc);
     EndPaint(hwnd, &ps);
@@ -163,7 +181,7 @@ void ShowCursorPosition(POINT p)
 bool OnKey(UINT vk)
 {
     bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
-    if (ToolKey(vk)) return true;
+    if (PasteKey(vk) || ToolKey(vk)) return true;
     int step = shift ? 256 : 32;
     switch (vk) {
     case VK_LEFT: ScrollBy(-step, 0); return true;
@@ -233,19 +251,30 @@ LRESULT CALLBACK CanvasProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         }
         return 0;
     }
+    case 0x0246: // WM_POINTERDOWN, WM_POINTERUPDATE, WM_POINTERUP (Windows 8 on)
+    case 0x0245:
+    case 0x0247:
+        if (PenStrokeMessage(hwnd, msg, wp)) return 0;
+        break;
     case WM_LBUTTONDOWN:
         SetFocus(hwnd);
         SetCapture(hwnd);
-        ToolMouseDown(p, static_cast<UINT>(wp));
+        pressed = true;
+        if (!PasteMouse(msg, p)) ToolMouseDown(p, static_cast<UINT>(wp));
         return 0;
-    case WM_LBUTTONDBLCLK: ToolDoubleClick(p); return 0;
+    case WM_LBUTTONDBLCLK:
+        if (!PasteMouse(msg, p)) ToolDoubleClick(p);
+        return 0;
     case WM_MOUSEMOVE:
         ShowCursorPosition(p);
-        ToolMouseMove(p, static_cast<UINT>(wp));
+        if (!PasteMouse(msg, p)) ToolMouseMove(p, static_cast<UINT>(wp));
         return 0;
     case WM_LBUTTONUP:
         if (GetCapture() == hwnd) ReleaseCapture();
-        ToolMouseUp(p, static_cast<UINT>(wp));
+        // A release without its press here (the press closed a dialog) is no gesture.
+        if (!pressed) return 0;
+        pressed = false;
+        if (!PasteMouse(msg, p)) ToolMouseUp(p, static_cast<UINT>(wp));
         return 0;
     case WM_RBUTTONDOWN:
         SetFocus(hwnd);
@@ -347,6 +376,15 @@ void InvalidateTargetRect(const RECT &target)
     RECT d = TargetToDisplay(target);
     InflateRect(&d, 1, 1);
     InvalidateRect(app.canvasWnd, &d, FALSE);
+}
+
+void AfterDialog()
+{
+    MSG m;
+    if (app.canvasWnd)
+        while (PeekMessageW(&m, app.canvasWnd, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+        }
+    pressed = false;
 }
 
 void SelectionChanged()

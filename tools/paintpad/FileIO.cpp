@@ -1,6 +1,8 @@
-// Open and save PNG, for the canvas and for the bitmaps the tools' records
-// name (tips, textures, interiors): each a 24-bit kernel bitmap; the picture
-// code (PNG through stb, rows to RGB) is zpaint's (Image.h).
+// Open and save PNG and BMP, for the canvas and for the bitmaps the tools'
+// records name (tips, textures, interiors): each a 24-bit kernel bitmap; the
+// picture code (PNG and BMP through stb, rows to RGB) is zpaint's (Image.h).
+// A file that cannot be read is never taken as the picture's file, so Save
+// can never overwrite it.
 #include "Paintpad.h"
 
 #include "Image.h"
@@ -9,20 +11,12 @@
 
 namespace {
 
-std::string Narrow(const std::wstring &text)
-{
-    int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? n - 1 : 0, '\0');
-    if (n > 1) WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &out[0], n, nullptr, nullptr);
-    return out;
-}
+// Image.h takes UTF-8 file names and opens them through the wide calls.
+std::wstring Text(const std::string &utf8) { return WidePath(utf8); }
 
-std::wstring Widen(const std::string &text)
+bool IsBmpName(const std::wstring &path)
 {
-    int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring out(n > 0 ? n - 1 : 0, L'\0');
-    if (n > 1) MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &out[0], n);
-    return out;
+    return path.size() >= 4 && lstrcmpiW(path.c_str() + path.size() - 4, L".bmp") == 0;
 }
 
 // Makes picture the canvas: the old image goes, the handle gets the new one.
@@ -44,12 +38,15 @@ bool AskFileName(bool save, std::wstring &path)
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = app.main;
-    ofn.lpstrFilter = L"PNG pictures (*.png)\0*.png\0All files\0*.*\0";
+    ofn.lpstrFilter = L"Pictures (*.png, *.bmp)\0*.png;*.bmp\0PNG pictures (*.png)\0*.png\0"
+                      L"BMP pictures (*.bmp)\0*.bmp\0All files\0*.*\0";
     ofn.lpstrFile = buffer;
     ofn.nMaxFile = MAX_PATH;
     ofn.lpstrDefExt = L"png";
     ofn.Flags = save ? OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST : OFN_FILEMUSTEXIST;
+    Report("ask %s", save ? "save" : "open");
     BOOL ok = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+    AfterDialog();
     if (ok) path = buffer;
     return ok != FALSE;
 }
@@ -71,8 +68,8 @@ bool LoadPropertyBitmap(OwnedBitmap &bitmap)
     if (!AskFileName(false, path)) return false;
     Picture picture;
     std::string error;
-    if (!LoadPng(Narrow(path), picture, error)) {
-        SetMessage(L"Cannot read that picture: " + Widen(error));
+    if (!LoadPicture(Utf8Path(path), picture, error)) {
+        SetMessage(L"Cannot read that picture: " + Text(error));
         return false;
     }
     // The record that names the bitmap is set again right after, so the old
@@ -90,8 +87,12 @@ bool OpenPicture(const std::wstring &path)
 {
     Picture picture;
     std::string error;
-    if (!LoadPng(Narrow(path), picture, error)) {
-        SetMessage(L"Cannot open the picture: " + Widen(error));
+    if (!LoadPicture(Utf8Path(path), picture, error)) {
+        Report("open-refused");
+        std::wstring why = L"Cannot open the picture: " + Text(error) + L".";
+        SetMessage(why);
+        MessageBoxW(app.main, (why + L"\n\nThe file is left as it is.").c_str(), L"Paintpad", MB_OK | MB_ICONWARNING);
+        AfterDialog();
         return false;
     }
     if (!TakePicture(picture)) {
@@ -107,12 +108,14 @@ bool OpenPicture(const std::wstring &path)
 
 bool SavePicture(const std::wstring &path)
 {
-    std::vector<uint8_t> png;
-    std::string error;
-    bool ok = EncodePng(PictureFromBitmap(app.canvas), png) && WriteFileWhole(Narrow(path), png, error);
-    Report("saved %s %d", Narrow(path).c_str(), ok ? 1 : 0);
+    std::vector<uint8_t> bytes;
+    std::string error, name = Utf8Path(path);
+    Picture picture = PictureFromBitmap(app.canvas);
+    bool encoded = IsBmpName(path) ? EncodeBmp(picture, bytes) : EncodePng(picture, bytes);
+    bool ok = encoded && WriteFileWhole(name, bytes, error);
+    Report("saved %s %d", name.c_str(), ok ? 1 : 0);
     if (!ok) {
-        SetMessage(L"Cannot save the picture: " + (error.empty() ? std::wstring(L"encoding failed") : Widen(error)));
+        SetMessage(L"Cannot save the picture: " + (error.empty() ? std::wstring(L"encoding failed") : Text(error)));
         return false;
     }
     app.fileName = path;

@@ -20,11 +20,15 @@ enum : int {
     kEditUndo = 220, kEditRedo, kSelectAll, kSelectNone, kSwapColors, kForeColor, kBackColor, kFocusText,
     kAntialias = 240, kFeather4, kFeather12,
     kZoomIn = 250, kZoomOut, kZoomPreset = 260,  // + index into kZoomSteps
+    kEditCut = 300, kEditCopy, kEditPaste, kCanvasSize,
     kBrushSize = 1000,                            // + size, up to 200
     kBrushHardness = 1300, kBrushSolid = 1299,    // + hardness
     kBrushSpacing = 1400,                         // + spacing, up to 99
     kBrushTipRound = 1500, kBrushTipBitmap, kBrushTextureNone, kBrushTextureLoad,
     kBrushTransparency = 1600,                    // + transparency, up to 255
+    kBrushPen = 1700,                             // pen strokes on or off
+    kBrushStabiliser = 1710,                      // + PNT_PEN_STABILISER_*
+    kBrushStabiliserAmount = 1800,                // + pixels, up to 199
     kBorderStyle = 2000,                          // + style 0..10
     kBorderWidth = 2100,                          // + width
     kInterior = 2200,                             // + style 0..3
@@ -32,10 +36,16 @@ enum : int {
     kShapeCorner = 2300,                          // + corner size
     kRegionTolerance = 3000,                      // + tolerance per channel
     kRegionCorner = 3300,                         // + corner size
+    kRegionGap = 3500,                            // + gap closed, 0..64
     kFillStyle = 4000,                            // + style 0..2
     kFillBitmapLoad = 4010,
     kFillTolerance = 4100,                        // + tolerance per channel
     kFillGradient = 4400,                         // + gradient style - 3000
+    kFillSoftEdge = 4450, kFillGrowUnderLines,
+    kFillGap = 4500,                              // + gap closed, 0..64
+    kFillGrow = 4600,                             // + grow + 64 (negative: shrink)
+    kFillFeather = 4750,                          // + feather
+    kRegionGrow = 4850,                           // + grow + 64
     kTextAlign = 5000,                            // + alignment bits
     kTextAngle = 5100,                            // + angle in degrees
     kTextOutline = 5500,                          // + outline width, 0 none
@@ -46,10 +56,15 @@ const int kSizes[] = {1, 2, 3, 5, 9, 15, 21, 31, 51, 101, 200};
 const int kHardness[] = {0, 1, 2, 3, 5, 8};
 const int kSpacings[] = {1, 2, 3, 5, 10, 25, 50};
 const int kTransparencies[] = {0, 64, 128, 192};
+const int kStabiliserAmounts[] = {5, 10, 20, 40, 80, 160};
+const wchar_t *const kStabiliserNames[] = {L"&Off", L"&Weighted (smooth, no lag)", L"&String (dead zone)"};
 const int kWidths[] = {1, 2, 3, 5, 8, 12, 20};
 const int kCorners[] = {0, 8, 16, 32, 64};
 const int kTolerances[] = {0, 8, 16, 32, 64, 128};
+const int kGaps[] = {0, 2, 5, 8, 16, 32, 64};
 const int kAngles[] = {0, 15, 30, 45, 90, 180, 270, 315};
+const int kGrows[] = {-8, -4, -2, -1, 0, 1, 2, 4, 8, 16};
+const int kFeathers[] = {0, 2, 4, 8, 16, 32, 64};
 const int kOutlines[] = {0, 1, 2, 3, 5};
 const wchar_t *const kBorderNames[] = {L"Solid", L"Dash", L"Dot", L"Dash dot", L"Dash dot dot", L"Dash dot dot dot",
                                        L"Sparse dash", L"Sparse dot", L"Sparse dash dot", L"Sparse dash dot dot",
@@ -87,6 +102,19 @@ HMENU NameMenu(int base, const wchar_t *const (&names)[N])
     return m;
 }
 
+// Grow (negative: shrink) values, each at base + value + 64.
+template <size_t N>
+HMENU GrowMenu(int base, const int (&values)[N])
+{
+    HMENU m = CreatePopupMenu();
+    for (int v : values) {
+        wchar_t label[40];
+        wsprintfW(label, v < 0 ? L"Shrink %d px" : v ? L"Grow %d px" : L"None", v < 0 ? -v : v);
+        AppendMenuW(m, MF_STRING, base + v + 64, label);
+    }
+    return m;
+}
+
 void Sub(HMENU parent, HMENU child, const wchar_t *label)
 {
     AppendMenuW(parent, MF_POPUP, reinterpret_cast<UINT_PTR>(child), label);
@@ -103,6 +131,10 @@ bool IsChecked(int id)
     if (In(id, kBrushSize, 201)) return app.brush.tipSize == id - kBrushSize;
     if (In(id, kBrushHardness, 100)) return !app.brush.solid && app.brush.hardness == id - kBrushHardness;
     if (In(id, kBrushSpacing, 100)) return app.brush.spacing == id - kBrushSpacing;
+    if (id == kBrushPen) return app.penInput;
+    if (In(id, kBrushStabiliser, 3)) return static_cast<int>(app.brush.penStabiliser) == id - kBrushStabiliser;
+    if (In(id, kBrushStabiliserAmount, 200))
+        return static_cast<int>(app.brush.penStabiliserAmount) == id - kBrushStabiliserAmount;
     if (id == kBrushTipRound) return app.brush.tipKind == PNT_BRUSH_TIP_ROUND;
     if (id == kBrushTipBitmap) return app.brush.tipKind == PNT_BRUSH_TIP_BITMAP;
     if (id == kBrushTextureNone) return !app.brushTexture.Loaded();
@@ -116,9 +148,16 @@ bool IsChecked(int id)
     if (In(id, kShapeCorner, 100)) return app.shape.cornerWidth == id - kShapeCorner;
     if (In(id, kRegionTolerance, 256)) return static_cast<int>(app.region.upperTolerance & 0xFF) == id - kRegionTolerance;
     if (In(id, kRegionCorner, 100)) return app.region.cornerWidth == id - kRegionCorner;
+    if (In(id, kRegionGap, PNT_GAP_SIZE_MAX + 1)) return app.region.gapSize == id - kRegionGap;
     if (In(id, kFillStyle, 3)) return app.fill.fillStyle == id - kFillStyle;
     if (In(id, kFillTolerance, 256)) return static_cast<int>(app.fill.upperTolerance & 0xFF) == id - kFillTolerance;
     if (In(id, kFillGradient, 12)) return app.fill.gradientStyle == 3000 + id - kFillGradient;
+    if (In(id, kFillGap, PNT_GAP_SIZE_MAX + 1)) return app.fill.gapSize == id - kFillGap;
+    if (id == kFillSoftEdge) return (app.fill.lineArt & PNT_FILL_SOFT_EDGE) != 0;
+    if (id == kFillGrowUnderLines) return (app.fill.lineArt & PNT_FILL_GROW_UNDER_LINES) != 0;
+    if (In(id, kFillGrow, 129)) return app.fill.grow == id - kFillGrow - 64;
+    if (In(id, kFillFeather, 65)) return app.fill.feather == id - kFillFeather;
+    if (In(id, kRegionGrow, 129)) return app.region.grow == id - kRegionGrow - 64;
     if (In(id, kTextAlign, 64)) return static_cast<int>(app.text.alignment) == id - kTextAlign;
     if (In(id, kTextAngle, 360)) return app.text.angle == id - kTextAngle;
     if (In(id, kTextOutline, 100))
@@ -138,7 +177,9 @@ void ChooseFontCommand()
     cf.hwndOwner = app.main;
     cf.lpLogFont = &lf;
     cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT;
-    if (!ChooseFontW(&cf)) return;
+    BOOL chosen = ChooseFontW(&cf);
+    AfterDialog();
+    if (!chosen) return;
     HFONT font = CreateFontIndirectW(&lf);
     if (!font) return;
     HFONT old = app.fontHandle;
@@ -149,6 +190,7 @@ void ChooseFontCommand()
 }
 
 // ---- Tool bar: a button per tool, the colours, the text field ----------
+// Sizes at 96 DPI; the layout scales them to the window's.
 const int kButtonW = 74, kButtonH = 24, kSwatch = 20, kGap = 4;
 int barHeight = 2 * (kButtonH + kGap) + kGap;
 RECT foreRect, backRect, paletteRects[8];
@@ -215,6 +257,39 @@ LRESULT CALLBACK BarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
+void AppendClipboardItems(HMENU edit)
+{
+    AppendMenuW(edit, MF_STRING, kEditCut, L"Cu&t\tCtrl+X");
+    AppendMenuW(edit, MF_STRING, kEditCopy, L"&Copy\tCtrl+C");
+    AppendMenuW(edit, MF_STRING, kEditPaste, L"&Paste\tCtrl+V");
+    AppendMenuW(edit, MF_SEPARATOR, 0, nullptr);
+}
+
+HMENU ImageMenu()
+{
+    HMENU image = CreatePopupMenu();
+    AppendMenuW(image, MF_STRING, kCanvasSize, L"&Canvas size...\tCtrl+E");
+    return image;
+}
+
+// The anchor a zoom keeps in place: the mouse when a key zooms with the
+// mouse over the canvas, else the middle of the view.
+POINT ZoomAnchor(bool fromKey)
+{
+    RECT c;
+    GetClientRect(app.canvasWnd, &c);
+    POINT mouse;
+    if (fromKey && GetCursorPos(&mouse) && ScreenToClient(app.canvasWnd, &mouse) && PtInRect(&c, mouse)) return mouse;
+    return POINT{c.right / 2, c.bottom / 2};
+}
+
+// Commands that leave a floating piece floating: the view and the colours.
+bool KeepsPasteFloating(int id)
+{
+    return In(id, kZoomIn, 2) || In(id, kZoomPreset, kZoomStepCount) || id == kEditPaste || id == kSwapColors ||
+           id == kForeColor || id == kBackColor || id == kFocusText;
+}
+
 } // namespace
 
 HMENU BuildMenus()
@@ -233,6 +308,7 @@ HMENU BuildMenus()
     AppendMenuW(edit, MF_STRING, kEditUndo, L"&Undo\tCtrl+Z");
     AppendMenuW(edit, MF_STRING, kEditRedo, L"&Redo\tCtrl+Y");
     AppendMenuW(edit, MF_SEPARATOR, 0, nullptr);
+    AppendClipboardItems(edit);
     AppendMenuW(edit, MF_STRING, kSelectAll, L"Select &all\tCtrl+A");
     AppendMenuW(edit, MF_STRING, kSelectNone, L"Select &none (no clip)\tCtrl+D");
     AppendMenuW(edit, MF_STRING, kFeather4, L"&Feather selection by 4 pixels");
@@ -260,6 +336,7 @@ HMENU BuildMenus()
         AppendMenuW(view, MF_STRING | (i && i % 14 == 0 ? MF_MENUBREAK : 0), kZoomPreset + i, label);
     }
     Sub(bar, view, L"&View");
+    Sub(bar, ImageMenu(), L"&Image");
 
     HMENU tools = CreatePopupMenu();
     for (int i = 0; i < static_cast<int>(Tool::Count); ++i) {
@@ -285,6 +362,13 @@ HMENU BuildMenus()
     AppendMenuW(texture, MF_STRING, kBrushTextureNone, L"&None");
     AppendMenuW(texture, MF_STRING, kBrushTextureLoad, L"&From a PNG...");
     Sub(brush, texture, L"Te&xture");
+    AppendMenuW(brush, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(brush, MF_STRING, kBrushPen, L"&Pen strokes (pressure, sub-pixel)");
+    HMENU stabiliser = NameMenu(kBrushStabiliser, kStabiliserNames);
+    AppendMenuW(stabiliser, MF_SEPARATOR, 0, nullptr);
+    HMENU amounts = NumberMenu(kBrushStabiliserAmount, kStabiliserAmounts, L" px");
+    Sub(stabiliser, amounts, L"&Reach");
+    Sub(brush, stabiliser, L"Sta&biliser (pen strokes)");
     Sub(bar, brush, L"&Brush");
 
     HMENU shape = CreatePopupMenu();
@@ -304,6 +388,8 @@ HMENU BuildMenus()
     HMENU select = CreatePopupMenu();
     Sub(select, NumberMenu(kRegionTolerance, kTolerances, L""), L"&Tolerance");
     Sub(select, NumberMenu(kRegionCorner, kCorners, L" px"), L"&Corners");
+    Sub(select, NumberMenu(kRegionGap, kGaps, L" px"), L"Close &gaps");
+    Sub(select, GrowMenu(kRegionGrow, kGrows), L"&Grow or shrink");
     Sub(bar, select, L"Se&lect");
 
     HMENU fill = CreatePopupMenu();
@@ -313,6 +399,12 @@ HMENU BuildMenus()
     Sub(fill, fillStyle, L"&Style");
     Sub(fill, NameMenu(kFillGradient, kGradientNames), L"&Gradient");
     Sub(fill, NumberMenu(kFillTolerance, kTolerances, L""), L"&Tolerance");
+    Sub(fill, NumberMenu(kFillGap, kGaps, L" px"), L"Close &gaps");
+    AppendMenuW(fill, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(fill, MF_STRING, kFillSoftEdge, L"Soft &edge (under antialiased lines)");
+    Sub(fill, GrowMenu(kFillGrow, kGrows), L"G&row or shrink");
+    AppendMenuW(fill, MF_STRING, kFillGrowUnderLines, L"Grow &under lines");
+    Sub(fill, NumberMenu(kFillFeather, kFeathers, L" px"), L"&Feather");
     Sub(bar, fill, L"F&ill");
 
     HMENU text = CreatePopupMenu();
@@ -338,6 +430,13 @@ HACCEL BuildAccelerators()
         {FCONTROL | FVIRTKEY, 'Q', kFileExit},
         {FCONTROL | FVIRTKEY, 'Z', kEditUndo},
         {FCONTROL | FVIRTKEY, 'Y', kEditRedo},
+        {FCONTROL | FVIRTKEY, 'X', kEditCut},
+        {FCONTROL | FVIRTKEY, 'C', kEditCopy},
+        {FCONTROL | FVIRTKEY, 'V', kEditPaste},
+        {FSHIFT | FVIRTKEY, VK_DELETE, kEditCut},
+        {FCONTROL | FVIRTKEY, VK_INSERT, kEditCopy},
+        {FSHIFT | FVIRTKEY, VK_INSERT, kEditPaste},
+        {FCONTROL | FVIRTKEY, 'E', kCanvasSize},
         {FCONTROL | FSHIFT | FVIRTKEY, 'Z', kEditRedo},
         {FCONTROL | FVIRTKEY, 'A', kSelectAll},
         {FCONTROL | FVIRTKEY, 'D', kSelectNone},
@@ -367,7 +466,7 @@ bool CreateToolBar(HWND parent)
     app.bar = CreateWindowExW(0, L"PaintpadBar", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10, 10, parent,
                               nullptr, app.instance, nullptr);
     if (!app.bar) return false;
-    HFONT gui = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    HFONT gui = UiFont();
     for (int i = 0; i < static_cast<int>(Tool::Count); ++i) {
         app.toolButtons[i] = CreateWindowExW(
             0, L"BUTTON", InfoOf(static_cast<Tool>(i)).name, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | BS_PUSHLIKE,
@@ -385,27 +484,28 @@ bool CreateToolBar(HWND parent)
 
 void LayoutToolBar(int width)
 {
-    int x = kGap, y = kGap;
+    const int buttonW = Scale(kButtonW), buttonH = Scale(kButtonH), swatch = Scale(kSwatch), gap = Scale(kGap);
+    int x = gap, y = gap;
     for (HWND b : app.toolButtons) {
-        if (x + kButtonW > width && x > kGap) {
-            x = kGap;
-            y += kButtonH + kGap;
+        if (x + buttonW > width && x > gap) {
+            x = gap;
+            y += buttonH + gap;
         }
-        MoveWindow(b, x, y, kButtonW, kButtonH, TRUE);
-        x += kButtonW + 2;
+        MoveWindow(b, x, y, buttonW, buttonH, TRUE);
+        x += buttonW + Scale(2);
     }
-    y += kButtonH + kGap;
+    y += buttonH + gap;
     // Second colour behind and below the first, then the palette, then the text.
-    SetRect(&foreRect, kGap, y, kGap + kSwatch + 4, y + kSwatch);
-    SetRect(&backRect, kGap + 14, y + 4, kGap + kSwatch + 18, y + kSwatch + 4);
-    x = kGap + kSwatch + 30;
+    SetRect(&foreRect, gap, y, gap + swatch + Scale(4), y + swatch);
+    SetRect(&backRect, gap + Scale(14), y + Scale(4), gap + swatch + Scale(18), y + swatch + Scale(4));
+    x = gap + swatch + Scale(30);
     for (RECT &r : paletteRects) {
-        SetRect(&r, x, y + 2, x + kSwatch, y + 2 + kSwatch);
-        x += kSwatch + 3;
+        SetRect(&r, x, y + Scale(2), x + swatch, y + Scale(2) + swatch);
+        x += swatch + Scale(3);
     }
-    x += 12;
-    MoveWindow(app.textEdit, x, y, std::max(80, std::min(360, width - x - kGap)), kButtonH, TRUE);
-    barHeight = y + kButtonH + kGap;
+    x += Scale(12);
+    MoveWindow(app.textEdit, x, y, std::max(Scale(80), std::min(Scale(360), width - x - gap)), buttonH, TRUE);
+    barHeight = y + buttonH + gap;
     InvalidateRect(app.bar, nullptr, FALSE);
 }
 
@@ -433,7 +533,9 @@ bool ChooseColor(COLORREF &color)
     cc.rgbResult = color;
     cc.lpCustColors = custom;
     cc.Flags = CC_RGBINIT | CC_FULLOPEN;
-    if (!ChooseColorW(&cc)) return false;
+    BOOL chosen = ChooseColorW(&cc);
+    AfterDialog();
+    if (!chosen) return false;
     color = cc.rgbResult;
     return true;
 }
@@ -450,15 +552,14 @@ void OnInitMenu(HMENU menu)
     }
 }
 
-void OnCommand(int id)
+void OnCommand(int id, bool fromKey)
 {
     RECT changed;
     POINT centre{0, 0};
-    if (app.canvasWnd) {
-        RECT c;
-        GetClientRect(app.canvasWnd, &c);
-        centre = POINT{c.right / 2, c.bottom / 2};
-    }
+    if (app.canvasWnd) centre = ZoomAnchor(fromKey);
+    // Undo drops a floating piece (it was never placed); other commands place it first.
+    if (id == kEditUndo && app.floating.active) return DropPaste();
+    if (!KeepsPasteFloating(id)) CommitPaste();
     if (In(id, kToolBase, static_cast<int>(Tool::Count))) return SelectTool(static_cast<Tool>(id - kToolBase));
     if (In(id, kZoomPreset, kZoomStepCount)) return SetZoom(kZoomSteps[id - kZoomPreset], centre);
     switch (id) {
@@ -486,6 +587,10 @@ void OnCommand(int id)
                static_cast<unsigned>(app.undo.Bytes()));
         return;
     }
+    case kEditCut: return CutSelection();
+    case kEditCopy: CopySelection(); return;
+    case kEditPaste: return Paste();
+    case kCanvasSize: return CommandCanvasSize();
     case kSelectAll: return SelectAll();
     case kSelectNone: return SelectNone();
     case kFeather4: return FeatherSelection(4);
@@ -498,6 +603,7 @@ void OnCommand(int id)
     case kZoomIn: return ZoomStep(1, centre);
     case kZoomOut: return ZoomStep(-1, centre);
     case kBrushSolid: app.brush.solid = 1; return ApplyBrush();
+    case kBrushPen: app.penInput = !app.penInput; return;
     case kBrushTipRound: app.brush.tipKind = PNT_BRUSH_TIP_ROUND; return ApplyBrush();
     case kBrushTipBitmap:
         if (LoadPropertyBitmap(app.brushTip)) {
@@ -517,6 +623,8 @@ void OnCommand(int id)
         if (LoadPropertyBitmap(app.fillBitmap)) app.fill.fillStyle = PNT_FILL_STYLE_BITMAP;
         return ApplyFill();
     case kTextFont: return ChooseFontCommand();
+    case kFillSoftEdge: app.fill.lineArt ^= PNT_FILL_SOFT_EDGE; return ApplyFill();
+    case kFillGrowUnderLines: app.fill.lineArt ^= PNT_FILL_GROW_UNDER_LINES; return ApplyFill();
     default: break;
     }
     // Freeing a bitmap that a record names is safe above because the record
@@ -525,6 +633,9 @@ void OnCommand(int id)
     else if (In(id, kBrushHardness, 100)) app.brush.solid = 0, app.brush.hardness = id - kBrushHardness, ApplyBrush();
     else if (In(id, kBrushSpacing, 100)) app.brush.spacing = id - kBrushSpacing, ApplyBrush();
     else if (In(id, kBrushTransparency, 256)) app.brush.transparency = id - kBrushTransparency, ApplyBrush();
+    else if (In(id, kBrushStabiliser, 3)) app.brush.penStabiliser = id - kBrushStabiliser, ApplyBrush();
+    else if (In(id, kBrushStabiliserAmount, 200))
+        app.brush.penStabiliserAmount = id - kBrushStabiliserAmount, ApplyBrush();
     else if (In(id, kBorderStyle, 11)) app.shape.borderStyle = id - kBorderStyle, ApplyShape();
     else if (In(id, kBorderWidth, 100)) app.shape.borderWidth = id - kBorderWidth, ApplyShape();
     else if (In(id, kInterior, 4)) app.shape.interiorStyle = id - kInterior, ApplyShape();
@@ -542,6 +653,11 @@ void OnCommand(int id)
         app.fill.upperTolerance = app.fill.lowerTolerance = Tolerance(id - kFillTolerance);
         ApplyFill();
     } else if (In(id, kFillGradient, 12)) app.fill.gradientStyle = 3000 + id - kFillGradient, ApplyFill();
+    else if (In(id, kFillGap, PNT_GAP_SIZE_MAX + 1)) app.fill.gapSize = id - kFillGap, ApplyFill();
+    else if (In(id, kRegionGap, PNT_GAP_SIZE_MAX + 1)) app.region.gapSize = id - kRegionGap, ApplyRegion();
+    else if (In(id, kFillGrow, 129)) app.fill.grow = id - kFillGrow - 64, ApplyFill();
+    else if (In(id, kFillFeather, 65)) app.fill.feather = id - kFillFeather, ApplyFill();
+    else if (In(id, kRegionGrow, 129)) app.region.grow = id - kRegionGrow - 64, ApplyRegion();
     else if (In(id, kTextAlign, 64)) app.text.alignment = id - kTextAlign, ApplyText();
     else if (In(id, kTextAngle, 360)) app.text.angle = id - kTextAngle, ApplyText();
     else if (In(id, kTextOutline, 100)) {

@@ -7,7 +7,10 @@
 //                what a refusal means
 //   Menus.cpp    menu bar, tool bar, commands and their check marks
 //   Undo.cpp     the undo history from the exact changed rectangles
-//   FileIO.cpp   open and save PNG (the canvas, the tools' bitmaps)
+//   FileIO.cpp   open and save PNG and BMP (the canvas, the tools' bitmaps)
+//   Clipboard.cpp  copy, cut, and paste as a floating piece
+//   CanvasSize.cpp the canvas size dialog
+//   Dpi.cpp      the monitor's DPI and the sizes scaled by it
 //
 // Invariants: `canvas` always holds a 24-bit image and is the paint handle's
 // target bitmap; `selection` (target pixels) is the handle's clip region, or
@@ -19,6 +22,7 @@
 
 #include <windows.h>
 
+#include "Image.h"
 #include "Undo.h"
 #include "Zarpaint.h"
 
@@ -27,7 +31,7 @@
 #include <vector>
 
 enum class Tool {
-    Brush, Line, Rect, RoundRect, Ellipse, Polygon, Bezier,
+    Brush, Eraser, Line, Rect, RoundRect, Ellipse, Polygon, Bezier,
     Wand, BorderSelect, ColorSelect, RectSelect, EllipseSelect, RoundRectSelect, PolygonSelect,
     Fill, FillBorder, Replace, Text, Pick,
     Count
@@ -47,11 +51,22 @@ struct OwnedBitmap {
     bool Loaded() const { return (record.flags & CORE_BITMAP_ALLOCATED) != 0; }
 };
 
+// A pasted piece, floating over the canvas until it is placed.
+struct Floating {
+    bool active = false;
+    bool moving = false;
+    Picture picture;
+    std::vector<uint8_t> mask;  // 1 where the piece has a pixel, row by row
+    POINT at{};                 // its top left, target pixels
+    POINT grab{};               // where the mouse holds it, from its top left
+};
+
 struct App {
     HINSTANCE instance = nullptr;
     HWND main = nullptr, bar = nullptr, canvasWnd = nullptr, status = nullptr, textEdit = nullptr;
     HWND toolButtons[static_cast<int>(Tool::Count)] = {};
 
+    UINT dpi = 96;  // the main window's
     PaintHandle *paint = nullptr;
     BitmapRecord canvas{};
     std::wstring fileName;  // where Save writes; empty: ask
@@ -81,9 +96,11 @@ struct App {
     // selection then holds its pixels at half or more, for the ants.
     PntMask *softMask = nullptr;
     UndoHistory undo;
+    Floating floating;
 
     // The gesture in progress (mouse held, or polygon points being placed).
     bool dragging = false;
+    bool constrain = false;  // Shift held: 45-degree lines, square boxes
     POINT dragStart{}, dragEnd{};
     std::vector<POINT> points;
 
@@ -93,13 +110,23 @@ struct App {
     LONGLONG strokeBusy = 0;
     int dabs = 0, strokeMoves = 0;
 
+    // Brush > Pen strokes: the brush sends pen samples (PenInput.cpp).
+    bool penInput = false;
+
     std::wstring message;  // status line
     FILE *report = nullptr;  // --report: lines for the window test
 };
 
 extern App app;
 
+// PenInput.cpp: a pen's WM_POINTER message for a pen stroke (false when
+// not one, then the default handling makes mouse messages of it), and the
+// mouse's samples (phase 0 down, 1 move, 2 up).
+bool PenStrokeMessage(HWND hwnd, UINT msg, WPARAM wp);
+void PenMouse(POINT p, int phase);
+
 // Tools.cpp
+void EndGesture();
 void InitTools();
 void ApplyBrush();
 void ApplyShape();
@@ -133,6 +160,10 @@ void ScrollBy(int dx, int dy);
 void ApplyView();  // zoom and scroll into the handle, scroll bars, repaint
 void InvalidateTargetRect(const RECT &target);
 POINT DisplayToTarget(POINT p);
+RECT TargetRectToDisplay(const RECT &target);
+// After a modal dialog or message box: the mouse input queued for the
+// canvas meanwhile (a click that closed the dialog) goes, so it never paints.
+void AfterDialog();
 void SelectionChanged();
 extern const int kZoomSteps[];
 extern const int kZoomStepCount;
@@ -144,11 +175,32 @@ HACCEL BuildAccelerators();
 bool CreateToolBar(HWND parent);
 void LayoutToolBar(int width);
 int ToolBarHeight();
-void OnCommand(int id);
+void OnCommand(int id, bool fromKey = false);
 void OnInitMenu(HMENU menu);
 void ToolChanged();
 void ColorsChanged();
 bool ChooseColor(COLORREF &color);
+
+// Dpi.cpp
+void DeclareDpiAware();  // before the first window
+int Scale(int pixels);   // a size at 96 DPI, at the window's DPI
+HFONT UiFont();          // the interface font at the window's DPI
+void UpdateDpi();        // the window's DPI and font again, into the controls
+void FreeUiFont();
+
+// Clipboard.cpp
+bool CopySelection();  // the selection's box, or the whole picture
+void CutSelection();   // copy, then the second colour in the selection
+void Paste();          // the clipboard's picture floats at the view's top left
+void CommitPaste();    // the floating piece into the canvas: one undo step
+void DropPaste();
+bool PasteMouse(UINT msg, POINT p);  // true while a piece floats: it takes the mouse
+bool PasteKey(UINT vk);              // Enter places, Esc drops
+void DrawPaste(HDC dc, const RECT &clip);
+
+// CanvasSize.cpp
+void CommandCanvasSize();
+bool ResizeCanvas(int width, int height);  // the picture kept at the top left
 
 // FileIO.cpp
 bool LoadPropertyBitmap(OwnedBitmap &bitmap);  // asks for a PNG

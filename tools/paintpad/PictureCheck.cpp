@@ -4,9 +4,16 @@
 //   picturecheck same <a.png> <b.png>                 pixels equal, byte for byte
 //   picturecheck near <reference.png> <actual.png> <tolerance> [diff.png]
 //                                                      every channel within tolerance
+//   picturecheck pasted <a.png> <ax> <ay> <w> <h> <b.png> <bx> <by>
+//                                                      b is a with a's w x h box at (ax, ay) put at (bx, by)
+//   picturecheck colour <a.png> <l> <t> <r> <b> <rrggbb> <tolerance>
+//                                                      every pixel of the box is that colour
 //   picturecheck xwd <screen.xwd> <out.png> [x y w h]  an X window dump as PNG
+// Pictures are PNG or BMP.
 // Exit status 0 when the check holds, 1 when it does not, 2 on a bad file.
 #include "Image.h"
+
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,7 +31,7 @@ int Fail(const std::string &why)
 bool Load(const char *path, Picture &p)
 {
     std::string error;
-    if (LoadPng(path, p, error)) return true;
+    if (LoadPicture(path, p, error)) return true;
     std::fprintf(stderr, "picturecheck: %s\n", error.c_str());
     return false;
 }
@@ -61,6 +68,46 @@ int Near(const char *reference, const char *actual, int tolerance, const char *d
     return 1;
 }
 
+// The expected picture built here from a alone, compared with b exactly.
+int Pasted(const char *a, int ax, int ay, int w, int h, const char *b, int bx, int by)
+{
+    Picture pa, pb;
+    if (!Load(a, pa) || !Load(b, pb)) return 2;
+    if (pa.width != pb.width || pa.height != pb.height) {
+        std::printf("%s is %d x %d, %s is %d x %d\n", a, pa.width, pa.height, b, pb.width, pb.height);
+        return 1;
+    }
+    Picture expected = pa;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int sx = ax + x, sy = ay + y, tx = bx + x, ty = by + y;
+            if (sx < 0 || sy < 0 || sx >= pa.width || sy >= pa.height) continue;
+            if (tx < 0 || ty < 0 || tx >= pa.width || ty >= pa.height) continue;
+            std::copy(pa.Pixel(sx, sy), pa.Pixel(sx, sy) + 3, expected.Pixel(tx, ty));
+        }
+    int differ = ComparePictures(expected, pb, 0).beyond;
+    if (differ) std::printf("%d pixels of %s differ from %s with the box moved\n", differ, b, a);
+    return differ ? 1 : 0;
+}
+
+int Colour(const char *a, int l, int t, int r, int b, const char *hex, int tolerance)
+{
+    Picture p;
+    if (!Load(a, p)) return 2;
+    unsigned long c = std::strtoul(hex, nullptr, 16);
+    int want[3] = {int(c >> 16 & 255), int(c >> 8 & 255), int(c & 255)}, beyond = 0, worst = 0;
+    if (l < 0 || t < 0 || r > p.width || b > p.height || l >= r || t >= b) return Fail("box outside the picture");
+    for (int y = t; y < b; ++y)
+        for (int x = l; x < r; ++x)
+            for (int k = 0; k < 3; ++k) {
+                int d = std::abs(p.Pixel(x, y)[k] - want[k]);
+                worst = std::max(worst, d);
+                if (d > tolerance) ++beyond;
+            }
+    if (beyond) std::printf("%d channels of the box differ from %s by more than %d (largest %d)\n", beyond, hex, tolerance, worst);
+    return beyond ? 1 : 0;
+}
+
 uint32_t Big32(const uint8_t *p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
 
 // X window dump: a header of big-endian words (its own length first), the
@@ -69,7 +116,7 @@ uint32_t Big32(const uint8_t *p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1
 // byte order (blue first for LSB first) at bytes_per_line a row.
 int Xwd(const char *in, const char *out, int cx, int cy, int cw, int ch)
 {
-    FILE *f = std::fopen(in, "rb");
+    FILE *f = OpenFile(in, L"rb");
     if (!f) return Fail(std::string("cannot open ") + in);
     std::vector<uint8_t> d;
     uint8_t buf[65536];
@@ -108,15 +155,31 @@ int Xwd(const char *in, const char *out, int cx, int cy, int cw, int ch)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main()
 {
+    // The command line's words as UTF-8, for file names of any script.
+    int argc = 0;
+    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::vector<std::string> words;
+    for (int i = 0; wide && i < argc; ++i) words.push_back(Utf8Path(wide[i]));
+    if (wide) LocalFree(wide);
+    std::vector<const char *> pointers;
+    for (const std::string &w : words) pointers.push_back(w.c_str());
+    const char *const *argv = pointers.data();
+    argc = static_cast<int>(pointers.size());
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "same" && argc == 4) return Same(argv[2], argv[3]);
     if (mode == "near" && (argc == 5 || argc == 6)) return Near(argv[2], argv[3], std::atoi(argv[4]), argc == 6 ? argv[5] : nullptr);
+    if (mode == "pasted" && argc == 10)
+        return Pasted(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), argv[7],
+                      std::atoi(argv[8]), std::atoi(argv[9]));
+    if (mode == "colour" && argc == 9)
+        return Colour(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), argv[7],
+                      std::atoi(argv[8]));
     if (mode == "xwd" && (argc == 4 || argc == 8))
         return argc == 8 ? Xwd(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]))
                          : Xwd(argv[2], argv[3], 0, 0, 0, 0);
     std::fprintf(stderr, "usage: picturecheck same a.png b.png | near ref.png out.png tolerance [diff.png] | "
-                         "xwd screen.xwd out.png [x y w h]\n");
+                         "pasted a.png ax ay w h b.png bx by | colour a.png l t r b rrggbb tolerance | xwd screen.xwd out.png [x y w h]\n");
     return 2;
 }

@@ -4,16 +4,19 @@
 // changed rectangle onto the canvas DC; the callback keeps the undo copy.
 #include "Paintpad.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdlib>
 
 namespace {
 
 const ToolInfo kTools[] = {
     {L"Brush", L'B', L"Brush: drag to paint"},
-    {L"Line", L'L', L"Line: drag from one end to the other"},
-    {L"Rectangle", L'R', L"Rectangle: drag a box"},
-    {L"Round rect", L'U', L"Rounded rectangle: drag a box"},
-    {L"Ellipse", L'E', L"Ellipse: drag its box"},
+    {L"Eraser", L'D', L"Eraser: drag to paint the second colour with the brush's tip"},
+    {L"Line", L'L', L"Line: drag from one end to the other (Shift: steps of 45\xB0)"},
+    {L"Rectangle", L'R', L"Rectangle: drag a box (Shift: a square)"},
+    {L"Round rect", L'U', L"Rounded rectangle: drag a box (Shift: a square)"},
+    {L"Ellipse", L'E', L"Ellipse: drag its box (Shift: a circle)"},
     {L"Polygon", L'P', L"Polygon: click the corners, double-click or Enter to close, Esc to cancel"},
     {L"Bezier", L'C', L"Bezier: click start, then two control points and an end per curve; double-click or Enter"},
     {L"Wand", L'W', L"Wand: click a colour area to select it (Shift adds, Ctrl removes)"},
@@ -42,6 +45,8 @@ bool IsDragTool(Tool t)
         return false;
     }
 }
+
+bool IsBrushTool(Tool t) { return t == Tool::Brush || t == Tool::Eraser; }
 
 bool IsPointTool(Tool t) { return t == Tool::Polygon || t == Tool::Bezier || t == Tool::PolygonSelect; }
 
@@ -100,7 +105,29 @@ struct CanvasDC {
     ~CanvasDC() { ReleaseDC(app.canvasWnd, dc); }
 };
 
-RECT DragRect() { return RECT{app.dragStart.x, app.dragStart.y, app.dragEnd.x, app.dragEnd.y}; }
+// Shift held while dragging: a line keeps to steps of 45 degrees, a shape's
+// box to a square (so an ellipse is a circle), each on the longer side.
+POINT Constrained(POINT start, POINT end)
+{
+    int dx = end.x - start.x, dy = end.y - start.y, ax = std::abs(dx), ay = std::abs(dy);
+    int side = std::max(ax, ay);
+    if (app.tool == Tool::Line) {
+        // Within 22.5 degrees of an axis the line lies on it; else on a diagonal.
+        if (ay * 5 < ax * 2) return POINT{end.x, start.y};
+        if (ax * 5 < ay * 2) return POINT{start.x, end.y};
+    }
+    return POINT{start.x + (dx < 0 ? -side : side), start.y + (dy < 0 ? -side : side)};
+}
+
+bool Constrains(Tool t) { return t == Tool::Line || t == Tool::Rect || t == Tool::RoundRect || t == Tool::Ellipse; }
+
+RECT DragRect()
+{
+    POINT end = app.constrain && Constrains(app.tool) ? Constrained(app.dragStart, app.dragEnd) : app.dragEnd;
+    return RECT{app.dragStart.x, app.dragStart.y, end.x, end.y};
+}
+
+} // namespace
 
 // Every gesture ends here: its changes become one undo step.
 void EndGesture()
@@ -109,6 +136,8 @@ void EndGesture()
     Report("done %ls undo-bytes %u", InfoOf(app.tool).name, static_cast<unsigned>(app.undo.Bytes()));
     UpdateStatusBar();
 }
+
+namespace {
 
 // A new region for the selection is made with no clip, so the old
 // selection does not limit the search; the clip is set again after.
@@ -263,8 +292,18 @@ void InitTools()
     app.brush.solid = 0;
     app.brush.hardness = 3;
     app.brush.spacing = 2;
+    // Pen strokes: dabs a tenth of their size apart, pressure from a quarter
+    // to all of the size, a weighted stabiliser of 20 pixels once chosen.
+    app.brush.penSpacing = 10;
+    app.brush.penSizeCurve = PNT_PEN_INPUT_PRESSURE | 2 << 8;
+    app.brush.penSizePoints01 = 0 | 64 << 8 | 255 << 16 | 255u << 24;
+    app.brush.penStabiliserAmount = 20;
+    // Shapes are outlined in the first colour and filled with the second;
+    // rounded corners are 16 pixels wide and high.
     app.shape.borderWidth = 3;
     app.shape.interiorStyle = PNT_SHAPE_INTERIOR_COLOR;
+    app.shape.cornerWidth = app.shape.cornerHeight = 16;
+    app.region.cornerWidth = app.region.cornerHeight = 16;
     app.text.outlineStyle = PNT_TEXT_OUTLINE_NONE;
     app.text.outlineWidth = 1;
     app.text.alignment = PNT_TEXT_ALIGN_HCENTER | PNT_TEXT_ALIGN_VCENTER;
@@ -282,6 +321,7 @@ void ApplyBrush()
 {
     app.brush.size = sizeof app.brush;
     app.brush.mask = 0;
+    app.brush.color = app.tool == Tool::Eraser ? app.back : app.fore;
     app.brush.tipBitmap = app.brushTip.Loaded() ? &app.brushTip.record : nullptr;
     app.brush.textureBitmap = app.brushTexture.Loaded() ? &app.brushTexture.record : nullptr;
     if (app.brush.tipKind == PNT_BRUSH_TIP_BITMAP && !app.brush.tipBitmap) app.brush.tipKind = PNT_BRUSH_TIP_ROUND;
@@ -327,7 +367,6 @@ void ApplyText()
 
 void ApplyColors()
 {
-    app.brush.color = app.fore;
     app.shape.borderColor = app.fore;
     app.shape.interiorColor = app.back;
     app.shape.gradientStartColor = app.fore;
@@ -346,6 +385,7 @@ void ApplyColors()
 
 void SelectTool(Tool tool)
 {
+    CommitPaste();  // a floating piece is placed where it is
     if (app.dragging || !app.points.empty()) {
         HDC dc = GetDC(app.canvasWnd);
         DrawToolPreview(dc);
@@ -353,7 +393,9 @@ void SelectTool(Tool tool)
     }
     app.dragging = false;
     app.points.clear();
+    bool eraserChanged = (tool == Tool::Eraser) != (app.tool == Tool::Eraser);
     app.tool = tool;
+    if (eraserChanged) ApplyBrush();  // the eraser paints the second colour
     Report("tool %ls", InfoOf(tool).name);
     SetMessage(InfoOf(tool).hint);
     ToolChanged();
@@ -361,7 +403,11 @@ void SelectTool(Tool tool)
 
 void ToolMouseDown(POINT p, UINT keys)
 {
-    if (app.tool == Tool::Brush) {
+    app.constrain = (keys & MK_SHIFT) != 0;
+    if (app.tool == Tool::Brush && app.penInput) {
+        app.dragging = true;
+        PenMouse(p, 0);
+    } else if (IsBrushTool(app.tool)) {
         app.dragging = true;
         app.dabs = 0;
         app.firstMove.QuadPart = 0;
@@ -369,7 +415,7 @@ void ToolMouseDown(POINT p, UINT keys)
         app.strokeMoves = 0;
         app.undo.BeginGesture();
         CanvasDC c;
-        Show(Op::Brush, L"Brush", V_PntBrushMoveTo(app.paint, c.dc, p.x, p.y));
+        Show(Op::Brush, InfoOf(app.tool).name, V_PntBrushMoveTo(app.paint, c.dc, p.x, p.y));
     } else if (IsDragTool(app.tool)) {
         app.dragging = true;
         app.dragStart = app.dragEnd = p;
@@ -387,14 +433,16 @@ void ToolMouseDown(POINT p, UINT keys)
     }
 }
 
-void ToolMouseMove(POINT p, UINT)
+void ToolMouseMove(POINT p, UINT keys)
 {
-    if (app.tool == Tool::Brush && app.dragging) {
+    if (app.tool == Tool::Brush && app.dragging && app.penInput) {
+        PenMouse(p, 1);
+    } else if (IsBrushTool(app.tool) && app.dragging) {
         LARGE_INTEGER start, end;
         QueryPerformanceCounter(&start);
         if (!app.firstMove.QuadPart) app.firstMove = start;
         CanvasDC c;
-        Show(Op::Brush, L"Brush", V_PntBrushLineTo(app.paint, c.dc, p.x, p.y));
+        Show(Op::Brush, InfoOf(app.tool).name, V_PntBrushLineTo(app.paint, c.dc, p.x, p.y));
         QueryPerformanceCounter(&end);
         app.strokeBusy += end.QuadPart - start.QuadPart;
         ++app.strokeMoves;
@@ -402,6 +450,7 @@ void ToolMouseMove(POINT p, UINT)
         CanvasDC c;
         DrawToolPreview(c.dc);
         app.dragEnd = p;
+        app.constrain = (keys & MK_SHIFT) != 0;
         if (!app.points.empty()) app.points.back() = p;
         DrawToolPreview(c.dc);
     }
@@ -411,7 +460,10 @@ void ToolMouseUp(POINT p, UINT keys)
 {
     Report("up %d %d", p.x, p.y);
     if (!app.dragging) return;
-    if (app.tool == Tool::Brush) {
+    if (app.tool == Tool::Brush && app.penInput) {
+        app.dragging = false;
+        PenMouse(p, 2);
+    } else if (IsBrushTool(app.tool)) {
         app.dragging = false;
         CanvasDC c;
         V_PntBrushLineTo(app.paint, c.dc, p.x, p.y);
@@ -431,6 +483,7 @@ void ToolMouseUp(POINT p, UINT keys)
         }
         app.dragging = false;
         app.dragEnd = p;
+        app.constrain = (keys & MK_SHIFT) != 0;
         FinishDrag(keys);
     }
 }
@@ -467,7 +520,7 @@ bool ToolKey(UINT vk)
 void DrawToolPreview(HDC dc)
 {
     if (!app.dragging && app.points.empty()) return;
-    if (app.tool == Tool::Brush) return;
+    if (IsBrushTool(app.tool)) return;
     int rop = SetROP2(dc, R2_NOT);
     HGDIOBJ pen = SelectObject(dc, GetStockObject(BLACK_PEN));
     HGDIOBJ brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
@@ -480,7 +533,13 @@ void DrawToolPreview(HDC dc)
     case Tool::Ellipse:
     case Tool::EllipseSelect: Ellipse(dc, r.left, r.top, r.right, r.bottom); break;
     case Tool::RoundRect:
-    case Tool::RoundRectSelect: RoundRect(dc, r.left, r.top, r.right, r.bottom, 16, 16); break;
+    case Tool::RoundRectSelect: {
+        const PntRegionProps &rg = app.region;
+        int cw = app.tool == Tool::RoundRect ? app.shape.cornerWidth : rg.cornerWidth;
+        int ch = app.tool == Tool::RoundRect ? app.shape.cornerHeight : rg.cornerHeight;
+        RoundRect(dc, r.left, r.top, r.right, r.bottom, MulDiv(cw, app.zoom, 100), MulDiv(ch, app.zoom, 100));
+        break;
+    }
     case Tool::Rect:
     case Tool::RectSelect:
     case Tool::Text: Rectangle(dc, r.left, r.top, r.right, r.bottom); break;

@@ -3,8 +3,9 @@
 //
 //   paintpad [file.png] [--size WxH] [--window WxH] [--report file]
 //
-// A file that exists is opened; otherwise a white canvas of --size (640 x
-// 480) is made and Save writes to the file. --report appends a line per
+// A file that exists is opened (PNG or BMP; any other file is refused with
+// a message and left alone); otherwise a white canvas of --size (640 x 480)
+// is made and Save writes to the file (BMP when its name ends in .bmp). --report appends a line per
 // event a test waits for (where the canvas is, saves, undo memory, timings).
 #include "Paintpad.h"
 
@@ -13,6 +14,10 @@
 #include <cwchar>
 
 App app;
+
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0  // Windows 8.1 and later
+#endif
 
 namespace {
 
@@ -23,7 +28,7 @@ void Layout()
     RECT c;
     GetClientRect(app.main, &c);
     LayoutToolBar(c.right);
-    int top = ToolBarHeight(), statusH = 22;
+    int top = ToolBarHeight(), statusH = Scale(22);
     MoveWindow(app.bar, 0, 0, c.right, top, TRUE);
     MoveWindow(app.canvasWnd, 0, top, c.right, std::max(0L, c.bottom - top - statusH), TRUE);
     MoveWindow(app.status, 0, c.bottom - statusH, c.right, statusH, TRUE);
@@ -38,6 +43,7 @@ bool AskToKeep()
 {
     if (!app.modified) return true;
     int answer = MessageBoxW(app.main, L"The picture has changes. Save them first?", kTitle, MB_YESNOCANCEL | MB_ICONQUESTION);
+    AfterDialog();
     if (answer == IDCANCEL) return false;
     if (answer == IDYES) {
         CommandSave(false);
@@ -57,9 +63,17 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_MOVE:
         if (app.canvasWnd) Layout();
         return 0;
-    case WM_COMMAND: OnCommand(LOWORD(wp)); return 0;
+    case WM_COMMAND: OnCommand(LOWORD(wp), HIWORD(wp) == 1); return 0;  // 1: an accelerator
     case WM_INITMENUPOPUP: OnInitMenu(reinterpret_cast<HMENU>(wp)); return 0;
     case WM_SETFOCUS: SetFocus(app.canvasWnd); return 0;
+    case WM_DPICHANGED: {
+        UpdateDpi();
+        const RECT *suggested = reinterpret_cast<const RECT *>(lp);
+        SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        Layout();
+        return 0;
+    }
     case WM_CLOSE:
         if (AskToKeep()) DestroyWindow(hwnd);
         return 0;
@@ -96,6 +110,7 @@ void ResetCanvasState()
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {
     app.instance = instance;
+    DeclareDpiAware();
     int argc = 0;
     wchar_t **argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     int width = 640, height = 480, winW = 1000, winH = 760;
@@ -130,18 +145,29 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
                                     WS_VSCROLL, 0, 0, 10, 10, app.main, nullptr, instance, nullptr);
     app.status = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_SUNKEN, 0, 0, 10,
                                  10, app.main, nullptr, instance, nullptr);
-    SendMessageW(app.status, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
     if (!app.canvasWnd || !app.status) return 1;
-
-    if (file.empty() || GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES || !OpenPicture(file)) {
-        NewCanvas(width, height);
-        app.fileName = file;
-        UpdateTitle();
+    UpdateDpi();
+    // The window's size is given at 96 DPI; it stays within its monitor's work area.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    int fitW = Scale(winW), fitH = Scale(winH);
+    if (GetMonitorInfoW(MonitorFromWindow(app.main, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        fitW = std::min<int>(fitW, monitor.rcWork.right - monitor.rcWork.left);
+        fitH = std::min<int>(fitH, monitor.rcWork.bottom - monitor.rcWork.top);
     }
+    SetWindowPos(app.main, nullptr, 0, 0, fitW, fitH, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+
+    // A file that exists but cannot be read is not the canvas's file: Save
+    // asks for a name rather than overwrite it.
+    bool exists = !file.empty() && GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+    NewCanvas(width, height);
+    app.fileName = exists ? std::wstring() : file;
+    UpdateTitle();
     SelectTool(Tool::Brush);
     ShowWindow(app.main, show);
     UpdateWindow(app.main);
     Layout();
+    if (exists) OpenPicture(file);
     SetFocus(app.canvasWnd);
     Report("ready");
 
@@ -169,6 +195,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
         CoreFreeBitmap(&b->record);
     CoreFreeBitmap(&app.canvas);
     if (app.fontHandle) DeleteObject(app.fontHandle);
+    FreeUiFont();
     // What the library and the kernel track must all be gone now.
     Report("exit undo-bytes %u tracked %d tracking-errors %d", static_cast<unsigned>(undoBytes),
            CoreTrackedCount(CORE_KIND_ALL), CoreTrackingErrors());

@@ -379,6 +379,9 @@ void Host::RefreshView()
 void Host::SetProperty(const RecordDef &record, const std::vector<Token> &fields, bool hasMask, DWORD mask)
 {
     std::vector<BYTE> bytes(static_cast<size_t>(record.size), 0);
+    // The newest version: the size field names it.
+    const DWORD size = static_cast<DWORD>(record.size);
+    std::memcpy(bytes.data(), &size, sizeof size);
     CheckAlways("V_PntGetProperty", V_PntGetProperty(handle_, record.id, bytes.data()));
     DWORD fieldMask = 0;
     for (const Token &t : fields) {
@@ -441,6 +444,30 @@ void Host::LineTo(int x, int y)
 {
     RequireCanvas();
     Check("V_PntBrushLineTo", V_PntBrushLineTo(handle_, CallDC(), x, y));
+}
+
+void Host::PenStroke(const std::vector<PntPenSample> &samples)
+{
+    RequireCanvas();
+    Check("V_PntBrushStroke", V_PntBrushStroke(handle_, CallDC(), samples.data(), int(samples.size())));
+}
+
+void Host::PenCurve(int which, int input, const std::vector<int> &xy)
+{
+    PntBrushProps p = {};
+    p.size = sizeof p;
+    CheckAlways("V_PntGetProperty", V_PntGetProperty(handle_, PntGroupBrush, &p));
+    DWORD words[5] = {DWORD(input) | DWORD(xy.size() / 2) << 8, 0, 0, 0, 0};
+    for (size_t i = 0; i < xy.size() / 2; ++i)
+        words[1 + i / 2] |= (DWORD(xy[2 * i] & 0xFF) | DWORD(xy[2 * i + 1] & 0xFF) << 8) << (16 * (i % 2));
+    DWORD *curves[4] = {&p.penSizeCurve, &p.penOpacityCurve, &p.penHardnessCurve, &p.penSpacingCurve};
+    const DWORD masks[4] = {PNT_BRUSH_MASK_PEN_SIZE_CURVE, PNT_BRUSH_MASK_PEN_OPACITY_CURVE,
+                            PNT_BRUSH_MASK_PEN_HARDNESS_CURVE, PNT_BRUSH_MASK_PEN_SPACING_CURVE};
+    // The head and its four words of points lie one after another.
+    for (int k = 0; k < 5; ++k) curves[which][k] = words[k];
+    p.size = sizeof p;
+    p.mask = masks[which];
+    Check("V_PntSetProperty", V_PntSetProperty(handle_, PntGroupBrush, &p));
 }
 
 void Host::Clip(const RECT *rect)
@@ -651,7 +678,20 @@ void Host::FillBorder(int x, int y, COLORREF border)
 void Host::Replace(COLORREF color)
 {
     RequireCanvas();
-    Check("V_PntFillColorReplace", V_PntFillColorReplace(handle_, CallDC(), color));
+    int status = V_PntFillColorReplace(handle_, CallDC(), color);
+    std::string why;
+    if (status == PNT_ERR_PAINT_FAILED && !HasColor(color))
+        why = "replace: no pixel of the picture has the colour " + ColorText(color) +
+              ": replace a colour the picture holds ('pick <x> <y>' prints a pixel's colour)";
+    Check("V_PntFillColorReplace", status, why);
+}
+
+bool Host::HasColor(COLORREF color) const
+{
+    Picture picture = dcMode_ ? dcSurface_.Snapshot() : PictureFromBitmap(target_);
+    for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3)
+        if (RGB(picture.rgb[i], picture.rgb[i + 1], picture.rgb[i + 2]) == color) return true;
+    return false;
 }
 
 void Host::Draw(ShapeKind kind, const std::vector<int> &n)
@@ -665,7 +705,10 @@ void Host::Draw(ShapeKind kind, const std::vector<int> &n)
     int count = static_cast<int>(points.size());
     switch (kind) {
     case ShapeKind::Line:
-        Check("V_PntDrawShapeLine", V_PntDrawShapeLine(handle_, dc, n[0], n[1], n[2], n[3]));
+        Check("V_PntDrawShapeLine", V_PntDrawShapeLine(handle_, dc, n[0], n[1], n[2], n[3]),
+              n[0] == n[2] && n[1] == n[3] ? "draw line: both ends are (" + std::to_string(n[0]) + ", " +
+                                                 std::to_string(n[1]) + "): give the line two different ends"
+                                           : std::string());
         break;
     case ShapeKind::Rect:
         Check("V_PntDrawShapeRectangle", V_PntDrawShapeRectangle(handle_, dc, &rect));
@@ -677,7 +720,11 @@ void Host::Draw(ShapeKind kind, const std::vector<int> &n)
         Check("V_PntDrawShapeEllipse", V_PntDrawShapeEllipse(handle_, dc, &rect));
         break;
     case ShapeKind::Polygon:
-        Check("V_PntDrawShapePolygon", V_PntDrawShapePolygon(handle_, dc, points.data(), count));
+        Check("V_PntDrawShapePolygon", V_PntDrawShapePolygon(handle_, dc, points.data(), count),
+              count < 4 ? "draw polygon: " + std::to_string(count) +
+                              " points are too few: a polygon takes at least 4 (repeat the first point to close a "
+                              "triangle)"
+                        : std::string());
         break;
     case ShapeKind::Bezier:
         Check("V_PntDrawShapePolyBezier", V_PntDrawShapePolyBezier(handle_, dc, points.data(), count));
@@ -689,7 +736,17 @@ void Host::ApplyText(const RECT &rect)
 {
     RequireCanvas();
     RECT r = rect;
-    Check("V_PntApplyText", V_PntApplyText(handle_, CallDC(), &r));
+    int status = V_PntApplyText(handle_, CallDC(), &r);
+    std::string why;
+    if (status != PNT_SUCCESS) {
+        PntTextProps props{};
+        props.size = sizeof props;
+        if (V_PntGetProperty(handle_, PntGroupText, &props) == PNT_SUCCESS) {
+            if (!props.font) why = "text: no font is set: set one first, e.g. set text font=\"DejaVu Sans,24\"";
+            else if (!props.text || !props.text[0]) why = "text: no text is set: set one first, e.g. set text text=\"Hello\"";
+        }
+    }
+    Check("V_PntApplyText", status, why);
 }
 
 // ---- Pictures ------------------------------------------------------------

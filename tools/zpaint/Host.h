@@ -80,6 +80,11 @@ public:
     // ---- Brush ----
     void MoveTo(int x, int y);
     void LineTo(int x, int y);
+    // One V_PntBrushStroke call with the samples.
+    void PenStroke(const std::vector<PntPenSample> &samples);
+    // Sets one of the brush's pen curves (0 size, 1 opacity, 2 hardness,
+    // 3 spacing): its input and up to eight x, y byte pairs.
+    void PenCurve(int which, int input, const std::vector<int> &xy);
 
     // ---- Clip and pick ----
     void Clip(const RECT *rect);
@@ -144,6 +149,7 @@ private:
     // Why a point was refused as outside the target (or the DC extents),
     // or "" when it lies inside. mapped: the export maps it by the zoom.
     std::string OutsideTarget(const char *what, int x, int y, bool mapped) const;
+    bool HasColor(COLORREF color) const;  // some pixel of the picture has it exactly
     // Which of a refused record's fields the library refuses, and why.
     std::string RefusedField(const RecordDef &record, const std::vector<Token> &fields, std::vector<BYTE> bytes);
     void RequireCanvas() const;

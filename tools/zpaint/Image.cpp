@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 
 // The stb implementations live in this one file. They are a third party's
 // code: their warnings are not ours to fix.
@@ -15,6 +16,7 @@
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
+#define STBI_ONLY_BMP
 #define STBI_NO_STDIO
 #include "stb_image.h"
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -22,11 +24,33 @@
 #include "stb_image_write.h"
 #pragma GCC diagnostic pop
 
-namespace {
+std::wstring WidePath(const std::string &path)
+{
+    // UTF-8 first; a name that is not valid UTF-8 is taken in the ANSI code page.
+    for (UINT page : {static_cast<UINT>(CP_UTF8), static_cast<UINT>(CP_ACP)}) {
+        DWORD flags = page == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+        int n = MultiByteToWideChar(page, flags, path.data(), static_cast<int>(path.size()), nullptr, 0);
+        if (n <= 0 && !path.empty()) continue;
+        std::wstring out(static_cast<size_t>(n), L'\0');
+        if (n > 0) MultiByteToWideChar(page, flags, path.data(), static_cast<int>(path.size()), &out[0], n);
+        return out;
+    }
+    return std::wstring();
+}
+
+std::string Utf8Path(const std::wstring &path)
+{
+    int n = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+FILE *OpenFile(const std::string &path, const wchar_t *mode) { return _wfopen(WidePath(path).c_str(), mode); }
 
 bool ReadFileWhole(const std::string &path, std::vector<uint8_t> &bytes, std::string &error)
 {
-    FILE *f = std::fopen(path.c_str(), "rb");
+    FILE *f = OpenFile(path, L"rb");
     if (!f) {
         error = "cannot open '" + path + "'";
         return false;
@@ -40,11 +64,37 @@ bool ReadFileWhole(const std::string &path, std::vector<uint8_t> &bytes, std::st
     return ok;
 }
 
+namespace {
+
 void AppendBytes(void *context, void *data, int size)
 {
     auto *out = static_cast<std::vector<uint8_t> *>(context);
     const auto *p = static_cast<const uint8_t *>(data);
     out->insert(out->end(), p, p + size);
+}
+
+bool IsPng(const std::vector<uint8_t> &bytes)
+{
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return bytes.size() >= 8 && std::equal(kSignature, kSignature + 8, bytes.begin());
+}
+
+bool IsBmp(const std::vector<uint8_t> &bytes) { return bytes.size() >= 14 && bytes[0] == 'B' && bytes[1] == 'M'; }
+
+bool Decode(const std::string &path, const std::vector<uint8_t> &bytes, const char *kind, Picture &picture,
+            std::string &error)
+{
+    int w, h, channels;
+    stbi_uc *pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 3);
+    if (!pixels) {
+        error = "'" + path + "' is not a readable " + kind + " (" + stbi_failure_reason() + ")";
+        return false;
+    }
+    picture.width = w;
+    picture.height = h;
+    picture.rgb.assign(pixels, pixels + static_cast<size_t>(w) * h * 3);
+    stbi_image_free(pixels);
+    return true;
 }
 
 } // namespace
@@ -53,16 +103,55 @@ bool LoadPng(const std::string &path, Picture &picture, std::string &error)
 {
     std::vector<uint8_t> bytes;
     if (!ReadFileWhole(path, bytes, error)) return false;
-    int w, h, channels;
-    stbi_uc *pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 3);
-    if (!pixels) {
-        error = "'" + path + "' is not a readable PNG (" + stbi_failure_reason() + ")";
+    if (!IsPng(bytes)) {
+        error = "'" + path + "' is not a readable PNG (no PNG signature)";
         return false;
     }
-    picture.width = w;
-    picture.height = h;
-    picture.rgb.assign(pixels, pixels + static_cast<size_t>(w) * h * 3);
-    stbi_image_free(pixels);
+    return Decode(path, bytes, "PNG", picture, error);
+}
+
+bool LoadPicture(const std::string &path, Picture &picture, std::string &error)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadFileWhole(path, bytes, error)) return false;
+    if (IsPng(bytes)) return Decode(path, bytes, "PNG", picture, error);
+    if (IsBmp(bytes)) return Decode(path, bytes, "BMP", picture, error);
+    error = "'" + path + "' is neither a PNG nor a BMP picture";
+    return false;
+}
+
+bool EncodeBmp(const Picture &picture, std::vector<uint8_t> &bmp)
+{
+    bmp.clear();
+    if (picture.width <= 0 || picture.height <= 0) return false;
+    // 24 bits, bottom-up rows padded to four bytes: what every reader takes.
+    size_t stride = (static_cast<size_t>(picture.width) * 3 + 3) & ~static_cast<size_t>(3);
+    size_t pixels = stride * picture.height, headers = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    if (headers + pixels > 0x7FFFFFFF) return false;
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfSize = static_cast<DWORD>(headers + pixels);
+    file.bfOffBits = static_cast<DWORD>(headers);
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = picture.width;
+    info.biHeight = picture.height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    info.biSizeImage = static_cast<DWORD>(pixels);
+    bmp.resize(headers + pixels, 0);
+    std::memcpy(bmp.data(), &file, sizeof file);
+    std::memcpy(bmp.data() + sizeof file, &info, sizeof info);
+    for (int y = 0; y < picture.height; ++y) {
+        uint8_t *row = bmp.data() + headers + stride * (picture.height - 1 - y);
+        for (int x = 0; x < picture.width; ++x) {
+            const uint8_t *in = picture.Pixel(x, y);
+            row[x * 3] = in[2];
+            row[x * 3 + 1] = in[1];
+            row[x * 3 + 2] = in[0];
+        }
+    }
     return true;
 }
 
@@ -82,17 +171,17 @@ bool EncodePng(const Picture &picture, std::vector<uint8_t> &png, bool fast)
 
 bool WriteFileWhole(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error)
 {
-    std::string temp = path + ".part";
-    FILE *f = std::fopen(temp.c_str(), "wb");
+    std::wstring wide = WidePath(path), temp = wide + L".part";
+    FILE *f = _wfopen(temp.c_str(), L"wb");
     if (!f) {
         error = "cannot create '" + path + "'";
         return false;
     }
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = (std::fclose(f) == 0) && ok;
-    if (ok) ok = MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (ok) ok = MoveFileExW(temp.c_str(), wide.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
     if (!ok) {
-        DeleteFileA(temp.c_str());
+        DeleteFileW(temp.c_str());
         error = "cannot write '" + path + "'";
     }
     return ok;

@@ -1,4 +1,4 @@
-// Pictures in and out of zpaint: PNG files through the stb reader and
+// Pictures in and out of zpaint: PNG and BMP files through the stb reader and
 // writer, conversion from the pixel rows of a kernel bitmap or a DIB
 // section, and the selection outline drawn over a saved picture.
 //
@@ -11,6 +11,7 @@
 #include "Zarcore.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,21 @@ struct Picture {
     const uint8_t *Pixel(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
 };
 
+// File names are UTF-8 (a name that is not valid UTF-8 is read in the
+// ANSI code page); files are opened through the wide-character calls, so
+// any name the file system holds works.
+std::wstring WidePath(const std::string &path);
+std::string Utf8Path(const std::wstring &path);
+FILE *OpenFile(const std::string &path, const wchar_t *mode);
+bool ReadFileWhole(const std::string &path, std::vector<uint8_t> &bytes, std::string &error);
+
 // Reads a PNG (any colour type; alpha is dropped). false with error set.
 bool LoadPng(const std::string &path, Picture &picture, std::string &error);
+// Reads a PNG or a BMP, told apart by their signatures; any other file is
+// refused with an error that says so.
+bool LoadPicture(const std::string &path, Picture &picture, std::string &error);
+// Encodes a picture as a 24-bit BMP file's bytes.
+bool EncodeBmp(const Picture &picture, std::vector<uint8_t> &bmp);
 // Encodes a picture as PNG bytes. fast: the least compression effort and
 // one row filter ("up") for every row in place of trying all five: about
 // half the time, files about as large for painted pictures.

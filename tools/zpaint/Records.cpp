@@ -13,6 +13,10 @@
 namespace {
 
 const NamedValue kTipKinds[] = {{"round", PNT_BRUSH_TIP_ROUND}, {"bitmap", PNT_BRUSH_TIP_BITMAP}, {nullptr, 0}};
+const NamedValue kStabilisers[] = {{"off", PNT_PEN_STABILISER_OFF},
+                                   {"weighted", PNT_PEN_STABILISER_WEIGHTED},
+                                   {"string", PNT_PEN_STABILISER_STRING},
+                                   {nullptr, 0}};
 const NamedValue kInteriors[] = {{"none", PNT_SHAPE_INTERIOR_NONE},
                                  {"color", PNT_SHAPE_INTERIOR_COLOR},
                                  {"bitmap", PNT_SHAPE_INTERIOR_BITMAP},
@@ -38,6 +42,8 @@ const NamedValue kFillStyles[] = {{"color", PNT_FILL_STYLE_COLOR},
                                   {"gradient", PNT_FILL_STYLE_GRADIENT},
                                   {"bitmap", PNT_FILL_STYLE_BITMAP},
                                   {nullptr, 0}};
+const NamedValue kLineArtFlags[] = {
+    {"none", 0}, {"soft", PNT_FILL_SOFT_EDGE}, {"under", PNT_FILL_GROW_UNDER_LINES}, {nullptr, 0}};
 const NamedValue kOutlines[] = {{"none", PNT_TEXT_OUTLINE_NONE}, {"color", PNT_TEXT_OUTLINE_COLOR}, {nullptr, 0}};
 const NamedValue kFaces[] = {
     {"none", PNT_TEXT_FACE_NONE}, {"color", PNT_TEXT_FACE_COLOR}, {"bitmap", PNT_TEXT_FACE_BITMAP}, {nullptr, 0}};
@@ -278,7 +284,7 @@ bool LoadScriptPicture(const std::string &scriptDir, const std::string &name, Pi
         error = "bad checker '" + name + "' (checker:<cell>:#rrggbb:#rrggbb)";
         return false;
     }
-    return LoadPng(ScriptFile(scriptDir, name), picture, error);
+    return LoadPicture(ScriptFile(scriptDir, name), picture, error);
 }
 
 bool CheckFieldFile(const FieldDef &field, const Token &value, const std::string &scriptDir, std::string &error)

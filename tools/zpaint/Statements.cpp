@@ -4,6 +4,8 @@
 #include "Host.h"
 #include "Records.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -174,6 +176,80 @@ void Stroke(RunContext &c, Args &a)
     for (size_t i = 1; i < points.size(); ++i) c.host->LineTo(points[i].x, points[i].y);
 }
 
+// pen [mouse] [every <px>] [ms <per sample>] [jitter <px>] [tilt <x> <y>]
+//     <x> <y> <pressure> ...: one pen stroke through the points, a sample
+// every `every` pixels along each segment (sub-pixel positions), pressure
+// (0..1024, as POINTER_PEN_INFO) interpolated, `ms` milliseconds apart;
+// jitter moves each sample by up to that many pixels (a fixed sequence,
+// so the picture is always the same); mouse sends no pressure.
+void Pen(RunContext &c, Args &a)
+{
+    bool mouse = false, tilted = false;
+    int every = 2, ms = 1, jitter = 0, tiltX = 0, tiltY = 0;
+    for (;;) {
+        if (a.TakeWord("mouse")) mouse = true;
+        else if (a.TakeWord("every")) every = a.Int("<pixels>");
+        else if (a.TakeWord("ms")) ms = a.Int("<milliseconds>");
+        else if (a.TakeWord("jitter")) jitter = a.Int("<pixels>");
+        else if (a.TakeWord("tilt")) tilted = true, tiltX = a.Int("<x degrees>"), tiltY = a.Int("<y degrees>");
+        else break;
+    }
+    const std::vector<int> n = Numbers(a, "x y pressure");
+    if (n.empty() || n.size() % 3) a.Error("points come as x y pressure (0..1024) triples");
+    if (every < 1 || ms < 0 || jitter < 0) a.Error("every needs 1 pixel or more, ms and jitter 0 or more");
+    if (!c.host) return;
+    std::vector<PntPenSample> samples;
+    unsigned seed = 12345;
+    auto wobble = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return jitter * (double((seed >> 8) & 0xFFFF) / 32767.5 - 1);
+    };
+    auto add = [&](double x, double y, double pressure) {
+        PntPenSample s = {};
+        s.x = float(x + (jitter ? wobble() : 0));
+        s.y = float(y + (jitter ? wobble() : 0));
+        s.pressure = float(pressure / 1024);
+        s.tiltX = float(tiltX), s.tiltY = float(tiltY);
+        s.time = DWORD(samples.size() * ms);
+        s.flags = (mouse ? 0 : PNT_PEN_PRESSURE) | (tilted ? PNT_PEN_TILT : 0);
+        samples.push_back(s);
+    };
+    add(n[0], n[1], n[2]);
+    for (size_t i = 3; i < n.size(); i += 3) {
+        const double x0 = n[i - 3], y0 = n[i - 2], p0 = n[i - 1], dx = n[i] - x0, dy = n[i + 1] - y0;
+        const int steps = std::max(1, int(std::ceil(std::sqrt(dx * dx + dy * dy) / every)));
+        for (int k = 1; k <= steps; ++k) {
+            const double f = double(k) / steps;
+            add(x0 + dx * f, y0 + dy * f, p0 + (n[i + 2] - p0) * f);
+        }
+    }
+    samples.front().flags |= PNT_PEN_FIRST;
+    samples.back().flags |= PNT_PEN_LAST;
+    c.host->PenStroke(samples);
+}
+
+// curve <size|opacity|hardness|spacing> <none|pressure|speed|tilt> <x> <y> ...:
+// one of the brush's pen curves, up to eight points of bytes 0..255.
+void Curve(RunContext &c, Args &a)
+{
+    static const char *const kOutputs[] = {"size", "opacity", "hardness", "spacing"};
+    static const char *const kInputs[] = {"none", "pressure", "speed", "tilt"};
+    const std::string output = a.Word("<size|opacity|hardness|spacing>");
+    const std::string input = a.Word("<none|pressure|speed|tilt>");
+    int which = -1, from = -1;
+    for (int i = 0; i < 4; ++i) {
+        if (output == kOutputs[i]) which = i;
+        if (input == kInputs[i]) from = i;
+    }
+    if (which < 0) a.Error("'" + output + "' is not a curve (size, opacity, hardness, spacing)");
+    if (from < 0) a.Error("'" + input + "' is not an input (none, pressure, speed, tilt)");
+    const std::vector<int> xy = Numbers(a, "x y");
+    if (xy.size() % 2 || xy.size() > 16) a.Error("up to eight x y pairs");
+    for (int v : xy)
+        if (v < 0 || v > 255) a.Error("curve points are bytes, 0..255");
+    if (c.host) c.host->PenCurve(which, from, xy);
+}
+
 // ---- Clip, pick, save ----------------------------------------------------
 
 void Clip(RunContext &c, Args &a)
@@ -213,7 +289,7 @@ void Save(RunContext &c, Args &a)
         // not there is found now, before anything is painted.
         size_t slash = path.find_last_of("/\\");
         std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
-        DWORD attributes = folder.empty() ? FILE_ATTRIBUTE_DIRECTORY : GetFileAttributesA(folder.c_str());
+        DWORD attributes = folder.empty() ? FILE_ATTRIBUTE_DIRECTORY : GetFileAttributesW(WidePath(folder).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
             a.Error("cannot write '" + path + "': there is no folder '" + folder + "'");
     }
@@ -430,6 +506,8 @@ const StatementDef kStatements[] = {
     {"moveto", "moveto <x> <y>", MoveTo},
     {"lineto", "lineto <x> <y>", LineTo},
     {"stroke", "stroke <x1> <y1> <x2> <y2> ...", Stroke},
+    {"pen", "pen [mouse] [every <px>] [ms <n>] [jitter <px>] [tilt <x> <y>] <x> <y> <pressure 0..1024> ...", Pen},
+    {"curve", "curve <size|opacity|hardness|spacing> <none|pressure|speed|tilt> <x> <y> ... (bytes)", Curve},
     {"clip", "clip <left> <top> <right> <bottom> | clip selection | clip none", Clip},
     {"pick", "pick <x> <y>", Pick},
     {"save", "save [file.png] [view]", Save},

@@ -8,7 +8,10 @@
 // line, and no picture is written. Exit status: 0 success, 1 script error,
 // 2 bad command line or unreadable script.
 #include "Host.h"
+#include "Image.h"
 #include "Script.h"
+
+#include <shellapi.h>
 
 #include <cstdio>
 #include <string>
@@ -21,7 +24,7 @@ const char kUsage[] = "usage: zpaint [--trace] [script.zp] [-o picture.png]\n"
 
 bool ReadText(const std::string &path, std::string &text)
 {
-    FILE *f = std::fopen(path.c_str(), "rb");
+    FILE *f = OpenFile(path, L"rb");
     if (!f) return false;
     char buffer[65536];
     size_t n;
@@ -50,10 +53,25 @@ std::string DefaultPicture(const std::string &script)
     return base + ".png";
 }
 
+// The command line as UTF-8 words, so that any file name reaches the
+// wide-character file calls whole.
+std::vector<std::string> Arguments()
+{
+    std::vector<std::string> words;
+    int argc = 0;
+    wchar_t **argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv) return words;
+    for (int i = 0; i < argc; ++i) words.push_back(Utf8Path(argv[i]));
+    LocalFree(argv);
+    return words;
+}
+
 } // namespace
 
-int main(int argc, char **argv)
+int main()
 {
+    std::vector<std::string> argv = Arguments();
+    int argc = static_cast<int>(argv.size());
     bool trace = false;
     std::string scriptPath, output;
     for (int i = 1; i < argc; ++i) {
