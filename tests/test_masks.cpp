@@ -300,6 +300,8 @@ TEST_F(SoftClipTest, EveryToolMovesEachPixelTowardItsResultByTheCoverage)
         }
     for (HRGN c : {HRGN(nullptr), clip}) {
         Compare([&] { EXPECT_EQ(V_PntBrushMoveTo(h, nullptr, 30, 24), PNT_SUCCESS); }, mask.m, c, "brush dab");
+        const PntPenSample one = {30, 24, 1, 0, 0, 0, 0, PNT_PEN_FIRST | PNT_PEN_LAST | PNT_PEN_PRESSURE};
+        Compare([&] { EXPECT_EQ(V_PntBrushStroke(h, nullptr, &one, 1), PNT_SUCCESS); }, mask.m, c, "pen dab");
         const POINT seed = {30, 20};
         Compare([&] { EXPECT_EQ(V_PntFillSurface(h, nullptr, &seed), PNT_SUCCESS); }, mask.m, c, "fill");
     }
