@@ -69,6 +69,7 @@ struct Dib {
     static int TileBitmapMasked(Dib *surface, const BitmapRecord *tile, int ox, int oy);
     static int BlendFrom(Dib *destination, const Dib *source, int opacity);
     static int BlendFromInRegion(Dib *destination, const Dib *source, int opacity, HRGN region);
+    static int BlendFromWeighted(Dib *destination, const Dib *source, int opacity, const BYTE *weights, HRGN region);
 
     // Shape builders (DibShapes.cpp): paint one shape with its interior and
     // border on the surface, in surface coordinates, and return the region
@@ -89,7 +90,10 @@ struct Dib {
     // its face and outline painted; the painted region (the caller's), or
     // null, with *failed set when that is because something could not be
     // made (the surface's image, the layout window, a font, memory).
-    static HRGN RenderText(Dib *surface, const PntTextProps *props, bool *failed = nullptr);
+    // With coverage (antialiased text), *coverage gets the text's coverage
+    // of each surface pixel (tracked, the caller's) and the region is its
+    // non-zero pixels.
+    static HRGN RenderText(Dib *surface, const PntTextProps *props, bool *failed = nullptr, BYTE **coverage = nullptr);
     // The renderer's reference path: every character drawn by a TextOutW of
     // its own (tests compare it with the runs drawn by default).
     static bool textOneByOne;

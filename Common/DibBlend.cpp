@@ -6,6 +6,8 @@
 #include <immintrin.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "CpuFeatures.h"
 #include "Dib.h"
 #include "Palette.h"
@@ -130,12 +132,48 @@ public:
             BlendBytes(dr_.Row(y) + x0 * 3, sr_.Row(y) + x0 * 3, size_t(x1 - x0) * 3, a_);
         } else if (copy_) {
             memcpy(dr_.Row(y) + x0 * 3, sr_.Row(y) + x0 * 3, size_t(x1 - x0) * 3);
-        } else if (rowWise_) {
+        } else {
+            Pixels(y, x0, x1, [&](int) { return a_; });
+        }
+    }
+
+    // Pixels [x0, x1) of row y, each with the opacity weighed by its weight
+    // (weights[x] / 255). Smooth edges need the exact share, so here the
+    // opacity is taken on a 256 scale and each channel rounded:
+    // n = d + round((s - d) * a / 256), a = round(opacity * weight * 256 / 255^2).
+    // The colour-by-colour paths keep the blend rule (a at most 255).
+    void WeightedSpan(int y, int x0, int x1, const BYTE *weights)
+    {
+        auto alpha256 = [&](int x) { return (a_ * weights[x] * 256 + 32512) / 65025; };
+        if (!(byteWise_ || copy_)) {
+            Pixels(y, x0, x1, [&](int x) { return std::min(255, alpha256(x)); });
+            return;
+        }
+        BYTE *dp = dr_.Row(y);
+        const BYTE *sp = sr_.Row(y);
+        for (int x = x0; x < x1; ++x) {
+            const int a = alpha256(x);
+            if (a == 0) continue;
+            BYTE *d = dp + x * 3;
+            const BYTE *s = sp + x * 3;
+            if (a >= 256) {
+                d[0] = s[0], d[1] = s[1], d[2] = s[2];
+                continue;
+            }
+            for (int c = 0; c < 3; ++c) d[c] = BYTE(d[c] + (((s[c] - d[c]) * a + 128) >> 8));
+        }
+    }
+
+private:
+    // The colour-by-colour paths, opacity alpha(x) per pixel.
+    template <typename Alpha> void Pixels(int y, int x0, int x1, Alpha alpha)
+    {
+        if (rowWise_) {
             BYTE *dp = dr_.Row(y);
             const BYTE *sp = sr_.Row(y);
             for (int x = x0; x < x1; ++x) {
                 COLORREF n;
-                if (BlendColor(mapD_.Map(dr_.Read(dp, x)), mapS_->Map(sr_.Read(sp, x)), a_, &n))
+                if (BlendColor(mapD_.Map(dr_.Read(dp, x)), mapS_->Map(sr_.Read(sp, x)), alpha(x), &n))
                     dr_.Write(dp, x, mapD_.Map(n));
             }
         } else if (readRows_) {
@@ -143,7 +181,7 @@ public:
             const BYTE *sp = sr_.Row(y);
             for (int x = x0; x < x1; ++x) {
                 COLORREF n;
-                if (BlendColor(mapD_.Map(dr_.Read(dp, x)), mapS_->Map(sr_.Read(sp, x)), a_, &n))
+                if (BlendColor(mapD_.Map(dr_.Read(dp, x)), mapS_->Map(sr_.Read(sp, x)), alpha(x), &n))
                     CorePutPixelColor(&d_->bitmap, y, x, mapD_.Map(n));
             }
         } else {
@@ -151,12 +189,11 @@ public:
                 COLORREF n;
                 COLORREF dc = mapD_.Map(CoreGetPixelColor(&d_->bitmap, y, x));
                 COLORREF sc = mapS_->Map(CoreGetPixelColor(&s_->bitmap, y, x));
-                if (BlendColor(dc, sc, a_, &n)) CorePutPixelColor(&d_->bitmap, y, x, mapD_.Map(n));
+                if (BlendColor(dc, sc, alpha(x), &n)) CorePutPixelColor(&d_->bitmap, y, x, mapD_.Map(n));
             }
         }
     }
 
-private:
     Dib *d_;
     const Dib *s_;
     int a_;
@@ -200,6 +237,25 @@ int Dib::BlendFromInRegion(Dib *destination, const Dib *source, int opacity, HRG
         const int left = r.left > 0 ? r.left : 0, right = r.right < w ? r.right : w;
         const int top = r.top > 0 ? r.top : 0, bottom = r.bottom < h ? r.bottom : h;
         for (int y = top; y < bottom; ++y) blend.Span(y, left, right);
+    });
+    return read ? 1 : 0;
+}
+
+// As BlendFromInRegion, each pixel's opacity weighed by its byte in weights
+// (rows of the surfaces' width); a null region blends every pixel.
+int Dib::BlendFromWeighted(Dib *destination, const Dib *source, int opacity, const BYTE *weights, HRGN region)
+{
+    if (!destination->IsAllocated() || !SameSize(destination, source)) return 0;
+    const int w = Width(destination), h = Height(destination);
+    Blender blend(destination, source, opacity);
+    if (!region) {
+        for (int y = 0; y < h; ++y) blend.WeightedSpan(y, 0, w, weights + size_t(y) * w);
+        return 1;
+    }
+    const bool read = ForEachRegionRect(region, [&](const RECT &r) {
+        const int left = r.left > 0 ? r.left : 0, right = r.right < w ? r.right : w;
+        const int top = r.top > 0 ? r.top : 0, bottom = r.bottom < h ? r.bottom : h;
+        for (int y = top; y < bottom; ++y) blend.WeightedSpan(y, left, right, weights + size_t(y) * w);
     });
     return read ? 1 : 0;
 }

@@ -48,9 +48,11 @@
 // past 65535. A long text in a small rectangle so costs what shows of it.
 #include "Dib.h"
 
+#include <math.h>
 #include <wchar.h>
 
 #include "Lock.h"
+#include "SmoothShape.h"
 #include "Zartone.h"
 #include "Zarview.h"
 
@@ -139,11 +141,49 @@ void PaintTiledFaces(Dib *s, HRGN region, const BitmapRecord *tile, int w, int h
     Dib::Free(&t);
 }
 
+// out = in grown by r: each pixel the greatest of in within distance r (a
+// disk). Row by row: for each row offset dy the disk's half width there, and
+// the greatest over that width by the blocks method (the greatest from each
+// block's start and to each block's end), so a pixel costs 2r + 1 steps
+// whatever the width. False without memory.
+bool GrowCoverage(const BYTE *in, BYTE *out, int w, int h, int r)
+{
+    if (r <= 0) {
+        CoreCopyMemory(out, in, DWORD(w) * DWORD(h));
+        return true;
+    }
+    const int m = w + 2 * r;
+    BYTE *work = static_cast<BYTE *>(CoreAllocMemory(DWORD(m), 3, ZAR_HERE));
+    if (!work) return false;
+    BYTE *padded = work, *fromStart = work + m, *toEnd = work + 2 * m;
+    for (int y = 0; y < h; ++y) {
+        BYTE *row = out + size_t(y) * w;
+        CoreFillMemory(row, 0, DWORD(w));
+        for (int dy = -r; dy <= r; ++dy) {
+            if (y + dy < 0 || y + dy >= h) continue;
+            const int half = int(sqrt(double(r) * r - double(dy) * dy));
+            const int k = 2 * half + 1, n = w + 2 * half;
+            CoreFillMemory(padded, 0, DWORD(n));
+            CoreCopyMemory(padded + half, in + size_t(y + dy) * w, DWORD(w));
+            for (int i = 0; i < n; ++i) fromStart[i] = i % k == 0 || padded[i] > fromStart[i - 1] ? padded[i] : fromStart[i - 1];
+            for (int i = n - 1; i >= 0; --i)
+                toEnd[i] = i == n - 1 || (i + 1) % k == 0 || padded[i] > toEnd[i + 1] ? padded[i] : toEnd[i + 1];
+            for (int x = 0; x < w; ++x) {
+                const BYTE v = toEnd[x] > fromStart[x + 2 * half] ? toEnd[x] : fromStart[x + 2 * half];
+                if (v > row[x]) row[x] = v;
+            }
+        }
+    }
+    CoreFreeMemory(work, ZAR_HERE);
+    return true;
+}
+
 class TextJob {
 public:
-    TextJob(Dib *surface, const PntTextProps &props)
-        : s_(surface), p_(props), w_(Dib::Width(surface)), h_(Dib::Height(surface))
+    TextJob(Dib *surface, const PntTextProps &props, BYTE **coverage)
+        : s_(surface), p_(props), w_(Dib::Width(surface)), h_(Dib::Height(surface)), coverage_(coverage)
     {
+        if (coverage_) *coverage_ = nullptr;
     }
     ~TextJob()
     {
@@ -180,6 +220,7 @@ private:
     void Draw(int yo);
     bool Regions(bool centred);
     HRGN Result() const;
+    HRGN SmoothResult(bool centred);
 
     Dib *s_;
     const PntTextProps &p_;
@@ -213,6 +254,7 @@ private:
     bool regionOnSurface_ = false;
     HRGN faces_ = nullptr, outline_ = nullptr;
     bool nothingToDraw_ = false;
+    BYTE **coverage_; // antialiased: where the coverage goes; null: two-level regions
 };
 
 HRGN TextJob::Run()
@@ -267,6 +309,7 @@ HRGN TextJob::Run()
 
     const bool centred =
         (p_.alignment & 7) == PNT_TEXT_ALIGN_HCENTER && (p_.alignment & 0x38) == PNT_TEXT_ALIGN_VCENTER;
+    if (coverage_) return SmoothResult(centred);
     if (!Regions(centred)) return nullptr;
 
     switch (p_.faceStyle) {
@@ -314,6 +357,7 @@ bool TextJob::MakeFont()
     lf.lfHeight = MulDiv(lf.lfHeight, p_.heightScale, 100);
     if (lf.lfWidth == 0) lf.lfWidth = 1;
     if (lf.lfHeight == 0) lf.lfHeight = -1;
+    if (coverage_) lf.lfQuality = ANTIALIASED_QUALITY; // grey levels: the glyphs' coverage
     font_ = CoreCreateFontIndirect(&lf, ZAR_HERE);
     return font_ != nullptr;
 }
@@ -585,6 +629,69 @@ HRGN TextJob::Result() const
     return result;
 }
 
+// Antialiased: the drawing's grey levels are the glyphs' coverage F (on the
+// rotated copy when the text turns); the outline's coverage is F grown by
+// outlineWidth, each pixel the greatest F within that distance (a disk);
+// the text covers the greater of the two, faces over the outline in the
+// share F of it. The surface gets the faces' style everywhere and the
+// outline colour blended in; *coverage_ the text's coverage (tracked, the
+// caller's); the result is its non-zero pixels.
+HRGN TextJob::SmoothResult(bool centred)
+{
+    BitmapRecord *l = &s_->bitmap;
+    if (p_.angle != 0 && centred) {
+        if (CoreCopyBitmap(&local_, &s_->bitmap, CORE_BITMAP_RECORD_SIZE) != 1) return nullptr;
+        CoreRotateBitmap(&local_, -100 * p_.angle, 0, bg_);
+        l = &local_;
+    }
+    const size_t n = size_t(w_) * h_;
+    BYTE *faces = static_cast<BYTE *>(CoreAllocMemory(DWORD(n) + 1, 2, ZAR_HERE));
+    if (!faces) return nullptr;
+    BYTE *all = faces + n + 1;
+    for (int y = 0; y < h_; ++y)
+        for (int x = 0; x < w_; ++x) faces[size_t(y) * w_ + x] = GetRValue(CoreGetPixelColor(l, y, x));
+    const bool outlined = p_.outlineStyle == PNT_TEXT_OUTLINE_COLOR;
+    const int r = outlined && p_.outlineWidth > 0 ? (p_.outlineWidth < w_ + h_ ? p_.outlineWidth : w_ + h_) : 0;
+    if (!outlined && p_.faceStyle == PNT_TEXT_FACE_NONE) CoreFillMemory(all, 0, DWORD(n));
+    else if (!GrowCoverage(faces, all, w_, h_, r)) {
+        CoreFreeMemory(faces, ZAR_HERE);
+        return nullptr;
+    }
+    if (p_.faceStyle == PNT_TEXT_FACE_NONE && outlined) // the outline alone, faces cut out of it
+        for (size_t i = 0; i < n; ++i) all[i] = BYTE(all[i] - (faces[i] < all[i] ? faces[i] : all[i]));
+    CoreFillBitmap(&s_->bitmap, bg_);
+    HRGN whole = CoreCreateRectRgn(0, 0, w_, h_, ZAR_HERE);
+    if (whole) {
+        if (p_.faceStyle == PNT_TEXT_FACE_COLOR) PaintRegion(s_, whole, p_.faceColor, w_, h_);
+        else if (p_.faceStyle == PNT_TEXT_FACE_BITMAP) PaintTiledFaces(s_, whole, p_.faceBitmap, w_, h_);
+        CoreDeleteObject(whole, ZAR_HERE);
+    }
+    const COLORREF line = s_->MapColor(p_.outlineColor);
+    for (int y = 0; outlined && y < h_; ++y)
+        for (int x = 0; x < w_; ++x) {
+            const size_t i = size_t(y) * w_ + x;
+            const int u = all[i], f = p_.faceStyle == PNT_TEXT_FACE_NONE ? 0 : faces[i];
+            if (u == 0 || f >= u) continue;
+            const int a = ((u - f) * 255 + u / 2) / u; // the outline's share
+            COLORREF d = 0, mixed;
+            Dib::GetPixel(s_, y, x, &d);
+            if (BlendColor(d, line, a, &mixed)) Dib::SetPixel(s_, y, x, mixed);
+        }
+    if (l == &local_) CoreFreeBitmap(&local_);
+    RestoreDC(s_->dc, saved_);
+    saved_ = 0;
+    HRGN region = RegionOfCoverage(all, w_, h_, 1, 0, 0);
+    BYTE *kept = region ? static_cast<BYTE *>(CoreAllocMemory(DWORD(n) + 1, 1, ZAR_HERE)) : nullptr;
+    if (kept) CoreCopyMemory(kept, all, DWORD(n));
+    CoreFreeMemory(faces, ZAR_HERE);
+    if (!kept) {
+        if (region) CoreDeleteObject(region, ZAR_HERE);
+        return nullptr;
+    }
+    *coverage_ = kept;
+    return region;
+}
+
 } // namespace
 
 bool Dib::textOneByOne = false;
@@ -595,12 +702,12 @@ bool Dib::textOneByOne = false;
 // both styles none) or, with *failed set, no image, or a window, font,
 // region, bitmap or memory block that could not be made. The surface's DC
 // state is restored.
-HRGN Dib::RenderText(Dib *surface, const PntTextProps *props, bool *failed)
+HRGN Dib::RenderText(Dib *surface, const PntTextProps *props, bool *failed, BYTE **coverage)
 {
     bool failure = true;
     HRGN result = nullptr;
     if (surface && props) {
-        TextJob job(surface, *props);
+        TextJob job(surface, *props, coverage);
         result = job.Run();
         failure = !result && !job.NothingToDraw();
     }

@@ -34,7 +34,7 @@ static_assert(sizeof(PntBrushProps) == Arch(164, 176) && offsetof(PntBrushProps,
                   offsetof(PntBrushProps, penSizeCurve) == Arch(84, 96) &&
                   offsetof(PntBrushProps, penSpacingPoints67) == Arch(160, 172),
               "brush record layout");
-static_assert(sizeof(PntShapeProps) == Arch(76, 88) && offsetof(PntShapeProps, interiorBitmap) == 16 &&
+static_assert(sizeof(PntShapeProps) == Arch(80, 96) && offsetof(PntShapeProps, antialias) == Arch(76, 88) && offsetof(PntShapeProps, interiorBitmap) == 16 &&
                   offsetof(PntShapeProps, borderStyle) == Arch(20, 24) &&
                   offsetof(PntShapeProps, borderPattern) == Arch(36, 40) &&
                   offsetof(PntShapeProps, gradientStyle) == Arch(40, 48) &&
@@ -53,7 +53,7 @@ static_assert(sizeof(PntFillProps) == Arch(72, 88) && offsetof(PntFillProps, fil
                   offsetof(PntFillProps, grow) == Arch(60, 72) && offsetof(PntFillProps, feather) == Arch(64, 76) &&
                   offsetof(PntFillProps, referenceBitmap) == Arch(68, 80),
               "fill record layout");
-static_assert(sizeof(PntTextProps) == Arch(64, 88) && offsetof(PntTextProps, text) == 8 &&
+static_assert(sizeof(PntTextProps) == Arch(72, 96) && offsetof(PntTextProps, antialias) == Arch(64, 84) && offsetof(PntTextProps, text) == 8 &&
                   offsetof(PntTextProps, font) == Arch(12, 16) && offsetof(PntTextProps, outlineStyle) == Arch(16, 24) &&
                   offsetof(PntTextProps, faceBitmap) == Arch(36, 48) &&
                   offsetof(PntTextProps, alignment) == Arch(40, 56) &&

@@ -87,7 +87,8 @@
     X(1, cornerWidth, Int, PNT_SHAPE_MASK_CORNER_WIDTH, INT_MIN, INT_MAX, Kept, None)                        \
     X(1, cornerHeight, Int, PNT_SHAPE_MASK_CORNER_HEIGHT, INT_MIN, INT_MAX, Kept, None)                      \
     X(1, transparency, Dword, PNT_SHAPE_MASK_TRANSPARENCY, 0, PNT_TRANSPARENCY_MAX, Refused, None)           \
-    X(1, textureBitmap, Bitmap, PNT_SHAPE_MASK_TEXTURE, 0, 0, Kept, None)
+    X(1, textureBitmap, Bitmap, PNT_SHAPE_MASK_TEXTURE, 0, 0, Kept, None)                                    \
+    X(2, antialias, Int, PNT_SHAPE_MASK_ANTIALIAS, 0, 1, Refused, None)
 
 #define ZAR_REGION_TABLE(X)                                                                                 \
     X(1, upperTolerance, Tolerance, PNT_REGION_MASK_UPPER_TOLERANCE, 0, 0, Kept, None)                       \
@@ -130,6 +131,8 @@
     X(1, textureBitmap, Bitmap, PNT_TEXT_MASK_TEXTURE, 0, 0, Kept, None)                                     \
     X(1, angle, Int, PNT_TEXT_MASK_TRANSFORM, INT_MIN, INT_MAX, Kept, None)                                  \
     X(1, widthScale, Int, PNT_TEXT_MASK_TRANSFORM, INT_MIN, INT_MAX, Kept, None)                             \
-    X(1, heightScale, Int, PNT_TEXT_MASK_TRANSFORM, INT_MIN, INT_MAX, Kept, None)
+    X(1, heightScale, Int, PNT_TEXT_MASK_TRANSFORM, INT_MIN, INT_MAX, Kept, None)                            \
+    X(2, antialias, Int, PNT_TEXT_MASK_ANTIALIAS, 0, 1, Refused, None)                                       \
+    X(2, reserved2, Int, PNT_TEXT_MASK_ANTIALIAS, INT_MIN, INT_MAX, Kept, None)
 
 #endif

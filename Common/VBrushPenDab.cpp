@@ -107,7 +107,8 @@ int VBrush::StampPenRound(const PaintTarget &t, const PenDab &dab, HRGN clip)
         }
     };
     Rows rows;
-    const bool direct = t.OnBitmap() && !clip && fastRows && t.dc == owner->dc;
+    // A soft clip needs the target's pixels beside the dab's result.
+    const bool direct = t.OnBitmap() && !clip && !owner->clipMask && fastRows && t.dc == owner->dc;
     if (direct && penSettledBits) {
         // No callback: nothing can tell laying the dab first from notifying first.
         rows.bits = penSettledBits, rows.stride = penSettledStride;
@@ -133,11 +134,22 @@ int VBrush::StampPenRound(const PaintTarget &t, const PenDab &dab, HRGN clip)
     Rows work;
     if (!work.Open(&penWork.bitmap)) return 0;
     Dib::CopyFromDC(&penWork, t.dc, 0, 0, w, h, box.left, box.top, w, h);
+    struct Before : Dib { // the target's pixels, for the soft clip; freed with the dab
+        Before() : Dib() {}
+        ~Before() { Dib::Free(this); }
+    } before;
+    if (owner->clipMask && !Dib::CopySurface(&before, &penWork)) return 0;
     if (!work.Open(&penWork.bitmap)) return 0; // flushed after the copy
     lay([&](int x, int y) { return work.At(x - box.left, y - box.top); });
+    // Through the soft clip, the pixels drawn are the target's moved toward the dab's.
+    Dib *drawn = &penWork;
+    if (owner->clipMask) {
+        if (!owner->ThroughClipMask(&before, &penWork, box.left, box.top)) return 0;
+        drawn = &before;
+    }
     owner->UpdateAndNotify(&box, PNT_NOTIFY_BEFORE, t);
     if (owner->Stopped()) return 1;
-    Dib::DrawToDC(&penWork, t.dc, 0, 0, w, h, box.left, box.top, w, h, clip);
+    Dib::DrawToDC(drawn, t.dc, 0, 0, w, h, box.left, box.top, w, h, clip);
     owner->UpdateAndNotify(&box, PNT_NOTIFY_AFTER, t);
     return 1;
 }

@@ -424,6 +424,13 @@ struct DabRows {
         for (int i = 0; i < height; ++i) memcpy(TargetRow(i), WorkRow(i), size_t(3) * width);
     }
 };
+
+// The target's pixels under a dab, kept for the soft clip; freed with the call.
+struct SoftClipCopy : Dib {
+    SoftClipCopy() : Dib() {}
+    ~SoftClipCopy() { Dib::Free(this); }
+};
+
 } // namespace
 
 void VBrush::StampDab(const PaintTarget &t, const DabRect &r, HRGN clip)
@@ -450,7 +457,8 @@ void VBrush::StampDab(const PaintTarget &t, const DabRect &r, HRGN clip)
     const BitmapRecord *texture = (textureBitmap.flags & CORE_BITMAP_ALLOCATED) ? &textureBitmap : nullptr;
     // The fast row copies run only while painting into the target bitmap's
     // own DC, with no clip region; everything else goes through the DCs.
-    const bool direct = targetKind == PNT_TARGET_BITMAP && !clip && dc == owner->dc && fastRows;
+    // A soft clip needs the target's pixels beside the dab's result.
+    const bool direct = targetKind == PNT_TARGET_BITMAP && !clip && !owner->clipMask && dc == owner->dc && fastRows;
     // An untextured round tip on 24-bit surfaces blends its weights (the
     // image-effects blend's pixels) instead of the plate through the mask;
     // not while fading, where the opacity and so every weight change from
@@ -479,6 +487,8 @@ void VBrush::StampDab(const PaintTarget &t, const DabRect &r, HRGN clip)
     else
         Dib::CopyFromDC(work, dc, part.tipX, part.tipY, part.width, part.height, part.targetX, part.targetY,
                         part.width, part.height);
+    SoftClipCopy softClip;
+    if (owner->clipMask && work->IsAllocated()) Dib::CopySurface(&softClip, work);
     if (weighed && copied) {
         dabWeights.Blend(rows.tipX, rows.tipY, rows.width, rows.height, [&](int i) { return rows.WorkRow(i); });
     } else if (work->IsAllocated()) {
@@ -491,12 +501,17 @@ void VBrush::StampDab(const PaintTarget &t, const DabRect &r, HRGN clip)
             ToneCombineWithOpacity(&work->bitmap, 0, 0, Dib::Width(work), Dib::Height(work), source, 0, 0, mask,
                                    alpha, texture, &textureOrigin);
     }
+    // Through the soft clip, the pixels drawn are the target's moved toward the dab's.
+    Dib *drawn = work;
+    if (softClip.IsAllocated() &&
+        owner->ThroughClipMask(&softClip, work, part.targetX - part.tipX, part.targetY - part.tipY))
+        drawn = &softClip;
     owner->UpdateAndNotify(&changed, PNT_NOTIFY_BEFORE, t);
     if (owner->Stopped()) return;
     // Opened again: the host may have resized its bitmap from the callback.
     if (direct && rows.Open(owner->bitmap, work, r, &workRows, surfaceGeneration)) rows.CopyOut();
     else
-        Dib::DrawToDC(work, dc, part.tipX, part.tipY, part.width, part.height, part.targetX, part.targetY, part.width,
+        Dib::DrawToDC(drawn, dc, part.tipX, part.tipY, part.width, part.height, part.targetX, part.targetY, part.width,
                       part.height, clip);
     owner->UpdateAndNotify(&changed, PNT_NOTIFY_AFTER, t);
 }

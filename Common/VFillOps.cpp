@@ -580,7 +580,8 @@ int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, C
     Crew crew(FillArt::Wanted(f) ? BandsFor(size_t(effective.right - effective.left) * (effective.bottom - effective.top)) : 1);
     ColorArea found;
     if (FindColorArea(search, &found) != 1) return PNT_FAILURE;
-    const bool rows = WritesTargetRows(ctx, dc, targetKind);
+    // Through a soft clip the fill goes the surfaces' way, which VPaint::Write weighs.
+    const bool rows = WritesTargetRows(ctx, dc, targetKind) && !ctx->clipMask;
     FillArt art;
     if (!art.Prepare(f, search, &found, rows, clip, &p.box, &crew) || found.Empty()) return PNT_FAILURE;
     p.W = p.box.right - p.box.left;

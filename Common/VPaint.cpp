@@ -2,6 +2,8 @@
 // and palette, and the zoom and offsets that map caller coordinates.
 #include "VPaint.h"
 
+#include "SoftMask.h"
+
 #include "Probe.h"
 #include "VBrush.h"
 #include "VFill.h"
@@ -41,6 +43,8 @@ void VPaint::Reset()
     if (dc) CoreDeleteBitmapDC(dc);
     if (palette) CoreDeleteObject(palette, ZAR_HERE);
     if (clipRegion) CoreDeleteObject(clipRegion, ZAR_HERE);
+    SoftMask::Free(clipMask);
+    clipMask = nullptr;
     // The tools' destructors release what each owns.
     UntrackDelete(brush, ZAR_HERE);
     UntrackDelete(shape, ZAR_HERE);

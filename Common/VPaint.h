@@ -24,6 +24,9 @@ struct VFill;
 struct VText;
 struct WorkPiece;
 
+struct SoftMask;
+struct Dib;
+
 struct VPaint {
     VBrush *brush = nullptr;
     VShape *shape = nullptr;
@@ -41,6 +44,7 @@ struct VPaint {
     int scaleNum = 100;              // always 100
     RECT dcExtents = {0, 0, 0, 0};
     HRGN clipRegion = nullptr;       // owned
+    SoftMask *clipMask = nullptr;    // owned copy; null: no soft clip
     PntCallback callback = nullptr;
     void *userData = nullptr;
     POINT brushPointDC = {0, 0};
@@ -103,6 +107,12 @@ struct VPaint {
 
     // Clip region and change notification.
     int SetClipRgn(HRGN host);
+    // V_PntSetClipMask (VMask.cpp): the context's own copy of the mask.
+    int SetClipMask(const PntMask *mask);
+    // Through the soft clip: before (the target's pixels) moved toward
+    // result by the clip mask, result's pixel (0, 0) lying at (x, y) of the
+    // clip's coordinates. False without memory. Only with a clip mask.
+    bool ThroughClipMask(Dib *before, const Dib *result, LONG x, LONG y) const;
     int CopyClipRegion(HRGN *destination);
     int OffsetClipRgn(int dx, int dy);
     int UpdateAndNotify(const RECT *changed, int phase, const PaintTarget &target);

@@ -11,7 +11,10 @@
 //  3. the surface resized to the output with the region scaled along (the
 //     blend region), cut to the visible part;
 //  4. a result surface holding the target's pixels there, the surface
-//     blended onto it with the opacity inside the blend region;
+//     blended onto it with the opacity inside the blend region (weighed by
+//     the piece's coverage where it has one, resized along in step 3);
+//     through a soft clip, each pixel then moved from the target's value
+//     toward that result by the clip mask's coverage there;
 //  5. notify (before), stop check, draw the result 1:1 through the clip
 //     copy (and the region, for a piece that bounds its write), notify
 //     (after), stop check.
@@ -29,6 +32,7 @@
 
 #include <utility>
 
+#include "SoftMask.h"
 #include "WorkPiece.h"
 #include "Zarview.h"
 
@@ -116,12 +120,31 @@ bool SampleVisiblePart(WorkPiece &piece, VPaint *ctx, int ow, int oh, const RECT
     return true;
 }
 
+// Step 3 for the coverage: resized as the surface is (sampled by the
+// kernel's rule), cut to the visible part. False without memory.
+bool SizeCoverage(WorkPiece &piece, int ow, int oh, const RECT &part)
+{
+    const int w = Dib::Width(&piece.surface), h = Dib::Height(&piece.surface);
+    const int pw = part.right - part.left, ph = part.bottom - part.top;
+    if (!piece.coverage || (w == ow && h == oh && pw == ow && ph == oh)) return true;
+    BYTE *sized = static_cast<BYTE *>(CoreAllocMemory(DWORD(pw), DWORD(ph), ZAR_HERE));
+    if (!sized) return false;
+    for (int j = 0; j < ph; ++j) {
+        const BYTE *from = piece.coverage + size_t(ResampledSource(j + part.top, oh, h)) * w;
+        for (int i = 0; i < pw; ++i) sized[size_t(j) * pw + i] = from[ResampledSource(i + part.left, ow, w)];
+    }
+    CoreFreeMemory(piece.coverage, ZAR_HERE);
+    piece.coverage = sized;
+    return true;
+}
+
 // Step 3: the surface at the output's scale, cut to the visible part, and
 // the blend region that matches it (tracked, the caller's). Equal sizes
 // need no resize: the region is the blend region. False when a surface or
 // the region cannot be made.
 bool SizeToOutput(WorkPiece &piece, VPaint *ctx, int ow, int oh, const RECT &part, HRGN *blend)
 {
+    if (!SizeCoverage(piece, ow, oh, part)) return false;
     Dib &s = piece.surface;
     if (Dib::Width(&s) == ow && Dib::Height(&s) == oh && part.right - part.left == ow && part.bottom - part.top == oh) {
         *blend = piece.region;
@@ -142,22 +165,24 @@ bool SizeToOutput(WorkPiece &piece, VPaint *ctx, int ow, int oh, const RECT &par
 // never copied).
 struct WriteCall {
     HRGN clip = nullptr, blend = nullptr;
-    Dib result = {};
+    Dib result = {}, before = {};
     ~WriteCall()
     {
         if (clip) CoreDeleteObject(clip, ZAR_HERE);
         if (blend) CoreDeleteObject(blend, ZAR_HERE);
         Dib::Free(&result);
+        Dib::Free(&before);
     }
 };
 
-// Step 4's blend, where a coverage mask would weigh the opacity instead of
-// the region (WorkPiece.h). A piece that bounds its own write is blended
-// whole: what lies outside its region is never written.
+// Step 4's blend: the opacity weighed by the piece's coverage where it has
+// one, else whole inside the region (WorkPiece.h). A piece that bounds its
+// own write is blended whole: what lies outside its region is never written.
 // False when the blend could not be done (the region's rectangles found no
 // memory).
 bool Blend(Dib *result, const WorkPiece &piece, HRGN blend)
 {
+    if (piece.coverage) return Dib::BlendFromWeighted(result, &piece.surface, piece.opacity, piece.coverage, blend) == 1;
     if (piece.writesRegionOnly) return Dib::BlendFrom(result, &piece.surface, piece.opacity) == 1;
     return Dib::BlendFromInRegion(result, &piece.surface, piece.opacity, blend) == 1;
 }
@@ -179,7 +204,14 @@ int VPaint::Write(const PaintTarget &t, WorkPiece &piece)
         if (!SizeToOutput(piece, this, ow, oh, part, &call.blend)) return PNT_ERR_PAINT_FAILED;
         if (!Dib::Create(&call.result, this, pw, ph, palette, nullptr)) return PNT_ERR_PAINT_FAILED;
         Dib::CopyFromDC(&call.result, t.dc, 0, 0, pw, ph, out.left + part.left, out.top + part.top, pw, ph);
+        if (clipMask && !Dib::CopySurface(&call.before, &call.result)) return PNT_ERR_PAINT_FAILED;
         if (!Blend(&call.result, piece, call.blend)) return PNT_ERR_PAINT_FAILED;
+        if (clipMask) {
+            // Through the soft clip: the target's pixels moved toward the result.
+            if (!ThroughClipMask(&call.before, &call.result, out.left + part.left, out.top + part.top))
+                return PNT_ERR_PAINT_FAILED;
+            std::swap(call.before, call.result);
+        }
         if (piece.writesRegionOnly) {
             // The blend region, moved onto the DC, becomes the write's clip.
             OffsetRgn(call.blend, out.left + part.left, out.top + part.top);

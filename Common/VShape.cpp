@@ -79,6 +79,10 @@ int VShape::SetProps(VPaint *context, const RecordIn<PntShapeProps> &record)
     if (record.Applies(shape_field::textureBitmap) &&
         !ApplyBitmap(textureBitmap, props.textureBitmap, r.textureBitmap))
         return PNT_FAILURE;
+    if (record.Applies(shape_field::antialias)) {
+        if (record.Refuses(shape_field::antialias, r.antialias)) return PNT_FAILURE;
+        props.antialias = antialias = r.antialias;
+    }
     return PNT_SUCCESS;
 }
 
@@ -103,5 +107,6 @@ PntShapeProps VShape::EffectiveProps() const
     p.cornerHeight = cornerHeight;
     p.transparency = 255 - opacity;
     p.textureBitmap = BitmapCopyOrNull(textureBitmap);
+    p.antialias = antialias;
     return p;
 }

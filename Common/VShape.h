@@ -26,6 +26,7 @@ struct VShape {
     int cornerHeight = 0;
     int opacity = 255;
     BitmapRecord textureBitmap = {};
+    int antialias = PNT_ANTIALIAS_OFF;
     VPaint *owner = nullptr;
     PntShapeProps props = {};
 

@@ -32,6 +32,7 @@
 //     region and point copy released (ShapeCall's destructor).
 // The call stops if the host freed the handle from its callback (Write):
 // nothing more is drawn or told, and the result is 0.
+#include "SmoothShape.h"
 #include "VShape.h"
 #include "WorkPiece.h"
 
@@ -340,6 +341,40 @@ HRGN Build(Dib *surface, const PntShapeProps *props, Figure &f, int dx, int dy)
     return nullptr;
 }
 
+// The antialiased shape (SmoothShape.h): its box is that of its outlines
+// (every pixel they reach in part, pen, caps and joins included) instead of
+// the measured one, and the piece carries its coverage.
+int RenderSmooth(VShape &tool, Figure &f, const PaintTarget &t)
+{
+    VPaint *ctx = tool.owner;
+    const PntShapeProps props = tool.EffectiveProps();
+    static const SmoothKind kinds[] = {SmoothKind::Line,    SmoothKind::Rectangle, SmoothKind::RoundRect,
+                                       SmoothKind::Ellipse, SmoothKind::Polygon,   SmoothKind::Bezier};
+    const SmoothFigure figure = {kinds[int(f.member)], f.rect, f.points, f.count};
+    coverage::Area area;
+    coverage::Rule rule;
+    bool simple;
+    if (!SmoothOutlines(area, figure, props, &rule, &simple)) return PNT_ERR_PAINT_FAILED;
+    int l, tp, r, b;
+    if (!area.Bounds(&l, &tp, &r, &b)) return PNT_ERR_INVALID_PARAMETER;
+    const RECT box = {l, tp, r + 1, b + 1};
+    if (!InGdiSpace(box) || !OutputInGdiSpace(t, box, 0)) return PNT_ERR_INVALID_PARAMETER;
+    RECT tested = t.Output(box);
+    if (!ctx->ClipRectToTarget(&tested, t)) return PNT_ERR_INVALID_PARAMETER;
+    const RECT out = t.Output(box);
+    if (out.right <= out.left || out.bottom <= out.top) return PNT_ERR_INVALID_PARAMETER;
+
+    WorkPiece piece;
+    piece.box = box;
+    piece.opacity = tool.opacity;
+    piece.texture = props.textureBitmap;
+    if (!Dib::Create(&piece.surface, ctx, box.right - box.left, box.bottom - box.top, ctx->palette, nullptr))
+        return PNT_ERR_INVALID_PARAMETER;
+    if (!PaintSmoothShape(&piece.surface, props, area, rule, simple, box.left, box.top, &piece.coverage, &piece.region))
+        return PNT_ERR_INVALID_PARAMETER;
+    return ctx->Write(t, piece);
+}
+
 // Steps 1 to 7 for one figure (see the file's head).
 int Render(VShape &tool, Figure &f, const PaintTarget &t, ShapeCall &call)
 {
@@ -348,6 +383,7 @@ int Render(VShape &tool, Figure &f, const PaintTarget &t, ShapeCall &call)
     if (f.member != Member::Line && !f.points) NormaliseRect(&f.rect);
     // Geometry and pen beyond GDI's space are refused, never passed on.
     if (!FitsGdiSpace(f, width)) return PNT_ERR_INVALID_PARAMETER;
+    if (tool.antialias) return RenderSmooth(tool, f, t);
 
     call.dc = t.dc;
     RECT box = MeasureBox(call, f, width);

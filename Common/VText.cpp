@@ -85,6 +85,11 @@ int VText::SetProps(VPaint *context, const RecordIn<PntTextProps> &record)
         props.widthScale = widthScale = r.widthScale;
         props.heightScale = heightScale = r.heightScale;
     }
+    if (record.Applies(text_field::antialias)) {
+        if (record.Refuses(text_field::antialias, r.antialias)) return PNT_FAILURE;
+        props.antialias = antialias = r.antialias;
+        props.reserved2 = r.reserved2;
+    }
     return PNT_SUCCESS;
 }
 
@@ -106,5 +111,6 @@ PntTextProps VText::EffectiveProps() const
     p.angle = angle;
     p.widthScale = widthScale;
     p.heightScale = heightScale;
+    p.antialias = antialias;
     return p;
 }

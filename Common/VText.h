@@ -21,6 +21,7 @@ struct VText {
     int angle = 0;
     int widthScale = 100;
     int heightScale = 100;
+    int antialias = PNT_ANTIALIAS_OFF;
     VPaint *owner = nullptr;
     PntTextProps props = {};
 

@@ -38,6 +38,10 @@ struct WorkPiece {
     // grid fixed to the target's origin; null for none.
     const BitmapRecord *texture = nullptr;
     int opacity = 255;
+    // With a region: how much of each surface pixel the piece covers, one
+    // byte a pixel, rows of the surface's width (tracked); the opacity of
+    // each pixel is weighed by it. Null: every pixel of the region whole.
+    BYTE *coverage = nullptr;
 
     WorkPiece() = default;
     WorkPiece(const WorkPiece &) = delete;
@@ -46,6 +50,7 @@ struct WorkPiece {
     {
         if (region) CoreDeleteObject(region, ZAR_HERE);
         Dib::Free(&surface);
+        if (coverage) CoreFreeMemory(coverage, ZAR_HERE);
     }
 };
 

@@ -336,7 +336,15 @@ typedef struct PntBrushProps {
  * cornerHeight        in pixels; the sign is ignored. Default 0 (square).
  * transparency        0..255. Default 0.
  * textureBitmap       tiled over the whole painted shape from the target's
- *                     origin. Default null. */
+ *                     origin. Default null.
+ * antialias           (V2) PNT_ANTIALIAS_OFF: the shape as GDI regions,
+ *                     each pixel in or out; PNT_ANTIALIAS_ON: border and
+ *                     interior weighed by the exact area of each pixel they
+ *                     cover (a coordinate names a pixel's centre; the border
+ *                     is the pen's stroke centred on the outline, with the
+ *                     caps, joins and dashes of the aliased shape; curves
+ *                     are true ellipse arcs and cubics). Refused outside
+ *                     0..1. Default off. */
 #define PNT_SHAPE_INTERIOR_NONE 0
 #define PNT_SHAPE_INTERIOR_COLOR 1
 #define PNT_SHAPE_INTERIOR_BITMAP 2
@@ -371,6 +379,9 @@ typedef struct PntBrushProps {
 #define PNT_SHAPE_MASK_CORNER_HEIGHT 0x4000
 #define PNT_SHAPE_MASK_TRANSPARENCY 0x8000
 #define PNT_SHAPE_MASK_TEXTURE 0x10000
+#define PNT_SHAPE_MASK_ANTIALIAS 0x20000
+#define PNT_ANTIALIAS_OFF 0
+#define PNT_ANTIALIAS_ON 1
 
 typedef struct PntShapeProps {
     DWORD size;                    /*   0 |   0 */
@@ -392,6 +403,7 @@ typedef struct PntShapeProps {
     int cornerHeight;              /*  64 |  72  0x4000 */
     DWORD transparency;            /*  68 |  76  0x8000 */
     BitmapRecord *textureBitmap;   /*  72 |  80  0x10000 */
+    int antialias;                 /*  76 |  88  0x20000  V2 */
 } PntShapeProps;
 
 /* ---- Region (group 2) --------------------------------------------------
@@ -624,7 +636,15 @@ typedef struct PntFillProps {
  *                     alignment centres both ways; kept. Default 0.
  * widthScale          percent of the font's average character width and of
  * heightScale         its height; kept. Default 100 each.
- *   (mask bit PNT_TEXT_MASK_TRANSFORM applies angle and both scales) */
+ *   (mask bit PNT_TEXT_MASK_TRANSFORM applies angle and both scales)
+ * antialias           (V2) PNT_ANTIALIAS_OFF: glyphs as two-level regions;
+ *                     PNT_ANTIALIAS_ON: the font rasteriser's greyscale
+ *                     coverage of the glyphs (antialiased quality), the
+ *                     outline grown from that coverage, both blended with
+ *                     the text's opacity. Refused outside 0..1. Default
+ *                     off.
+ * reserved2           (V2) set 0; kept (it makes V2 larger than V1 on x64,
+ *                     where V1 ends in padding). */
 #define PNT_TEXT_OUTLINE_NONE 0
 #define PNT_TEXT_OUTLINE_COLOR 1
 #define PNT_TEXT_FACE_NONE 0
@@ -648,6 +668,7 @@ typedef struct PntFillProps {
 #define PNT_TEXT_MASK_TRANSPARENCY 0x200
 #define PNT_TEXT_MASK_TEXTURE 0x400
 #define PNT_TEXT_MASK_TRANSFORM 0x800
+#define PNT_TEXT_MASK_ANTIALIAS 0x1000
 
 typedef struct PntTextProps {
     DWORD size;                    /*   0 |   0 */
@@ -666,6 +687,8 @@ typedef struct PntTextProps {
     int angle;                     /*  52 |  72  0x800 */
     int widthScale;                /*  56 |  76  0x800 */
     int heightScale;               /*  60 |  80  0x800 */
+    int antialias;                 /*  64 |  84  0x1000  V2 */
+    int reserved2;                 /*  68 |  88  0x1000  V2, 0 */
 } PntTextProps;
 
 /* ---- Record sizes and versions -----------------------------------------
@@ -702,6 +725,8 @@ typedef struct PntTextProps {
 #define PNT_TEXT_PROPS_SIZE_V1 88
 #define PNT_REGION_PROPS_SIZE_V2 40
 #define PNT_FILL_PROPS_SIZE_V2 88
+#define PNT_SHAPE_PROPS_SIZE_V2 96
+#define PNT_TEXT_PROPS_SIZE_V2 96
 #else
 #define PNT_BRUSH_PROPS_SIZE_V1 60
 #define PNT_BRUSH_PROPS_SIZE_V2 164
@@ -711,12 +736,14 @@ typedef struct PntTextProps {
 #define PNT_TEXT_PROPS_SIZE_V1 64
 #define PNT_REGION_PROPS_SIZE_V2 36
 #define PNT_FILL_PROPS_SIZE_V2 72
+#define PNT_SHAPE_PROPS_SIZE_V2 80
+#define PNT_TEXT_PROPS_SIZE_V2 72
 #endif
 #define PNT_BRUSH_PROPS_SIZE PNT_BRUSH_PROPS_SIZE_V2
-#define PNT_SHAPE_PROPS_SIZE PNT_SHAPE_PROPS_SIZE_V1
+#define PNT_SHAPE_PROPS_SIZE PNT_SHAPE_PROPS_SIZE_V2
 #define PNT_REGION_PROPS_SIZE PNT_REGION_PROPS_SIZE_V2
 #define PNT_FILL_PROPS_SIZE PNT_FILL_PROPS_SIZE_V2
-#define PNT_TEXT_PROPS_SIZE PNT_TEXT_PROPS_SIZE_V1
+#define PNT_TEXT_PROPS_SIZE PNT_TEXT_PROPS_SIZE_V2
 #define PNT_TRANSFORM_SIZE 12
 
 #if defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSC_VER) && _MSC_VER >= 1600))
@@ -746,6 +773,8 @@ PNT_CHECK_SIZE(PntTextProps, PNT_TEXT_PROPS_SIZE);
 #define PNT_CAP_LINEART 0x2 /* PntFillProps and PntRegionProps V2: soft edge, grow, feather, reference */
 #define PNT_CAP_GAP_CLOSE 0x4 /* PntFillProps.gapSize, PntRegionProps.gapSize */
 #define PNT_CAP_PEN 0x8 /* V_PntBrushStroke and the brush record's version 2 */
+#define PNT_CAP_ANTIALIAS 0x10      /* antialiased shapes and text (V2 fields) */
+#define PNT_CAP_SOFT_MASKS 0x20     /* soft masks and the soft clip (43 on) */
 
 typedef struct PntVersion {
     DWORD size;         /*  0  in: PNT_VERSION_SIZE_V1 (40) */
@@ -768,6 +797,77 @@ PNT_CHECK_SIZE(PntVersion, PNT_VERSION_SIZE);
  * Returns 1; -13 for a null or unwritable version, or an unknown size
  * (nothing written). */
 ZARPAINT_API int WINAPI V_PntGetVersion(PntVersion *version);
+
+/* ---- Soft masks (ordinals 42 on) ----------------------------------------
+ * A mask is an 8-bit selection: for each pixel of its box how much of the
+ * pixel it holds, 0 (none) to 255 (all); nothing outside the box. Masks
+ * lie in the coordinates of the clip region (V_PntSetClipRgn): those of the
+ * pixels a call writes, the DC's on a DC target, the bitmap's on a bitmap
+ * target. A mask handle is the host's from its creation until
+ * V_PntMaskFree; any other value (null, freed, garbage) is refused with
+ * PNT_ERR_INVALID_PARAMETER (-13) and nothing changes. Masks belong to no
+ * paint handle and need none, except where made from a shape or colours.
+ * Every export below returns 1, or -13 for a bad mask handle, pointer or
+ * number, or -1 when memory ran out (nothing made or changed). A call that
+ * makes a mask writes *mask only on success. */
+typedef struct PntMask PntMask;
+
+#define PNT_MASK_ADD 0       /* each pixel the greater of the two */
+#define PNT_MASK_SUBTRACT 1  /* the lesser of the mask and 255 - other */
+#define PNT_MASK_INTERSECT 2 /* the lesser of the two */
+
+#define PNT_MASK_SHAPE_LINE 0      /* points: the two ends */
+#define PNT_MASK_SHAPE_RECTANGLE 1 /* points: two opposite corners */
+#define PNT_MASK_SHAPE_ROUNDRECT 2 /* as the rectangle, the shape's corners */
+#define PNT_MASK_SHAPE_ELLIPSE 3   /* the ellipse in the corners' rectangle */
+#define PNT_MASK_SHAPE_POLYGON 4   /* count points, at least 3 */
+#define PNT_MASK_SHAPE_BEZIER 5    /* 3n + 1 points */
+
+/* A mask of 255 inside region (a GDI region; the host keeps it), over its
+ * box. An empty region gives an empty mask. */
+ZARPAINT_API int WINAPI V_PntMaskFromRegion(HRGN region, PntMask **mask);
+/* The antialiased shape of the handle's shape properties (border, width,
+ * dashes, caps, joins, interior style; colours do not matter): each pixel
+ * the area of it the shape covers (as PntShapeProps.antialias describes),
+ * points in mask coordinates as given. -13 also for an unknown kind, too
+ * few points, or a shape that covers nothing. */
+ZARPAINT_API int WINAPI V_PntMaskFromShape(PaintHandle *h, int kind, const POINT *points, int count,
+                                           PntMask **mask);
+/* Every pixel of the target whose colour lies within the region tool's
+ * tolerances of color (PntRegionProps) gets 255; one that lies d levels
+ * beyond them in its farthest channel gets 255 x (1 - d / (softness + 1)),
+ * so softness (0..255) is the width of the soft ramp; over the target's
+ * area. 1 and no mask (*mask untouched) without a target. */
+ZARPAINT_API int WINAPI V_PntMaskFromColor(PaintHandle *h, HDC hdc, COLORREF color, int softness, PntMask **mask);
+/* mask = mask op other (PNT_MASK_*), pixel by pixel; ADD grows mask's box
+ * to hold other's. */
+ZARPAINT_API int WINAPI V_PntMaskCombine(PntMask *mask, const PntMask *other, int op);
+/* Grows (pixels > 0) or shrinks (< 0) the selection by |pixels|, exact
+ * Euclidean distance between pixel centres: growing, every pixel within
+ * |pixels| of a pixel held at least half (128 and up) becomes 255;
+ * shrinking, every pixel within |pixels| of one held less than half (or of
+ * the outside of the box) becomes 0; other pixels keep their value. The
+ * box grows by the radius. |pixels| up to 4096. */
+ZARPAINT_API int WINAPI V_PntMaskGrow(PntMask *mask, int pixels);
+/* Feathers the selection's edge over radius pixels (1..4096): the pixels
+ * held at least half are the selection, and each pixel becomes
+ * 255 x Phi(d / sigma), d its signed distance to the selection's edge
+ * (positive inside), sigma = radius / 2, Phi the normal distribution: a
+ * straight edge blurred by a Gaussian of that sigma (the erf profile). The
+ * cost does not grow with the radius. The box grows by the radius. */
+ZARPAINT_API int WINAPI V_PntMaskFeather(PntMask *mask, int radius);
+/* A new GDI region (the caller's) of the pixels at threshold (1..255) or
+ * more: an empty region when there are none. */
+ZARPAINT_API int WINAPI V_PntMaskToRegion(const PntMask *mask, int threshold, HRGN *region);
+/* Ends the mask handle. Freeing null is 1 and does nothing. */
+ZARPAINT_API int WINAPI V_PntMaskFree(PntMask *mask);
+/* The soft clip: every tool's written pixel moves from its old value toward
+ * the tool's result by the mask's coverage there, new = old + (result -
+ * old) x coverage / 255 (0 outside the mask's box). The region clip stays
+ * as it is and applies as well: the two multiply. The handle keeps its own
+ * copy (the host may free its mask); null ends the soft clip. 1; 0 invalid
+ * handle; -13 bad mask handle (the clip stays). */
+ZARPAINT_API int WINAPI V_PntSetClipMask(PaintHandle *h, const PntMask *mask);
 
 /* ---- Exports (ordinals in Zarpaint.def) --------------------------------
  * Every export below returns PNT_FAILURE (0) for an invalid handle and then

@@ -7,6 +7,7 @@
 #include "VRegion.h"
 #include "VShape.h"
 #include "VText.h"
+#include "VMask.h"
 #include "PaintHandle.h"
 #include "FloatControl.h"
 #include "Probe.h"
@@ -266,7 +267,8 @@ int WINAPI V_PntGetVersion(PntVersion *version)
     v.major = ZARPAINT_VERSION_MAJOR;
     v.minor = ZARPAINT_VERSION_MINOR;
     v.patch = ZARPAINT_VERSION_PATCH;
-    v.capabilities = PNT_CAP_RECORD_VERSIONS | PNT_CAP_LINEART | PNT_CAP_GAP_CLOSE | PNT_CAP_PEN;
+    v.capabilities = PNT_CAP_RECORD_VERSIONS | PNT_CAP_LINEART | PNT_CAP_GAP_CLOSE | PNT_CAP_PEN | PNT_CAP_ANTIALIAS |
+                     PNT_CAP_SOFT_MASKS;
     v.recordSize[PntGroupBrush] = PNT_BRUSH_PROPS_SIZE;
     v.recordSize[PntGroupShape] = PNT_SHAPE_PROPS_SIZE;
     v.recordSize[PntGroupRegion] = PNT_REGION_PROPS_SIZE;
@@ -274,6 +276,63 @@ int WINAPI V_PntGetVersion(PntVersion *version)
     v.recordSize[PntGroupText] = PNT_TEXT_PROPS_SIZE;
     memcpy(version, &v, PNT_VERSION_SIZE_V1);
     return PNT_SUCCESS;
+}
+
+// ---- Soft masks -----------------------------------------------------------
+
+// The mask exports that need no handle run in the same exception guard.
+template <typename F> static int Guarded(F body)
+{
+    try {
+        return body();
+    } catch (...) {
+        return PNT_ERR_FAILED;
+    }
+}
+
+int WINAPI V_PntMaskFromRegion(HRGN region, PntMask **mask)
+{
+    return Guarded([&] { return MaskFromRegion(region, mask); });
+}
+
+int WINAPI V_PntMaskFromShape(PaintHandle *h, int kind, const POINT *points, int count, PntMask **mask)
+{
+    return WithContext(h, [&](VPaint *ctx) { return MaskFromShape(ctx, kind, points, count, mask); });
+}
+
+int WINAPI V_PntMaskFromColor(PaintHandle *h, HDC hdc, COLORREF color, int softness, PntMask **mask)
+{
+    return WithContext(h, [&](VPaint *ctx) { return MaskFromColor(ctx, hdc, color, softness, mask); });
+}
+
+int WINAPI V_PntMaskCombine(PntMask *mask, const PntMask *other, int op)
+{
+    return Guarded([&] { return MaskCombine(mask, other, op); });
+}
+
+int WINAPI V_PntMaskGrow(PntMask *mask, int pixels)
+{
+    return Guarded([&] { return MaskGrow(mask, pixels); });
+}
+
+int WINAPI V_PntMaskFeather(PntMask *mask, int radius)
+{
+    return Guarded([&] { return MaskFeather(mask, radius); });
+}
+
+int WINAPI V_PntMaskToRegion(const PntMask *mask, int threshold, HRGN *region)
+{
+    return Guarded([&] { return HandingOut(region, [&] { return MaskToRegion(mask, threshold, region); }); });
+}
+
+int WINAPI V_PntMaskFree(PntMask *mask)
+{
+    return Guarded([&] { return MaskFree(mask); });
+}
+
+int WINAPI V_PntSetClipMask(PaintHandle *h, const PntMask *mask)
+{
+    return WithContext(h, [&](VPaint *ctx) { return ctx->SetClipMask(mask); });
 }
 
 // ---- Clip region and colour pick ----------------------------------------

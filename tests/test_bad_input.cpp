@@ -67,6 +67,7 @@ struct Good {
     alignas(8) BYTE record[std::max({sizeof(PntBrushProps), sizeof(PntShapeProps), sizeof(PntRegionProps),
                                       sizeof(PntFillProps), sizeof(PntTextProps)})] = {}; // the largest record
     BitmapRecord *bitmap = nullptr;
+    PntMask *mask = nullptr;
     // A pen stroke of four samples, first to last.
     PntPenSample pen[4] = {{4, 4, 0.5f, 0, 0, 0, 0, PNT_PEN_FIRST | PNT_PEN_PRESSURE},
                            {12, 8, 1, 0, 0, 0, 2, PNT_PEN_PRESSURE},
@@ -317,6 +318,31 @@ const std::vector<Export> &Exports()
                      true});
         t.push_back({"V_PntRegionEllipse", {kGoodRect.left, kGoodRect.top, kGoodRect.right, kGoodRect.bottom}, {{"rect", C, C}, {"region", C, C}}, RectNumbers(0),
                      regionRectPrep, regionRectCall(V_PntRegionEllipse), true});
+        auto maskShapePrep = [](PaintWorld &, Good &g, Args &a, size_t b[2]) {
+            a.p[0] = g.points;
+            a.p[1] = &g.mask;
+            b[0] = a.n[1] > 0 && a.n[1] <= 7 ? size_t(a.n[1]) * sizeof(POINT) : sizeof(POINT);
+            b[1] = sizeof(PntMask *);
+        };
+        t.push_back({"V_PntMaskFromShape", {PNT_MASK_SHAPE_POLYGON, 4}, {{"points", C, C}, {"mask", C, C}},
+                     {{"kind", Values(C, {{PNT_MASK_SHAPE_POLYGON, 1}, {PNT_MASK_SHAPE_BEZIER, 1}})},
+                      {"count", Values(C, {{2, C}, {3, 1}, {4, 1}, {7, 1}})}},
+                     maskShapePrep,
+                     [](const Args &a) {
+                         return V_PntMaskFromShape(a.h, a.n[0], static_cast<POINT *>(a.p[0]), a.n[1],
+                                                   static_cast<PntMask **>(a.p[1]));
+                     },
+                     false});
+        auto maskOutPrep = [](PaintWorld &, Good &g, Args &a, size_t b[2]) {
+            a.p[0] = &g.mask;
+            b[0] = sizeof(PntMask *);
+        };
+        t.push_back({"V_PntMaskFromColor", {0x808080, 10}, {{"mask", C, C}},
+                     {{"color", Values(1)}, {"softness", Values(C, {{0, 1}, {255, 1}, {256, C}})}}, maskOutPrep,
+                     [](const Args &a) {
+                         return V_PntMaskFromColor(a.h, a.hdc, COLORREF(a.n[0]), a.n[1], static_cast<PntMask **>(a.p[0]));
+                     },
+                     true});
         t.push_back({"V_PntRegionPolygon", {4}, {{"points", C, C}, {"region", C, C}},
                      {{"count", Values(kAny, {{-1, F}, {INT_MIN, F}, {INT_MAX, F}, {3, 1}, {4, 1}, {7, 1}})}},
                      pointsPrep,
@@ -423,6 +449,7 @@ const std::vector<Export> &Exports()
         t.push_back({"V_PntGetPropertyA", {4}, {{"record", C, C}}, none,
                      [](PaintWorld &, Good &g, Args &a, size_t b[2]) {
                          memset(g.record, 0, sizeof g.record);
+                         reinterpret_cast<PntTextProps *>(g.record)->size = sizeof(PntTextProps);
                          a.p[0] = g.record;
                          b[0] = sizeof(PntTextProps);
                      },
@@ -503,7 +530,9 @@ void RunCase(const Case &c, bool bitmapTarget, int *ran, const Variant *variant 
                 EXPECT_LE(n.rect.bottom, H) << Name(n.rect);
             }
         }
-        // The host owns every region it was given or handed back.
+        // The host owns every region it was given or handed back, and every mask.
+        if (good.mask) V_PntMaskFree(good.mask);
+        good.mask = nullptr;
         if (good.region && good.region != given) DeleteObject(good.region);
         if (given) DeleteObject(given);
         char *ansi = reinterpret_cast<PntTextProps *>(good.record)->text && std::string(c.e->name) == "V_PntGetPropertyA"

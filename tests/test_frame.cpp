@@ -13,10 +13,10 @@
 constexpr bool kX64 = sizeof(void *) == 8;
 constexpr size_t Arch(size_t x86, size_t x64) { return kX64 ? x64 : x86; }
 static_assert(sizeof(PntBrushProps) == Arch(164, 176) && PNT_BRUSH_PROPS_SIZE_V1 == Arch(60, 72), "brush record");
-static_assert(sizeof(PntShapeProps) == Arch(76, 88), "shape record");
+static_assert(sizeof(PntShapeProps) == Arch(80, 96) && PNT_SHAPE_PROPS_SIZE_V1 == Arch(76, 88), "shape record");
 static_assert(sizeof(PntRegionProps) == Arch(36, 40), "region record");
 static_assert(sizeof(PntFillProps) == Arch(72, 88), "fill record");
-static_assert(sizeof(PntTextProps) == Arch(64, 88), "text record");
+static_assert(sizeof(PntTextProps) == Arch(72, 96) && PNT_TEXT_PROPS_SIZE_V1 == Arch(64, 88), "text record");
 static_assert(sizeof(PntTransform) == 12, "transform record");
 static_assert(sizeof(BitmapRecord) == Arch(168, 192), "bitmap record");
 static_assert(offsetof(BitmapRecord, width) == 12 && offsetof(BitmapRecord, height) == 16 &&
@@ -53,7 +53,9 @@ static const char *const kExports[] = {
     "V_PntRegionSurface",     "V_PntRegionTranslate",  "V_PntSetCallback",        "V_PntSetClipRgn",
     "V_PntSetDCExtents",      "V_PntSetMetrics",       "V_PntSetProperty",        "V_PntSetTransformation",
     "V_PntUpdateVorligDC",    "V_PntSetPropertyA",     "V_PntGetPropertyA",       "V_PntGetVersion",
-    "V_PntBrushStroke"};
+    "V_PntBrushStroke",
+    "V_PntMaskFromRegion", "V_PntMaskFromShape", "V_PntMaskFromColor", "V_PntMaskCombine", "V_PntMaskGrow",
+    "V_PntMaskFeather", "V_PntMaskToRegion", "V_PntMaskFree", "V_PntSetClipMask"};
 constexpr unsigned kExportCount = sizeof(kExports) / sizeof(kExports[0]);
 
 TEST(ExportTable, EveryNameAtItsOrdinalUnderModuleNameZarpaint)
@@ -390,6 +392,7 @@ TEST_F(PaintTest, DefaultRecordsOfAllFiveGroups)
     EXPECT_TRUE(SameRecord(b, eb));
 
     PntShapeProps s;
+    s.size = sizeof s;
     ASSERT_EQ(V_PntGetProperty(h, PntGroupShape, &s), 1);
     PntShapeProps es = {sizeof(PntShapeProps), 0, 1, 0xFFFFFF, nullptr, 0, 1, 0, 0, nullptr, 3000, 0, 0xFFFFFF, 255, 0x100, 0, 0, 0,
                         nullptr};
@@ -406,6 +409,7 @@ TEST_F(PaintTest, DefaultRecordsOfAllFiveGroups)
     EXPECT_TRUE(SameRecord(f, ef));
 
     PntTextProps t;
+    t.size = sizeof t;
     ASSERT_EQ(V_PntGetProperty(h, PntGroupText, &t), 1);
     PntTextProps et = {sizeof(PntTextProps), 0, nullptr, nullptr, 1, 1, 0, 1, 0xFFFFFF, nullptr, 0x12, 0, nullptr, 0, 100, 100};
     EXPECT_TRUE(SameRecord(t, et));
@@ -456,7 +460,7 @@ TEST_F(LeakCheckedTest, GetPropertyAWithAnInvalidHandleStillWritesSizeAndAnAnsiC
     rec.text = reinterpret_cast<const wchar_t *>(text);
     rec.outlineWidth = 42;
     EXPECT_EQ(V_PntGetPropertyA(reinterpret_cast<PaintHandle *>(16), PntGroupText, &rec), 0);
-    EXPECT_EQ(rec.size, sizeof(PntTextProps));
+    EXPECT_EQ(rec.size, DWORD(PNT_TEXT_PROPS_SIZE_V1)); // a size of no version reads as version 1
     EXPECT_EQ(rec.outlineWidth, 42);
     const char *copy = reinterpret_cast<const char *>(rec.text);
     ASSERT_NE(copy, nullptr);

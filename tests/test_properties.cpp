@@ -62,11 +62,11 @@ HPALETTE MakePalette(std::initializer_list<COLORREF> colors)
     return CreatePalette(&lp.head);
 }
 
-const PntShapeProps kShapeDefaults = {sizeof(PntShapeProps), 0, 1, 0xFFFFFF, nullptr, 0, 1, 0, 0, nullptr,
+const PntShapeProps kShapeDefaults = {PNT_SHAPE_PROPS_SIZE_V1, 0, 1, 0xFFFFFF, nullptr, 0, 1, 0, 0, nullptr,
                                       3000, 0, 0xFFFFFF, 255, 0x100, 0, 0, 0, nullptr};
 const PntRegionProps kRegionDefaults = {24, 0, 0, 0, 0, 0};
 const PntFillProps kFillDefaults = {PNT_FILL_PROPS_SIZE_V1, 0, 0, 0xFFFFFF, nullptr, 3000, 0, 0xFFFFFF, 255, 0, 0, 0, nullptr};
-const PntTextProps kTextDefaults = {sizeof(PntTextProps), 0, nullptr, nullptr, 1, 1, 0, 1, 0xFFFFFF, nullptr, 0x12, 0, nullptr,
+const PntTextProps kTextDefaults = {PNT_TEXT_PROPS_SIZE_V1, 0, nullptr, nullptr, 1, 1, 0, 1, 0xFFFFFF, nullptr, 0x12, 0, nullptr,
                                     0, 100, 100};
 
 using PropertyTest = PaintTest;
@@ -135,8 +135,11 @@ TEST_F(PropertyTest, FreshHandleReadsTheDefaultRecords)
     EXPECT_TRUE(SameRecord(Get<PntTextProps>(h, PntGroupText), kTextDefaults));
     // No mapping happens at construction, and the effective view matches.
     VPaint *ctx = Context(h);
-    EXPECT_TRUE(SameRecord(ctx->shape->EffectiveProps(), kShapeDefaults));
-    EXPECT_TRUE(SameRecord(ctx->text->EffectiveProps(), kTextDefaults));
+    PntShapeProps shapeNow = kShapeDefaults;
+    PntTextProps textNow = kTextDefaults;
+    shapeNow.size = sizeof shapeNow, textNow.size = sizeof textNow; // the tools' own records are the newest
+    EXPECT_TRUE(SameRecord(ctx->shape->EffectiveProps(), shapeNow));
+    EXPECT_TRUE(SameRecord(ctx->text->EffectiveProps(), textNow));
 }
 
 TEST_F(PropertyTest, FullRecordsRoundTripAsGiven)
@@ -157,8 +160,8 @@ TEST_F(PropertyTest, FullRecordsRoundTripAsGiven)
     EXPECT_EQ(V_PntSetProperty(h, PntGroupFill, &fill), 1);
     EXPECT_EQ(V_PntSetProperty(h, PntGroupText, &text), 1);
 
-    shape.size = sizeof(shape), region.size = PNT_REGION_PROPS_SIZE_V1, fill.size = PNT_FILL_PROPS_SIZE_V1,
-    text.size = sizeof(text);
+    shape.size = PNT_SHAPE_PROPS_SIZE_V1, region.size = PNT_REGION_PROPS_SIZE_V1, fill.size = PNT_FILL_PROPS_SIZE_V1,
+    text.size = PNT_TEXT_PROPS_SIZE_V1;
     EXPECT_TRUE(SameRecord(Get<PntShapeProps>(h, PntGroupShape), shape));
     EXPECT_TRUE(SameRecord(Get<PntRegionProps>(h, PntGroupRegion), region));
     EXPECT_TRUE(SameRecord(Get<PntFillProps>(h, PntGroupFill), fill));
@@ -516,7 +519,7 @@ TEST_F(PropertyTest, AnsiTextRoundTrip)
     EXPECT_STREQ(wide.text, L"Ansi text");
     EXPECT_EQ(wide.outlineWidth, 4);
 
-    PntTextProps ansi = {};
+    PntTextProps ansi = {sizeof(PntTextProps)};
     ASSERT_EQ(V_PntGetPropertyA(h, PntGroupText, &ansi), 1);
     EXPECT_EQ(ansi.size, sizeof(PntTextProps));
     EXPECT_STREQ(reinterpret_cast<const char *>(ansi.text), "Ansi text");

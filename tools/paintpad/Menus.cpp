@@ -18,6 +18,7 @@ enum : int {
     kToolBase = 100,  // + tool index
     kFileNew = 200, kFileOpen, kFileSave, kFileSaveAs, kFileExit,
     kEditUndo = 220, kEditRedo, kSelectAll, kSelectNone, kSwapColors, kForeColor, kBackColor, kFocusText,
+    kAntialias = 240, kFeather4, kFeather12,
     kZoomIn = 250, kZoomOut, kZoomPreset = 260,  // + index into kZoomSteps
     kEditCut = 300, kEditCopy, kEditPaste, kCanvasSize,
     kBrushSize = 1000,                            // + size, up to 200
@@ -126,6 +127,7 @@ bool IsChecked(int id)
     if (In(id, kToolBase, static_cast<int>(Tool::Count))) return app.tool == static_cast<Tool>(id - kToolBase);
     if (In(id, kZoomPreset, kZoomStepCount)) return app.zoom == kZoomSteps[id - kZoomPreset];
     if (id == kBrushSolid) return app.brush.solid != 0;
+    if (id == kAntialias) return app.shape.antialias != 0;
     if (In(id, kBrushSize, 201)) return app.brush.tipSize == id - kBrushSize;
     if (In(id, kBrushHardness, 100)) return !app.brush.solid && app.brush.hardness == id - kBrushHardness;
     if (In(id, kBrushSpacing, 100)) return app.brush.spacing == id - kBrushSpacing;
@@ -309,6 +311,10 @@ HMENU BuildMenus()
     AppendClipboardItems(edit);
     AppendMenuW(edit, MF_STRING, kSelectAll, L"Select &all\tCtrl+A");
     AppendMenuW(edit, MF_STRING, kSelectNone, L"Select &none (no clip)\tCtrl+D");
+    AppendMenuW(edit, MF_STRING, kFeather4, L"&Feather selection by 4 pixels");
+    AppendMenuW(edit, MF_STRING, kFeather12, L"Feather selection by &12 pixels");
+    AppendMenuW(edit, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(edit, MF_STRING, kAntialias, L"&Antialiased shapes and text");
     AppendMenuW(edit, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(edit, MF_STRING, kForeColor, L"&First colour...\tCtrl+K");
     AppendMenuW(edit, MF_STRING, kBackColor, L"&Second colour...\tCtrl+Shift+K");
@@ -587,6 +593,9 @@ void OnCommand(int id, bool fromKey)
     case kCanvasSize: return CommandCanvasSize();
     case kSelectAll: return SelectAll();
     case kSelectNone: return SelectNone();
+    case kFeather4: return FeatherSelection(4);
+    case kFeather12: return FeatherSelection(12);
+    case kAntialias: return ToggleAntialias();
     case kSwapColors: std::swap(app.fore, app.back); return ColorsChanged();
     case kForeColor: if (ChooseColor(app.fore)) ColorsChanged(); return;
     case kBackColor: if (ChooseColor(app.back)) ColorsChanged(); return;

@@ -92,6 +92,9 @@ struct App {
     OwnedBitmap brushTip, brushTexture, shapeInterior, shapeTexture, fillBitmap, textTexture;
 
     HRGN selection = nullptr;
+    // A feathered selection: the soft clip every tool paints through; the
+    // selection then holds its pixels at half or more, for the ants.
+    PntMask *softMask = nullptr;
     UndoHistory undo;
     Floating floating;
 
@@ -141,6 +144,8 @@ void DrawToolPreview(HDC dc);  // the rubber band (XOR), drawn twice to erase
 void SetSelection(HRGN region, int combine);  // takes ownership; RGN_COPY/OR/DIFF
 void SelectAll();
 void SelectNone();
+void FeatherSelection(int radius);  // the selection becomes a soft clip
+void ToggleAntialias();             // shapes and text
 void Report(const char *format, ...);
 // Says in the status line what a status of an export means for the user.
 void ShowStatus(const wchar_t *what, int status);

@@ -552,8 +552,18 @@ void DrawToolPreview(HDC dc)
     SetROP2(dc, rop);
 }
 
+// Ends a feathered selection's soft clip.
+static void DropSoftMask()
+{
+    if (!app.softMask) return;
+    V_PntSetClipMask(app.paint, nullptr);
+    V_PntMaskFree(app.softMask);
+    app.softMask = nullptr;
+}
+
 void SetSelection(HRGN region, int combine)
 {
+    DropSoftMask();
     if (combine == RGN_DIFF && !app.selection) {  // nothing to take from
         DeleteObject(region);
         V_PntSetClipRgn(app.paint, nullptr);
@@ -582,10 +592,41 @@ void SelectAll()
 
 void SelectNone()
 {
+    DropSoftMask();
     if (app.selection) DeleteObject(app.selection);
     app.selection = nullptr;
     V_PntSetClipRgn(app.paint, nullptr);
     SelectionChanged();
+}
+
+void FeatherSelection(int radius)
+{
+    if (!app.selection) return SetMessage(L"Feather: select something first (an ellipse, the wand, ...)");
+    PntMask *mask = nullptr;
+    int status = V_PntMaskFromRegion(app.selection, &mask);
+    if (status == PNT_SUCCESS) status = V_PntMaskFeather(mask, radius);
+    HRGN ants = nullptr;
+    if (status == PNT_SUCCESS) status = V_PntMaskToRegion(mask, 128, &ants);
+    if (status != PNT_SUCCESS) {
+        V_PntMaskFree(mask);
+        return ShowStatus(L"Feather", status);
+    }
+    DropSoftMask();
+    // The soft edge reaches past the region: the region clip would cut it.
+    V_PntSetClipRgn(app.paint, nullptr);
+    V_PntSetClipMask(app.paint, mask);
+    app.softMask = mask;
+    if (app.selection) DeleteObject(app.selection);
+    app.selection = ants;
+    SelectionChanged();
+    SetMessage(L"Selection feathered by " + std::to_wstring(radius) + L" pixels: every tool paints through it");
+}
+
+void ToggleAntialias()
+{
+    app.shape.antialias = app.text.antialias = app.shape.antialias ? PNT_ANTIALIAS_OFF : PNT_ANTIALIAS_ON;
+    ApplyShape();
+    ApplyText();
 }
 
 void SetMessage(const std::wstring &text)

@@ -169,6 +169,9 @@ void Host::ReleaseTargets()
 {
     if (selection_) DeleteObject(selection_);
     selection_ = nullptr;
+    if (handle_) V_PntSetClipMask(handle_, nullptr);
+    V_PntMaskFree(mask_);
+    mask_ = nullptr;
     if (handle_ && hasCanvas_) V_PntSetMetrics(handle_, 0, nullptr, nullptr);
     if (target_.flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(&target_);
     ZeroMemory(&target_, sizeof target_);
@@ -565,6 +568,67 @@ void Host::SelectPolygon(const std::vector<POINT> &points)
     int status = V_PntRegionPolygon(handle_, CallDC(), points.data(), static_cast<int>(points.size()), &region);
     Check("V_PntRegionPolygon", status);
     TakeRegion(status, region);
+}
+
+// ---- The soft mask ---------------------------------------------------------
+
+void Host::TakeMask(int status, PntMask *mask)
+{
+    if (status != PNT_SUCCESS || !mask) return;
+    V_PntMaskFree(mask_);
+    mask_ = mask;
+}
+
+void Host::MaskSelection()
+{
+    if (!selection_) Fail("mask selection: there is no selection");
+    PntMask *m = nullptr;
+    const int status = V_PntMaskFromRegion(selection_, &m);
+    Check("V_PntMaskFromRegion", status);
+    TakeMask(status, m);
+}
+
+void Host::MaskShape(int kind, const std::vector<POINT> &points)
+{
+    RequireCanvas();
+    PntMask *m = nullptr;
+    const int status = V_PntMaskFromShape(handle_, kind, points.data(), static_cast<int>(points.size()), &m);
+    Check("V_PntMaskFromShape", status);
+    TakeMask(status, m);
+}
+
+void Host::MaskColor(COLORREF color, int softness)
+{
+    RequireCanvas();
+    PntMask *m = nullptr;
+    const int status = V_PntMaskFromColor(handle_, CallDC(), color, softness, &m);
+    Check("V_PntMaskFromColor", status);
+    TakeMask(status, m);
+}
+
+void Host::MaskFeather(int radius)
+{
+    if (!mask_) Fail("mask feather: there is no mask");
+    Check("V_PntMaskFeather", V_PntMaskFeather(mask_, radius));
+}
+
+void Host::MaskGrow(int pixels)
+{
+    if (!mask_) Fail("mask grow: there is no mask");
+    Check("V_PntMaskGrow", V_PntMaskGrow(mask_, pixels));
+}
+
+void Host::MaskClip()
+{
+    if (!mask_) Fail("mask clip: there is no mask");
+    Check("V_PntSetClipMask", V_PntSetClipMask(handle_, mask_));
+}
+
+void Host::MaskNone()
+{
+    Check("V_PntSetClipMask", V_PntSetClipMask(handle_, nullptr));
+    V_PntMaskFree(mask_);
+    mask_ = nullptr;
 }
 
 void Host::SelectNone()

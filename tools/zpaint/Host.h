@@ -102,6 +102,15 @@ public:
     void SelectScale(int xPercent, int yPercent, int anchor);
     void ShowSelection(bool on, bool solid, COLORREF color);
 
+    // ---- The soft mask (one at a time; a new one replaces it) ----
+    void MaskSelection();
+    void MaskShape(int kind, const std::vector<POINT> &points);
+    void MaskColor(COLORREF color, int softness);
+    void MaskFeather(int radius);
+    void MaskGrow(int pixels);
+    void MaskClip();   // the mask becomes the soft clip
+    void MaskNone();   // no mask and no soft clip
+
     // ---- Fills, shapes, text ----
     void Fill(int x, int y);
     void FillBorder(int x, int y, COLORREF border);
@@ -184,6 +193,8 @@ private:
     int zoom_ = 100, offsetX_ = 0, offsetY_ = 0;
 
     HRGN selection_ = nullptr;
+    PntMask *mask_ = nullptr;
+    void TakeMask(int status, PntMask *mask);
     bool showSelection_ = false, showSolid_ = false;
     COLORREF showColor_ = 0;
 

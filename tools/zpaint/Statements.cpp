@@ -389,6 +389,55 @@ void Show(RunContext &c, Args &a)
     if (c.host) c.host->ShowSelection(true, solid, color);
 }
 
+// The soft mask: made from the selection, an antialiased shape of the shape
+// properties, or colours with a soft ramp; feathered, grown or shrunk; made
+// the soft clip every tool paints through.
+void Mask(RunContext &c, Args &a)
+{
+    if (a.TakeWord("selection")) {
+        a.End();
+        if (c.host) c.host->MaskSelection();
+        return;
+    }
+    if (a.TakeWord("none")) {
+        a.End();
+        if (c.host) c.host->MaskNone();
+        return;
+    }
+    if (a.TakeWord("clip")) {
+        a.End();
+        if (c.host) c.host->MaskClip();
+        return;
+    }
+    const bool feather = a.TakeWord("feather");
+    if (feather || a.TakeWord("grow")) {
+        const int n = a.Int(feather ? "<radius>" : "<pixels>");
+        a.End();
+        if (feather && (n < 1 || n > 4096)) a.Error("the radius must be 1 to 4096");
+        if (!feather && (n < -4096 || n > 4096)) a.Error("grow takes -4096 to 4096 pixels");
+        if (c.host) feather ? c.host->MaskFeather(n) : c.host->MaskGrow(n);
+        return;
+    }
+    if (a.TakeWord("color")) {
+        const COLORREF color = a.Color("the colour");
+        const int softness = a.Int("<softness>");
+        a.End();
+        if (softness < 0 || softness > 255) a.Error("the softness must be 0 to 255");
+        if (c.host) c.host->MaskColor(color, softness);
+        return;
+    }
+    int kind;
+    if (a.TakeWord("line")) kind = PNT_MASK_SHAPE_LINE;
+    else if (a.TakeWord("rect")) kind = PNT_MASK_SHAPE_RECTANGLE;
+    else if (a.TakeWord("roundrect")) kind = PNT_MASK_SHAPE_ROUNDRECT;
+    else if (a.TakeWord("ellipse")) kind = PNT_MASK_SHAPE_ELLIPSE;
+    else if (a.TakeWord("polygon")) kind = PNT_MASK_SHAPE_POLYGON;
+    else if (a.TakeWord("bezier")) kind = PNT_MASK_SHAPE_BEZIER;
+    else a.Error("expected selection, line, rect, roundrect, ellipse, polygon, bezier, color, feather, grow, clip or none");
+    const std::vector<POINT> points = Points(a, kind == PNT_MASK_SHAPE_POLYGON ? 3 : kind == PNT_MASK_SHAPE_BEZIER ? 4 : 2);
+    if (c.host) c.host->MaskShape(kind, points);
+}
+
 // ---- Fills ---------------------------------------------------------------
 
 void Fill(RunContext &c, Args &a)
@@ -467,6 +516,9 @@ const StatementDef kStatements[] = {
                "select move <dx> <dy> | select scale <x%> <y%> [anchor]",
      Select},
     {"show", "show selection [#rrggbb] | show none", Show},
+    {"mask", "mask selection | mask line|rect|roundrect|ellipse <x1> <y1> <x2> <y2> | mask polygon|bezier <x> <y> ... | "
+             "mask color #rrggbb <softness> | mask feather <radius> | mask grow <pixels> | mask clip | mask none",
+     Mask},
     {"fill", "fill <x> <y>", Fill},
     {"fillborder", "fillborder <x> <y> #rrggbb", FillBorder},
     {"replace", "replace #rrggbb", Replace},
