@@ -91,42 +91,54 @@ public:
     template <class Rows> bool Scan(Rows &builder)
     {
         if (width_ <= kTableWidth && !table_.Reset(size_t(width_) + 1)) return false;
+        // The buffers' memory stays put while the rows are scanned.
+        const Edge *edges = edges_.Data();
+        const int *order = order_.Data();
+        Edge *active = active_.Data();
         int next = 0, live = 0;
         Coord y = 0;
         while (next < n_ || live) {
-            if (!live) y = edges_[order_[next]].yTop;  // skip rows no edge crosses
-            while (next < n_ && edges_[order_[next]].yTop == y) active_[live++] = edges_[order_[next++]];
+            if (!live) y = edges[order[next]].yTop;  // skip rows no edge crosses
+            while (next < n_ && edges[order[next]].yTop == y) active[live++] = edges[order[next++]];
             int runs = Row(live);
             builder.AddRow(y, runs_.Data(), runs, 2);
             if (!builder.Ready()) return false;
-            live = Step(live, y);
+            live = Step(active, live, y);
             ++y;
         }
         return true;
     }
 
 private:
+    // The row functions read the buffers and the fill mode through locals:
+    // their stores through Coord pointers could otherwise alias the members
+    // (strict aliasing is off), and every crossing would reload them.
+
     // The runs of the current row into runs_; returns their number.
     int Row(int live)
     {
+        const Edge *active = active_.Data();
+        Crossing *crossings = crossings_.Data();
         Coord lo = 0, hi = 0;
         for (int i = 0; i < live; ++i) {
-            const Edge &E = active_[i];
-            crossings_[i] = {E.x, E.dir};
+            const Edge &E = active[i];
+            crossings[i] = {E.x, E.dir};
             if (i == 0 || E.x < lo) lo = E.x;
             if (i == 0 || E.x > hi) hi = E.x;
         }
         if (table_.Data() && hi - lo <= 4 * Coord(live) + 64) return RowByTable(live, lo, hi);
-        std::sort(crossings_.Data(), crossings_.Data() + live);
+        std::sort(crossings, crossings + live);
+        const bool alternate = alternate_;
+        Coord *out = runs_.Data();
         int runs = 0;
         Coord sum = 0, start = 0;
         for (int i = 0; i < live;) {
-            Coord c = crossings_[i].c;
-            bool was = Inside(sum);
-            for (; i < live && crossings_[i].c == c; ++i) sum += crossings_[i].dir;
-            bool is = Inside(sum);
+            Coord c = crossings[i].c;
+            bool was = Inside(sum, alternate);
+            for (; i < live && crossings[i].c == c; ++i) sum += crossings[i].dir;
+            bool is = Inside(sum, alternate);
             if (!was && is) start = c;
-            if (was && !is) runs = Put(runs, start, c);
+            if (was && !is) runs = Put(out, runs, start, c);
         }
         return runs;
     }
@@ -135,44 +147,48 @@ private:
     // hi and cleared on the way: cheaper than a sort when the row is narrow.
     int RowByTable(int live, Coord lo, Coord hi)
     {
+        const Crossing *crossings = crossings_.Data();
         Coord *table = table_.Data();
-        for (int i = 0; i < live; ++i) table[crossings_[i].c - minX_] += crossings_[i].dir;
+        const Coord minX = minX_;
+        for (int i = 0; i < live; ++i) table[crossings[i].c - minX] += crossings[i].dir;
+        const bool alternate = alternate_;
+        Coord *out = runs_.Data();
         int runs = 0;
         Coord sum = 0, start = 0;
         for (Coord c = lo; c <= hi; ++c) {
-            Coord &change = table[c - minX_];
+            Coord &change = table[c - minX];
             if (!change) continue;
-            bool was = Inside(sum);
+            bool was = Inside(sum, alternate);
             sum += change;
             change = 0;
-            bool is = Inside(sum);
+            bool is = Inside(sum, alternate);
             if (!was && is) start = c;
-            if (was && !is) runs = Put(runs, start, c);
+            if (was && !is) runs = Put(out, runs, start, c);
         }
         return runs;
     }
 
-    bool Inside(Coord sum) const { return alternate_ ? (sum & 1) != 0 : sum != 0; }
+    static bool Inside(Coord sum, bool alternate) { return alternate ? (sum & 1) != 0 : sum != 0; }
 
-    int Put(int runs, Coord x0, Coord x1)
+    static int Put(Coord *out, int runs, Coord x0, Coord x1)
     {
-        runs_[2 * runs] = x0;
-        runs_[2 * runs + 1] = x1;
+        out[2 * runs] = x0;
+        out[2 * runs + 1] = x1;
         return runs + 1;
     }
 
     // Moves the live edges to row y + 1, dropping those that end; returns
     // how many stay.
-    int Step(int live, Coord y)
+    static int Step(Edge *active, int live, Coord y)
     {
         int kept = 0;
         for (int i = 0; i < live; ++i) {
-            Edge E = active_[i];
+            Edge E = active[i];
             if (y + 1 >= E.yEnd) continue;
             E.x += E.q;
             E.e -= E.r;
             if (E.e < 0) E.x += 1, E.e += E.dy;
-            active_[kept++] = E;
+            active[kept++] = E;
         }
         return kept;
     }

@@ -9,6 +9,10 @@
 // (rowRuns_ of them, each x0 < x1); band_ holds the runs of rows
 // bandTop_..bandBottom_ - 1 not yet put out (bandRuns_ of them). Once
 // failed_ is set nothing more is put out.
+//
+// The loops read the members through locals: their stores through Coord
+// pointers (and the sink's own) could otherwise alias them, strict aliasing
+// being off, and each run would reload them.
 #ifndef ZAR_RUNBANDS_H
 #define ZAR_RUNBANDS_H
 
@@ -42,14 +46,16 @@ public:
         if (failed_) return;
         // Same runs as the pending band, on the line right below it: grow the band.
         if (bandRuns_ && y == bandBottom_) {
+            const Coord *band = band_.Data();
+            const int bandRuns = bandRuns_;
             int i = 0, k = 0;
             for (; i < count; ++i) {
                 Coord x0 = runs[i * stride], x1 = runs[i * stride + 1];
                 if (x0 >= x1) continue;
-                if (k >= bandRuns_ || band_[2 * k] != x0 || band_[2 * k + 1] != x1) break;
+                if (k >= bandRuns || band[2 * k] != x0 || band[2 * k + 1] != x1) break;
                 ++k;
             }
-            if (i == count && k == bandRuns_) {
+            if (i == count && k == bandRuns) {
                 ++bandBottom_;
                 return;
             }
@@ -59,12 +65,13 @@ public:
             failed_ = true;
             return;
         }
+        Coord *band = band_.Data();
         int k = 0;
         for (int i = 0; i < count; ++i) {
             Coord x0 = runs[i * stride], x1 = runs[i * stride + 1];
             if (x0 >= x1) continue;
-            band_[2 * k] = x0;
-            band_[2 * k + 1] = x1;
+            band[2 * k] = x0;
+            band[2 * k + 1] = x1;
             ++k;
         }
         if (k) added_ = true;
@@ -97,11 +104,18 @@ public:
         rowRuns_ = 0;
     }
 
-    // The pending band out as rectangles.
-    void FlushBand()
+    // The pending band out as rectangles. Kept out of line: inlined into
+    // AddRow, the sink's rectangle stores burden every row's band test with
+    // their registers and stack frame (2% of a large polygon region on x86).
+    __attribute__((noinline)) void FlushBand()
     {
-        for (int k = 0; k < bandRuns_ && !failed_; ++k)
-            if (!sink_.Put(band_[2 * k], bandTop_, band_[2 * k + 1], bandBottom_)) failed_ = true;
+        const Coord *band = band_.Data();
+        const int bandRuns = bandRuns_;
+        const Coord top = bandTop_, bottom = bandBottom_;
+        Sink &sink = sink_;
+        bool ok = !failed_;
+        for (int k = 0; k < bandRuns && ok; ++k) ok = sink.Put(band[2 * k], top, band[2 * k + 1], bottom);
+        if (!ok) failed_ = true;
         bandRuns_ = 0;
     }
 
