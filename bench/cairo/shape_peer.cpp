@@ -14,6 +14,7 @@
 //   cairo-<kind>-200-aa: <ms> ms
 //   shape-<kind>-200-aa/cairo: <median> (min <r>, max <r>)
 #include "BenchSupport.h"
+#include "NativePeer.h"
 
 #include <cairo.h>
 #include <math.h>
@@ -29,46 +30,7 @@ namespace {
 
 const int kSize = 2048;
 
-struct Ours {
-    pid_t pid = -1;
-    FILE *to = nullptr, *from = nullptr;
-    bool Start(char **argv)
-    {
-        int in[2], out[2];
-        if (pipe(in) || pipe(out)) return false;
-        pid = fork();
-        if (pid < 0) return false;
-        if (pid == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[0]), close(in[1]), close(out[0]), close(out[1]);
-            execvp(argv[0], argv);
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        to = fdopen(in[1], "w");
-        from = fdopen(out[0], "r");
-        return to && from;
-    }
-    double Ask(const char *kind)
-    {
-        std::fprintf(to, "%s\n", kind);
-        std::fflush(to);
-        char line[64];
-        if (!std::fgets(line, sizeof line, from)) return -1;
-        return std::atof(line);
-    }
-    void Stop()
-    {
-        if (to) {
-            std::fputs("quit\n", to);
-            std::fclose(to);
-        }
-        if (from) std::fclose(from);
-        if (pid > 0) waitpid(pid, nullptr, 0);
-    }
-};
+using bench::Ours;
 
 struct Cairo {
     cairo_surface_t *target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSize, kSize);

@@ -19,6 +19,7 @@
 // OpenCV runs on one thread; our large fills use worker threads (the
 // one-thread figures show what they add).
 #include "BenchSupport.h"
+#include "NativePeer.h"
 #include "Canvases.h"
 
 #include <opencv2/core.hpp>
@@ -34,47 +35,13 @@
 
 namespace {
 
-// Our side: a child process answering one line per request.
-struct Ours {
-    pid_t pid = -1;
-    FILE *to = nullptr, *from = nullptr;
-
-    bool Start(char **argv)
-    {
-        int in[2], out[2];
-        if (pipe(in) || pipe(out)) return false;
-        pid = fork();
-        if (pid < 0) return false;
-        if (pid == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[0]), close(in[1]), close(out[0]), close(out[1]);
-            execvp(argv[0], argv);
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        to = fdopen(in[1], "w");
-        from = fdopen(out[0], "r");
-        return to && from;
-    }
-    // The answer to one request; negative when our side failed.
+// Our side, asked "op kind size".
+struct Ours : bench::Ours {
     double Ask(const char *op, canvas::Kind k, int size)
     {
-        std::fprintf(to, "%s %s %d\n", op, canvas::Name(k), size);
-        std::fflush(to);
-        char line[128];
-        if (!std::fgets(line, sizeof line, from)) return -1;
-        return std::atof(line);
-    }
-    void Stop()
-    {
-        if (to) {
-            std::fputs("quit\n", to);
-            std::fclose(to);
-        }
-        if (from) std::fclose(from);
-        if (pid > 0) waitpid(pid, nullptr, 0);
+        char request[96];
+        snprintf(request, sizeof request, "%s %s %d", op, canvas::Name(k), size);
+        return bench::Ours::Ask(request);
     }
 };
 
