@@ -393,13 +393,7 @@ TEST(PictureFiles, BmpWrittenUnderAWideNameReadsBackThroughGdi)
     HBITMAP bitmap = static_cast<HBITMAP>(
         LoadImageW(nullptr, WidePath(path).c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
     ASSERT_NE(bitmap, nullptr);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = written.width;
-    info.bmiHeader.biHeight = -written.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDownDibInfo(written.width, written.height, 32);
     std::vector<BYTE> bgrx(static_cast<size_t>(written.width) * written.height * 4);
     HDC screen = GetDC(nullptr);
     int rows = GetDIBits(screen, bitmap, 0, written.height, bgrx.data(), &info, DIB_RGB_COLORS);

@@ -269,13 +269,7 @@ void DrawPaste(HDC dc, const RECT &clip)
             }
     }
     RECT d = TargetRectToDisplay(piece);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = shown.width;
-    info.bmiHeader.biHeight = -shown.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDownDibInfo(shown.width, shown.height, 24);
     size_t stride = (static_cast<size_t>(shown.width) * 3 + 3) & ~static_cast<size_t>(3);
     std::vector<BYTE> rows(stride * shown.height);
     for (int y = 0; y < shown.height; ++y)

@@ -263,15 +263,21 @@ bool BitmapFromPicture(const Picture &picture, BitmapRecord &bitmap)
     return true;
 }
 
-HBITMAP DibFromPicture(const Picture &picture)
+BITMAPINFO TopDownDibInfo(int width, int height, int bitsPerPixel)
 {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = picture.width;
-    info.bmiHeader.biHeight = -picture.height;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
     info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biBitCount = WORD(bitsPerPixel);
     info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+HBITMAP DibFromPicture(const Picture &picture)
+{
+    BITMAPINFO info = TopDownDibInfo(picture.width, picture.height, 24);
     void *bits = nullptr;
     HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!dib || !bits) return dib;

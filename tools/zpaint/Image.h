@@ -56,6 +56,8 @@ Picture PictureFromBitmap(const BitmapRecord &bitmap);
 bool BitmapFromPicture(const Picture &picture, BitmapRecord &bitmap);
 // A 24-bit top-down DIB section holding the picture (for GDI pattern fields).
 HBITMAP DibFromPicture(const Picture &picture);
+// The header of a top-down BI_RGB DIB of this size and depth (24 or 32).
+BITMAPINFO TopDownDibInfo(int width, int height, int bitsPerPixel);
 
 // How an actual picture differs from the expected one of the same size:
 // the pixels where some channel differs by more than tolerance, the largest
