@@ -1089,6 +1089,37 @@ TEST_F(BrushInternals, WeighedDabsGiveThePixelsOfTheMaskedBlend)
     brush->fastRows = true;
 }
 
+// A display's own pattern, pixel (x, y) RGB(x * sx, y * sy, 77), painted in
+// before a stroke and read back after it.
+struct DisplayPattern {
+    int w, h, sx, sy;
+    COLORREF At(int x, int y) const { return RGB(x * sx, y * sy, 77); }
+    void Paint(HDC dc) const
+    {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) SetPixelV(dc, x, y, At(x, y));
+    }
+    std::vector<COLORREF> Read(HDC dc) const
+    {
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) pixels.push_back(GetPixel(dc, x, y));
+        return pixels;
+    }
+    // The two displays agree everywhere, and the strokes changed at least
+    // `least` pixels of the pattern.
+    void ExpectSame(const std::vector<COLORREF> &shown, const std::vector<COLORREF> &reference, int least) const
+    {
+        int differing = 0, painted = 0;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            differing += shown[i] != reference[i];
+            painted += reference[i] != At(int(i % w), int(i / w));
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(painted, least);
+    }
+};
+
 // A stroke repainting a DIB-section display at zoom 100 copies the target's
 // rows into the section (once GDI's first repaints have shown how its rows
 // are stored): the display ends exactly as the repaints through GDI leave
@@ -1096,6 +1127,7 @@ TEST_F(BrushInternals, WeighedDabsGiveThePixelsOfTheMaskedBlend)
 // a clip of its own still gets only what the clip lets through.
 TEST_F(BrushInternals, RepaintsIntoADisplaySectionGiveTheBlitsPixels)
 {
+    const DisplayPattern pattern = {50, 40, 5, 6};
     struct Case {
         bool bottomUp;
         int offsetX, offsetY;
@@ -1121,8 +1153,7 @@ TEST_F(BrushInternals, RepaintsIntoADisplaySectionGiveTheBlitsPixels)
         ctx.offsetY = c.offsetY;
         auto paint = [&](bool fast) {
             CoreFillBitmap(&target, RGB(255, 255, 255));
-            for (int y = 0; y < 40; ++y)
-                for (int x = 0; x < 50; ++x) SetPixelV(display, x, y, RGB(x * 5, y * 6, 77));
+            pattern.Paint(display);
             if (c.clipped) IntersectClipRect(display, 3, 4, 30, 25);
             brush->fastRows = fast;
             ctx.displayDC = display;
@@ -1131,19 +1162,9 @@ TEST_F(BrushInternals, RepaintsIntoADisplaySectionGiveTheBlitsPixels)
             VBrush::StrokeLineTo(&ctx, nullptr, 10, 50);
             ctx.displayDC = nullptr;
             SelectClipRgn(display, nullptr);
-            std::vector<COLORREF> pixels;
-            for (int y = 0; y < 40; ++y)
-                for (int x = 0; x < 50; ++x) pixels.push_back(GetPixel(display, x, y));
-            return pixels;
+            return pattern.Read(display);
         };
-        const std::vector<COLORREF> fast = paint(true), reference = paint(false);
-        int differing = 0, painted = 0;
-        for (size_t i = 0; i < fast.size(); ++i) {
-            differing += fast[i] != reference[i];
-            painted += reference[i] != RGB(int(i % 50) * 5, int(i / 50) * 6, 77);
-        }
-        EXPECT_EQ(differing, 0);
-        EXPECT_GT(painted, 100);
+        pattern.ExpectSame(paint(true), paint(false), 100);
         SelectObject(display, old);
         DeleteObject(section);
         DeleteDC(display);
@@ -1162,6 +1183,7 @@ TEST_F(BrushInternals, RepaintsIntoADisplaySectionGiveTheBlitsPixels)
 // of its own, so a repaint of anything but the dabs' boxes shows.
 TEST_F(BrushTest, GatheredRepaintsLeaveTheDisplayAsRepaintsPerDab)
 {
+    const DisplayPattern pattern = {64, 64, 4, 4};
     AttachTarget(64, 64);
     // A callback cannot be taken back: the strokes without one are a second
     // handle's, on the same target.
@@ -1206,27 +1228,16 @@ TEST_F(BrushTest, GatheredRepaintsLeaveTheDisplayAsRepaintsPerDab)
                 HGDIOBJ old = SelectObject(display, bitmap);
                 auto paint = [&](bool perDab) {
                     CoreFillBitmap(&target->bmp, RGB(255, 255, 255));
-                    for (int y = 0; y < 64; ++y)
-                        for (int x = 0; x < 64; ++x) SetPixelV(display, x, y, RGB(x * 4, y * 4, 77));
+                    pattern.Paint(display);
                     if (clipped) IntersectClipRect(display, 3, 4, 40, 45);
                     PaintHandle *painter = perDab ? h : quiet;
                     EXPECT_EQ(V_PntBrushMoveTo(painter, display, stroke.points[0].x, stroke.points[0].y), PNT_SUCCESS);
                     for (size_t i = 1; i < stroke.points.size(); ++i)
                         EXPECT_EQ(V_PntBrushLineTo(painter, display, stroke.points[i].x, stroke.points[i].y), PNT_SUCCESS);
                     SelectClipRgn(display, nullptr);
-                    std::vector<COLORREF> pixels;
-                    for (int y = 0; y < 64; ++y)
-                        for (int x = 0; x < 64; ++x) pixels.push_back(GetPixel(display, x, y));
-                    return pixels;
+                    return pattern.Read(display);
                 };
-                const std::vector<COLORREF> gathered = paint(false), reference = paint(true);
-                int differing = 0, painted = 0;
-                for (size_t i = 0; i < gathered.size(); ++i) {
-                    differing += gathered[i] != reference[i];
-                    painted += reference[i] != RGB(int(i % 64) * 4, int(i / 64) * 4, 77);
-                }
-                EXPECT_EQ(differing, 0);
-                EXPECT_GT(painted, 20);
+                pattern.ExpectSame(paint(false), paint(true), 20);
                 SelectObject(display, old);
                 DeleteObject(bitmap);
                 DeleteDC(display);
