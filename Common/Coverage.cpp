@@ -46,6 +46,36 @@ bool Area::Bounds(int *left, int *top, int *right, int *bottom) const
 
 namespace {
 
+// The edges that reach each row in turn: sorted by their tops once, then
+// kept in an active list that takes in the edges starting above the row's
+// bottom and drops those ending at or above its top.
+class RowEdges {
+public:
+    explicit RowEdges(const std::vector<Area::Edge> &edges) : edges_(edges), order_(edges.size())
+    {
+        for (size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+        std::sort(order_.begin(), order_.end(), [&](size_t a, size_t b) { return edges[a].y0 < edges[b].y0; });
+    }
+    // visit(edge) for every active edge of the row [top, bottom), in order.
+    template <typename Visit> void Row(double top, double bottom, Visit visit)
+    {
+        while (next_ < order_.size() && edges_[order_[next_]].y0 < bottom) active_.push_back(order_[next_++]);
+        size_t kept = 0;
+        for (size_t i = 0; i < active_.size(); ++i) {
+            const Area::Edge &e = edges_[active_[i]];
+            if (e.y1 <= top) continue; // done with
+            active_[kept++] = active_[i];
+            visit(e);
+        }
+        active_.resize(kept);
+    }
+
+private:
+    const std::vector<Area::Edge> &edges_;
+    std::vector<size_t> order_, active_;
+    size_t next_ = 0;
+};
+
 // The part of an edge inside one row.
 struct Piece {
     double ya, yb;   // ya < yb
@@ -137,34 +167,23 @@ bool Rasterise(const Area &area, Rule rule0, Rule rule1, double ox, double oy, i
 {
     if (w <= 0 || h <= 0) return true;
     try {
-        const std::vector<Area::Edge> &edges = area.Edges();
-        std::vector<size_t> order(edges.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return edges[a].y0 < edges[b].y0; });
-        std::vector<size_t> active;
+        RowEdges edges(area.Edges());
         std::vector<Piece> pieces;
         std::vector<double> cuts;
         std::vector<Crossing> strip;
         std::vector<double> accAll(size_t(w) + 1), accOne(size_t(w) + 1);
-        size_t next = 0;
         for (int row = 0; row < h; ++row) {
             const double top = oy + row, bottom = top + 1;
-            while (next < order.size() && edges[order[next]].y0 < bottom) active.push_back(order[next++]);
             pieces.clear();
-            size_t kept = 0;
-            for (size_t i = 0; i < active.size(); ++i) {
-                const Area::Edge &e = edges[active[i]];
-                if (e.y1 <= top) continue; // done with
-                active[kept++] = active[i];
+            edges.Row(top, bottom, [&](const Area::Edge &e) {
                 const double ya = std::max(e.y0, top), yb = std::min(e.y1, bottom);
-                if (!(yb > ya)) continue;
+                if (!(yb > ya)) return;
                 Piece p = {ya - top, yb - top, e.x0 - ox, e.slope, e.y0 - top, 0, 0, e.dir, e.layer};
                 const double xa = p.X(p.ya), xb = p.X(p.yb);
                 p.lo = std::min(xa, xb);
                 p.hi = std::max(xa, xb);
                 pieces.push_back(p);
-            }
-            active.resize(kept);
+            });
             std::fill(accAll.begin(), accAll.end(), 0.0);
             if (layer1) std::fill(accOne.begin(), accOne.end(), 0.0);
             // The strips: cut at every end and every crossing inside the row.
@@ -229,30 +248,19 @@ bool RasteriseSimple(const Area &area, double ox, double oy, int w, int h, uint8
     if (w <= 0 || h <= 0) return true;
     try {
         // Row by row over the edges that reach the row: memory of one row.
-        const std::vector<Area::Edge> &edges = area.Edges();
-        std::vector<size_t> order(edges.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return edges[a].y0 < edges[b].y0; });
-        std::vector<size_t> active;
+        RowEdges edges(area.Edges());
         std::vector<double> acc[2];
         acc[0].assign(size_t(w) + 1, 0.0);
         acc[1].assign(size_t(w) + 1, 0.0);
-        size_t next = 0;
         for (int row = 0; row < h; ++row) {
             const double top = oy + row, bottom = top + 1;
-            while (next < order.size() && edges[order[next]].y0 < bottom) active.push_back(order[next++]);
-            size_t kept = 0;
-            for (size_t i = 0; i < active.size(); ++i) {
-                const Area::Edge &e = edges[active[i]];
-                if (e.y1 <= top) continue;
-                active[kept++] = active[i];
-                if (e.layer == 1 && !layer1) continue;
+            edges.Row(top, bottom, [&](const Area::Edge &e) {
+                if (e.layer == 1 && !layer1) return;
                 const double ya = std::max(e.y0, top), yb = std::min(e.y1, bottom);
-                if (!(yb > ya)) continue;
+                if (!(yb > ya)) return;
                 const double xa = e.x0 - ox + (ya - e.y0) * e.slope, xb = e.x0 - ox + (yb - e.y0) * e.slope;
                 Accumulate(acc[e.layer].data(), w, xa, xb, yb - ya, double(e.dir));
-            }
-            active.resize(kept);
+            });
             for (int layer = 0; layer < (layer1 ? 2 : 1); ++layer) {
                 uint8_t *out = (layer ? layer1 : all) + size_t(row) * w;
                 double *a = acc[layer].data(), sum = 0;
