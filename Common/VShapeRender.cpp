@@ -185,6 +185,20 @@ void MeasureNearTheEdge(int count, int width, RECT &box, Points pointBox, Widen 
     }
 }
 
+// An outline of total edges (or Bezier segments) cut into pieces of at most
+// kPieceEdges: piece i runs from s = i * (kPieceEdges - 1) to e, each
+// piece's last edge the next one's first, so every join lies inside one.
+struct OutlinePieces {
+    int total;
+    static constexpr int kStep = kPieceEdges - 1;
+    int Count() const { return (total + kStep - 1) / kStep; }
+    void Range(int i, int &s, int &e) const
+    {
+        s = i * kStep;
+        e = s + kStep < total - 1 ? s + kStep : total - 1;
+    }
+};
+
 void MeasurePolygon(HDC dc, const POINT *p, int n, int width, RECT &box)
 {
     if (n <= kPieceEdges) {
@@ -195,17 +209,12 @@ void MeasurePolygon(HDC dc, const POINT *p, int n, int width, RECT &box)
         });
         return;
     }
-    // Piece i: edges s..e, s = i * (kPieceEdges - 1).
-    const int step = kPieceEdges - 1, pieces = (n + step - 1) / step;
-    auto edges = [&](int i, int &s, int &e) {
-        s = i * step;
-        e = s + step < n - 1 ? s + step : n - 1;
-    };
+    const OutlinePieces pieces = {n};
     MeasureNearTheEdge(
-        pieces, width, box,
+        pieces.Count(), width, box,
         [&](int i) {
             int s, e;
-            edges(i, s, e);
+            pieces.Range(i, s, e);
             RECT b = PointBox(p, n, s, e - s + 2);
             if (e == n - 1) { // the closing join
                 b.left = p[1].x < b.left ? p[1].x : b.left;
@@ -217,7 +226,7 @@ void MeasurePolygon(HDC dc, const POINT *p, int n, int width, RECT &box)
         },
         [&](int i) {
             int s, e;
-            edges(i, s, e);
+            pieces.Range(i, s, e);
             AddWidenedBox(dc, box, [&] {
                 MoveToEx(dc, p[s].x, p[s].y, nullptr);
                 for (int k = s; k <= e; ++k) LineTo(dc, p[(k + 1) % n].x, p[(k + 1) % n].y);
@@ -233,21 +242,17 @@ void MeasureBezier(HDC dc, const POINT *p, int count, int width, RECT &box)
         AddWidenedBox(dc, box, [&] { PolyBezier(dc, p, DWORD(count)); });
         return;
     }
-    const int step = kPieceEdges - 1, pieces = (segments + step - 1) / step;
-    auto range = [&](int i, int &s, int &e) {
-        s = i * step;
-        e = s + step < segments - 1 ? s + step : segments - 1;
-    };
+    const OutlinePieces pieces = {segments};
     MeasureNearTheEdge(
-        pieces, width, box,
+        pieces.Count(), width, box,
         [&](int i) {
             int s, e;
-            range(i, s, e);
+            pieces.Range(i, s, e);
             return PointBox(p, count, 3 * s, 3 * (e - s + 1) + 1);
         },
         [&](int i) {
             int s, e;
-            range(i, s, e);
+            pieces.Range(i, s, e);
             AddWidenedBox(dc, box, [&] { PolyBezier(dc, p + 3 * s, DWORD(3 * (e - s + 1) + 1)); });
         });
 }
