@@ -139,6 +139,8 @@ int VBrush::SetPenProps(const RecordIn<PntBrushProps> &record)
         if (!penCurves[c].Unpack(words[0], words + 1)) return PNT_FAILURE;
         for (int k = 0; k < 5; ++k) penCurveWords[c][k] = props.*curves[c].words[k] = words[k];
     }
+    if (!number(brush_field::composite, in.composite, composite, props.composite)) return PNT_FAILURE;
+    if (record.Applies(brush_field::reserved3)) reserved3 = props.reserved3 = in.reserved3;
     return PNT_SUCCESS;
 }
 
@@ -164,6 +166,8 @@ PntBrushProps VBrush::EffectiveProps() const
     p.penStabiliser = penStabiliser;
     p.penStabiliserAmount = penStabiliserAmount;
     p.penSpeedScale = penSpeedScale;
+    p.composite = composite;
+    p.reserved3 = reserved3;
     return p;
 }
 

@@ -59,6 +59,8 @@ struct VBrush {
     DWORD penSpacing = 0, penTaperStart = 0, penTaperEnd = 0;
     DWORD penStabiliser = 0, penStabiliserAmount = 0, penSpeedScale = 0;
     DWORD penCurveWords[4][5] = {}; // size, opacity, hardness, spacing: head, points
+    // Layers: erase by the dabs instead of painting them.
+    DWORD composite = PNT_COMPOSITE_OVER, reserved3 = 0;
     PenCurve penCurves[4];
 
     explicit VBrush(VPaint *context);

@@ -45,6 +45,7 @@ struct VPaint {
     RECT dcExtents = {0, 0, 0, 0};
     HRGN clipRegion = nullptr;       // owned
     SoftMask *clipMask = nullptr;    // owned copy; null: no soft clip
+    int alphaMode = PNT_ALPHA_IGNORED; // how 32-bit target bitmaps hold alpha
     PntCallback callback = nullptr;
     void *userData = nullptr;
     POINT brushPointDC = {0, 0};
@@ -127,6 +128,11 @@ struct VPaint {
 
     // Colour pick.
     int PickColor(HDC hdc, int x, int y, COLORREF *color);
+    int PickColorAlpha(HDC hdc, int x, int y, COLORREF *color, BYTE *alpha);
+
+    // True while the target bitmap holds premultiplied alpha: a 32-bit
+    // target and the premultiplied mode (Zarpaint.h, "Premultiplied targets").
+    bool Premultiplied() const;
 
     // Draw-shape fronts (VShapeDraw.cpp): check the input, choose the target,
     // map the caller's coordinates, then the shape tool's operation.

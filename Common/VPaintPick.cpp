@@ -38,3 +38,13 @@ int VPaint::PickColor(HDC hdc, int x, int y, COLORREF *color)
     if (made) Dib::CopyFromDC(&surface, t.dc, 0, 0, 1, 1, p.x, p.y, 0, 0);
     return ReadSurfacePixel(&surface, made, color);
 }
+
+// The straight colour and the alpha. Only a premultiplied target has an
+// alpha of its own; every other target answers as PickColor, opaque.
+int VPaint::PickColorAlpha(HDC hdc, int x, int y, COLORREF *color, BYTE *alpha)
+{
+    if (alpha && !IsWritable(alpha, 1)) return PNT_ERR_INVALID_PARAMETER;
+    const int result = PickColor(hdc, x, y, color);
+    if (result == PNT_SUCCESS && alpha) *alpha = 255;
+    return result;
+}

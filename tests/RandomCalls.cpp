@@ -356,7 +356,7 @@ struct Case {
         }
         case 2: {
             PntRegionProps p = {};
-            p.size = sizeof p;
+            p.size = PNT_REGION_PROPS_SIZE_V2;
             p.mask = mask;
             p.upperTolerance = RGB(random.Below(90), random.Below(90), random.Below(90));
             p.lowerTolerance = RGB(random.Below(90), random.Below(90), random.Below(90));

@@ -655,8 +655,8 @@ TEST_F(LineArtTest, SettingsOutOfRangeFailTheSetAtTheirField)
     v.size = PNT_VERSION_SIZE_V1;
     ASSERT_EQ(V_PntGetVersion(&v), PNT_SUCCESS);
     EXPECT_TRUE(v.capabilities & PNT_CAP_LINEART);
-    EXPECT_EQ(v.recordSize[PntGroupFill], DWORD(PNT_FILL_PROPS_SIZE_V2));
-    EXPECT_EQ(v.recordSize[PntGroupRegion], DWORD(PNT_REGION_PROPS_SIZE_V2));
+    EXPECT_EQ(v.recordSize[PntGroupFill], DWORD(PNT_FILL_PROPS_SIZE));
+    EXPECT_EQ(v.recordSize[PntGroupRegion], DWORD(PNT_REGION_PROPS_SIZE));
 }
 
 } // namespace
