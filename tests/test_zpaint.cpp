@@ -3,7 +3,8 @@
 //
 // Reference pictures: every tests/zpaint/<name>.zp that has a
 // tests/zpaint/<name>.png beside it is rendered and compared pixel by pixel.
-// Tolerance: each of the red, green and blue channels of every pixel may
+// Tolerance: each of the red, green and blue channels (and alpha, for a
+// picture saved with alpha) of every pixel may
 // differ from the reference by at most kTolerance (2 of 255), which absorbs
 // a rounding change in a blend but not a misplaced dab, a missed pixel of a
 // flood or a wrong colour. The rendered pixels must also give exactly the
@@ -188,6 +189,7 @@ TEST_P(ReferencePicture, MatchesWithinTolerance)
     uint32_t sum = GoldenHash(&actual.width, sizeof actual.width);
     sum = GoldenHash(&actual.height, sizeof actual.height, sum);
     sum = GoldenHash(actual.rgb.data(), actual.rgb.size(), sum);
+    if (actual.HasAlpha()) sum = GoldenHash(actual.alpha.data(), actual.alpha.size(), sum);
     EXPECT_EQ(GoldenSumProblem("picture", name, sum), "");
 }
 

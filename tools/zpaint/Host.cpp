@@ -266,7 +266,22 @@ void Host::Canvas(const CanvasSetup &setup)
                           table.empty() ? nullptr : table.data(), 1, nullptr, 0))
         Fail("canvas: the kernel could not create a " + std::to_string(setup.width) + " x " +
              std::to_string(setup.height) + " bitmap of " + std::to_string(setup.bits) + " bits");
-    CoreFillBitmap(&target_, setup.background);
+    if (setup.transparent) {
+        CheckAlways("V_PntSetTargetAlpha", V_PntSetTargetAlpha(handle_, PNT_ALPHA_PREMULTIPLIED));
+        alphaMode_ = PNT_ALPHA_PREMULTIPLIED;
+    }
+    if (Premultiplied()) {
+        // A layer: transparent, or the background colour at alpha 255.
+        int stride = 0;
+        BYTE *rows = CoreGetBits(&target_, &stride);
+        const BYTE pixel[4] = {GetBValue(setup.background), GetGValue(setup.background), GetRValue(setup.background),
+                               255};
+        for (int y = 0; rows && y < setup.height; ++y)
+            for (int x = 0; x < setup.width; ++x)
+                for (int c = 0; c < 4; ++c) rows[static_cast<ptrdiff_t>(y) * stride + x * 4 + c] = setup.transparent ? 0 : pixel[c];
+    } else {
+        CoreFillBitmap(&target_, setup.background);
+    }
     if (setup.hasPalette) {
         std::vector<BYTE> buffer(sizeof(LOGPALETTE) + setup.palette.size() * sizeof(PALETTEENTRY));
         auto *log = reinterpret_cast<LOGPALETTE *>(buffer.data());
@@ -341,6 +356,40 @@ void Host::Extents(const RECT &extents)
         extentsSet_ = true;
         extents_ = extents;
     }
+}
+
+void Host::AlphaMode(int mode)
+{
+    Check("V_PntSetTargetAlpha", V_PntSetTargetAlpha(handle_, mode));
+    alphaMode_ = mode;
+    if (hasCanvas_ && !dcMode_) RefreshView();
+}
+
+void Host::Load(const std::string &path, int x, int y)
+{
+    RequireCanvas();
+    if (dcMode_) Fail("load: the target is a DC; load draws into the target bitmap (target bitmap first)");
+    if (target_.bitsPerPixel != 24 && target_.bitsPerPixel != 32)
+        Fail("load: the canvas has " + std::to_string(target_.bitsPerPixel) + " bits; load takes a 24- or 32-bit canvas");
+    Picture picture = LoadPicture(path);
+    int stride = 0;
+    BYTE *rows = CoreGetBits(&target_, &stride);
+    if (!rows) Fail("load: the target has no pixels to write");
+    const int bytes = target_.bitsPerPixel / 8;
+    for (int py = 0; py < picture.height; ++py) {
+        const int ty = y + py;
+        if (ty < 0 || ty >= canvas_.height) continue;
+        for (int px = 0; px < picture.width; ++px) {
+            const int tx = x + px;
+            if (tx < 0 || tx >= canvas_.width) continue;
+            const uint8_t *in = picture.Pixel(px, py);
+            const unsigned a = Premultiplied() ? picture.Alpha(px, py) : 255;
+            BYTE *out = rows + static_cast<ptrdiff_t>(ty) * stride + tx * bytes;
+            for (int c = 0; c < 3; ++c) out[2 - c] = static_cast<BYTE>((in[c] * a + 127) / 255);
+            if (bytes == 4) out[3] = Premultiplied() ? static_cast<BYTE>(a) : 0;
+        }
+    }
+    RefreshView();
 }
 
 // The window of an editor showing the target at the current zoom.
@@ -492,6 +541,14 @@ COLORREF Host::Pick(int x, int y)
 {
     RequireCanvas();
     COLORREF color = CLR_INVALID;
+    if (Premultiplied() && !dcMode_) {
+        BYTE alpha = 0;
+        int status = V_PntPickColorAlpha(handle_, CallDC(), x, y, &color, &alpha);
+        Check("V_PntPickColorAlpha", status,
+              status == PNT_ERR_INVALID_PARAMETER ? OutsideTarget("point", x, y, false) : "");
+        if (status == PNT_SUCCESS) std::printf("pick %d %d: %s alpha %d\n", x, y, ColorText(color).c_str(), alpha);
+        return color;
+    }
     int status = V_PntPickColor(handle_, CallDC(), x, y, &color);
     Check("V_PntPickColor", status, status == PNT_ERR_INVALID_PARAMETER ? OutsideTarget("point", x, y, false) : "");
     if (status == PNT_SUCCESS) std::printf("pick %d %d: %s\n", x, y, ColorText(color).c_str());
@@ -757,7 +814,12 @@ void Host::Save(const std::string &path, bool view)
     Picture picture;
     if (dcMode_) picture = dcSurface_.Snapshot();
     else if (view) picture = view_.Snapshot();
-    else picture = PictureFromBitmap(target_);
+    else if (Premultiplied()) {
+        // A layer is saved with its alpha, straight as PNG keeps it.
+        int stride = 0;
+        const BYTE *rows = CoreGetBits(&target_, &stride);
+        if (rows) picture = PictureFromPremultiplied(rows, stride, canvas_.width, canvas_.height);
+    } else picture = PictureFromBitmap(target_);
     if (picture.width <= 0) Fail("save: the target has no pixels to read");
     // The selection is in target coordinates (DC coordinates in DC mode),
     // so it is drawn over the target's picture, not over the zoomed view.

@@ -32,6 +32,7 @@ struct CanvasSetup {
     int height = 0;
     COLORREF background = RGB(255, 255, 255);
     int bits = 24;
+    bool transparent = false;  // 32 bits, premultiplied, every pixel 0, 0, 0, 0
     bool hasPalette = false;
     std::vector<COLORREF> palette;
 };
@@ -71,6 +72,11 @@ public:
     void TargetBitmap();
     void Zoom(int percent, int offsetX, int offsetY);
     void Extents(const RECT &extents);
+    // V_PntSetTargetAlpha: how 32-bit targets are painted (PNT_ALPHA_*).
+    void AlphaMode(int mode);
+    // Copies a picture into the target bitmap at (x, y), replacing its
+    // pixels (premultiplied on a premultiplied 32-bit target).
+    void Load(const std::string &path, int x, int y);
 
     // ---- Properties ----
     // Starts from the tool's current record (V_PntGetProperty), writes the
@@ -160,6 +166,7 @@ private:
     void ReleaseTargets();
     void MakeView();
     void RefreshView();
+    bool Premultiplied() const { return alphaMode_ == PNT_ALPHA_PREMULTIPLIED && target_.bitsPerPixel == 32; }
     std::string ResolveInput(const std::string &path) const;
     Picture LoadPicture(const std::string &path);
 
@@ -191,6 +198,7 @@ private:
     Surface dcSurface_;
     Surface view_;
     int zoom_ = 100, offsetX_ = 0, offsetY_ = 0;
+    int alphaMode_ = PNT_ALPHA_IGNORED;
 
     HRGN selection_ = nullptr;
     PntMask *mask_ = nullptr;

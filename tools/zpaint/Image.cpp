@@ -85,14 +85,33 @@ bool Decode(const std::string &path, const std::vector<uint8_t> &bytes, const ch
             std::string &error)
 {
     int w, h, channels;
-    stbi_uc *pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 3);
+    // A file with an alpha channel (or a transparent palette entry) is read
+    // as RGBA; the alpha is kept only when some pixel is not opaque.
+    int fileChannels = 3;
+    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &fileChannels)) fileChannels = 3;
+    const int wanted = fileChannels == 2 || fileChannels == 4 ? 4 : 3;
+    stbi_uc *pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, wanted);
     if (!pixels) {
         error = "'" + path + "' is not a readable " + kind + " (" + stbi_failure_reason() + ")";
         return false;
     }
     picture.width = w;
     picture.height = h;
-    picture.rgb.assign(pixels, pixels + static_cast<size_t>(w) * h * 3);
+    const size_t count = static_cast<size_t>(w) * h;
+    picture.alpha.clear();
+    if (wanted == 3) {
+        picture.rgb.assign(pixels, pixels + count * 3);
+    } else {
+        picture.rgb.resize(count * 3);
+        picture.alpha.resize(count);
+        bool opaque = true;
+        for (size_t i = 0; i < count; ++i) {
+            std::memcpy(&picture.rgb[i * 3], &pixels[i * 4], 3);
+            picture.alpha[i] = pixels[i * 4 + 3];
+            opaque = opaque && pixels[i * 4 + 3] == 255;
+        }
+        if (opaque) picture.alpha.clear();
+    }
     stbi_image_free(pixels);
     return true;
 }
@@ -162,8 +181,19 @@ bool EncodePng(const Picture &picture, std::vector<uint8_t> &png, bool fast)
     const int kDefaultLevel = 8, kFastLevel = 5, kAllFilters = -1, kUpFilter = 2;
     stbi_write_png_compression_level = fast ? kFastLevel : kDefaultLevel;
     stbi_write_force_png_filter = fast ? kUpFilter : kAllFilters;
-    bool ok = stbi_write_png_to_func(AppendBytes, &png, picture.width, picture.height, 3, picture.rgb.data(),
-                                     picture.width * 3) != 0;
+    bool ok;
+    if (picture.HasAlpha()) {
+        std::vector<uint8_t> rgba(static_cast<size_t>(picture.width) * picture.height * 4);
+        for (size_t i = 0; i < picture.alpha.size(); ++i) {
+            std::memcpy(&rgba[i * 4], &picture.rgb[i * 3], 3);
+            rgba[i * 4 + 3] = picture.alpha[i];
+        }
+        ok = stbi_write_png_to_func(AppendBytes, &png, picture.width, picture.height, 4, rgba.data(),
+                                    picture.width * 4) != 0;
+    } else {
+        ok = stbi_write_png_to_func(AppendBytes, &png, picture.width, picture.height, 3, picture.rgb.data(),
+                                    picture.width * 3) != 0;
+    }
     stbi_write_png_compression_level = kDefaultLevel;
     stbi_write_force_png_filter = kAllFilters;
     return ok;
@@ -263,6 +293,58 @@ bool BitmapFromPicture(const Picture &picture, BitmapRecord &bitmap)
     return true;
 }
 
+Picture PictureFromPremultiplied(const BYTE *row0, int stride, int width, int height)
+{
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.rgb.assign(static_cast<size_t>(width) * height * 3, 0);
+    p.alpha.assign(static_cast<size_t>(width) * height, 0);
+    for (int y = 0; y < height; ++y) {
+        const BYTE *row = row0 + static_cast<ptrdiff_t>(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            const BYTE *px = row + x * 4;
+            const unsigned a = px[3];
+            uint8_t *out = p.Pixel(x, y);
+            p.alpha[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(a);
+            if (!a) continue;
+            for (int c = 0; c < 3; ++c)
+                out[c] = static_cast<uint8_t>(std::min(255u, (px[2 - c] * 255u + a / 2) / a));
+        }
+    }
+    return p;
+}
+
+void PremultiplyInto(const Picture &picture, BYTE *row0, int stride)
+{
+    for (int y = 0; y < picture.height; ++y) {
+        BYTE *row = row0 + static_cast<ptrdiff_t>(y) * stride;
+        for (int x = 0; x < picture.width; ++x) {
+            const uint8_t *in = picture.Pixel(x, y);
+            const unsigned a = picture.Alpha(x, y);
+            BYTE *out = row + x * 4;
+            for (int c = 0; c < 3; ++c) out[2 - c] = static_cast<BYTE>((in[c] * a + 127) / 255);
+            out[3] = static_cast<BYTE>(a);
+        }
+    }
+}
+
+bool LayerFromPicture(const Picture &picture, BitmapRecord &bitmap)
+{
+    ZeroMemory(&bitmap, sizeof bitmap);
+    if (!CoreCreateBitmap(&bitmap, CORE_BITMAP_RECORD_SIZE, 1, picture.width, picture.height, 32, 1, nullptr, 1,
+                          nullptr, 0))
+        return false;
+    int stride = 0;
+    BYTE *rows = CoreGetBits(&bitmap, &stride);
+    if (!rows) {
+        CoreFreeBitmap(&bitmap);
+        return false;
+    }
+    PremultiplyInto(picture, rows, stride);
+    return true;
+}
+
 BITMAPINFO TopDownDibInfo(int width, int height, int bitsPerPixel)
 {
     BITMAPINFO info{};
@@ -298,10 +380,11 @@ PictureDifference ComparePictures(const Picture &expected, const Picture &actual
 {
     PictureDifference result;
     result.picture = expected;
+    result.picture.alpha.clear();  // the difference picture is opaque
     for (int y = 0; y < expected.height; ++y)
         for (int x = 0; x < expected.width; ++x) {
             const uint8_t *e = expected.Pixel(x, y), *a = actual.Pixel(x, y);
-            int d = 0;
+            int d = std::abs(expected.Alpha(x, y) - actual.Alpha(x, y));
             for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(e[c] - a[c]));
             result.worst = std::max(result.worst, d);
             uint8_t *out = result.picture.Pixel(x, y);

@@ -2,7 +2,8 @@
 // writer, conversion from the pixel rows of a kernel bitmap or a DIB
 // section, and the selection outline drawn over a saved picture.
 //
-// A Picture is 8-bit RGB, rows top-down, no padding.
+// A Picture is 8-bit RGB, rows top-down, no padding, with straight alpha
+// beside it when it has any (empty: opaque).
 #ifndef ZPAINT_IMAGE_H
 #define ZPAINT_IMAGE_H
 
@@ -19,6 +20,9 @@ struct Picture {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgb;
+    std::vector<uint8_t> alpha;  // a byte a pixel, straight (not premultiplied); empty: opaque
+    bool HasAlpha() const { return !alpha.empty(); }
+    uint8_t Alpha(int x, int y) const { return alpha.empty() ? 255 : alpha[static_cast<size_t>(y) * width + x]; }
     uint8_t *Pixel(int x, int y) { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
     const uint8_t *Pixel(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
 };
@@ -31,14 +35,16 @@ std::string Utf8Path(const std::wstring &path);
 FILE *OpenFile(const std::string &path, const wchar_t *mode);
 bool ReadFileWhole(const std::string &path, std::vector<uint8_t> &bytes, std::string &error);
 
-// Reads a PNG (any colour type; alpha is dropped). false with error set.
+// Reads a PNG (any colour type; its alpha is kept when some pixel is not
+// opaque). false with error set.
 bool LoadPng(const std::string &path, Picture &picture, std::string &error);
 // Reads a PNG or a BMP, told apart by their signatures; any other file is
 // refused with an error that says so.
 bool LoadPicture(const std::string &path, Picture &picture, std::string &error);
 // Encodes a picture as a 24-bit BMP file's bytes.
 bool EncodeBmp(const Picture &picture, std::vector<uint8_t> &bmp);
-// Encodes a picture as PNG bytes. fast: the least compression effort and
+// Encodes a picture as PNG bytes: RGBA with straight alpha when it has
+// alpha, else RGB. fast: the least compression effort and
 // one row filter ("up") for every row in place of trying all five: about
 // half the time, files about as large for painted pictures.
 bool EncodePng(const Picture &picture, std::vector<uint8_t> &png, bool fast = false);
@@ -54,6 +60,16 @@ Picture PictureFromRows(const BYTE *row0, int stride, int width, int height, int
 Picture PictureFromBitmap(const BitmapRecord &bitmap);
 // A new 24-bit kernel bitmap holding the picture; false when the kernel refuses.
 bool BitmapFromPicture(const Picture &picture, BitmapRecord &bitmap);
+// Premultiplied 32-bit rows (B, G, R, A with B, G, R <= A) to straight
+// colours and alpha: c * 255 / A rounded to nearest, 0 where A is 0 (the
+// library's rule for picked colours).
+Picture PictureFromPremultiplied(const BYTE *row0, int stride, int width, int height);
+// The other way, into rows of width * 4 bytes: c * A / 255 rounded to
+// nearest; an opaque picture gives A = 255 and its colours unchanged.
+void PremultiplyInto(const Picture &picture, BYTE *row0, int stride);
+// A new 32-bit kernel bitmap holding the picture premultiplied (a layer);
+// false when the kernel refuses.
+bool LayerFromPicture(const Picture &picture, BitmapRecord &bitmap);
 // A 24-bit top-down DIB section holding the picture (for GDI pattern fields).
 HBITMAP DibFromPicture(const Picture &picture);
 // The header of a top-down BI_RGB DIB of this size and depth (24 or 32).
@@ -61,7 +77,8 @@ BITMAPINFO TopDownDibInfo(int width, int height, int bitsPerPixel);
 
 // How an actual picture differs from the expected one of the same size:
 // the pixels where some channel differs by more than tolerance, the largest
-// channel difference, and a difference picture (the expected picture
+// channel difference (alpha counts as a fourth channel when either picture
+// has it), and a difference picture (the expected picture
 // darkened to a third, with the pixels beyond the tolerance red).
 struct PictureDifference {
     int beyond = 0;

@@ -63,6 +63,8 @@ void Canvas(RunContext &c, Args &a)
             if (setup.bits != 1 && setup.bits != 4 && setup.bits != 8 && setup.bits != 16 && setup.bits != 24 &&
                 setup.bits != 32)
                 a.Error("bits must be 1, 4, 8, 16, 24 or 32");
+        } else if (a.TakeWord("transparent")) {
+            setup.transparent = true;
         } else if (a.TakeWord("palette")) {
             setup.hasPalette = true;
             setup.palette.clear();
@@ -82,9 +84,11 @@ void Canvas(RunContext &c, Args &a)
             }
             if (setup.palette.size() > 256) a.Error("a palette holds at most 256 colours");
         } else {
-            a.Error("unknown option '" + TokenText(a.Peek()) + "' (background, bits, palette)");
+            a.Error("unknown option '" + TokenText(a.Peek()) + "' (background, bits, transparent, palette)");
         }
     }
+    if (setup.transparent && setup.bits != 24 && setup.bits != 32) a.Error("a transparent canvas has 32 bits");
+    if (setup.transparent) setup.bits = 32;
     if (setup.bits <= 8 && setup.palette.size() > (static_cast<size_t>(1) << setup.bits))
         a.Error("a " + std::to_string(setup.bits) + "-bit canvas holds at most " +
                 std::to_string(1 << setup.bits) + " colours, the palette has " + std::to_string(setup.palette.size()));
@@ -111,6 +115,36 @@ void Zoom(RunContext &c, Args &a)
     }
     a.End();
     if (c.host) c.host->Zoom(percent, x, y);
+}
+
+// alpha premultiplied|ignored: how the library paints 32-bit targets.
+void Alpha(RunContext &c, Args &a)
+{
+    int mode;
+    if (a.TakeWord("premultiplied")) mode = PNT_ALPHA_PREMULTIPLIED;
+    else if (a.TakeWord("ignored")) mode = PNT_ALPHA_IGNORED;
+    else a.Error("expected premultiplied or ignored");
+    a.End();
+    if (c.host) c.host->AlphaMode(mode);
+}
+
+// load <file.png> [<x> <y>]: the picture into the target bitmap.
+void Load(RunContext &c, Args &a)
+{
+    const std::string path = a.Text("a file name");
+    int x = 0, y = 0;
+    if (a.More()) {
+        x = a.Int("<x>");
+        y = a.Int("<y>");
+    }
+    a.End();
+    if (!c.host) {
+        Picture picture;
+        std::string error;
+        if (!LoadScriptPicture(c.scriptDir, path, picture, error)) a.Error(error);
+        return;
+    }
+    c.host->Load(path, x, y);
 }
 
 void Extents(RunContext &c, Args &a)
@@ -498,7 +532,10 @@ void Text(RunContext &c, Args &a)
 void Expect(RunContext &c, Args &a);
 
 const StatementDef kStatements[] = {
-    {"canvas", "canvas <w> <h> [background #rrggbb] [bits N] [palette grayN | palette #rrggbb ...]", Canvas},
+    {"canvas", "canvas <w> <h> [background #rrggbb] [bits N] [transparent] [palette grayN | palette #rrggbb ...]",
+     Canvas},
+    {"alpha", "alpha premultiplied | alpha ignored", Alpha},
+    {"load", "load <file.png> [<x> <y>]", Load},
     {"target", "target dc | target bitmap", Target},
     {"zoom", "zoom <percent> [offset <x> <y>]", Zoom},
     {"extents", "extents <left> <top> <right> <bottom>", Extents},
