@@ -1,6 +1,6 @@
-// The canvas window: the target bitmap shown at the current zoom and scroll
-// position, which the library also knows (V_PntSetTransformation), so its
-// repaints of changed rectangles land exactly where WM_PAINT draws them; the
+// The canvas window: the layers composited at the current zoom and scroll
+// position, which the library also knows (V_PntSetTransformation), so the
+// changed rectangles it reports are repainted where WM_PAINT draws them; the
 // selection outlined by marching ants; mouse and keys handed to the tools.
 //
 // Display pixel d shows target pixel MulDiv(d, 100, zoom) + offset, the
@@ -29,8 +29,8 @@ HBRUSH antsBrush = nullptr;
 int antsPhase = 0;
 bool pressed = false;  // the left button went down in the canvas
 
-int TargetWidth() { return CoreDisplayedWidth(&app.canvas); }
-int TargetHeight() { return CoreDisplayedHeight(&app.canvas); }
+int TargetWidth() { return CanvasWidth(); }
+int TargetHeight() { return CanvasHeight(); }
 
 RECT ClientRect()
 {
@@ -135,7 +135,7 @@ void Paint(HWND hwnd)
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
     RECT image = ImageRect();
-    ViewPaintBitmapToDC(dc, &app.canvas, nullptr, nullptr, &image, &ps.rcPaint, SRCCOPY);
+    PaintLayers(dc, ps.rcPaint);
     // The area beside the image.
     HRGN outside = CreateRectRgnIndirect(&ps.rcPaint);
     HRGN inside = CreateRectRgnIndirect(&image);

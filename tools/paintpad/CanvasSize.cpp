@@ -4,6 +4,8 @@
 // the target, so a resize starts a new one (the dialog says so).
 #include "Paintpad.h"
 
+#include "DialogTemplate.h"
+
 #include <algorithm>
 
 namespace {
@@ -15,53 +17,17 @@ struct SizeRequest {
     int width, height;
 };
 
-// Appends a dialog item: position and size in dialog units, a predefined
-// class by its atom (0x0080 button, 0x0081 edit, 0x0082 static).
-void AddItem(std::vector<WORD> &t, DWORD style, short x, short y, short cx, short cy, WORD id, WORD atom,
-             const wchar_t *text)
+DialogTemplate SizeTemplate()
 {
-    while (t.size() % 2) t.push_back(0);  // DWORD alignment
-    DLGITEMTEMPLATE item{};
-    item.style = style | WS_CHILD | WS_VISIBLE;
-    item.x = x;
-    item.y = y;
-    item.cx = cx;
-    item.cy = cy;
-    item.id = id;
-    const WORD *words = reinterpret_cast<const WORD *>(&item);
-    t.insert(t.end(), words, words + sizeof item / sizeof(WORD));
-    t.push_back(0xFFFF);
-    t.push_back(atom);
-    for (const wchar_t *c = text; *c; ++c) t.push_back(static_cast<WORD>(*c));
-    t.push_back(0);
-    t.push_back(0);  // no creation data
-}
-
-std::vector<WORD> SizeTemplate()
-{
-    std::vector<WORD> t;
-    DLGTEMPLATE dialog{};
-    dialog.style = DS_MODALFRAME | DS_CENTER | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    dialog.cdit = 7;
-    dialog.cx = 170;
-    dialog.cy = 84;
-    const WORD *words = reinterpret_cast<const WORD *>(&dialog);
-    t.insert(t.end(), words, words + sizeof dialog / sizeof(WORD));
-    t.push_back(0);  // no menu
-    t.push_back(0);  // the default class
-    for (const wchar_t *c = L"Canvas size"; *c; ++c) t.push_back(static_cast<WORD>(*c));
-    t.push_back(0);
-    t.push_back(8);  // point size, then the face
-    for (const wchar_t *c = L"MS Shell Dlg"; *c; ++c) t.push_back(static_cast<WORD>(*c));
-    t.push_back(0);
-    AddItem(t, SS_LEFT, 8, 10, 50, 10, 0xFFFF, 0x0082, L"&Width (px):");
-    AddItem(t, ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 62, 8, 50, 13, kWidthEdit, 0x0081, L"");
-    AddItem(t, SS_LEFT, 8, 28, 50, 10, 0xFFFF, 0x0082, L"&Height (px):");
-    AddItem(t, ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 62, 26, 50, 13, kHeightEdit, 0x0081, L"");
-    AddItem(t, BS_DEFPUSHBUTTON | WS_TABSTOP, 62, 62, 48, 15, IDOK, 0x0080, L"OK");
-    AddItem(t, BS_PUSHBUTTON | WS_TABSTOP, 114, 62, 48, 15, IDCANCEL, 0x0080, L"Cancel");
+    DialogTemplate t(L"Canvas size", 170, 84, 7);
+    t.Add(SS_LEFT, 8, 10, 50, 10, 0xFFFF, DialogTemplate::kStatic, L"&Width (px):");
+    t.Add(ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 62, 8, 50, 13, kWidthEdit, DialogTemplate::kEdit, L"");
+    t.Add(SS_LEFT, 8, 28, 50, 10, 0xFFFF, DialogTemplate::kStatic, L"&Height (px):");
+    t.Add(ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 62, 26, 50, 13, kHeightEdit, DialogTemplate::kEdit, L"");
+    t.Add(BS_DEFPUSHBUTTON | WS_TABSTOP, 62, 62, 48, 15, IDOK, DialogTemplate::kButton, L"OK");
+    t.Add(BS_PUSHBUTTON | WS_TABSTOP, 114, 62, 48, 15, IDCANCEL, DialogTemplate::kButton, L"Cancel");
     // The note on undo, the seventh item.
-    AddItem(t, SS_LEFT, 8, 44, 156, 16, 0xFFFF, 0x0082, L"The picture stays at the top left. Undo starts anew.");
+    t.Add(SS_LEFT, 8, 44, 156, 16, 0xFFFF, DialogTemplate::kStatic, L"The picture stays at the top left. Undo starts anew.");
     return t;
 }
 
@@ -105,30 +71,45 @@ INT_PTR CALLBACK SizeProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
 
 bool ResizeCanvas(int width, int height)
 {
-    Picture old = PictureFromBitmap(app.canvas), resized;
-    resized.width = width;
-    resized.height = height;
-    resized.rgb.resize(static_cast<size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            uint8_t *out = resized.Pixel(x, y);
-            if (x < old.width && y < old.height) {
-                const uint8_t *in = old.Pixel(x, y);
-                std::copy(in, in + 3, out);
-            } else {
-                out[0] = GetRValue(app.back);
-                out[1] = GetGValue(app.back);
-                out[2] = GetBValue(app.back);
+    // Every layer keeps its pixels at the top left; the new area of the
+    // bottom layer takes the second colour, that of the others is clear.
+    std::vector<Layer> resized;
+    for (size_t i = 0; i < app.layers.size(); ++i) {
+        const Layer &layer = app.layers[i];
+        int stride = 0;
+        const BYTE *rows = CoreGetBits(layer.bitmap.get(), &stride);
+        Picture old = rows ? PictureFromPremultiplied(rows, stride, CanvasWidth(), CanvasHeight()) : Picture{};
+        Picture fresh;
+        fresh.width = width;
+        fresh.height = height;
+        fresh.rgb.resize(static_cast<size_t>(width) * height * 3);
+        fresh.alpha.resize(static_cast<size_t>(width) * height);
+        const uint8_t second[3] = {GetRValue(app.back), GetGValue(app.back), GetBValue(app.back)};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint8_t *out = fresh.Pixel(x, y);
+                uint8_t &alpha = fresh.alpha[static_cast<size_t>(y) * width + x];
+                if (x < old.width && y < old.height) {
+                    std::copy(old.Pixel(x, y), old.Pixel(x, y) + 3, out);
+                    alpha = old.Alpha(x, y);
+                } else {
+                    std::copy(second, second + 3, out);
+                    alpha = i == 0 ? 255 : 0;
+                }
             }
+        Layer copy = MakeLayer(fresh, layer.name);
+        if (!copy.bitmap) {
+            SetMessage(L"Canvas size: not enough memory for a picture of that size");
+            return false;
         }
-    BitmapRecord fresh{};
-    if (!BitmapFromPicture(resized, fresh)) {
-        SetMessage(L"Canvas size: not enough memory for a picture of that size");
-        return false;
+        copy.visible = layer.visible;
+        copy.opacity = layer.opacity;
+        resized.push_back(std::move(copy));
     }
-    V_PntSetMetrics(app.paint, 0, nullptr, nullptr);  // let go of the old target first
-    CoreFreeBitmap(&app.canvas);
-    app.canvas = fresh;
+    const int active = app.active;
+    ReplaceLayers(std::move(resized));
+    app.active = active;
+    LayersChanged();
     ResetCanvasState();
     app.modified = true;
     UpdateTitle();
@@ -141,10 +122,10 @@ bool ResizeCanvas(int width, int height)
 
 void CommandCanvasSize()
 {
-    SizeRequest request{CoreDisplayedWidth(&app.canvas), CoreDisplayedHeight(&app.canvas)};
-    std::vector<WORD> t = SizeTemplate();
+    SizeRequest request{CanvasWidth(), CanvasHeight()};
+    DialogTemplate t = SizeTemplate();
     Report("ask canvas-size");
-    INT_PTR answer = DialogBoxIndirectParamW(app.instance, reinterpret_cast<DLGTEMPLATE *>(t.data()), app.main,
+    INT_PTR answer = DialogBoxIndirectParamW(app.instance, t.Get(), app.main,
                                              SizeProc, reinterpret_cast<LPARAM>(&request));
     AfterDialog();
     if (answer == IDOK) ResizeCanvas(request.width, request.height);

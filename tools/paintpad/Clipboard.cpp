@@ -7,7 +7,9 @@
 // shape. The piece floats at the
 // top left of the view: dragged from inside it moves, Enter or a click
 // outside it places it (one undo step), Esc drops it. The pixels are
-// written into the target directly: the library has no paste of its own.
+// written into the layer painted on directly: the library has no paste of
+// its own. Copy takes that layer's pixels (its transparent ones are not
+// part of the piece); cut leaves them transparent.
 #include "Paintpad.h"
 
 #include "DibPacking.h"
@@ -19,7 +21,7 @@
 
 namespace {
 
-RECT CanvasBounds() { return RECT{0, 0, CoreDisplayedWidth(&app.canvas), CoreDisplayedHeight(&app.canvas)}; }
+RECT CanvasBounds() { return RECT{0, 0, CanvasWidth(), CanvasHeight()}; }
 
 // 1 where the region covers a pixel of box, row by row.
 std::vector<uint8_t> RegionMask(HRGN region, const RECT &box)
@@ -41,16 +43,14 @@ std::vector<uint8_t> RegionMask(HRGN region, const RECT &box)
     return mask;
 }
 
-// The part of the canvas under box (inside the canvas).
+// The part of the active layer under box (inside the canvas), straight.
 Picture CanvasPart(const RECT &box)
 {
-    Picture part;
     int stride = 0;
-    const BYTE *rows = CoreGetBits(&app.canvas, &stride);
-    if (!rows) return part;
-    part = PictureFromRows(rows + static_cast<ptrdiff_t>(box.top) * stride + box.left * 3, stride,
-                           box.right - box.left, box.bottom - box.top, 24, nullptr, 0);
-    return part;
+    const BYTE *rows = CoreGetBits(&Target(), &stride);
+    if (!rows) return Picture{};
+    return PictureFromPremultiplied(rows + static_cast<ptrdiff_t>(box.top) * stride + box.left * 4, stride,
+                                    box.right - box.left, box.bottom - box.top);
 }
 
 // The packed DIB in memory the clipboard can own.
@@ -79,15 +79,16 @@ void InvalidatePiece()
     InvalidateTargetRect(r);
 }
 
-// Writes the masked pixels of picture at `at` into the canvas, as one undo step.
+// Writes the masked pixels of picture (premultiplied by its alpha) at `at`
+// into the active layer, as one undo step.
 void WriteIntoCanvas(const Picture &picture, const std::vector<uint8_t> &mask, POINT at)
 {
     RECT piece{at.x, at.y, at.x + picture.width, at.y + picture.height}, bounds = CanvasBounds(), r;
     if (!IntersectRect(&r, &piece, &bounds)) return;
     app.undo.BeginGesture();
-    app.undo.BeforeChange(app.canvas, r);
+    app.undo.BeforeChange(Target(), r, app.layers[app.active].id);
     int stride = 0;
-    BYTE *rows = CoreGetBits(&app.canvas, &stride);
+    BYTE *rows = CoreGetBits(&Target(), &stride);
     if (rows) {
         for (LONG y = r.top; y < r.bottom; ++y) {
             BYTE *row = rows + static_cast<ptrdiff_t>(y) * stride;
@@ -95,9 +96,9 @@ void WriteIntoCanvas(const Picture &picture, const std::vector<uint8_t> &mask, P
                 int px = x - at.x, py = y - at.y;
                 if (!mask[static_cast<size_t>(py) * picture.width + px]) continue;
                 const uint8_t *in = picture.Pixel(px, py);
-                row[x * 3] = in[2];
-                row[x * 3 + 1] = in[1];
-                row[x * 3 + 2] = in[0];
+                const unsigned a = picture.Alpha(px, py);
+                for (int c = 0; c < 3; ++c) row[x * 4 + 2 - c] = static_cast<BYTE>((in[c] * a + 127) / 255);
+                row[x * 4 + 3] = static_cast<BYTE>(a);
             }
         }
         app.modified = true;
@@ -119,6 +120,8 @@ bool CopySelection()
     }
     Picture part = CanvasPart(box);
     std::vector<uint8_t> mask = RegionMask(app.selection, box);
+    for (size_t i = 0; i < mask.size() && part.HasAlpha(); ++i) mask[i] = mask[i] && part.alpha[i] >= 128;
+    part.alpha.clear();
     HGLOBAL v5 = ToGlobal(PackDib(part, mask, true)), dib = ToGlobal(PackDib(part, mask, false));
     bool ok = v5 && dib && OpenClipboard(app.main);
     if (ok) {
@@ -143,15 +146,11 @@ void CutSelection()
     Picture blank;
     blank.width = box.right - box.left;
     blank.height = box.bottom - box.top;
-    blank.rgb.resize(static_cast<size_t>(blank.width) * blank.height * 3);
-    for (size_t i = 0; i < blank.rgb.size(); i += 3) {
-        blank.rgb[i] = GetRValue(app.back);
-        blank.rgb[i + 1] = GetGValue(app.back);
-        blank.rgb[i + 2] = GetBValue(app.back);
-    }
+    blank.rgb.assign(static_cast<size_t>(blank.width) * blank.height * 3, 0);
+    blank.alpha.assign(static_cast<size_t>(blank.width) * blank.height, 0);
     WriteIntoCanvas(blank, RegionMask(app.selection, box), POINT{box.left, box.top});
     Report("cut");
-    SetMessage(L"Cut: the selection is on the clipboard and the second colour in its place");
+    SetMessage(L"Cut: the selection is on the clipboard and the layer transparent in its place");
 }
 
 void Paste()
@@ -255,36 +254,39 @@ void DrawPaste(HDC dc, const RECT &clip)
 {
     const Floating &f = app.floating;
     if (!f.active) return;
-    // The piece over the canvas under it, so that its unmasked pixels show
-    // the canvas.
-    RECT piece{f.at.x, f.at.y, f.at.x + f.picture.width, f.at.y + f.picture.height}, bounds = CanvasBounds(), under;
-    Picture shown = f.picture;
-    if (IntersectRect(&under, &piece, &bounds)) {
-        Picture canvas = CanvasPart(under);
-        for (int y = 0; y < shown.height; ++y)
-            for (int x = 0; x < shown.width; ++x) {
-                POINT t{f.at.x + x, f.at.y + y};
-                if (f.mask[static_cast<size_t>(y) * shown.width + x] || !PtInRect(&under, t)) continue;
-                std::memcpy(shown.Pixel(x, y), canvas.Pixel(t.x - under.left, t.y - under.top), 3);
-            }
-    }
+    // The piece over the picture shown: its unmasked pixels are
+    // transparent (premultiplied rows for AlphaBlend).
+    RECT piece{f.at.x, f.at.y, f.at.x + f.picture.width, f.at.y + f.picture.height};
     RECT d = TargetRectToDisplay(piece);
-    BITMAPINFO info = TopDownDibInfo(shown.width, shown.height, 24);
-    size_t stride = (static_cast<size_t>(shown.width) * 3 + 3) & ~static_cast<size_t>(3);
-    std::vector<BYTE> rows(stride * shown.height);
-    for (int y = 0; y < shown.height; ++y)
-        for (int x = 0; x < shown.width; ++x) {
-            const uint8_t *in = shown.Pixel(x, y);
-            BYTE *out = &rows[stride * y + x * 3];
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
+    BITMAPINFO info = TopDownDibInfo(f.picture.width, f.picture.height, 32);
+    void *bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC pieceDC = CreateCompatibleDC(dc);
+    if (!dib || !pieceDC || !bits) {
+        if (dib) DeleteObject(dib);
+        if (pieceDC) DeleteDC(pieceDC);
+        return;
+    }
+    for (int y = 0; y < f.picture.height; ++y)
+        for (int x = 0; x < f.picture.width; ++x) {
+            const uint8_t *in = f.picture.Pixel(x, y);
+            BYTE *out = static_cast<BYTE *>(bits) + (static_cast<size_t>(y) * f.picture.width + x) * 4;
+            const bool on = f.mask[static_cast<size_t>(y) * f.picture.width + x] != 0;
+            out[0] = on ? in[2] : 0;
+            out[1] = on ? in[1] : 0;
+            out[2] = on ? in[0] : 0;
+            out[3] = on ? 255 : 0;
         }
+    HGDIOBJ old = SelectObject(pieceDC, dib);
     int saved = SaveDC(dc);
     IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
     SetStretchBltMode(dc, COLORONCOLOR);
-    StretchDIBits(dc, d.left, d.top, d.right - d.left, d.bottom - d.top, 0, 0, shown.width, shown.height, rows.data(),
-                  &info, DIB_RGB_COLORS, SRCCOPY);
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    AlphaBlend(dc, d.left, d.top, d.right - d.left, d.bottom - d.top, pieceDC, 0, 0, f.picture.width, f.picture.height,
+               blend);
+    SelectObject(pieceDC, old);
+    DeleteDC(pieceDC);
+    DeleteObject(dib);
     RECT frame = d;
     InflateRect(&frame, 1, 1);
     DrawFocusRect(dc, &frame);

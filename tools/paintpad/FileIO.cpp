@@ -1,8 +1,15 @@
-// Open and save PNG and BMP, for the canvas and for the bitmaps the tools'
-// records name (tips, textures, interiors): each a 24-bit kernel bitmap; the
-// picture code (PNG and BMP through stb, rows to RGB) is zpaint's (Image.h).
-// A file that cannot be read is never taken as the picture's file, so Save
-// can never overwrite it.
+// Open and save PNG and BMP, for the picture and for the bitmaps the tools'
+// records name (tips, textures, interiors: each a 24-bit kernel bitmap); the
+// picture code (PNG and BMP through stb, rows to RGB and alpha) is zpaint's
+// (Image.h). A file that cannot be read is never taken as the picture's
+// file, so Save can never overwrite it.
+//
+// A picture opens as one layer, its alpha kept (premultiplied). A file holds
+// one picture, so Save flattens: the visible layers composited bottom up at
+// their opacities (hidden ones left out), as the canvas shows them without
+// the checkerboard. A PNG keeps the result's alpha (RGBA, straight alpha)
+// where some pixel is not opaque, else it is RGB; a BMP has no alpha, so
+// the picture lies on white there, as on paper.
 #include "Paintpad.h"
 
 #include "Image.h"
@@ -19,14 +26,14 @@ bool IsBmpName(const std::wstring &path)
     return path.size() >= 4 && lstrcmpiW(path.c_str() + path.size() - 4, L".bmp") == 0;
 }
 
-// Makes picture the canvas: the old image goes, the handle gets the new one.
+// Makes picture the whole picture, one layer: the old layers go.
 bool TakePicture(const Picture &picture)
 {
-    BitmapRecord fresh{};
-    if (!BitmapFromPicture(picture, fresh)) return false;
-    V_PntSetMetrics(app.paint, 0, nullptr, nullptr);  // let go of the old target first
-    CoreFreeBitmap(&app.canvas);
-    app.canvas = fresh;
+    Layer layer = MakeLayer(picture, L"Background");
+    if (!layer.bitmap) return false;
+    std::vector<Layer> layers;
+    layers.push_back(std::move(layer));
+    ReplaceLayers(std::move(layers));
     ResetCanvasState();
     return true;
 }
@@ -110,8 +117,7 @@ bool SavePicture(const std::wstring &path)
 {
     std::vector<uint8_t> bytes;
     std::string error, name = Utf8Path(path);
-    Picture picture = PictureFromBitmap(app.canvas);
-    bool encoded = IsBmpName(path) ? EncodeBmp(picture, bytes) : EncodePng(picture, bytes);
+    bool encoded = IsBmpName(path) ? EncodeBmp(FlattenOnWhite(), bytes) : EncodePng(FlattenLayers(), bytes);
     bool ok = encoded && WriteFileWhole(name, bytes, error);
     Report("saved %s %d", name.c_str(), ok ? 1 : 0);
     if (!ok) {

@@ -21,6 +21,9 @@ enum : int {
     kAntialias = 240, kFeather4, kFeather12,
     kZoomIn = 250, kZoomOut, kZoomPreset = 260,  // + index into kZoomSteps
     kEditCut = 300, kEditCopy, kEditPaste, kCanvasSize,
+    kLayerAdd = 320, kLayerDelete, kLayerUp, kLayerDown, kLayerHide, kLayerAbove, kLayerBelow, kToolSettings,
+    kFillErase,
+    kLayerOpacity = 340,                          // + index into kOpacities
     kBrushSize = 1000,                            // + size, up to 200
     kBrushHardness = 1300, kBrushSolid = 1299,    // + hardness
     kBrushSpacing = 1400,                         // + spacing, up to 99
@@ -53,6 +56,7 @@ enum : int {
 };
 
 const int kSizes[] = {1, 2, 3, 5, 9, 15, 21, 31, 51, 101, 200};
+const int kOpacities[] = {100, 75, 50, 25, 0};  // percent
 const int kHardness[] = {0, 1, 2, 3, 5, 8};
 const int kSpacings[] = {1, 2, 3, 5, 10, 25, 50};
 const int kTransparencies[] = {0, 64, 128, 192};
@@ -127,6 +131,10 @@ bool IsChecked(int id)
     if (In(id, kToolBase, static_cast<int>(Tool::Count))) return app.tool == static_cast<Tool>(id - kToolBase);
     if (In(id, kZoomPreset, kZoomStepCount)) return app.zoom == kZoomSteps[id - kZoomPreset];
     if (id == kBrushSolid) return app.brush.solid != 0;
+    if (id == kLayerHide) return !app.layers[app.active].visible;
+    if (id == kFillErase) return app.fill.composite == PNT_COMPOSITE_ERASE;
+    if (In(id, kLayerOpacity, 5))
+        return app.layers[app.active].opacity == (kOpacities[id - kLayerOpacity] * 255 + 50) / 100;
     if (id == kAntialias) return app.shape.antialias != 0;
     if (In(id, kBrushSize, 201)) return app.brush.tipSize == id - kBrushSize;
     if (In(id, kBrushHardness, 100)) return !app.brush.solid && app.brush.hardness == id - kBrushHardness;
@@ -338,7 +346,28 @@ HMENU BuildMenus()
     Sub(bar, view, L"&View");
     Sub(bar, ImageMenu(), L"&Image");
 
+    HMENU layer = CreatePopupMenu();
+    AppendMenuW(layer, MF_STRING, kLayerAdd, L"&New layer\tCtrl+Shift+N");
+    AppendMenuW(layer, MF_STRING, kLayerDelete, L"&Delete layer\tCtrl+Shift+Del");
+    AppendMenuW(layer, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(layer, MF_STRING, kLayerUp, L"Move &up\tCtrl+]");
+    AppendMenuW(layer, MF_STRING, kLayerDown, L"Move do&wn\tCtrl+[");
+    AppendMenuW(layer, MF_STRING, kLayerAbove, L"Paint on the layer &above\tCtrl+PgUp");
+    AppendMenuW(layer, MF_STRING, kLayerBelow, L"Paint on the layer &below\tCtrl+PgDn");
+    AppendMenuW(layer, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(layer, MF_STRING, kLayerHide, L"&Hidden\tCtrl+H");
+    HMENU opacity = CreatePopupMenu();
+    for (size_t i = 0; i < sizeof kOpacities / sizeof kOpacities[0]; ++i) {
+        wchar_t label[20];
+        wsprintfW(label, L"%d %%", kOpacities[i]);
+        AppendMenuW(opacity, MF_STRING, kLayerOpacity + static_cast<int>(i), label);
+    }
+    Sub(layer, opacity, L"&Opacity");
+    Sub(bar, layer, L"&Layer");
+
     HMENU tools = CreatePopupMenu();
+    AppendMenuW(tools, MF_STRING, kToolSettings, L"&Settings of this tool...\tF2");
+    AppendMenuW(tools, MF_SEPARATOR, 0, nullptr);
     for (int i = 0; i < static_cast<int>(Tool::Count); ++i) {
         const ToolInfo &t = InfoOf(static_cast<Tool>(i));
         wchar_t label[60];
@@ -405,6 +434,8 @@ HMENU BuildMenus()
     Sub(fill, GrowMenu(kFillGrow, kGrows), L"G&row or shrink");
     AppendMenuW(fill, MF_STRING, kFillGrowUnderLines, L"Grow &under lines");
     Sub(fill, NumberMenu(kFillFeather, kFeathers, L" px"), L"&Feather");
+    AppendMenuW(fill, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(fill, MF_STRING, kFillErase, L"&Erase (the area becomes transparent)");
     Sub(bar, fill, L"F&ill");
 
     HMENU text = CreatePopupMenu();
@@ -424,6 +455,14 @@ HACCEL BuildAccelerators()
 {
     ACCEL keys[] = {
         {FCONTROL | FVIRTKEY, 'N', kFileNew},
+        {FCONTROL | FSHIFT | FVIRTKEY, 'N', kLayerAdd},
+        {FCONTROL | FSHIFT | FVIRTKEY, VK_DELETE, kLayerDelete},
+        {FCONTROL | FVIRTKEY, VK_OEM_6, kLayerUp},
+        {FCONTROL | FVIRTKEY, VK_OEM_4, kLayerDown},
+        {FCONTROL | FVIRTKEY, VK_PRIOR, kLayerAbove},
+        {FCONTROL | FVIRTKEY, VK_NEXT, kLayerBelow},
+        {FCONTROL | FVIRTKEY, 'H', kLayerHide},
+        {FVIRTKEY, VK_F2, kToolSettings},
         {FCONTROL | FVIRTKEY, 'O', kFileOpen},
         {FCONTROL | FVIRTKEY, 'S', kFileSave},
         {FCONTROL | FSHIFT | FVIRTKEY, 'S', kFileSaveAs},
@@ -565,7 +604,7 @@ void OnCommand(int id, bool fromKey)
     switch (id) {
     case kFileNew:
         if (!AskToKeep()) return;
-        NewCanvas(CoreDisplayedWidth(&app.canvas), CoreDisplayedHeight(&app.canvas));
+        NewCanvas(CanvasWidth(), CanvasHeight());
         app.fileName.clear();
         UpdateTitle();
         return;
@@ -577,7 +616,8 @@ void OnCommand(int id, bool fromKey)
     case kFileExit: PostMessageW(app.main, WM_CLOSE, 0, 0); return;
     case kEditUndo:
     case kEditRedo: {
-        bool done = id == kEditUndo ? app.undo.Undo(app.canvas, changed) : app.undo.Redo(app.canvas, changed);
+        auto layers = [](int layer) { return LayerById(layer); };
+        bool done = id == kEditUndo ? app.undo.Undo(layers, changed) : app.undo.Redo(layers, changed);
         if (done) {
             InvalidateTargetRect(changed);
             app.modified = true;
@@ -591,6 +631,17 @@ void OnCommand(int id, bool fromKey)
     case kEditCopy: CopySelection(); return;
     case kEditPaste: return Paste();
     case kCanvasSize: return CommandCanvasSize();
+    case kLayerAdd: return AddLayer();
+    case kLayerDelete: return DeleteLayer();
+    case kLayerUp: return MoveLayer(1);
+    case kLayerDown: return MoveLayer(-1);
+    case kLayerAbove: return SelectLayer(app.active + 1);
+    case kLayerBelow: return SelectLayer(app.active - 1);
+    case kLayerHide: return ToggleLayerVisible();
+    case kToolSettings: return CommandToolSettings();
+    case kFillErase:
+        app.fill.composite = app.fill.composite == PNT_COMPOSITE_ERASE ? PNT_COMPOSITE_OVER : PNT_COMPOSITE_ERASE;
+        return ApplyFill();
     case kSelectAll: return SelectAll();
     case kSelectNone: return SelectNone();
     case kFeather4: return FeatherSelection(4);
@@ -629,7 +680,8 @@ void OnCommand(int id, bool fromKey)
     }
     // Freeing a bitmap that a record names is safe above because the record
     // is set again at once, without the bitmap.
-    if (In(id, kBrushSize, 201)) app.brush.tipSize = id - kBrushSize, ApplyBrush();
+    if (In(id, kLayerOpacity, 5)) SetLayerOpacity((kOpacities[id - kLayerOpacity] * 255 + 50) / 100, true);
+    else if (In(id, kBrushSize, 201)) app.brush.tipSize = id - kBrushSize, ApplyBrush();
     else if (In(id, kBrushHardness, 100)) app.brush.solid = 0, app.brush.hardness = id - kBrushHardness, ApplyBrush();
     else if (In(id, kBrushSpacing, 100)) app.brush.spacing = id - kBrushSpacing, ApplyBrush();
     else if (In(id, kBrushTransparency, 256)) app.brush.transparency = id - kBrushTransparency, ApplyBrush();

@@ -11,9 +11,13 @@
 //   Clipboard.cpp  copy, cut, and paste as a floating piece
 //   CanvasSize.cpp the canvas size dialog
 //   Dpi.cpp      the monitor's DPI and the sizes scaled by it
+//   Layers.cpp   the layers: their stack, the composite shown, the panel
+//   Settings.cpp a settings dialog per tool
+//   DialogTemplate.cpp dialogs built in memory (paintpad has no resources)
 //
-// Invariants: `canvas` always holds a 24-bit image and is the paint handle's
-// target bitmap; `selection` (target pixels) is the handle's clip region, or
+// Invariants: the picture is a stack of one or more layers of one size,
+// each a 32-bit premultiplied kernel bitmap; the active one is the paint
+// handle's target bitmap (the handle's alpha mode is premultiplied); `selection` (target pixels) is the handle's clip region, or
 // null with no clip; the property records are the ones last set, complete
 // (they are always set with mask 0), and every bitmap and font they name is
 // owned here and lives while the record names it.
@@ -27,6 +31,7 @@
 #include "Zarpaint.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,6 +66,16 @@ struct Floating {
     POINT grab{};               // where the mouse holds it, from its top left
 };
 
+// A layer of the picture. Its bitmap is shared with the undo steps that
+// may bring it back, and freed with the last of them.
+struct Layer {
+    int id = 0;  // stable: the undo history names the layer by it
+    std::wstring name;
+    std::shared_ptr<BitmapRecord> bitmap;  // 32 bits, premultiplied
+    bool visible = true;
+    int opacity = 255;  // 0..255, the whole layer's
+};
+
 struct App {
     HINSTANCE instance = nullptr;
     HWND main = nullptr, bar = nullptr, canvasWnd = nullptr, status = nullptr, textEdit = nullptr;
@@ -68,7 +83,14 @@ struct App {
 
     UINT dpi = 96;  // the main window's
     PaintHandle *paint = nullptr;
-    BitmapRecord canvas{};
+    std::vector<Layer> layers;  // bottom first
+    int active = 0;             // index of the layer painted on
+    int nextLayerId = 1;
+    HWND layerPanel = nullptr;
+    // Fills and colour selections find their area in the active layer (0)
+    // or in the visible picture (1), flattened on white into `reference`.
+    int searchPicture = 0;
+    BitmapRecord reference{};
     std::wstring fileName;  // where Save writes; empty: ask
     bool modified = false;
 
@@ -187,6 +209,38 @@ int Scale(int pixels);   // a size at 96 DPI, at the window's DPI
 HFONT UiFont();          // the interface font at the window's DPI
 void UpdateDpi();        // the window's DPI and font again, into the controls
 void FreeUiFont();
+
+// Layers.cpp
+BitmapRecord &Target();  // the active layer's bitmap
+int CanvasWidth();
+int CanvasHeight();
+BitmapRecord *LayerById(int id);  // null when no layer has the id
+// A layer holding the picture premultiplied; a null bitmap without memory.
+Layer MakeLayer(const Picture &picture, const std::wstring &name);
+void ReplaceLayers(std::vector<Layer> layers);  // a new picture: bottom active, undo anew
+void AddLayer();  // a transparent layer above the active one
+void DeleteLayer();
+void MoveLayer(int direction);  // +1 up, -1 down
+void SelectLayer(int index);
+void ToggleLayerVisible();
+void SetLayerOpacity(int opacity, bool undoable);
+void LayersChanged();  // target, panel and picture after any change of the stack
+// The visible layers over a checkerboard, display pixels of area.
+void PaintLayers(HDC dc, const RECT &area);
+void ShowTargetRect(const RECT &target);  // repaint that part now
+// The visible layers composited into one picture, straight alpha (none
+// when every pixel is opaque).
+Picture FlattenLayers();
+Picture FlattenOnWhite();  // the same on white, no alpha (BMP files, the search)
+// Before a fill or a colour selection: the records name the flattened
+// picture, made anew, or nothing (the active layer is searched).
+void PrepareSearch();
+bool CreateLayerPanel(HWND parent);
+int LayerPanelWidth();
+void LayoutLayerPanel(int height);
+
+// Settings.cpp
+void CommandToolSettings();  // the dialog of the current tool
 
 // Clipboard.cpp
 bool CopySelection();  // the selection's box, or the whole picture

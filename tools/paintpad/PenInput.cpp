@@ -43,9 +43,7 @@ bool strokeRunning = false;
 void Send(std::vector<PntPenSample> &samples)
 {
     if (samples.empty()) return;
-    HDC dc = GetDC(app.canvasWnd);
-    const int status = V_PntBrushStroke(app.paint, dc, samples.data(), static_cast<int>(samples.size()));
-    ReleaseDC(app.canvasWnd, dc);
+    const int status = V_PntBrushStroke(app.paint, nullptr, samples.data(), static_cast<int>(samples.size()));
     if (status != PNT_SUCCESS) ShowStatus(L"Pen stroke", status);
 }
 

@@ -1,7 +1,9 @@
 // The tools: their property records, the gestures a user makes with each
 // (through the library's exports), and what a refusal means to the user.
-// Painting reaches the screen through the library's own repaint of the
-// changed rectangle onto the canvas DC; the callback keeps the undo copy.
+// The exports get no DC: the library paints the active layer only, and the
+// callback repaints the changed rectangle from all layers (the library's
+// own repaint would show that one layer alone). The callback also keeps the
+// undo copy.
 #include "Paintpad.h"
 
 #include <algorithm>
@@ -12,7 +14,7 @@ namespace {
 
 const ToolInfo kTools[] = {
     {L"Brush", L'B', L"Brush: drag to paint"},
-    {L"Eraser", L'D', L"Eraser: drag to paint the second colour with the brush's tip"},
+    {L"Eraser", L'D', L"Eraser: drag to make the layer transparent with the brush's tip"},
     {L"Line", L'L', L"Line: drag from one end to the other (Shift: steps of 45\xB0)"},
     {L"Rectangle", L'R', L"Rectangle: drag a box (Shift: a square)"},
     {L"Round rect", L'U', L"Rounded rectangle: drag a box (Shift: a square)"},
@@ -54,8 +56,9 @@ int WINAPI OnChange(int phase, int targetKind, const RECT *changed, void *)
 {
     if (targetKind != PNT_TARGET_BITMAP || !changed) return 1;
     if (phase == PNT_NOTIFY_BEFORE) {
-        app.undo.BeforeChange(app.canvas, *changed);
+        app.undo.BeforeChange(Target(), *changed, app.layers[app.active].id);
     } else {
+        ShowTargetRect(*changed);
         QueryPerformanceCounter(&app.lastRepaint);
         ++app.dabs;
         app.modified = true;
@@ -154,26 +157,25 @@ void Select(Op op, const wchar_t *what, int status, HRGN region, UINT keys)
 
 void FinishDrag(UINT keys)
 {
-    CanvasDC c;
     RECT r = DragRect();
     HRGN region = nullptr;
     int s;
     app.undo.BeginGesture();
     switch (app.tool) {
     case Tool::Line:
-        Show(Op::Shape, L"Line", V_PntDrawShapeLine(app.paint, c.dc, r.left, r.top, r.right, r.bottom));
+        Show(Op::Shape, L"Line", V_PntDrawShapeLine(app.paint, nullptr, r.left, r.top, r.right, r.bottom));
         break;
-    case Tool::Rect: Show(Op::Shape, L"Rectangle", V_PntDrawShapeRectangle(app.paint, c.dc, &r)); break;
-    case Tool::RoundRect: Show(Op::Shape, L"Rounded rectangle", V_PntDrawShapeRoundRect(app.paint, c.dc, &r)); break;
-    case Tool::Ellipse: Show(Op::Shape, L"Ellipse", V_PntDrawShapeEllipse(app.paint, c.dc, &r)); break;
-    case Tool::Text: Show(Op::Text, L"Text", V_PntApplyText(app.paint, c.dc, &r)); break;
+    case Tool::Rect: Show(Op::Shape, L"Rectangle", V_PntDrawShapeRectangle(app.paint, nullptr, &r)); break;
+    case Tool::RoundRect: Show(Op::Shape, L"Rounded rectangle", V_PntDrawShapeRoundRect(app.paint, nullptr, &r)); break;
+    case Tool::Ellipse: Show(Op::Shape, L"Ellipse", V_PntDrawShapeEllipse(app.paint, nullptr, &r)); break;
+    case Tool::Text: Show(Op::Text, L"Text", V_PntApplyText(app.paint, nullptr, &r)); break;
     case Tool::RectSelect:
     case Tool::EllipseSelect:
     case Tool::RoundRectSelect:
         V_PntSetClipRgn(app.paint, nullptr);
-        s = app.tool == Tool::RectSelect      ? V_PntRegionRect(app.paint, c.dc, &r, &region)
-            : app.tool == Tool::EllipseSelect ? V_PntRegionEllipse(app.paint, c.dc, &r, &region)
-                                              : V_PntRegionRoundRect(app.paint, c.dc, &r, &region);
+        s = app.tool == Tool::RectSelect      ? V_PntRegionRect(app.paint, nullptr, &r, &region)
+            : app.tool == Tool::EllipseSelect ? V_PntRegionEllipse(app.paint, nullptr, &r, &region)
+                                              : V_PntRegionRoundRect(app.paint, nullptr, &r, &region);
         Select(Op::GeoSelect, L"Selection", s, region, keys);
         break;
     default:
@@ -186,19 +188,18 @@ void FinishPoints(UINT keys)
 {
     std::vector<POINT> pts = app.points;
     app.points.clear();
-    CanvasDC c;
     HRGN region = nullptr;
     int n = static_cast<int>(pts.size());
     app.undo.BeginGesture();
     if (app.tool == Tool::Polygon) {
-        Show(Op::Shape, L"Polygon", V_PntDrawShapePolygon(app.paint, c.dc, pts.data(), n));
+        Show(Op::Shape, L"Polygon", V_PntDrawShapePolygon(app.paint, nullptr, pts.data(), n));
     } else if (app.tool == Tool::Bezier) {
         // A poly-Bezier takes 3k + 1 points: the extra clicks are dropped.
         if (n < 4) SetMessage(L"Bezier: a curve needs four points (start, two control points, end)");
-        else Show(Op::Shape, L"Bezier", V_PntDrawShapePolyBezier(app.paint, c.dc, pts.data(), n - (n - 1) % 3));
+        else Show(Op::Shape, L"Bezier", V_PntDrawShapePolyBezier(app.paint, nullptr, pts.data(), n - (n - 1) % 3));
     } else {
         V_PntSetClipRgn(app.paint, nullptr);
-        int s = V_PntRegionPolygon(app.paint, c.dc, pts.data(), n, &region);
+        int s = V_PntRegionPolygon(app.paint, nullptr, pts.data(), n, &region);
         Select(Op::GeoSelect, L"Polygon selection", s, region, keys);
     }
     EndGesture();
@@ -206,40 +207,43 @@ void FinishPoints(UINT keys)
 
 void Click(POINT p, UINT keys)
 {
-    CanvasDC c;
     HRGN region = nullptr;
     COLORREF color = 0;
+    BYTE alpha = 0;
     int s;
+    if (app.tool != Tool::Pick) PrepareSearch();
     app.undo.BeginGesture();
     switch (app.tool) {
     case Tool::Wand:
         V_PntSetClipRgn(app.paint, nullptr);
-        s = V_PntRegionSurface(app.paint, c.dc, &p, &region);
+        s = V_PntRegionSurface(app.paint, nullptr, &p, &region);
         Select(Op::ColorSelect, L"Wand", s, region, keys);
         break;
     case Tool::BorderSelect:
         V_PntSetClipRgn(app.paint, nullptr);
-        s = V_PntRegionBorder(app.paint, c.dc, &p, app.back, &region);
+        s = V_PntRegionBorder(app.paint, nullptr, &p, app.back, &region);
         Select(Op::ColorSelect, L"Border selection", s, region, keys);
         break;
     case Tool::ColorSelect:
-        s = V_PntPickColor(app.paint, c.dc, p.x, p.y, &color);
+        s = V_PntPickColorAlpha(app.paint, nullptr, p.x, p.y, &color, nullptr);
         if (s == PNT_SUCCESS) {
             V_PntSetClipRgn(app.paint, nullptr);
-            s = V_PntRegionColor(app.paint, c.dc, color, &region);
+            s = V_PntRegionColor(app.paint, nullptr, color, &region);
         }
         Select(Op::ColorSelect, L"Colour selection", s, region, keys);
         break;
-    case Tool::Fill: Show(Op::Fill, L"Fill", V_PntFillSurface(app.paint, c.dc, &p)); break;
-    case Tool::FillBorder: Show(Op::Fill, L"Fill to border", V_PntFillBorder(app.paint, c.dc, &p, app.back)); break;
+    case Tool::Fill: Show(Op::Fill, L"Fill", V_PntFillSurface(app.paint, nullptr, &p)); break;
+    case Tool::FillBorder: Show(Op::Fill, L"Fill to border", V_PntFillBorder(app.paint, nullptr, &p, app.back)); break;
     case Tool::Replace:
-        s = V_PntPickColor(app.paint, c.dc, p.x, p.y, &color);
-        if (s == PNT_SUCCESS) s = V_PntFillColorReplace(app.paint, c.dc, color);
+        s = V_PntPickColorAlpha(app.paint, nullptr, p.x, p.y, &color, nullptr);
+        if (s == PNT_SUCCESS) s = V_PntFillColorReplace(app.paint, nullptr, color);
         Show(Op::Fill, L"Replace colour", s);
         break;
     case Tool::Pick:
-        s = V_PntPickColor(app.paint, c.dc, p.x, p.y, &color);
-        if (s == PNT_SUCCESS) {
+        s = V_PntPickColorAlpha(app.paint, nullptr, p.x, p.y, &color, &alpha);
+        if (s == PNT_SUCCESS && !alpha) {
+            SetMessage(L"Colour pick: the layer is transparent there (the colours stay)");
+        } else if (s == PNT_SUCCESS) {
             (keys & MK_SHIFT ? app.back : app.fore) = color;
             ColorsChanged();
         }
@@ -276,6 +280,7 @@ void ShowStatus(const wchar_t *what, int status) { Show(Op::Property, what, stat
 void InitTools()
 {
     V_PntSetCallback(app.paint, OnChange, nullptr);
+    V_PntSetTargetAlpha(app.paint, PNT_ALPHA_PREMULTIPLIED);  // every layer
     app.brush.size = sizeof app.brush;
     V_PntGetProperty(app.paint, PntGroupBrush, &app.brush);
     app.shape.size = sizeof app.shape;
@@ -321,7 +326,9 @@ void ApplyBrush()
 {
     app.brush.size = sizeof app.brush;
     app.brush.mask = 0;
-    app.brush.color = app.tool == Tool::Eraser ? app.back : app.fore;
+    // The eraser is the brush taking paint away: destination-out to alpha 0.
+    app.brush.color = app.fore;
+    app.brush.composite = app.tool == Tool::Eraser ? PNT_COMPOSITE_ERASE : PNT_COMPOSITE_OVER;
     app.brush.tipBitmap = app.brushTip.Loaded() ? &app.brushTip.record : nullptr;
     app.brush.textureBitmap = app.brushTexture.Loaded() ? &app.brushTexture.record : nullptr;
     if (app.brush.tipKind == PNT_BRUSH_TIP_BITMAP && !app.brush.tipBitmap) app.brush.tipKind = PNT_BRUSH_TIP_ROUND;
@@ -395,7 +402,7 @@ void SelectTool(Tool tool)
     app.points.clear();
     bool eraserChanged = (tool == Tool::Eraser) != (app.tool == Tool::Eraser);
     app.tool = tool;
-    if (eraserChanged) ApplyBrush();  // the eraser paints the second colour
+    if (eraserChanged) ApplyBrush();  // the eraser erases
     Report("tool %ls", InfoOf(tool).name);
     SetMessage(InfoOf(tool).hint);
     ToolChanged();
@@ -414,8 +421,7 @@ void ToolMouseDown(POINT p, UINT keys)
         app.strokeBusy = 0;
         app.strokeMoves = 0;
         app.undo.BeginGesture();
-        CanvasDC c;
-        Show(Op::Brush, InfoOf(app.tool).name, V_PntBrushMoveTo(app.paint, c.dc, p.x, p.y));
+        Show(Op::Brush, InfoOf(app.tool).name, V_PntBrushMoveTo(app.paint, nullptr, p.x, p.y));
     } else if (IsDragTool(app.tool)) {
         app.dragging = true;
         app.dragStart = app.dragEnd = p;
@@ -441,8 +447,7 @@ void ToolMouseMove(POINT p, UINT keys)
         LARGE_INTEGER start, end;
         QueryPerformanceCounter(&start);
         if (!app.firstMove.QuadPart) app.firstMove = start;
-        CanvasDC c;
-        Show(Op::Brush, InfoOf(app.tool).name, V_PntBrushLineTo(app.paint, c.dc, p.x, p.y));
+        Show(Op::Brush, InfoOf(app.tool).name, V_PntBrushLineTo(app.paint, nullptr, p.x, p.y));
         QueryPerformanceCounter(&end);
         app.strokeBusy += end.QuadPart - start.QuadPart;
         ++app.strokeMoves;
@@ -465,8 +470,7 @@ void ToolMouseUp(POINT p, UINT keys)
         PenMouse(p, 2);
     } else if (IsBrushTool(app.tool)) {
         app.dragging = false;
-        CanvasDC c;
-        V_PntBrushLineTo(app.paint, c.dc, p.x, p.y);
+        V_PntBrushLineTo(app.paint, nullptr, p.x, p.y);
         EndGesture();
         if (app.firstMove.QuadPart) {
             LARGE_INTEGER f;
@@ -587,7 +591,7 @@ void SetSelection(HRGN region, int combine)
 
 void SelectAll()
 {
-    SetSelection(CreateRectRgn(0, 0, CoreDisplayedWidth(&app.canvas), CoreDisplayedHeight(&app.canvas)), RGN_COPY);
+    SetSelection(CreateRectRgn(0, 0, CanvasWidth(), CanvasHeight()), RGN_COPY);
 }
 
 void SelectNone()

@@ -4,25 +4,37 @@
 #include <cstring>
 #include <new>
 
-namespace {
-
-const int kBytesPerPixel = 3;  // the canvas is always 24 bits
-
-} // namespace
-
 UndoHistory::~UndoHistory()
 {
     if (covered_) DeleteObject(covered_);
 }
 
-size_t UndoHistory::PixelBytes(const RECT &r)
+size_t UndoHistory::PixelBytes(const RECT &r, int bytesPerPixel)
 {
-    return static_cast<size_t>(r.right - r.left) * kBytesPerPixel * (r.bottom - r.top);
+    return static_cast<size_t>(r.right - r.left) * bytesPerPixel * (r.bottom - r.top);
 }
 
 void UndoHistory::Forget(const Step &step)
 {
-    for (const Patch &p : step.patches) bytes_ -= Cost(p);
+    for (const Patch &p : step.patches) bytes_ -= Cost(p, step.bytesPerPixel);
+    bytes_ -= step.swapBytes;
+}
+
+void UndoHistory::Push(Step step)
+{
+    for (const Step &s : redo_) Forget(s);
+    redo_.clear();
+    undo_.push_back(std::move(step));
+}
+
+void UndoHistory::Record(std::function<void()> swap, size_t bytes)
+{
+    if (inGesture_) EndGesture();
+    Step step;
+    step.swap = std::move(swap);
+    step.swapBytes = bytes;
+    bytes_ += bytes;
+    Push(std::move(step));
 }
 
 void UndoHistory::BeginGesture()
@@ -45,9 +57,7 @@ void UndoHistory::EndGesture()
         return;
     }
     if (current_.patches.empty()) return;
-    for (const Step &s : redo_) Forget(s);
-    redo_.clear();
-    undo_.push_back(std::move(current_));
+    Push(std::move(current_));
     current_ = Step{};
 }
 
@@ -56,24 +66,33 @@ void UndoHistory::KeepRect(const BitmapRecord &target, const RECT &rect)
     int stride = 0;
     const BYTE *rows = CoreGetBits(&target, &stride);
     if (!rows) return;
+    const int bytesPerPixel = current_.bytesPerPixel;
     Patch patch;
     patch.rect = rect;
-    patch.pixels.reset(new BYTE[PixelBytes(rect)]);
-    int rowBytes = (rect.right - rect.left) * kBytesPerPixel;
+    patch.pixels.reset(new BYTE[PixelBytes(rect, bytesPerPixel)]);
+    int rowBytes = (rect.right - rect.left) * bytesPerPixel;
     for (int y = rect.top; y < rect.bottom; ++y)
         std::memcpy(&patch.pixels[static_cast<size_t>(y - rect.top) * rowBytes],
-                    rows + static_cast<ptrdiff_t>(y) * stride + rect.left * kBytesPerPixel, rowBytes);
+                    rows + static_cast<ptrdiff_t>(y) * stride + rect.left * bytesPerPixel, rowBytes);
     current_.patches.push_back(std::move(patch));
-    bytes_ += Cost(current_.patches.back());
+    bytes_ += Cost(current_.patches.back(), bytesPerPixel);
 }
 
-void UndoHistory::BeforeChange(const BitmapRecord &target, const RECT &changed)
+void UndoHistory::BeforeChange(const BitmapRecord &target, const RECT &changed, int targetId)
 {
     RECT r;
     RECT bounds = {0, 0, CoreDisplayedWidth(&target), CoreDisplayedHeight(&target)};
     if (!IntersectRect(&r, &changed, &bounds)) return;
     bool single = !inGesture_;
     if (single) BeginGesture();
+    else if (!current_.patches.empty() && current_.target != targetId) {
+        EndGesture();
+        BeginGesture();
+    }
+    if (current_.patches.empty()) {
+        current_.target = targetId;
+        current_.bytesPerPixel = target.bitsPerPixel == 32 ? 4 : 3;
+    }
     // The limit is memory: when a copy does not fit, the oldest steps go
     // first. A gesture that cannot be kept whole breaks the chain of steps,
     // so then the whole history goes.
@@ -128,19 +147,25 @@ void UndoHistory::Keep(const BitmapRecord &target, const RECT &r)
     }
 }
 
-bool UndoHistory::Swap(Step &step, BitmapRecord &target, RECT &changed)
+bool UndoHistory::Swap(Step &step, const Targets &targets, RECT &changed)
 {
-    int stride = 0;
-    BYTE *rows = CoreGetBits(&target, &stride);
     SetRectEmpty(&changed);
+    if (step.swap) {
+        step.swap();
+        return true;
+    }
+    BitmapRecord *target = targets(step.target);
+    int stride = 0;
+    BYTE *rows = target ? CoreGetBits(target, &stride) : nullptr;
     if (!rows) return false;
+    const int bytesPerPixel = step.bytesPerPixel;
     std::vector<BYTE> row;
     for (Patch &p : step.patches) {
-        int rowBytes = (p.rect.right - p.rect.left) * kBytesPerPixel;
+        int rowBytes = (p.rect.right - p.rect.left) * bytesPerPixel;
         row.resize(rowBytes);
         for (int y = p.rect.top; y < p.rect.bottom; ++y) {
             BYTE *kept = &p.pixels[static_cast<size_t>(y - p.rect.top) * rowBytes];
-            BYTE *live = rows + static_cast<ptrdiff_t>(y) * stride + p.rect.left * kBytesPerPixel;
+            BYTE *live = rows + static_cast<ptrdiff_t>(y) * stride + p.rect.left * bytesPerPixel;
             std::memcpy(row.data(), live, rowBytes);
             std::memcpy(live, kept, rowBytes);
             std::memcpy(kept, row.data(), rowBytes);
@@ -150,22 +175,32 @@ bool UndoHistory::Swap(Step &step, BitmapRecord &target, RECT &changed)
     return true;
 }
 
-bool UndoHistory::Undo(BitmapRecord &target, RECT &changed)
+bool UndoHistory::Undo(const Targets &targets, RECT &changed)
 {
     if (inGesture_) EndGesture();
-    if (undo_.empty() || !Swap(undo_.back(), target, changed)) return false;
+    if (undo_.empty() || !Swap(undo_.back(), targets, changed)) return false;
     redo_.push_back(std::move(undo_.back()));
     undo_.pop_back();
     return true;
 }
 
-bool UndoHistory::Redo(BitmapRecord &target, RECT &changed)
+bool UndoHistory::Redo(const Targets &targets, RECT &changed)
 {
     if (inGesture_) EndGesture();
-    if (redo_.empty() || !Swap(redo_.back(), target, changed)) return false;
+    if (redo_.empty() || !Swap(redo_.back(), targets, changed)) return false;
     undo_.push_back(std::move(redo_.back()));
     redo_.pop_back();
     return true;
+}
+
+bool UndoHistory::Undo(BitmapRecord &target, RECT &changed)
+{
+    return Undo([&target](int) { return &target; }, changed);
+}
+
+bool UndoHistory::Redo(BitmapRecord &target, RECT &changed)
+{
+    return Redo([&target](int) { return &target; }, changed);
 }
 
 void UndoHistory::Clear()

@@ -28,9 +28,12 @@ void Layout()
     RECT c;
     GetClientRect(app.main, &c);
     LayoutToolBar(c.right);
-    int top = ToolBarHeight(), statusH = Scale(22);
+    int top = ToolBarHeight(), statusH = Scale(22), panelW = LayerPanelWidth();
+    int middle = std::max(0, static_cast<int>(c.bottom) - top - statusH);
     MoveWindow(app.bar, 0, 0, c.right, top, TRUE);
-    MoveWindow(app.canvasWnd, 0, top, c.right, std::max(0L, c.bottom - top - statusH), TRUE);
+    MoveWindow(app.canvasWnd, 0, top, std::max(0, static_cast<int>(c.right) - panelW), middle, TRUE);
+    MoveWindow(app.layerPanel, std::max(0, static_cast<int>(c.right) - panelW), top, panelW, middle, TRUE);
+    LayoutLayerPanel(middle);
     MoveWindow(app.status, 0, c.bottom - statusH, c.right, statusH, TRUE);
     POINT origin{0, 0};
     ClientToScreen(app.canvasWnd, &origin);
@@ -98,8 +101,6 @@ void UpdateTitle()
 
 void ResetCanvasState()
 {
-    int status = V_PntSetMetrics(app.paint, 0, &app.canvas, nullptr);
-    if (status != PNT_SUCCESS) ShowStatus(L"Picture", status);
     app.undo.Clear();
     SelectNone();
     app.zoom = 100;
@@ -140,7 +141,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     if (!RegisterClassW(&wc) || !RegisterCanvasClass(instance)) return 1;
     app.main = CreateWindowExW(0, L"PaintpadMain", kTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, winW, winH,
                                nullptr, BuildMenus(), instance, nullptr);
-    if (!app.main || !CreateToolBar(app.main)) return 1;
+    if (!app.main || !CreateToolBar(app.main) || !CreateLayerPanel(app.main)) return 1;
     app.canvasWnd = CreateWindowExW(WS_EX_CLIENTEDGE, L"PaintpadCanvas", L"", WS_CHILD | WS_VISIBLE | WS_HSCROLL |
                                     WS_VSCROLL, 0, 0, 10, 10, app.main, nullptr, instance, nullptr);
     app.status = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_SUNKEN, 0, 0, 10,
@@ -193,7 +194,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     for (OwnedBitmap *b : {&app.brushTip, &app.brushTexture, &app.shapeInterior, &app.shapeTexture, &app.fillBitmap,
                            &app.textTexture})
         CoreFreeBitmap(&b->record);
-    CoreFreeBitmap(&app.canvas);
+    app.undo.Clear();  // its steps share the layers' bitmaps
+    app.layers.clear();
+    CoreFreeBitmap(&app.reference);
     if (app.fontHandle) DeleteObject(app.fontHandle);
     FreeUiFont();
     // What the library and the kernel track must all be gone now.
