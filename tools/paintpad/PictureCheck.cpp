@@ -6,8 +6,9 @@
 //                                                      every channel within tolerance
 //   picturecheck pasted <a.png> <ax> <ay> <w> <h> <b.png> <bx> <by>
 //                                                      b is a with a's w x h box at (ax, ay) put at (bx, by)
-//   picturecheck colour <a.png> <l> <t> <r> <b> <rrggbb> <tolerance>
-//                                                      every pixel of the box is that colour
+//   picturecheck colour <a.png> <l> <t> <r> <b> <rrggbb[aa]> <tolerance>
+//                                                      every pixel of the box is that colour (and
+//                                                      that straight alpha, given eight digits)
 //   picturecheck xwd <screen.xwd> <out.png> [x y w h]  an X window dump as PNG
 // Pictures are PNG or BMP.
 // Exit status 0 when the check holds, 1 when it does not, 2 on a bad file.
@@ -94,13 +95,16 @@ int Colour(const char *a, int l, int t, int r, int b, const char *hex, int toler
 {
     Picture p;
     if (!Load(a, p)) return 2;
+    const bool alpha = std::string(hex).size() == 8;
     unsigned long c = std::strtoul(hex, nullptr, 16);
-    int want[3] = {int(c >> 16 & 255), int(c >> 8 & 255), int(c & 255)}, beyond = 0, worst = 0;
+    if (alpha) c >>= 8;
+    int want[4] = {int(c >> 16 & 255), int(c >> 8 & 255), int(c & 255),
+                   alpha ? int(std::strtoul(hex, nullptr, 16) & 255) : 255}, beyond = 0, worst = 0;
     if (l < 0 || t < 0 || r > p.width || b > p.height || l >= r || t >= b) return Fail("box outside the picture");
     for (int y = t; y < b; ++y)
         for (int x = l; x < r; ++x)
-            for (int k = 0; k < 3; ++k) {
-                int d = std::abs(p.Pixel(x, y)[k] - want[k]);
+            for (int k = 0; k < (alpha ? 4 : 3); ++k) {
+                int d = std::abs((k < 3 ? p.Pixel(x, y)[k] : p.Alpha(x, y)) - want[k]);
                 worst = std::max(worst, d);
                 if (d > tolerance) ++beyond;
             }
@@ -180,6 +184,6 @@ int main()
         return argc == 8 ? Xwd(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]))
                          : Xwd(argv[2], argv[3], 0, 0, 0, 0);
     std::fprintf(stderr, "usage: picturecheck same a.png b.png | near ref.png out.png tolerance [diff.png] | "
-                         "pasted a.png ax ay w h b.png bx by | colour a.png l t r b rrggbb tolerance | xwd screen.xwd out.png [x y w h]\n");
+                         "pasted a.png ax ay w h b.png bx by | colour a.png l t r b rrggbb[aa] tolerance | xwd screen.xwd out.png [x y w h]\n");
     return 2;
 }
