@@ -304,26 +304,16 @@ void ShowTargetRect(const RECT &target)
 Picture FlattenLayers()
 {
     const int w = CanvasWidth(), h = CanvasHeight();
-    // Source-over in premultiplied form, each layer weighed by its opacity,
-    // rounded to nearest: s' = s * o / 255, d = s' + d * (255 - s'a) / 255.
+    // Source-over in premultiplied form, each layer weighed by its opacity.
     std::vector<BYTE> out(static_cast<size_t>(w) * h * 4, 0);
     for (const Layer &l : app.layers) {
         if (!l.visible || !l.opacity) continue;
         int stride = 0;
         const BYTE *rows = CoreGetBits(l.bitmap.get(), &stride);
         if (!rows) continue;
-        const unsigned o = static_cast<unsigned>(l.opacity);
-        for (int y = 0; y < h; ++y) {
-            const BYTE *in = rows + static_cast<ptrdiff_t>(y) * stride;
-            BYTE *to = &out[static_cast<size_t>(y) * w * 4];
-            for (int i = 0; i < w * 4; i += 4) {
-                const unsigned sa = (in[i + 3] * o + 127) / 255;
-                for (int c = 0; c < 4; ++c) {
-                    const unsigned s = (in[i + c] * o + 127) / 255;
-                    to[i + c] = static_cast<BYTE>(s + (to[i + c] * (255 - sa) + 127) / 255);
-                }
-            }
-        }
+        for (int y = 0; y < h; ++y)
+            CompositeRow(rows + static_cast<ptrdiff_t>(y) * stride, &out[static_cast<size_t>(y) * w * 4], w, 4, 4,
+                         static_cast<unsigned>(l.opacity));
     }
     Picture picture = PictureFromPremultiplied(out.data(), w * 4, w, h);
     if (std::all_of(picture.alpha.begin(), picture.alpha.end(), [](uint8_t a) { return a == 255; })) picture.alpha.clear();

@@ -175,6 +175,8 @@ void Host::ReleaseTargets()
     if (handle_ && hasCanvas_) V_PntSetMetrics(handle_, 0, nullptr, nullptr);
     if (target_.flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(&target_);
     ZeroMemory(&target_, sizeof target_);
+    if (under_.active && (under_.bitmap.flags & CORE_BITMAP_ALLOCATED)) CoreFreeBitmap(&under_.bitmap);
+    under_ = Under{};
     if (palette_) DeleteObject(palette_);
     palette_ = nullptr;
     dcSurface_.Release();
@@ -390,6 +392,65 @@ void Host::Load(const std::string &path, int x, int y)
         }
     }
     RefreshView();
+}
+
+void Host::BeginLayer(int x, int y, int w, int h)
+{
+    RequireCanvas();
+    if (dcMode_) Fail("layer: the target is a DC; a layer lies on the target bitmap (target bitmap first)");
+    if (under_.active) Fail("layer: a layer is open already (layer end first)");
+    BitmapRecord layer{};
+    if (!CoreCreateBitmap(&layer, CORE_BITMAP_RECORD_SIZE, 1, w, h, 32, 1, nullptr, 1, nullptr, 0))
+        Fail("layer: the kernel could not create a " + std::to_string(w) + " x " + std::to_string(h) + " layer");
+    int stride = 0;
+    BYTE *rows = CoreGetBits(&layer, &stride);
+    for (int row = 0; rows && row < h; ++row) std::memset(rows + static_cast<ptrdiff_t>(row) * stride, 0, w * 4u);
+    under_.active = true;
+    under_.bitmap = target_;
+    under_.setup = canvas_;
+    under_.alphaMode = alphaMode_;
+    under_.at = POINT{x, y};
+    target_ = layer;
+    canvas_.width = w;
+    canvas_.height = h;
+    canvas_.bits = 32;
+    if (selection_) DeleteObject(selection_);
+    selection_ = nullptr;
+    CheckAlways("V_PntSetTargetAlpha", V_PntSetTargetAlpha(handle_, PNT_ALPHA_PREMULTIPLIED));
+    alphaMode_ = PNT_ALPHA_PREMULTIPLIED;
+    CheckAlways("V_PntSetMetrics", V_PntSetMetrics(handle_, 0, &target_, palette_));
+    MakeView();
+}
+
+void Host::EndLayer(int opacity)
+{
+    if (!under_.active) Fail("layer end: no layer is open (layer <x> <y> <w> <h> first)");
+    BitmapRecord layer = target_;
+    target_ = under_.bitmap;
+    canvas_ = under_.setup;
+    const POINT at = under_.at;
+    CheckAlways("V_PntSetTargetAlpha", V_PntSetTargetAlpha(handle_, under_.alphaMode));
+    alphaMode_ = under_.alphaMode;
+    under_ = Under{};
+    CheckAlways("V_PntSetMetrics", V_PntSetMetrics(handle_, 0, &target_, palette_));
+    int layerStride = 0, stride = 0;
+    const BYTE *source = CoreGetBits(&layer, &layerStride);
+    BYTE *rows = CoreGetBits(&target_, &stride);
+    const int step = target_.bitsPerPixel / 8;
+    if (source && rows && (step == 3 || step == 4)) {
+        const int w = CoreDisplayedWidth(&layer), h = CoreDisplayedHeight(&layer);
+        const int left = std::max(0, static_cast<int>(at.x)), right = std::min(canvas_.width, static_cast<int>(at.x) + w);
+        for (int y = std::max(0, static_cast<int>(at.y)); y < std::min(canvas_.height, static_cast<int>(at.y) + h) && left < right; ++y)
+            CompositeRow(source + static_cast<ptrdiff_t>(y - at.y) * layerStride + (left - at.x) * 4,
+                         rows + static_cast<ptrdiff_t>(y) * stride + left * step, right - left, step,
+                         Premultiplied() ? 4 : 3, static_cast<unsigned>(opacity));
+    }
+    CoreFreeBitmap(&layer);
+    if (selection_) DeleteObject(selection_);
+    selection_ = nullptr;
+    MakeView();
+    if (!source || !rows || (step != 3 && step != 4))
+        Fail("layer end: a layer is composited onto a 24- or 32-bit canvas");
 }
 
 // The window of an editor showing the target at the current zoom.

@@ -77,6 +77,11 @@ public:
     // Copies a picture into the target bitmap at (x, y), replacing its
     // pixels (premultiplied on a premultiplied 32-bit target).
     void Load(const std::string &path, int x, int y);
+    // A transparent premultiplied layer of w x h becomes the target, its top
+    // left at (x, y) of the canvas; EndLayer composites it over the canvas
+    // at that opacity (source-over) and the canvas is the target again.
+    void BeginLayer(int x, int y, int w, int h);
+    void EndLayer(int opacity);
 
     // ---- Properties ----
     // Starts from the tool's current record (V_PntGetProperty), writes the
@@ -199,6 +204,14 @@ private:
     Surface view_;
     int zoom_ = 100, offsetX_ = 0, offsetY_ = 0;
     int alphaMode_ = PNT_ALPHA_IGNORED;
+    // While a layer is the target: the canvas's bitmap, setup and alpha mode.
+    struct Under {
+        bool active = false;
+        BitmapRecord bitmap{};
+        CanvasSetup setup;
+        int alphaMode = PNT_ALPHA_IGNORED;
+        POINT at{};
+    } under_;
 
     HRGN selection_ = nullptr;
     PntMask *mask_ = nullptr;

@@ -329,6 +329,17 @@ void PremultiplyInto(const Picture &picture, BYTE *row0, int stride)
     }
 }
 
+void CompositeRow(const BYTE *source, BYTE *row, int count, int step, int channels, unsigned opacity)
+{
+    for (int i = 0; i < count; ++i, source += 4, row += step) {
+        const unsigned sa = (source[3] * opacity + 127) / 255;
+        for (int c = 0; c < channels; ++c) {
+            const unsigned s = (source[c] * opacity + 127) / 255;
+            row[c] = static_cast<BYTE>(s + (row[c] * (255 - sa) + 127) / 255);
+        }
+    }
+}
+
 bool LayerFromPicture(const Picture &picture, BitmapRecord &bitmap)
 {
     ZeroMemory(&bitmap, sizeof bitmap);

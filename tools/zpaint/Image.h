@@ -67,6 +67,11 @@ Picture PictureFromPremultiplied(const BYTE *row0, int stride, int width, int he
 // The other way, into rows of width * 4 bytes: c * A / 255 rounded to
 // nearest; an opaque picture gives A = 255 and its colours unchanged.
 void PremultiplyInto(const Picture &picture, BYTE *row0, int stride);
+// Source-over of count premultiplied pixels (B, G, R, A) onto a row of
+// `step` bytes a pixel: each source channel weighed by opacity, then
+// d = s + d * (255 - sA) / 255, all rounded to nearest; channels 3 blends
+// colour only (an opaque row), 4 alpha too (a premultiplied row).
+void CompositeRow(const BYTE *source, BYTE *row, int count, int step, int channels, unsigned opacity);
 // A new 32-bit kernel bitmap holding the picture premultiplied (a layer);
 // false when the kernel refuses.
 bool LayerFromPicture(const Picture &picture, BitmapRecord &bitmap);

@@ -147,6 +147,24 @@ void Load(RunContext &c, Args &a)
     c.host->Load(path, x, y);
 }
 
+// layer <x> <y> <w> <h> | layer end [opacity <0..255>]: a transparent layer
+// to paint on, composited over the canvas at its end.
+void LayerStatement(RunContext &c, Args &a)
+{
+    if (a.TakeWord("end")) {
+        int opacity = 255;
+        if (a.TakeWord("opacity")) opacity = a.Int("<opacity>");
+        a.End();
+        if (opacity < 0 || opacity > 255) a.Error("the opacity must be 0 to 255");
+        if (c.host) c.host->EndLayer(opacity);
+        return;
+    }
+    const int x = a.Int("<x>"), y = a.Int("<y>"), w = a.Int("<width>"), h = a.Int("<height>");
+    a.End();
+    if (w < 1 || h < 1 || w > 16384 || h > 16384) a.Error("width and height must be 1 to 16384");
+    if (c.host) c.host->BeginLayer(x, y, w, h);
+}
+
 void Extents(RunContext &c, Args &a)
 {
     RECT r = Rect(a);
@@ -536,6 +554,7 @@ const StatementDef kStatements[] = {
      Canvas},
     {"alpha", "alpha premultiplied | alpha ignored", Alpha},
     {"load", "load <file.png> [<x> <y>]", Load},
+    {"layer", "layer <x> <y> <width> <height> | layer end [opacity <0..255>]", LayerStatement},
     {"target", "target dc | target bitmap", Target},
     {"zoom", "zoom <percent> [offset <x> <y>]", Zoom},
     {"extents", "extents <left> <top> <right> <bottom>", Extents},
