@@ -133,6 +133,74 @@ TEST_F(PaintpadUndo, UndoAllThenRedoAllGivesEachPictureBack)
     EXPECT_FALSE(undo.Redo(target, changed));
 }
 
+// Layers as paintpad keeps them: two premultiplied 32-bit targets, each
+// stroke a step of the layer it painted (named by an id), and a step of the
+// host's own between them (as a layer hidden). Undo and redo give both
+// layers and the host's state back, byte for byte, step by step.
+struct LayerHost {
+    UndoHistory *undo;
+    BitmapRecord *target;
+    int id;
+};
+
+int WINAPI KeepBeforeOnLayer(int phase, int, const RECT *changed, void *user)
+{
+    auto *host = static_cast<LayerHost *>(user);
+    if (phase == PNT_NOTIFY_BEFORE) host->undo->BeforeChange(*host->target, *changed, host->id);
+    return 1;
+}
+
+TEST_F(PaintpadUndo, StepsOnTwoLayersAndTheHostsOwnUndoAndRedoExactly)
+{
+    ASSERT_EQ(V_PntSetTargetAlpha(h, PNT_ALPHA_PREMULTIPLIED), PNT_SUCCESS);
+    BitmapRecord layers[2] = {MakeBitmap(200, 120, 32, RGB(255, 255, 255)), MakeBitmap(200, 120, 32, 0)};
+    LayerHost host{&undo, nullptr, 0};
+    ASSERT_EQ(V_PntSetCallback(h, KeepBeforeOnLayer, &host), PNT_SUCCESS);
+    auto paintOn = [&](int i) {
+        host.target = &layers[i];
+        host.id = 10 + i;
+        ASSERT_EQ(V_PntSetMetrics(h, 0, &layers[i], nullptr), PNT_SUCCESS);
+    };
+    auto byId = [&](int id) { return id == 10 || id == 11 ? &layers[id - 10] : nullptr; };
+    int hidden = 0;
+    struct State {
+        std::vector<BYTE> bottom, top;
+        int hidden;
+    };
+    std::vector<State> states;
+    auto keep = [&] { states.push_back(State{Pixels(layers[0]), Pixels(layers[1]), hidden}); };
+    keep();
+    paintOn(1);
+    Stroke(10, 10, 150, 90);
+    keep();
+    paintOn(0);
+    Stroke(10, 90, 150, 10);
+    keep();
+    hidden = 1;
+    undo.Record([&hidden] { hidden ^= 1; }, 0);
+    keep();
+    paintOn(1);
+    Stroke(20, 60, 180, 60);
+    keep();
+
+    for (size_t i = states.size() - 1; i > 0; --i) {
+        ASSERT_TRUE(undo.Undo(byId, changed));
+        EXPECT_TRUE(Pixels(layers[0]) == states[i - 1].bottom) << "bottom layer after undoing step " << i;
+        EXPECT_TRUE(Pixels(layers[1]) == states[i - 1].top) << "top layer after undoing step " << i;
+        EXPECT_EQ(hidden, states[i - 1].hidden) << "after undoing step " << i;
+    }
+    EXPECT_FALSE(undo.Undo(byId, changed));
+    for (size_t i = 1; i < states.size(); ++i) {
+        ASSERT_TRUE(undo.Redo(byId, changed));
+        EXPECT_TRUE(Pixels(layers[0]) == states[i].bottom) << "bottom layer after redoing step " << i;
+        EXPECT_TRUE(Pixels(layers[1]) == states[i].top) << "top layer after redoing step " << i;
+        EXPECT_EQ(hidden, states[i].hidden) << "after redoing step " << i;
+    }
+    undo.Clear();
+    V_PntSetMetrics(h, 0, nullptr, nullptr);
+    for (BitmapRecord &b : layers) CoreFreeBitmap(&b);
+}
+
 TEST_F(PaintpadUndo, ANewGestureAfterAnUndoDropsTheRedoStepsAndTheirMemory)
 {
     Stroke(10, 10, 150, 10);

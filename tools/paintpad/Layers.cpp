@@ -38,6 +38,10 @@ std::shared_ptr<BitmapRecord> Shared(const BitmapRecord &record)
 // The change just made to the stack becomes an undo step back to `before`.
 void Recorded(std::vector<Layer> before, int activeBefore)
 {
+    // A deleted layer's pixels live on in the step: they count.
+    size_t bytes = sizeof(Stack) + before.size() * sizeof(Layer);
+    for (const Layer &old : before)
+        if (!LayerById(old.id)) bytes += static_cast<size_t>(CanvasWidth()) * CanvasHeight() * 4;
     auto kept = std::make_shared<Stack>(Stack{std::move(before), activeBefore});
     app.undo.Record(
         [kept]() {
@@ -45,7 +49,7 @@ void Recorded(std::vector<Layer> before, int activeBefore)
             std::swap(app.active, kept->active);
             LayersChanged();
         },
-        sizeof(Stack) + kept->layers.size() * sizeof(Layer));
+        bytes);
     app.modified = true;
     UpdateTitle();
     LayersChanged();
@@ -215,7 +219,7 @@ void MoveLayer(int direction)
 void SelectLayer(int index)
 {
     if (index < 0 || index >= static_cast<int>(app.layers.size()) || index == app.active) return;
-    EndGesture();
+    app.undo.EndGesture();
     app.active = index;
     LayersChanged();
     ReportLayers("select");
