@@ -109,7 +109,7 @@ bool OpenPicture(const std::wstring &path)
     app.fileName = path;
     app.modified = false;
     UpdateTitle();
-    SetMessage(L"Opened " + path);
+    SetMessage(L"Opened " + path + (picture.HasAlpha() ? L" (with its transparency, as one layer)" : L""));
     return true;
 }
 
