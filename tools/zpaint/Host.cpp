@@ -268,10 +268,7 @@ void Host::Canvas(const CanvasSetup &setup)
                           table.empty() ? nullptr : table.data(), 1, nullptr, 0))
         Fail("canvas: the kernel could not create a " + std::to_string(setup.width) + " x " +
              std::to_string(setup.height) + " bitmap of " + std::to_string(setup.bits) + " bits");
-    if (setup.transparent) {
-        CheckAlways("V_PntSetTargetAlpha", V_PntSetTargetAlpha(handle_, PNT_ALPHA_PREMULTIPLIED));
-        alphaMode_ = PNT_ALPHA_PREMULTIPLIED;
-    }
+    if (setup.transparent) CheckAlways("V_PntSetTargetAlpha", V_PntSetTargetAlpha(handle_, PNT_ALPHA_PREMULTIPLIED));
     if (Premultiplied()) {
         // A layer: transparent, or the background colour at alpha 255.
         int stride = 0;
@@ -360,11 +357,11 @@ void Host::Extents(const RECT &extents)
     }
 }
 
-void Host::AlphaMode(int mode)
+bool Host::Premultiplied() const
 {
-    Check("V_PntSetTargetAlpha", V_PntSetTargetAlpha(handle_, mode));
-    alphaMode_ = mode;
-    if (hasCanvas_ && !dcMode_) RefreshView();
+    int mode = PNT_ALPHA_IGNORED;
+    return target_.bitsPerPixel == 32 && V_PntGetTargetAlpha(handle_, &mode) == PNT_SUCCESS &&
+           mode == PNT_ALPHA_PREMULTIPLIED;
 }
 
 void Host::Load(const std::string &path, int x, int y)
@@ -408,7 +405,7 @@ void Host::BeginLayer(int x, int y, int w, int h)
     under_.active = true;
     under_.bitmap = target_;
     under_.setup = canvas_;
-    under_.alphaMode = alphaMode_;
+    CheckAlways("V_PntGetTargetAlpha", V_PntGetTargetAlpha(handle_, &under_.alphaMode));
     under_.at = POINT{x, y};
     target_ = layer;
     canvas_.width = w;
@@ -417,7 +414,6 @@ void Host::BeginLayer(int x, int y, int w, int h)
     if (selection_) DeleteObject(selection_);
     selection_ = nullptr;
     CheckAlways("V_PntSetTargetAlpha", V_PntSetTargetAlpha(handle_, PNT_ALPHA_PREMULTIPLIED));
-    alphaMode_ = PNT_ALPHA_PREMULTIPLIED;
     CheckAlways("V_PntSetMetrics", V_PntSetMetrics(handle_, 0, &target_, palette_));
     MakeView();
 }
@@ -430,7 +426,6 @@ void Host::EndLayer(int opacity)
     canvas_ = under_.setup;
     const POINT at = under_.at;
     CheckAlways("V_PntSetTargetAlpha", V_PntSetTargetAlpha(handle_, under_.alphaMode));
-    alphaMode_ = under_.alphaMode;
     under_ = Under{};
     CheckAlways("V_PntSetMetrics", V_PntSetMetrics(handle_, 0, &target_, palette_));
     int layerStride = 0, stride = 0;

@@ -72,8 +72,6 @@ public:
     void TargetBitmap();
     void Zoom(int percent, int offsetX, int offsetY);
     void Extents(const RECT &extents);
-    // V_PntSetTargetAlpha: how 32-bit targets are painted (PNT_ALPHA_*).
-    void AlphaMode(int mode);
     // Copies a picture into the target bitmap at (x, y), replacing its
     // pixels (premultiplied on a premultiplied 32-bit target).
     void Load(const std::string &path, int x, int y);
@@ -171,7 +169,8 @@ private:
     void ReleaseTargets();
     void MakeView();
     void RefreshView();
-    bool Premultiplied() const { return alphaMode_ == PNT_ALPHA_PREMULTIPLIED && target_.bitsPerPixel == 32; }
+    // A 32-bit target of a handle in the premultiplied mode: a layer.
+    bool Premultiplied() const;
     std::string ResolveInput(const std::string &path) const;
     Picture LoadPicture(const std::string &path);
 
@@ -203,7 +202,6 @@ private:
     Surface dcSurface_;
     Surface view_;
     int zoom_ = 100, offsetX_ = 0, offsetY_ = 0;
-    int alphaMode_ = PNT_ALPHA_IGNORED;
     // While a layer is the target: the canvas's bitmap, setup and alpha mode.
     struct Under {
         bool active = false;

@@ -117,17 +117,6 @@ void Zoom(RunContext &c, Args &a)
     if (c.host) c.host->Zoom(percent, x, y);
 }
 
-// alpha premultiplied|ignored: how the library paints 32-bit targets.
-void Alpha(RunContext &c, Args &a)
-{
-    int mode;
-    if (a.TakeWord("premultiplied")) mode = PNT_ALPHA_PREMULTIPLIED;
-    else if (a.TakeWord("ignored")) mode = PNT_ALPHA_IGNORED;
-    else a.Error("expected premultiplied or ignored");
-    a.End();
-    if (c.host) c.host->AlphaMode(mode);
-}
-
 // load <file.png> [<x> <y>]: the picture into the target bitmap.
 void Load(RunContext &c, Args &a)
 {
@@ -552,7 +541,6 @@ void Expect(RunContext &c, Args &a);
 const StatementDef kStatements[] = {
     {"canvas", "canvas <w> <h> [background #rrggbb] [bits N] [transparent] [palette grayN | palette #rrggbb ...]",
      Canvas},
-    {"alpha", "alpha premultiplied | alpha ignored", Alpha},
     {"load", "load <file.png> [<x> <y>]", Load},
     {"layer", "layer <x> <y> <width> <height> | layer end [opacity <0..255>]", LayerStatement},
     {"target", "target dc | target bitmap", Target},
