@@ -117,6 +117,13 @@ void Zoom(RunContext &c, Args &a)
     if (c.host) c.host->Zoom(percent, x, y);
 }
 
+void Extents(RunContext &c, Args &a)
+{
+    RECT r = Rect(a);
+    a.End();
+    if (c.host) c.host->Extents(r);
+}
+
 // load <file.png> [<x> <y>]: the picture into the target bitmap.
 void Load(RunContext &c, Args &a)
 {
@@ -152,13 +159,6 @@ void LayerStatement(RunContext &c, Args &a)
     a.End();
     if (w < 1 || h < 1 || w > 16384 || h > 16384) a.Error("width and height must be 1 to 16384");
     if (c.host) c.host->BeginLayer(x, y, w, h);
-}
-
-void Extents(RunContext &c, Args &a)
-{
-    RECT r = Rect(a);
-    a.End();
-    if (c.host) c.host->Extents(r);
 }
 
 // ---- Properties ----------------------------------------------------------
