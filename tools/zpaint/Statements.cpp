@@ -117,6 +117,15 @@ void Zoom(RunContext &c, Args &a)
     if (c.host) c.host->Zoom(percent, x, y);
 }
 
+// A 32-bit canvas as a layer: premultiplied alpha, or its fourth byte ignored.
+void Alpha(RunContext &c, Args &a)
+{
+    const bool premultiplied = a.TakeWord("premultiplied");
+    if (!premultiplied && !a.TakeWord("ignored")) a.Error("expected premultiplied or ignored");
+    a.End();
+    if (c.host) c.host->TargetAlpha(premultiplied ? PNT_ALPHA_PREMULTIPLIED : PNT_ALPHA_IGNORED);
+}
+
 void Extents(RunContext &c, Args &a)
 {
     RECT r = Rect(a);
@@ -545,6 +554,7 @@ const StatementDef kStatements[] = {
     {"layer", "layer <x> <y> <width> <height> | layer end [opacity <0..255>]", LayerStatement},
     {"target", "target dc | target bitmap", Target},
     {"zoom", "zoom <percent> [offset <x> <y>]", Zoom},
+    {"alpha", "alpha premultiplied | alpha ignored", Alpha},
     {"extents", "extents <left> <top> <right> <bottom>", Extents},
     {"set", "set <brush|shape|region|fill|text> field=value ...", Set},
     {"moveto", "moveto <x> <y>", MoveTo},
