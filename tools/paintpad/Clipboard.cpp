@@ -95,10 +95,7 @@ void WriteIntoCanvas(const Picture &picture, const std::vector<uint8_t> &mask, P
             for (LONG x = r.left; x < r.right; ++x) {
                 int px = x - at.x, py = y - at.y;
                 if (!mask[static_cast<size_t>(py) * picture.width + px]) continue;
-                const uint8_t *in = picture.Pixel(px, py);
-                const unsigned a = picture.Alpha(px, py);
-                for (int c = 0; c < 3; ++c) row[x * 4 + 2 - c] = static_cast<BYTE>((in[c] * a + 127) / 255);
-                row[x * 4 + 3] = static_cast<BYTE>(a);
+                Premultiply(picture.Pixel(px, py), picture.Alpha(px, py), row + x * 4);
             }
         }
         app.modified = true;

@@ -377,17 +377,17 @@ void Host::Load(const std::string &path, int x, int y)
     BYTE *rows = CoreGetBits(&target_, &stride);
     if (!rows) Fail("load: the target has no pixels to write");
     const int bytes = target_.bitsPerPixel / 8;
+    const bool premultiplied = Premultiplied();
     for (int py = 0; py < picture.height; ++py) {
         const int ty = y + py;
         if (ty < 0 || ty >= canvas_.height) continue;
         for (int px = 0; px < picture.width; ++px) {
             const int tx = x + px;
             if (tx < 0 || tx >= canvas_.width) continue;
-            const uint8_t *in = picture.Pixel(px, py);
-            const unsigned a = Premultiplied() ? picture.Alpha(px, py) : 255;
-            BYTE *out = rows + static_cast<ptrdiff_t>(ty) * stride + tx * bytes;
-            for (int c = 0; c < 3; ++c) out[2 - c] = static_cast<BYTE>((in[c] * a + 127) / 255);
-            if (bytes == 4) out[3] = Premultiplied() ? static_cast<BYTE>(a) : 0;
+            BYTE pixel[4];
+            Premultiply(picture.Pixel(px, py), premultiplied ? picture.Alpha(px, py) : 255, pixel);
+            if (!premultiplied) pixel[3] = 0;  // a fourth byte that is no alpha, as the kernel keeps it
+            std::memcpy(rows + static_cast<ptrdiff_t>(ty) * stride + tx * bytes, pixel, bytes);
         }
     }
     RefreshView();

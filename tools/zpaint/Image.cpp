@@ -319,13 +319,7 @@ void PremultiplyInto(const Picture &picture, BYTE *row0, int stride)
 {
     for (int y = 0; y < picture.height; ++y) {
         BYTE *row = row0 + static_cast<ptrdiff_t>(y) * stride;
-        for (int x = 0; x < picture.width; ++x) {
-            const uint8_t *in = picture.Pixel(x, y);
-            const unsigned a = picture.Alpha(x, y);
-            BYTE *out = row + x * 4;
-            for (int c = 0; c < 3; ++c) out[2 - c] = static_cast<BYTE>((in[c] * a + 127) / 255);
-            out[3] = static_cast<BYTE>(a);
-        }
+        for (int x = 0; x < picture.width; ++x) Premultiply(picture.Pixel(x, y), picture.Alpha(x, y), row + x * 4);
     }
 }
 

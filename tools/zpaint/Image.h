@@ -64,8 +64,17 @@ bool BitmapFromPicture(const Picture &picture, BitmapRecord &bitmap);
 // colours and alpha: c * 255 / A rounded to nearest, 0 where A is 0 (the
 // library's rule for picked colours).
 Picture PictureFromPremultiplied(const BYTE *row0, int stride, int width, int height);
-// The other way, into rows of width * 4 bytes: c * A / 255 rounded to
-// nearest; an opaque picture gives A = 255 and its colours unchanged.
+// One pixel the other way: straight R, G, B and alpha A to premultiplied
+// B, G, R, A, each colour c * A / 255 rounded to nearest. From a
+// premultiplied pixel to straight and back gives the same bytes, for every
+// pixel (checked for all A and c <= A).
+inline void Premultiply(const uint8_t *rgb, unsigned alpha, BYTE *bgra)
+{
+    for (int c = 0; c < 3; ++c) bgra[2 - c] = static_cast<BYTE>((rgb[c] * alpha + 127) / 255);
+    bgra[3] = static_cast<BYTE>(alpha);
+}
+// The whole picture into rows of width * 4 bytes; an opaque picture gives
+// A = 255 and its colours unchanged.
 void PremultiplyInto(const Picture &picture, BYTE *row0, int stride);
 // Source-over of count premultiplied pixels (B, G, R, A) onto a row of
 // `step` bytes a pixel: each source channel weighed by opacity, then
