@@ -386,7 +386,7 @@ void Host::Load(const std::string &path, int x, int y)
             if (tx < 0 || tx >= canvas_.width) continue;
             BYTE pixel[4];
             Premultiply(picture.Pixel(px, py), premultiplied ? picture.Alpha(px, py) : 255, pixel);
-            if (!premultiplied) pixel[3] = 0;  // a fourth byte that is no alpha, as the kernel keeps it
+            if (!premultiplied) pixel[3] = 0;  // the fourth byte is no alpha there
             std::memcpy(rows + static_cast<ptrdiff_t>(ty) * stride + tx * bytes, pixel, bytes);
         }
     }
