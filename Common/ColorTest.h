@@ -209,19 +209,19 @@ public:
     // Pixels 0..31 of a row at p.
     uint32_t Word(const uint8_t *p) const
     {
-        const __m128i all = _mm_set1_epi32(-1);
+        // The first pixel's alpha's bounds serve every four pixels of that
+        // alpha (a layer is mostly opaque or clear); others look theirs up.
+        const int a = p[3];
+        const __m128i all = _mm_set1_epi32(-1), alphaBits = _mm_set1_epi32(int(0xFF000000u)),
+                      first = _mm_set1_epi32(int(uint32_t(a) << 24)), lo1 = _mm_set1_epi32(int(lo_[a])),
+                      hi1 = _mm_set1_epi32(int(hi_[a]));
         uint32_t out = 0;
         for (int k = 0; k < 8; ++k, p += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            __m128i lo, hi;
-            const int a = p[3];
-            if (p[7] == a && p[11] == a && p[15] == a) {
-                // One alpha in all four (a layer is mostly opaque or clear).
-                lo = _mm_set1_epi32(int(lo_[a]));
-                hi = _mm_set1_epi32(int(hi_[a]));
-            } else {
-                lo = _mm_set_epi32(int(lo_[p[15]]), int(lo_[p[11]]), int(lo_[p[7]]), int(lo_[a]));
-                hi = _mm_set_epi32(int(hi_[p[15]]), int(hi_[p[11]]), int(hi_[p[7]]), int(hi_[a]));
+            __m128i lo = lo1, hi = hi1;
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alphaBits), first)) != 0xFFFF) {
+                lo = _mm_set_epi32(int(lo_[p[15]]), int(lo_[p[11]]), int(lo_[p[7]]), int(lo_[p[3]]));
+                hi = _mm_set_epi32(int(hi_[p[15]]), int(hi_[p[11]]), int(hi_[p[7]]), int(hi_[p[3]]));
             }
             const __m128i in = _mm_cmpeq_epi8(_mm_min_epu8(_mm_max_epu8(v, lo), hi), v);
             out |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(in, all)))) << (4 * k);
