@@ -341,3 +341,39 @@ TEST_F(AlphaSearchTest, PickGivesTheStraightColourAndTheAlpha)
     EXPECT_EQ(V_PntPickColorAlpha(h, nullptr, 20, 2, &color, &alpha), PNT_ERR_INVALID_PARAMETER);
     EXPECT_EQ(V_PntPickColorAlpha(h, nullptr, 0, 0, nullptr, &alpha), PNT_ERR_INVALID_PARAMETER);
 }
+
+// Line art on a transparent layer: a fill that grows by 1 and stops at
+// lines takes a line's rim pixel when it is at least half paper, weighing
+// alpha as a fourth channel: a black line pixel of alpha c over transparent
+// paper is (1 - c / 255) paper, so alpha 100 joins and alpha 160 does not
+// (its straight colour, black, is the paper's colour bytes).
+TEST_F(AlphaSearchTest, LineArtRimWeighsAlpha)
+{
+    const int w = 40, hgt = 30;
+    ScopedBitmap bmp(w, hgt, 32);
+    ASSERT_EQ(V_PntSetMetrics(h, 0, &bmp, nullptr), PNT_SUCCESS);
+    ASSERT_EQ(V_PntSetTargetAlpha(h, PNT_ALPHA_PREMULTIPLIED), PNT_SUCCESS);
+    PntFillProps f = {};
+    f.size = sizeof f;
+    f.mask = PNT_FILL_MASK_COLOR | PNT_FILL_MASK_GROW;
+    f.fillColor = RGB(1, 2, 3);
+    f.grow = 1;
+    ASSERT_EQ(V_PntSetProperty(h, PntGroupFill, &f), PNT_SUCCESS);
+    for (BYTE rim : {BYTE(100), BYTE(160)}) {
+        SCOPED_TRACE(int(rim));
+        std::vector<Pixel> px(size_t(w) * hgt, Pixel{0, 0, 0, 0});
+        for (int y = 0; y < hgt; ++y) {
+            px[size_t(y) * w + 19].a = rim;
+            px[size_t(y) * w + 20].a = 255;
+            px[size_t(y) * w + 21].a = 160;
+        }
+        Store(&bmp, px, w, hgt);
+        POINT seed = {5, 5};
+        ASSERT_EQ(V_PntFillSurface(h, nullptr, &seed), PNT_SUCCESS);
+        const int last = rim <= 127 ? 19 : 18;
+        std::string want;
+        for (int y = 0; y < hgt; ++y)
+            for (int x = 0; x < w; ++x) want += x <= last ? '#' : '.';
+        EXPECT_EQ(Changed(&bmp, px, w, hgt), want);
+    }
+}
