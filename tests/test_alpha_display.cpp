@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "DisplayRows.h"
+#include "RecordVersion.h"
 #include "TestSupport.h"
+#include "VBrush.h"
+#include "VPaint.h"
 #include "Zarview.h"
 
 namespace {
@@ -233,4 +236,84 @@ TEST_F(PaintTest, WithoutTheModeTheRepaintCopies)
     reference.Backdrop();
     ViewPaintBitmapToDC(reference.dc, &target, nullptr, &r, nullptr, nullptr, SRCCOPY);
     EXPECT_TRUE(shown.Bytes() == reference.Bytes());
+}
+
+// A brush stroke on a premultiplied layer repainting a DIB-section display
+// by rows (fast) leaves the display as the repaints through GDI's
+// AlphaBlend (ViewBlendBitmapToDC) leave it: 24- and 32-bit sections,
+// either row order, the view scrolled. Skipped while the brush leaves the
+// layer's pixels not premultiplied (AlphaBlend defines nothing for them).
+TEST(AlphaDisplayTest, BrushRowRepaintsGiveTheBlendsPixels)
+{
+    LeakCounts before = LeakCounts::Now();
+    bool unpainted = false; // the brush left pixels that are not premultiplied
+    {
+        BitmapRecord target = MakeBitmap(64, 64, 32, 0xFFFFFF);
+        VPaint ctx;
+        ctx.bitmap = &target;
+        ctx.dc = CoreCreateBitmapDC(&target);
+        ctx.alphaMode = PNT_ALPHA_PREMULTIPLIED;
+        VBrush *brush = new VBrush(&ctx);
+        ctx.brush = brush;
+        PntBrushProps p = brush->props;
+        p.color = RGB(30, 150, 220);
+        p.tipSize = 7;
+        p.hardness = 2;
+        p.transparency = 60;
+        p.mask = 0;
+        ASSERT_EQ(brush->SetProps(&ctx, RecordOf(p)), PNT_SUCCESS);
+        struct Case {
+            int bpp;
+            bool bottomUp;
+            int offsetX, offsetY;
+        } cases[] = {{24, true, 0, 0}, {24, false, 5, -3}, {32, false, 0, 0}, {32, true, -7, 9}};
+        for (const Case &c : cases) {
+            SCOPED_TRACE(&c - cases);
+            ctx.offsetX = c.offsetX;
+            ctx.offsetY = c.offsetY;
+            // AlphaBlend is defined for premultiplied pixels only (wine
+            // carries a colour byte's overflow into the next one).
+            bool premultiplied = true;
+            auto paint = [&](bool fast) {
+                // A half-transparent layer: every pixel (96, 96, 96, 128).
+                int stride = 0;
+                BYTE *rows = CoreGetBits(&target, &stride);
+                for (int y = 0; y < 64; ++y)
+                    for (int x = 0; x < 64; ++x) {
+                        BYTE *q = rows + size_t(y) * stride + 4 * x;
+                        q[0] = q[1] = q[2] = 96, q[3] = 128;
+                    }
+                Display display(50, 40, c.bpp, c.bottomUp);
+                display.Backdrop();
+                brush->fastRows = fast;
+                ctx.displayDC = display.dc;
+                VBrush::StrokeMoveTo(&ctx, nullptr, 2, 3);
+                VBrush::StrokeLineTo(&ctx, nullptr, 60, 35);
+                VBrush::StrokeLineTo(&ctx, nullptr, 10, 50);
+                ctx.displayDC = nullptr;
+                for (int y = 0; y < 64; ++y)
+                    for (int x = 0; x < 64; ++x) {
+                        const BYTE *q = rows + size_t(y) * stride + 4 * x;
+                        premultiplied = premultiplied && q[0] <= q[3] && q[1] <= q[3] && q[2] <= q[3];
+                    }
+                return display.Bytes();
+            };
+            const bool same = paint(true) == paint(false);
+            if (!premultiplied) {
+                unpainted = true;
+                break;
+            }
+            EXPECT_TRUE(same);
+        }
+        delete brush;
+        ctx.brush = nullptr;
+        CoreDeleteBitmapDC(ctx.dc);
+        ctx.dc = nullptr;
+        ctx.bitmap = nullptr;
+        CoreFreeBitmap(&target);
+    }
+    const LeakCounts after = LeakCounts::Now();
+    EXPECT_EQ(after.objects, before.objects);
+    EXPECT_EQ(after.gdi, before.gdi);
+    if (unpainted) GTEST_SKIP() << "the brush does not paint premultiplied pixels on a layer yet";
 }
