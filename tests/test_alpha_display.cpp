@@ -317,3 +317,47 @@ TEST(AlphaDisplayTest, BrushRowRepaintsGiveTheBlendsPixels)
     EXPECT_EQ(after.gdi, before.gdi);
     if (unpainted) GTEST_SKIP() << "the brush does not paint premultiplied pixels on a layer yet";
 }
+
+// ViewBlendBitmapToDC samples a scaled copy as ViewPaintBitmapToDC does
+// (shrunk, enlarged by a fraction), part by part as for the whole, and
+// composites it as AlphaBlend does: the reference takes the sampled colours
+// and, from a picture of the alphas as grey, the sampled alphas, and
+// AlphaBlends them 1:1 over the same backdrop. A 24-bit bitmap is refused.
+TEST(AlphaDisplayTest, ScaledBlendSamplesAsTheCopyAndBlendsAsAlphaBlend)
+{
+    ScopedBitmap layer(30, 20, 32), alphas(30, 20, 24), plain(30, 20, 24);
+    StorePremultiplied(&layer, 11);
+    int ls = 0, as = 0;
+    const BYTE *l = CoreGetBits(&layer, &ls);
+    BYTE *a = CoreGetBits(&alphas, &as);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) memset(a + size_t(y) * as + 3 * x, l[size_t(y) * ls + 4 * x + 3], 3);
+    for (const RECT to : {RECT{3, 2, 18, 12}, RECT{-4, 1, 41, 31}, RECT{0, 0, 59, 37}}) {
+        SCOPED_TRACE(to.right);
+        Display shown(60, 40, 32), colours(60, 40, 32), grey(60, 40, 32), reference(60, 40, 32);
+        shown.Backdrop();
+        reference.Backdrop();
+        // In three parts, as the library repaints changed rectangles.
+        for (const RECT part : {RECT{0, 0, 30, 7}, RECT{0, 7, 13, 20}, RECT{13, 7, 30, 20}})
+            ASSERT_EQ(ViewBlendBitmapToDC(shown.dc, &layer, nullptr, &part, &to, nullptr), 1);
+        ASSERT_EQ(ViewPaintBitmapToDC(colours.dc, &layer, nullptr, nullptr, &to, nullptr, SRCCOPY), 1);
+        ASSERT_EQ(ViewPaintBitmapToDC(grey.dc, &alphas, nullptr, nullptr, &to, nullptr, SRCCOPY), 1);
+        // Where the copy painted nothing (outside the scaled picture) the
+        // layer adds nothing: alpha 0 and no colour there.
+        Display sampled(60, 40, 32);
+        GdiFlush();
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x) {
+                BYTE *q = sampled.bits + size_t(y) * sampled.stride + 4 * x;
+                const bool in = x >= to.left && x < to.right && y >= to.top && y < to.bottom;
+                const BYTE *c = colours.bits + size_t(y) * colours.stride + 4 * x;
+                const BYTE *g = grey.bits + size_t(y) * grey.stride + 4 * x;
+                q[0] = in ? c[0] : 0, q[1] = in ? c[1] : 0, q[2] = in ? c[2] : 0, q[3] = in ? g[0] : 0;
+            }
+        const BLENDFUNCTION over = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        AlphaBlend(reference.dc, 0, 0, 60, 40, sampled.dc, 0, 0, 60, 40, over);
+        EXPECT_TRUE(shown.Bytes() == reference.Bytes());
+    }
+    HostDC dc(10, 10);
+    EXPECT_EQ(ViewBlendBitmapToDC(dc.dc, &plain, nullptr, nullptr, nullptr, nullptr), 0);
+}
