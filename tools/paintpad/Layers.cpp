@@ -342,7 +342,8 @@ void PrepareSearch()
     if (app.searchPicture) {
         // The records name the old one until they are set again below.
         CoreFreeBitmap(&app.reference);
-        if (BitmapFromPicture(FlattenOnWhite(), app.reference)) reference = &app.reference;
+        // Premultiplied, as the searches read a 32-bit reference.
+        if (LayerFromPicture(FlattenLayers(), app.reference)) reference = &app.reference;
         else SetMessage(L"Not enough memory to search the whole picture: this layer is searched");
     }
     if (app.region.referenceBitmap == reference && app.fill.referenceBitmap == reference && !reference) return;

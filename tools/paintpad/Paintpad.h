@@ -88,7 +88,7 @@ struct App {
     int nextLayerId = 1;
     HWND layerPanel = nullptr;
     // Fills and colour selections find their area in the active layer (0)
-    // or in the visible picture (1), flattened on white into `reference`.
+    // or in the visible picture (1), flattened into `reference`.
     int searchPicture = 0;
     BitmapRecord reference{};
     std::wstring fileName;  // where Save writes; empty: ask
@@ -231,7 +231,7 @@ void ShowTargetRect(const RECT &target);  // repaint that part now
 // The visible layers composited into one picture, straight alpha (none
 // when every pixel is opaque).
 Picture FlattenLayers();
-Picture FlattenOnWhite();  // the same on white, no alpha (BMP files, the search)
+Picture FlattenOnWhite();  // the same on white, no alpha (BMP files)
 // Before a fill or a colour selection: the records name the flattened
 // picture, made anew, or nothing (the active layer is searched).
 void PrepareSearch();
