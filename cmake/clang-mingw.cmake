@@ -6,18 +6,14 @@
 # DLL gets its debug information as CodeView in a PDB file beside it
 # (ZAR_PDB), which Visual C++'s debugger, WinDbg and the other Windows
 # debuggers read. Packages: clang, lld (scripts/setup).
-set(CMAKE_SYSTEM_NAME Windows)
+# The mingw-w64 toolchain's settings (its windres, its root, wine), with
+# clang for its compilers.
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)
 set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)
 string(REPLACE "-w64-mingw32" "-w64-windows-gnu" zar_clang_target ${ZAR_MINGW_TRIPLET})
 set(CMAKE_C_COMPILER_TARGET ${zar_clang_target})
 set(CMAKE_CXX_COMPILER_TARGET ${zar_clang_target})
-set(CMAKE_RC_COMPILER ${ZAR_MINGW_TRIPLET}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${ZAR_MINGW_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
 
 # Debian's GCC folder is named "<version>-posix", which clang does not take
 # for a version: its C++ headers and libraries are named here.
