@@ -68,10 +68,12 @@
 extern "C" {
 #endif
 
+#ifndef ZARPAINT_API /* the library's build may export through its .def alone */
 #ifdef ZARPAINT_BUILD
 #define ZARPAINT_API __declspec(dllexport)
 #else
 #define ZARPAINT_API __declspec(dllimport)
+#endif
 #endif
 
 /* Status codes: the result of every export. */
