@@ -20,6 +20,7 @@ const int kPanelWidth = 170;  // at 96 DPI
 const int kChecker = 8;       // checkerboard squares, display pixels at 96 DPI
 HWND list = nullptr, opacityBar = nullptr, opacityLabel = nullptr, buttons[5] = {}, title = nullptr;
 bool refreshing = false;      // the panel is being filled: its notices are ours
+const BitmapRecord *target = nullptr;  // the handle's target bitmap, as last set
 std::vector<Layer> opacityBefore;  // the stack when a drag of the opacity bar began
 
 struct Stack {
@@ -159,6 +160,7 @@ Layer MakeLayer(const Picture &picture, const std::wstring &name)
 void ReplaceLayers(std::vector<Layer> layers)
 {
     V_PntSetMetrics(app.paint, 0, nullptr, nullptr);  // let go of the old target first
+    target = nullptr;
     app.undo.Clear();
     app.layers = std::move(layers);
     app.active = 0;
@@ -167,8 +169,12 @@ void ReplaceLayers(std::vector<Layer> layers)
 
 void LayersChanged()
 {
-    int status = V_PntSetMetrics(app.paint, 0, &Target(), nullptr);
-    if (status != PNT_SUCCESS) ShowStatus(L"Layer", status);
+    // A new target makes every tool apply its record again: only then.
+    if (target != &Target()) {
+        int status = V_PntSetMetrics(app.paint, 0, &Target(), nullptr);
+        if (status != PNT_SUCCESS) ShowStatus(L"Layer", status);
+        target = &Target();
+    }
     if (list) FillList();
     if (app.canvasWnd) InvalidateRect(app.canvasWnd, nullptr, FALSE);
 }
