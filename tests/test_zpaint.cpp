@@ -209,6 +209,54 @@ TEST(ZpaintReferences, EveryScriptHasItsPicture)
     for (const std::string &name : scripts) EXPECT_TRUE(Exists(PictureOf(name))) << name << ".zp has no picture";
 }
 
+// ---- Pictures with alpha ------------------------------------------------------
+
+// A layer read out to straight alpha (as a PNG keeps it) and read back in
+// must be the same bytes: for every alpha and every colour byte up to it.
+TEST(ZpaintAlpha, PremultipliedToStraightAndBackKeepsEveryPixel)
+{
+    for (int a = 0; a < 256; ++a)
+        for (int c = 0; c <= a; ++c) {
+            const BYTE pixel[4] = {static_cast<BYTE>(c), static_cast<BYTE>(c / 2), static_cast<BYTE>(a - c),
+                                   static_cast<BYTE>(a)};
+            const Picture straight = PictureFromPremultiplied(pixel, 4, 1, 1);
+            BYTE back[4];
+            Premultiply(straight.Pixel(0, 0), straight.Alpha(0, 0), back);
+            if (a == 0) {
+                ASSERT_EQ(std::vector<BYTE>(back, back + 4), std::vector<BYTE>(4, 0)) << "c " << c;
+                continue;
+            }
+            ASSERT_EQ(std::vector<BYTE>(back, back + 4), std::vector<BYTE>(pixel, pixel + 4)) << "a " << a << " c " << c;
+        }
+}
+
+// A picture with alpha is written as RGBA (colour type 6) and read back with
+// the same colours and alpha; an opaque one stays RGB (type 2) and reads
+// back without alpha, as every picture did before.
+TEST(ZpaintAlpha, APngKeepsItsAlphaAndAnOpaqueOneStaysRgb)
+{
+    Picture layer;
+    layer.width = 3;
+    layer.height = 1;
+    layer.rgb = {10, 20, 30, 200, 100, 50, 1, 2, 3};
+    layer.alpha = {0, 128, 255};
+    Picture opaque = layer;
+    opaque.alpha.clear();
+    for (const Picture *p : {&layer, &opaque}) {
+        std::vector<uint8_t> png;
+        ASSERT_TRUE(EncodePng(*p, png));
+        ASSERT_GT(png.size(), 26u);
+        EXPECT_EQ(png[25], p->HasAlpha() ? 6 : 2) << "the PNG's colour type";
+        const std::string path = OutputDir() + (p->HasAlpha() ? "\\alpha.png" : "\\opaque.png");
+        std::string error;
+        ASSERT_TRUE(WriteFileWhole(path, png, error)) << error;
+        Picture read;
+        ASSERT_TRUE(LoadPng(path, read, error)) << error;
+        EXPECT_EQ(read.rgb, p->rgb);
+        EXPECT_EQ(read.alpha, p->alpha);
+    }
+}
+
 // ---- The built-in demo -------------------------------------------------------
 
 TEST(ZpaintDemo, WithoutAScriptWritesDemoPng)
