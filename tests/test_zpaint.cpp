@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,53 @@ TEST(ZpaintAlpha, APngKeepsItsAlphaAndAnOpaqueOneStaysRgb)
         ASSERT_TRUE(LoadPng(path, read, error)) << error;
         EXPECT_EQ(read.rgb, p->rgb);
         EXPECT_EQ(read.alpha, p->alpha);
+    }
+}
+
+// The source-over that flattens layers (zpaint's layer end, paintpad's
+// saves) against GDI's own: AlphaBlend of a premultiplied 32-bit DIB onto a
+// 32-bit DIB with a constant alpha, pixel for pixel. A round in place of a
+// truncation, or an opacity applied to the colour but not the alpha, moves
+// pixels by more than the one level the two roundings may differ.
+TEST(ZpaintAlpha, CompositeRowIsAlphaBlendOfThePremultipliedRow)
+{
+    const int n = 4096;
+    std::vector<BYTE> source(n * 4), under(n * 4);
+    unsigned seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16 & 255; };
+    for (int i = 0; i < n; ++i) {
+        const BYTE a = static_cast<BYTE>(i < 256 ? i : next());
+        for (int c = 0; c < 3; ++c) source[i * 4 + c] = static_cast<BYTE>(a ? next() % (a + 1) : 0);
+        source[i * 4 + 3] = a;
+        const BYTE b = static_cast<BYTE>(next());
+        for (int c = 0; c < 3; ++c) under[i * 4 + c] = static_cast<BYTE>(b ? next() % (b + 1) : 0);
+        under[i * 4 + 3] = b;
+    }
+    for (unsigned opacity : {255u, 200u, 128u, 1u}) {
+        std::vector<BYTE> ours = under;
+        CompositeRow(source.data(), ours.data(), n, 4, 4, opacity);
+        BITMAPINFO info = TopDownDibInfo(n, 1, 32);
+        void *srcBits = nullptr, *dstBits = nullptr;
+        HDC srcDC = CreateCompatibleDC(nullptr), dstDC = CreateCompatibleDC(nullptr);
+        HBITMAP src = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &srcBits, nullptr, 0);
+        HBITMAP dst = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &dstBits, nullptr, 0);
+        ASSERT_TRUE(src && dst && srcBits && dstBits);
+        std::memcpy(srcBits, source.data(), source.size());
+        std::memcpy(dstBits, under.data(), under.size());
+        HGDIOBJ oldSrc = SelectObject(srcDC, src), oldDst = SelectObject(dstDC, dst);
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(opacity), AC_SRC_ALPHA};
+        EXPECT_TRUE(GdiAlphaBlend(dstDC, 0, 0, n, 1, srcDC, 0, 0, n, 1, blend));
+        GdiFlush();
+        const BYTE *gdi = static_cast<const BYTE *>(dstBits);
+        int worst = 0;
+        for (int i = 0; i < n * 4; ++i) worst = std::max(worst, std::abs(gdi[i] - ours[i]));
+        EXPECT_LE(worst, 1) << "opacity " << opacity;
+        SelectObject(srcDC, oldSrc);
+        SelectObject(dstDC, oldDst);
+        DeleteObject(src);
+        DeleteObject(dst);
+        DeleteDC(srcDC);
+        DeleteDC(dstDC);
     }
 }
 
