@@ -76,8 +76,9 @@ int VBrush::StampPenRound(const PaintTarget &t, const PenDab &dab, HRGN clip)
     const double k = dab.hardness, r2 = r * r;
     const PenLayer::Dab terms(dab.overlap, dab.opacity, color3);
     const float kf = float(k), invR = float(1 / r);
-    // Lays the dab's rows onto pixel rows at(x, y) of the box.
-    auto lay = [&](auto at) {
+    // Lays the dab's rows: layRow(y, a, b) for pixels [a, b) of row y, their
+    // weights in penWeights.
+    auto lay = [&](auto layRow) {
         for (int y = box.top; y < box.bottom; ++y) {
             // Columns that touch the disc on this row, and those wholly inside it.
             // The row's edges from the centre, and the nearer and farther.
@@ -103,16 +104,19 @@ int VBrush::StampPenRound(const PaintTarget &t, const PenDab &dab, HRGN clip)
             for (int x = ia; x < ib; ++x) wr[x] = 1.0f;
             disc.Row(y, ib, b, wr + ib);
             if (!solid) Ramp(penWeights, b - a, float(a + 0.5 - cx), float(y + 0.5 - cy), kf, invR);
-            penLayer.LayRow(y, a, b - a, at(a, y), penWeights, terms);
+            layRow(y, a, b);
         }
     };
     Rows rows;
     // A soft clip needs the target's pixels beside the dab's result.
     const bool direct = t.OnBitmap() && !clip && !owner->clipMask && fastRows && t.dc == owner->dc;
-    if (direct && penSettledBits) {
-        // No callback: nothing can tell laying the dab first from notifying first.
-        rows.bits = penSettledBits, rows.stride = penSettledStride;
-        lay([&](int x, int y) { return rows.At(x, y); });
+    auto layAt = [&](const Rows &on, int dx, int dy) {
+        lay([&](int y, int a, int b) { penLayer.LayRow(y, a, b - a, on.At(a - dx, y - dy), penWeights, terms); });
+    };
+    if (direct && penLayer.Holding()) {
+        // No callback: nothing can tell laying the dab first from notifying
+        // first, nor see its bytes before the layer flushes them.
+        lay([&](int y, int a, int b) { penLayer.LayHeld(y, a, b - a, penWeights, terms); });
         owner->UpdateAndNotify(&box, PNT_NOTIFY_BEFORE, t);
         owner->UpdateAndNotify(&box, PNT_NOTIFY_AFTER, t);
         return 1;
@@ -122,7 +126,7 @@ int VBrush::StampPenRound(const PaintTarget &t, const PenDab &dab, HRGN clip)
         if (owner->Stopped()) return 1;
         // Asked again: the callback may have changed the target.
         if (!rows.Open(owner->bitmap)) return 0;
-        lay([&](int x, int y) { return rows.At(x, y); });
+        layAt(rows, 0, 0);
         owner->UpdateAndNotify(&box, PNT_NOTIFY_AFTER, t);
         return 1;
     }
@@ -140,7 +144,7 @@ int VBrush::StampPenRound(const PaintTarget &t, const PenDab &dab, HRGN clip)
     } before;
     if (owner->clipMask && !Dib::CopySurface(&before, &penWork)) return 0;
     if (!work.Open(&penWork.bitmap)) return 0; // flushed after the copy
-    lay([&](int x, int y) { return work.At(x - box.left, y - box.top); });
+    layAt(work, box.left, box.top);
     // Through the soft clip, the pixels drawn are the target's moved toward the dab's.
     Dib *drawn = &penWork;
     if (owner->clipMask) {
