@@ -24,6 +24,13 @@ struct DiscCoverage {
     // Coverage of pixels [i0, i1) of row j, into out[0 .. i1 - i0): each
     // column edge's G worked out once for the two row edges.
     void Row(int j, int i0, int i1, float *out) const;
+    // Row's parts, for rows that share their edges: G at row edge `edge`
+    // (0 .. y1 - y0, the top of row y0 + edge) for column edges c0 .. c1
+    // (0 .. x1 - x0, the left of column x0 + c) into g[c0 .. c1]; and from the Gs at a row's top and bottom edges,
+    // the coverage of its pixels [i0, i1) as Row gives it (each G and each
+    // difference the same double).
+    void EdgeG(int edge, int c0, int c1, double *g) const;
+    void RowFromEdges(int i0, int i1, const double *top, const double *bottom, float *out) const;
 
 private:
     double cx_ = 0, cy_ = 0, r_ = 0;

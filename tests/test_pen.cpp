@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "PenDabWeights.h"
 #include "PenLayer.h"
 #include "PenStabiliser.h"
 #include "TestSupport.h"
@@ -539,6 +540,51 @@ TEST_F(PenTest, HostDCAndClipRegionPaintTheSamePixels)
         }
     V_PntFree(h);
     h = nullptr;
+}
+
+// ---- A dab's weights ---------------------------------------------------------
+
+// The weights gathered in chunks (the ramp over many rows at once, eight
+// pixels a step with AVX2 or four without, each edge's area terms worked
+// once for the two rows beside it) must be, float for float, those of each
+// row worked alone: discs at random sub-pixel centres from a fraction of
+// a pixel to wider than a chunk, hard and soft, solid, cut by the box.
+TEST(PenDabWeightsRows, ChunkedRowsAreTheWeightsOfEachRowAlone)
+{
+    static DiscCoverage disc;
+    static PenDabWeights weights;
+    static float alone[DiscCoverage::kMaxSide];
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const bool hasWide = PenDabWeights::wide;
+    int rows = 0;
+    for (int n = 0; n < 400; ++n) {
+        const double r = n % 50 == 0 ? 60 + 40 * unit(random) : 0.2 + 14 * unit(random) * unit(random);
+        const double cx = -20 + 140 * unit(random), cy = -20 + 140 * unit(random);
+        ASSERT_TRUE(disc.Prepare(cx, cy, r));
+        const PenDabWeights::Dab d = {&disc, cx, cy, r, float(0.3 + 20 * unit(random)), float(1 / r), n % 7 != 0};
+        const int left = std::max(disc.x0, 0), top = std::max(disc.y0, 0);
+        const int right = std::min(disc.x1, 100), bottom = std::min(disc.y1, 100);
+        for (bool wide : {false, true}) {
+            if (wide && !hasWide) continue;
+            PenDabWeights::wide = wide;
+            int next = top;
+            weights.Rows(d, left, top, right, bottom, [&](int y, int a, int b, const float *w) {
+                int wantA = 0, wantB = 0;
+                while (next < y) ASSERT_FALSE(PenDabWeights::RowAlone(d, next++, left, right, &wantA, &wantB, alone));
+                ASSERT_TRUE(PenDabWeights::RowAlone(d, next++, left, right, &wantA, &wantB, alone)) << "row " << y;
+                ASSERT_EQ(a, wantA);
+                ASSERT_EQ(b, wantB);
+                ASSERT_EQ(std::memcmp(w, alone, sizeof(float) * size_t(b - a)), 0)
+                    << "row " << y << " of the disc at " << cx << ", " << cy << " radius " << r;
+                ++rows;
+            });
+            int a, b;
+            while (next < bottom) ASSERT_FALSE(PenDabWeights::RowAlone(d, next++, left, right, &a, &b, alone));
+        }
+    }
+    PenDabWeights::wide = hasWide;
+    EXPECT_GT(rows, 4000);
 }
 
 // ---- The layer holding its bytes ------------------------------------------
