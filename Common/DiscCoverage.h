@@ -30,6 +30,9 @@ struct DiscCoverage {
     // the coverage of its pixels [i0, i1) as Row gives it (each G and each
     // difference the same double).
     void EdgeG(int edge, int c0, int c1, double *g) const;
+    // The chord's half-width at row edge `edge`: sqrt(r^2 - v^2), 0 beyond
+    // the disc.
+    double HalfChord(int edge) const { return rowW_[edge]; }
     void RowFromEdges(int i0, int i1, const double *top, const double *bottom, float *out) const;
 
 private:

@@ -74,24 +74,29 @@ __attribute__((target("avx2"))) void RampAvx2(float *w, const float *dx, const f
 
 bool PenDabWeights::wide = CpuHasAvx2();
 
-bool PenDabWeights::Measure(const Dab &d, int y, int left, int right, Extent *e)
+// The row's extent from the chord's half-widths at its nearer and farther
+// edges, sqrt(r^2 - edge^2): taken from the disc (its own for each edge, the
+// same double; sqrt(r^2) for the row through the centre), or, alone, worked
+// here as the reference.
+bool PenDabWeights::Measure(const Dab &d, int y, int left, int right, Extent *e, bool alone)
 {
-    // The row's edges from the centre, and the nearer and farther.
     const double cx = d.cx, r = d.r, r2 = r * r;
     const double top = y - d.cy, bottom = y + 1 - d.cy;
     const double ft = top < 0 ? -top : top, fb = bottom < 0 ? -bottom : bottom;
     const double farY = ft > fb ? ft : fb;
-    const double nearY = top <= 0 && bottom >= 0 ? 0 : ft < fb ? ft : fb;
+    const bool middle = top <= 0 && bottom >= 0;
+    const double nearY = middle ? 0 : ft < fb ? ft : fb;
     e->a = e->ia = e->ib = e->b = 0;
     if (nearY >= r) return false;
-    const double hout = std::sqrt(r2 - nearY * nearY);
+    const int edge = y - d.disc->y0;
+    const double hout = alone || middle ? std::sqrt(r2 - nearY * nearY) : d.disc->HalfChord(ft < fb ? edge : edge + 1);
     int a = PenFloor(cx - hout), b = PenCeil(cx + hout);
     if (a < left) a = left;
     if (b > right) b = right;
     if (a >= b) return false;
     int ia = b, ib = b;
     if (farY < r) {
-        const double hin = std::sqrt(r2 - farY * farY);
+        const double hin = alone ? std::sqrt(r2 - farY * farY) : d.disc->HalfChord(ft > fb ? edge : edge + 1);
         ia = PenCeil(cx - hin), ib = PenFloor(cx + hin);
         ia = ia < a ? a : ia > b ? b : ia;
         ib = ib < ia ? ia : ib > b ? b : ib;
@@ -110,7 +115,7 @@ void PenDabWeights::RowCoverage(const Dab &d, int y, const Extent &e, float *w)
 bool PenDabWeights::RowAlone(const Dab &d, int y, int left, int right, int *a, int *b, float *w)
 {
     Extent e;
-    if (!Measure(d, y, left, right, &e)) return false;
+    if (!Measure(d, y, left, right, &e, true)) return false;
     RowCoverage(d, y, e, w);
     if (d.ramp) RampRow(w, e.b - e.a, float(e.a + 0.5 - d.cx), float(y + 0.5 - d.cy), d.k, d.invR);
     *a = e.a, *b = e.b;
@@ -120,7 +125,7 @@ bool PenDabWeights::RowAlone(const Dab &d, int y, int left, int right, int *a, i
 void PenDabWeights::Begin(const Dab &d, int left, int top, int right, int bottom)
 {
     top_ = top, bottom_ = bottom > top ? bottom : top;
-    for (int y = top_; y < bottom_; ++y) Measure(d, y, left, right, &rows_[y - top_]);
+    for (int y = top_; y < bottom_; ++y) Measure(d, y, left, right, &rows_[y - top_], false);
     at_ = spans_n_ = 0;
     gEdge_[0] = gEdge_[1] = -1;
 }

@@ -52,7 +52,7 @@ private:
     // row: each edge worked once, on the columns of both its rows' rims.
     double g_[2][DiscCoverage::kMaxSide + 1];
     int gEdge_[2] = {-1, -1};
-    static bool Measure(const Dab &d, int y, int left, int right, Extent *e);
+    static bool Measure(const Dab &d, int y, int left, int right, Extent *e, bool alone);
     static void RowCoverage(const Dab &d, int y, const Extent &e, float *w);
     void Begin(const Dab &d, int left, int top, int right, int bottom);
     const double *EdgeG(const Dab &d, int y, int slot);
