@@ -6,6 +6,9 @@
 #include "PenStabiliser.h"
 
 #include <cmath>
+#include <cstring>
+
+#include <emmintrin.h>
 
 #include "PenMath.h"
 
@@ -57,22 +60,72 @@ bool Solve(int n, double m[3][3], double bx[3], double by[3], double ax[3], doub
 
 } // namespace
 
-void PenStabiliser::Fit(double *x, double *y) const
+void SumPenFitAlone(const PenFitHistory &h, PenFitSums *out)
 {
-    const double sigma = amount_, reach = 3 * sigma, newest = hs_[head_], inverse = 1 / (2 * sigma * sigma);
+    const double sigma = h.sigma, reach = 3 * sigma, newest = h.s[h.head], inverse = 1 / (2 * sigma * sigma);
     double m[3][3] = {}, bx[3] = {}, by[3] = {};
-    for (int k = 0; k < count_; ++k) {
-        const int i = (head_ - k + kHistory) % kHistory;
-        const double s = hs_[i] - newest; // <= 0
+    for (int k = 0; k < h.count; ++k) {
+        const int i = (h.head - k + PenStabiliser::kHistory) % PenStabiliser::kHistory;
+        const double s = h.s[i] - newest; // <= 0
         if (-s > reach) break;
         const double w = PenExp(float(-s * s * inverse));
         const double b[3] = {1, s, s * s};
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c) m[r][c] += w * b[r] * b[c];
-            bx[r] += w * b[r] * hx_[i];
-            by[r] += w * b[r] * hy_[i];
+            bx[r] += w * b[r] * h.x[i];
+            by[r] += w * b[r] * h.y[i];
         }
     }
+    std::memcpy(out->m, m, sizeof m);
+    std::memcpy(out->bx, bx, sizeof bx);
+    std::memcpy(out->by, by, sizeof by);
+}
+
+// The same sums, the samples' weights four at a time (PenExp4, lane for
+// lane PenExp's float: below -87 it is put to 0 as PenExp does) before
+// they are added up in SumPenFitAlone's order.
+void SumPenFit(const PenFitHistory &h, PenFitSums *out)
+{
+    const int kHistory = PenStabiliser::kHistory;
+    const double sigma = h.sigma, reach = 3 * sigma, newest = h.s[h.head], inverse = 1 / (2 * sigma * sigma);
+    double s[kHistory];
+    int at[kHistory];
+    alignas(16) float arg[kHistory + 3], weight[kHistory + 3];
+    int n = 0;
+    for (int k = 0; k < h.count; ++k) {
+        const int i = (h.head - k + kHistory) % kHistory;
+        const double sk = h.s[i] - newest;
+        if (-sk > reach) break;
+        s[n] = sk, at[n] = i;
+        arg[n++] = float(-sk * sk * inverse);
+    }
+    for (int k = n; k < n + 3; ++k) arg[k] = 0;
+    const __m128 floor = _mm_set1_ps(-87.0f);
+    for (int k = 0; k < n; k += 4) {
+        const __m128 a = _mm_load_ps(arg + k);
+        _mm_store_ps(weight + k, _mm_andnot_ps(_mm_cmplt_ps(a, floor), PenExp4(a)));
+    }
+    double m[3][3] = {}, bx[3] = {}, by[3] = {};
+    for (int k = 0; k < n; ++k) {
+        const double w = weight[k], sk = s[k];
+        const double b[3] = {1, sk, sk * sk};
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) m[r][c] += w * b[r] * b[c];
+            bx[r] += w * b[r] * h.x[at[k]];
+            by[r] += w * b[r] * h.y[at[k]];
+        }
+    }
+    std::memcpy(out->m, m, sizeof m);
+    std::memcpy(out->bx, bx, sizeof bx);
+    std::memcpy(out->by, by, sizeof by);
+}
+
+void PenStabiliser::Fit(double *x, double *y) const
+{
+    PenFitSums sums;
+    SumPenFit({hx_, hy_, hs_, head_, count_, amount_}, &sums);
+    double(&m)[3][3] = sums.m;
+    double *bx = sums.bx, *by = sums.by;
     // Evaluated at s = 0, the fit's value there is its constant term.
     double ax[3], ay[3];
     for (int n = 3; n >= 1; --n) {

@@ -587,6 +587,41 @@ TEST(PenDabWeightsRows, ChunkedRowsAreTheWeightsOfEachRowAlone)
     EXPECT_GT(rows, 4000);
 }
 
+// The stabiliser's fit sums its samples with their weights worked four at
+// a time; they must be the plain loop's doubles, for histories of any
+// length and spacing (samples piled on one point, spread past the reach),
+// the ring wrapped, and amounts from a hair to wider than the history.
+TEST(PenStabiliserSums, SameDoublesAsThePlainLoop)
+{
+    const int n = PenStabiliser::kHistory;
+    std::vector<double> x(n), y(n), s(n);
+    std::mt19937 random(8);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const double amounts[] = {1e-9, 0.3, 1, 4, 20, 150, 1e6};
+    for (int round = 0; round < 300; ++round) {
+        const int head = int(random() % n), count = 1 + int(random() % n);
+        const double step = round % 5 == 0 ? 0 : 3 * unit(random);
+        // Path distance grows toward the newest sample.
+        double at = 1000 * unit(random);
+        for (int k = count - 1; k >= 0; --k) {
+            const int i = (head - k + n) % n;
+            at += step * unit(random);
+            s[i] = at, x[i] = 100 * unit(random), y[i] = -50 + 100 * unit(random);
+        }
+        const PenFitHistory h = {x.data(), y.data(), s.data(), head, count, amounts[round % 7]};
+        PenFitSums fast, plain;
+        SumPenFit(h, &fast);
+        SumPenFitAlone(h, &plain);
+        ASSERT_EQ(std::memcmp(&fast, &plain, sizeof fast), 0) << "round " << round;
+    }
+    // An amount so small that 1 / (2 sigma^2) is infinite: weights of 0.
+    const double tinyX[3] = {1, 2, 3}, tinyY[3] = {4, 5, 6}, tinyS[3] = {0, 1e-162, 3e-162};
+    PenFitSums fast, plain;
+    SumPenFit({tinyX, tinyY, tinyS, 2, 3, 1e-162}, &fast);
+    SumPenFitAlone({tinyX, tinyY, tinyS, 2, 3, 1e-162}, &plain);
+    EXPECT_EQ(std::memcmp(&fast, &plain, sizeof fast), 0);
+}
+
 // ---- The layer holding its bytes ------------------------------------------
 
 namespace {
