@@ -7,6 +7,9 @@
 #include <cmath>
 
 #include <emmintrin.h>
+#include <immintrin.h>
+
+#include "CpuFeatures.h"
 
 namespace {
 
@@ -65,10 +68,16 @@ inline double SOf(double t, double r)
 // SOfMany over a list, eight at a time in four SSE2 pairs (the set-up of a
 // dab needs a few dozen; one alone waits on each step of the series, and
 // on its square roots and division): each value is SOf's to the bit.
+void SOfManyAvx2(const double *t, double *out, int n, double r);
+
 void SOfMany(const double *t, double *out, int n, double r)
 {
     if (r <= 0) {
         for (int i = 0; i < n; ++i) out[i] = 0;
+        return;
+    }
+    if (DiscCoverage::wide) {
+        SOfManyAvx2(t, out, n, r);
         return;
     }
     const int kPairs = 4, kBatch = 2 * kPairs;
@@ -109,6 +118,47 @@ void SOfMany(const double *t, double *out, int n, double r)
         }
         for (int l = 0; l < kBatch && i0 + l < n; ++l) out[i0 + l] = v[l];
     }
+}
+
+// SOfMany's steps on four lanes at a time with AVX2, two chains of the
+// series side by side: the same doubles.
+__attribute__((target("avx2"))) void SOfManyAvx2(const double *t, double *out, int n, double r)
+{
+    const int kBatch = 8;
+    const __m256d vr = _mm256_set1_pd(r), r2 = _mm256_set1_pd(r * r), one = _mm256_set1_pd(1.0);
+    const __m256d half = _mm256_set1_pd(0.5), sign = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
+    const __m256d quarter = _mm256_set1_pd(kPi / 2), two = _mm256_set1_pd(2.0);
+    for (int i0 = 0; i0 < n; i0 += kBatch) {
+        double tl[kBatch];
+        for (int l = 0; l < kBatch; ++l) tl[l] = i0 + l < n ? t[i0 + l] : 0.0;
+        __m256d tv[2], root[2], a[2], beyond[2], x[2], x2[2];
+        for (int h = 0; h < 2; ++h) {
+            tv[h] = _mm256_loadu_pd(tl + 4 * h);
+            root[h] = _mm256_sqrt_pd(_mm256_max_pd(_mm256_sub_pd(r2, _mm256_mul_pd(tv[h], tv[h])), zero));
+            a[h] = _mm256_min_pd(_mm256_max_pd(_mm256_div_pd(tv[h], vr), _mm256_set1_pd(-1.0)), one);
+            const __m256d fa = _mm256_andnot_pd(sign, a[h]);
+            beyond[h] = _mm256_cmp_pd(fa, half, _CMP_GT_OS);
+            x[h] = _mm256_blendv_pd(fa, _mm256_sqrt_pd(_mm256_div_pd(_mm256_sub_pd(one, fa), two)), beyond[h]);
+            x2[h] = _mm256_mul_pd(x[h], x[h]);
+        }
+        __m256d s0 = _mm256_set1_pd(kAsinTerms[15]), s1 = s0;
+        for (int k = 14; k >= 0; --k) {
+            const __m256d term = _mm256_set1_pd(kAsinTerms[k]);
+            s0 = _mm256_add_pd(_mm256_mul_pd(s0, x2[0]), term);
+            s1 = _mm256_add_pd(_mm256_mul_pd(s1, x2[1]), term);
+        }
+        const __m256d sum[2] = {s0, s1};
+        double v[kBatch];
+        for (int h = 0; h < 2; ++h) {
+            const __m256d series = _mm256_mul_pd(sum[h], x[h]);
+            __m256d as = _mm256_blendv_pd(series, _mm256_sub_pd(quarter, _mm256_mul_pd(two, series)), beyond[h]);
+            as = _mm256_xor_pd(as, _mm256_and_pd(_mm256_cmp_pd(a[h], zero, _CMP_LT_OS), sign));
+            _mm256_storeu_pd(v + 4 * h,
+                             _mm256_mul_pd(half, _mm256_add_pd(_mm256_mul_pd(tv[h], root[h]), _mm256_mul_pd(r2, as))));
+        }
+        for (int l = 0; l < kBatch && i0 + l < n; ++l) out[i0 + l] = v[l];
+    }
+    _mm256_zeroupper();
 }
 
 // G from its parts: uc = u clamped to +-r, su = S(uc), v, w (the chord
@@ -157,6 +207,8 @@ inline __m128d GOf2(double uc, double su, __m128d v, __m128d w, __m128d sw, doub
 }
 
 } // namespace
+
+bool DiscCoverage::wide = CpuHasAvx2();
 
 double DiscCoverage::S(double t) const { return SOf(t, r_); }
 

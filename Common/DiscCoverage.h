@@ -18,6 +18,9 @@ struct DiscCoverage {
     // Prepares a disc; false when its box would exceed kMaxSide pixels a side
     // or the numbers are not finite.
     static const int kMaxSide = 1024;
+    // The set-up's series run four lanes at a time with AVX2 where the
+    // processor has it (the same doubles; off only to compare the two).
+    static bool wide;
     bool Prepare(double cx, double cy, double r);
     // Coverage of pixel (i, j) of the box, 0..1.
     double At(int i, int j) const;

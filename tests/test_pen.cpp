@@ -544,6 +544,31 @@ TEST_F(PenTest, HostDCAndClipRegionPaintTheSamePixels)
 
 // ---- A dab's weights ---------------------------------------------------------
 
+// A disc's set-up works its area terms four lanes at a time with AVX2 where
+// the processor has it, two without: every pixel's area must be the same
+// double either way.
+TEST(DiscCoverageSetUp, WideAndNarrowGiveTheSameAreas)
+{
+    if (!DiscCoverage::wide) GTEST_SKIP() << "no AVX2 here";
+    static DiscCoverage wide, narrow;
+    std::mt19937 random(4);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int n = 0; n < 300; ++n) {
+        const double r = n % 30 == 0 ? 40 * unit(random) : 0.05 + 12 * unit(random) * unit(random);
+        const double cx = -50 + 100 * unit(random), cy = -50 + 100 * unit(random);
+        DiscCoverage::wide = false;
+        ASSERT_TRUE(narrow.Prepare(cx, cy, r));
+        DiscCoverage::wide = true;
+        ASSERT_TRUE(wide.Prepare(cx, cy, r));
+        for (int j = narrow.y0; j < narrow.y1; ++j)
+            for (int i = narrow.x0; i < narrow.x1; ++i) {
+                const double a = wide.At(i, j), b = narrow.At(i, j);
+                ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "pixel " << i << ", " << j << " of " << cx << ", " << cy
+                                                            << " radius " << r;
+            }
+    }
+}
+
 // The weights gathered in chunks (the ramp over many rows at once, eight
 // pixels a step with AVX2 or four without, each edge's area terms worked
 // once for the two rows beside it) must be, float for float, those of each
