@@ -90,7 +90,7 @@ void SumPenFit(const PenFitHistory &h, PenFitSums *out)
     const double sigma = h.sigma, reach = 3 * sigma, newest = h.s[h.head], inverse = 1 / (2 * sigma * sigma);
     double s[kHistory];
     int at[kHistory];
-    alignas(16) float arg[kHistory + 3], weight[kHistory + 3];
+    float arg[kHistory + 3], weight[kHistory + 3];
     int n = 0;
     for (int k = 0; k < h.count; ++k) {
         const int i = (h.head - k + kHistory) % kHistory;
@@ -102,8 +102,8 @@ void SumPenFit(const PenFitHistory &h, PenFitSums *out)
     for (int k = n; k < n + 3; ++k) arg[k] = 0;
     const __m128 floor = _mm_set1_ps(-87.0f);
     for (int k = 0; k < n; k += 4) {
-        const __m128 a = _mm_load_ps(arg + k);
-        _mm_store_ps(weight + k, _mm_andnot_ps(_mm_cmplt_ps(a, floor), PenExp4(a)));
+        const __m128 a = _mm_loadu_ps(arg + k);
+        _mm_storeu_ps(weight + k, _mm_andnot_ps(_mm_cmplt_ps(a, floor), PenExp4(a)));
     }
     double m[3][3] = {}, bx[3] = {}, by[3] = {};
     for (int k = 0; k < n; ++k) {
