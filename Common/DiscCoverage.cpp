@@ -120,43 +120,55 @@ void SOfMany(const double *t, double *out, int n, double r)
     }
 }
 
-// SOfMany's steps on four lanes at a time with AVX2, two chains of the
-// series side by side: the same doubles.
+// SOfMany's steps on four lanes at a time with AVX2, in three passes over
+// up to 64 values (the roots and the series' argument, the series four
+// chains side by side, the sum), so that no step waits on the one before:
+// the same doubles.
 __attribute__((target("avx2"))) void SOfManyAvx2(const double *t, double *out, int n, double r)
 {
-    const int kBatch = 8;
+    const int kBlock = 64;
     const __m256d vr = _mm256_set1_pd(r), r2 = _mm256_set1_pd(r * r), one = _mm256_set1_pd(1.0);
     const __m256d half = _mm256_set1_pd(0.5), sign = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
     const __m256d quarter = _mm256_set1_pd(kPi / 2), two = _mm256_set1_pd(2.0);
-    for (int i0 = 0; i0 < n; i0 += kBatch) {
-        double tl[kBatch];
-        for (int l = 0; l < kBatch; ++l) tl[l] = i0 + l < n ? t[i0 + l] : 0.0;
-        __m256d tv[2], root[2], a[2], beyond[2], x[2], x2[2];
-        for (int h = 0; h < 2; ++h) {
-            tv[h] = _mm256_loadu_pd(tl + 4 * h);
-            root[h] = _mm256_sqrt_pd(_mm256_max_pd(_mm256_sub_pd(r2, _mm256_mul_pd(tv[h], tv[h])), zero));
-            a[h] = _mm256_min_pd(_mm256_max_pd(_mm256_div_pd(tv[h], vr), _mm256_set1_pd(-1.0)), one);
-            const __m256d fa = _mm256_andnot_pd(sign, a[h]);
-            beyond[h] = _mm256_cmp_pd(fa, half, _CMP_GT_OS);
-            x[h] = _mm256_blendv_pd(fa, _mm256_sqrt_pd(_mm256_div_pd(_mm256_sub_pd(one, fa), two)), beyond[h]);
-            x2[h] = _mm256_mul_pd(x[h], x[h]);
+    for (int i0 = 0; i0 < n; i0 += kBlock) {
+        const int m = n - i0 < kBlock ? n - i0 : kBlock, lanes = (m + 15) & ~15;
+        double tl[kBlock], root[kBlock], a[kBlock], beyond[kBlock], x[kBlock], x2[kBlock], sum[kBlock], v[kBlock];
+        for (int l = 0; l < lanes; ++l) tl[l] = l < m ? t[i0 + l] : 0.0;
+        for (int l = 0; l < lanes; l += 4) {
+            const __m256d tv = _mm256_loadu_pd(tl + l);
+            _mm256_storeu_pd(root + l, _mm256_sqrt_pd(_mm256_max_pd(_mm256_sub_pd(r2, _mm256_mul_pd(tv, tv)), zero)));
+            const __m256d av = _mm256_min_pd(_mm256_max_pd(_mm256_div_pd(tv, vr), _mm256_set1_pd(-1.0)), one);
+            const __m256d fa = _mm256_andnot_pd(sign, av), far = _mm256_cmp_pd(fa, half, _CMP_GT_OS);
+            const __m256d xv = _mm256_blendv_pd(fa, _mm256_sqrt_pd(_mm256_div_pd(_mm256_sub_pd(one, fa), two)), far);
+            _mm256_storeu_pd(a + l, av);
+            _mm256_storeu_pd(beyond + l, far);
+            _mm256_storeu_pd(x + l, xv);
+            _mm256_storeu_pd(x2 + l, _mm256_mul_pd(xv, xv));
         }
-        __m256d s0 = _mm256_set1_pd(kAsinTerms[15]), s1 = s0;
-        for (int k = 14; k >= 0; --k) {
-            const __m256d term = _mm256_set1_pd(kAsinTerms[k]);
-            s0 = _mm256_add_pd(_mm256_mul_pd(s0, x2[0]), term);
-            s1 = _mm256_add_pd(_mm256_mul_pd(s1, x2[1]), term);
+        for (int l = 0; l < lanes; l += 16) {
+            __m256d s0 = _mm256_set1_pd(kAsinTerms[15]), s1 = s0, s2 = s0, s3 = s0;
+            for (int k = 14; k >= 0; --k) {
+                const __m256d term = _mm256_set1_pd(kAsinTerms[k]);
+                s0 = _mm256_add_pd(_mm256_mul_pd(s0, _mm256_loadu_pd(x2 + l)), term);
+                s1 = _mm256_add_pd(_mm256_mul_pd(s1, _mm256_loadu_pd(x2 + l + 4)), term);
+                s2 = _mm256_add_pd(_mm256_mul_pd(s2, _mm256_loadu_pd(x2 + l + 8)), term);
+                s3 = _mm256_add_pd(_mm256_mul_pd(s3, _mm256_loadu_pd(x2 + l + 12)), term);
+            }
+            _mm256_storeu_pd(sum + l, s0);
+            _mm256_storeu_pd(sum + l + 4, s1);
+            _mm256_storeu_pd(sum + l + 8, s2);
+            _mm256_storeu_pd(sum + l + 12, s3);
         }
-        const __m256d sum[2] = {s0, s1};
-        double v[kBatch];
-        for (int h = 0; h < 2; ++h) {
-            const __m256d series = _mm256_mul_pd(sum[h], x[h]);
-            __m256d as = _mm256_blendv_pd(series, _mm256_sub_pd(quarter, _mm256_mul_pd(two, series)), beyond[h]);
-            as = _mm256_xor_pd(as, _mm256_and_pd(_mm256_cmp_pd(a[h], zero, _CMP_LT_OS), sign));
-            _mm256_storeu_pd(v + 4 * h,
-                             _mm256_mul_pd(half, _mm256_add_pd(_mm256_mul_pd(tv[h], root[h]), _mm256_mul_pd(r2, as))));
+        for (int l = 0; l < lanes; l += 4) {
+            const __m256d series = _mm256_mul_pd(_mm256_loadu_pd(sum + l), _mm256_loadu_pd(x + l));
+            __m256d as = _mm256_blendv_pd(series, _mm256_sub_pd(quarter, _mm256_mul_pd(two, series)),
+                                          _mm256_loadu_pd(beyond + l));
+            as = _mm256_xor_pd(as, _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(a + l), zero, _CMP_LT_OS), sign));
+            const __m256d tv = _mm256_loadu_pd(tl + l);
+            _mm256_storeu_pd(v + l, _mm256_mul_pd(half, _mm256_add_pd(_mm256_mul_pd(tv, _mm256_loadu_pd(root + l)),
+                                                                       _mm256_mul_pd(r2, as))));
         }
-        for (int l = 0; l < kBatch && i0 + l < n; ++l) out[i0 + l] = v[l];
+        for (int l = 0; l < m; ++l) out[i0 + l] = v[l];
     }
     _mm256_zeroupper();
 }
