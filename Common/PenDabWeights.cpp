@@ -38,8 +38,7 @@ void RampRow(float *w, int n, float dx0, float dy, float k, float invR)
     }
 }
 
-// The chunk's ramp, eight lanes at a time: RampRow's steps on each lane
-// (PenExp4's, the exponential's range clamped the same way).
+// The chunk's ramp, eight lanes at a time: RampRow's steps on each lane.
 __attribute__((target("avx2"))) void RampAvx2(float *w, const float *dx, const float *dy2, int n, float k, float invR)
 {
     const __m256 vk = _mm256_set1_ps(k), vInv = _mm256_set1_ps(invR), one = _mm256_set1_ps(1.0f);
@@ -47,23 +46,7 @@ __attribute__((target("avx2"))) void RampAvx2(float *w, const float *dx, const f
     for (int i = 0; i < n; i += 8) {
         const __m256 x = _mm256_loadu_ps(dx + i);
         const __m256 d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(x, x), _mm256_loadu_ps(dy2 + i)));
-        __m256 v = _mm256_mul_ps(vk, _mm256_sub_ps(_mm256_mul_ps(d, vInv), one));
-        v = _mm256_max_ps(_mm256_min_ps(v, zero), _mm256_set1_ps(-87.0f));
-        const __m256 t = _mm256_mul_ps(v, _mm256_set1_ps(1.44269504f));
-        __m256i m = _mm256_cvttps_epi32(t);
-        const __m256 over = _mm256_cmp_ps(_mm256_cvtepi32_ps(m), t, _CMP_GT_OS);
-        m = _mm256_add_epi32(m, _mm256_castps_si256(over));
-        const __m256 f = _mm256_sub_ps(t, _mm256_cvtepi32_ps(m));
-        __m256 p = _mm256_set1_ps(1.5252733e-5f);
-        p = _mm256_add_ps(_mm256_mul_ps(p, f), _mm256_set1_ps(1.5403530e-4f));
-        p = _mm256_add_ps(_mm256_mul_ps(p, f), _mm256_set1_ps(1.3333558e-3f));
-        p = _mm256_add_ps(_mm256_mul_ps(p, f), _mm256_set1_ps(9.6181291e-3f));
-        p = _mm256_add_ps(_mm256_mul_ps(p, f), _mm256_set1_ps(5.5504109e-2f));
-        p = _mm256_add_ps(_mm256_mul_ps(p, f), _mm256_set1_ps(2.4022651e-1f));
-        p = _mm256_add_ps(_mm256_mul_ps(p, f), _mm256_set1_ps(6.9314718e-1f));
-        p = _mm256_add_ps(_mm256_mul_ps(p, f), _mm256_set1_ps(1.0f));
-        const __m256i bits = _mm256_slli_epi32(_mm256_add_epi32(m, _mm256_set1_epi32(127)), 23);
-        const __m256 e = _mm256_mul_ps(p, _mm256_castsi256_ps(bits));
+        const __m256 e = PenExp8(_mm256_mul_ps(vk, _mm256_sub_ps(_mm256_mul_ps(d, vInv), one)));
         const __m256 ramp = _mm256_max_ps(_mm256_sub_ps(one, e), zero);
         _mm256_storeu_ps(w + i, _mm256_mul_ps(_mm256_loadu_ps(w + i), ramp));
     }
@@ -167,10 +150,11 @@ void PenDabWeights::Gather(const Dab &d, int y)
     d.disc->RowFromEdges(e.ib, e.b, gt, gb, w + (e.ib - a));
     const float dx0 = float(a + 0.5 - d.cx), dy = float(y + 0.5 - d.cy), dy2 = dy * dy;
     float *dx = dx_ + at_, *dyy = dy2_ + at_;
+    const __m128 steps = _mm_setr_ps(0, 1, 2, 3), dyv = _mm_set1_ps(dy2);
     int i = 0;
     for (; i + 4 <= n; i += 4) {
-        const float first = dx0 + float(i);
-        for (int l = 0; l < 4; ++l) dx[i + l] = first + float(l), dyy[i + l] = dy2;
+        _mm_storeu_ps(dx + i, _mm_add_ps(_mm_set1_ps(dx0 + float(i)), steps));
+        _mm_storeu_ps(dyy + i, dyv);
     }
     for (; i < n; ++i) dx[i] = dx0 + float(i), dyy[i] = dy2;
     spans_[spans_n_++] = {y, a, e.b, at_};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "CpuFeatures.h"
 #include "PenMath.h"
 
 #include <emmintrin.h>
@@ -387,6 +388,66 @@ void PenLayer::LayHeld(int y, int x, int count, const float *w, const Dab &dab)
     }
 }
 
+namespace {
+
+// Blend4's arithmetic on one channel of eight pixels.
+__attribute__((target("avx2"))) inline __m256i Channel8(__m256i bytes, uint8_t c, __m256 a16)
+{
+    const __m256 b = _mm256_cvtepi32_ps(_mm256_and_si256(bytes, _mm256_set1_epi32(0xFF)));
+    const __m256 d = _mm256_sub_ps(_mm256_set1_ps(float(c)), b);
+    const __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(b, _mm256_set1_ps(65536.0f)), _mm256_mul_ps(d, a16)),
+                                   _mm256_set1_ps(32768.0f));
+    return _mm256_cvttps_epi32(_mm256_mul_ps(v, _mm256_set1_ps(1.0f / 65536.0f)));
+}
+
+} // namespace
+
+// FlushTile's four-pixel steps on eight pixels at a time with AVX2 (Alpha4's
+// and Blend4's arithmetic lane for lane) over count pixels from at of a
+// row, pr the first one's bytes; the pixels done, a multiple of eight.
+__attribute__((target("avx2"))) int PenLayer::FlushAvx2(Tile *t, int at0, int count, uint8_t *pr) const
+{
+    const __m256i heldBit = _mm256_set1_epi32(int(kHeld));
+    const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+    int c = 0;
+    for (; c + 8 <= count; c += 8, pr += 24) {
+        const int at = at0 + c;
+        __m256i *written = reinterpret_cast<__m256i *>(t->written + at);
+        const __m256i mark = _mm256_loadu_si256(written);
+        const __m256i laid = _mm256_cmpeq_epi32(_mm256_and_si256(mark, heldBit), heldBit);
+        if (!_mm256_movemask_ps(_mm256_castsi256_ps(laid))) continue;
+        const __m256 m = _mm256_loadu_ps(t->m + at), q = _mm256_loadu_ps(t->q + at), p = _mm256_loadu_ps(t->p + at);
+        const __m256 u = _mm256_min_ps(_mm256_max_ps(m, q), one);
+        const __m256 some = _mm256_cmp_ps(u, zero, _CMP_GT_OS);
+        const __m256 safe = _mm256_or_ps(_mm256_and_ps(some, u), _mm256_andnot_ps(some, one));
+        const __m256 alpha =
+            _mm256_and_ps(_mm256_mul_ps(u, _mm256_sub_ps(one, PenExp8(_mm256_sub_ps(zero, _mm256_div_ps(p, safe))))), some);
+        const __m256 a16 = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(
+            _mm256_add_ps(_mm256_mul_ps(alpha, _mm256_set1_ps(65536.0f)), _mm256_set1_ps(0.5f))));
+        uint32_t now[8];
+        Gather4(pr, now);
+        Gather4(pr + 12, now + 4);
+        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t->before + at));
+        const __m256i blue = Channel8(before, heldColor_[0], a16);
+        const __m256i green = Channel8(_mm256_srli_epi32(before, 8), heldColor_[1], a16);
+        const __m256i red = Channel8(_mm256_srli_epi32(before, 16), heldColor_[2], a16);
+        const __m256i out =
+            _mm256_or_si256(blue, _mm256_or_si256(_mm256_slli_epi32(green, 8), _mm256_slli_epi32(red, 16)));
+        const __m256i marked = _mm256_or_si256(out, _mm256_set1_epi32(int(kTouched)));
+        _mm256_storeu_si256(written, _mm256_or_si256(_mm256_and_si256(laid, marked), _mm256_andnot_si256(laid, mark)));
+        uint32_t bytes[8];
+        const __m256i nowv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(now));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(bytes),
+                            _mm256_or_si256(_mm256_and_si256(laid, out), _mm256_andnot_si256(laid, nowv)));
+        Scatter4(bytes, pr);
+        Scatter4(bytes + 4, pr + 12);
+    }
+    _mm256_zeroupper();
+    return c;
+}
+
+bool PenLayer::wide = CpuHasAvx2();
+
 void PenLayer::FlushTile(Tile *t)
 {
     const __m128i heldBit = _mm_set1_epi32(int(kHeld));
@@ -394,6 +455,10 @@ void PenLayer::FlushTile(Tile *t)
         const int y = t->ty * kTile + r, row = r * kTile;
         uint8_t *pr = PixelAt(t->tx * kTile + t->heldX0, y);
         int c = t->heldX0;
+        if (wide) {
+            const int done = FlushAvx2(t, row + c, t->heldX1 - c, pr);
+            c += done, pr += 3 * done;
+        }
         for (; c + 4 <= t->heldX1; c += 4, pr += 12) {
             const int at = row + c;
             const __m128i mark = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t->written + at));

@@ -66,6 +66,9 @@ struct PenLayer {
     void Flush();
     void EndHold();
     bool Holding() const { return heldBits_ != nullptr; }
+    // Flush works eight pixels at a time with AVX2 where the processor has
+    // it (the same bytes; off only to compare the two).
+    static bool wide;
 
     static const int kTileShift = 5, kTile = 1 << kTileShift; // 32 x 32 pixels a tile
 
@@ -102,6 +105,7 @@ private:
     uint8_t heldColor_[3] = {0, 0, 0};
     uint8_t *PixelAt(int x, int y) const { return heldBits_ + ptrdiff_t(y) * heldStride_ + 3 * ptrdiff_t(x); }
     void FlushTile(Tile *t);
+    int FlushAvx2(Tile *t, int at0, int count, uint8_t *pr) const;
     bool Grow();
     static void Restart(Tile *t, int at, const float *w, float *alpha, const uint32_t *now, int mask, float perDab,
                         float depth);

@@ -659,14 +659,8 @@ template <int N> void *SometimesRefused(size_t bytes)
     return ++calls % 7 == 0 ? nullptr : calloc(1, bytes);
 }
 
-} // namespace
-
-// Held (LayHeld, then Flush), the layer must leave exactly the bytes that
-// laying each dab at once (LayRow) leaves: rows crossing tile edges and x 0,
-// weights of 0, 1 and between, several opacities, overlaps and colours, the
-// host drawing between two calls, strokes cleared and started over, and
-// tiles refused for want of memory.
-TEST(PenLayerHolding, FlushedBytesAreThoseOfLayingEachDab)
+// Random dabs laid both ways, compared at every flush.
+void LayHeldAndAtOnce()
 {
     const int kWidth = 90, kHeight = 40, kLeft = -37, kTop = -5;
     std::mt19937 random(11);
@@ -711,6 +705,25 @@ TEST(PenLayerHolding, FlushedBytesAreThoseOfLayingEachDab)
     EXPECT_GT(compared, 100);
 }
 
+} // namespace
+
+// Held (LayHeld, then Flush, eight pixels a step with AVX2 or four
+// without), the layer must leave exactly the bytes that laying each dab at
+// once (LayRow) leaves: rows crossing tile edges and x 0, weights of 0, 1
+// and between, several opacities, overlaps and colours, the host drawing
+// between two calls, strokes cleared and started over, and tiles refused
+// for want of memory.
+TEST(PenLayerHolding, FlushedBytesAreThoseOfLayingEachDab)
+{
+    const bool hasWide = PenLayer::wide;
+    for (bool wide : {false, true}) {
+        if (wide && !hasWide) continue;
+        SCOPED_TRACE(wide ? "AVX2" : "SSE2");
+        PenLayer::wide = wide;
+        LayHeldAndAtOnce();
+    }
+    PenLayer::wide = hasWide;
+}
 // ---- Stabiliser -------------------------------------------------------------
 
 namespace {
