@@ -82,8 +82,8 @@ void SumPenFitAlone(const PenFitHistory &h, PenFitSums *out)
 }
 
 // The same sums, the samples' weights four at a time (PenExp4, lane for
-// lane PenExp's float: below -87 it is put to 0 as PenExp does) before
-// they are added up in SumPenFitAlone's order.
+// lane PenExp's float: below -87 it is put to 0 as PenExp does), then
+// added up in SumPenFitAlone's order two sums to an SSE2 pair.
 void SumPenFit(const PenFitHistory &h, PenFitSums *out)
 {
     const int kHistory = PenStabiliser::kHistory;
@@ -105,16 +105,33 @@ void SumPenFit(const PenFitHistory &h, PenFitSums *out)
         const __m128 a = _mm_loadu_ps(arg + k);
         _mm_storeu_ps(weight + k, _mm_andnot_ps(_mm_cmplt_ps(a, floor), PenExp4(a)));
     }
-    double m[3][3] = {}, bx[3] = {}, by[3] = {};
+    // Each sum a lane of a pair, each term (w b[r]) times b[c], x or y as
+    // the plain loop forms it.
+    __m128d m0 = _mm_setzero_pd(), m1 = m0, m2 = m0, m3 = m0, m4 = m0, bx01 = m0, by01 = m0;
+    double by2 = 0;
     for (int k = 0; k < n; ++k) {
-        const double w = weight[k], sk = s[k];
-        const double b[3] = {1, sk, sk * sk};
-        for (int r = 0; r < 3; ++r) {
-            for (int c = 0; c < 3; ++c) m[r][c] += w * b[r] * b[c];
-            bx[r] += w * b[r] * h.x[at[k]];
-            by[r] += w * b[r] * h.y[at[k]];
-        }
+        const double w = weight[k], sk = s[k], b2 = sk * sk, x = h.x[at[k]], y = h.y[at[k]];
+        const __m128d b01 = _mm_setr_pd(1, sk), wb01 = _mm_mul_pd(_mm_set1_pd(w), b01);
+        const double wb2 = w * b2;
+        m0 = _mm_add_pd(m0, _mm_mul_pd(_mm_unpacklo_pd(wb01, wb01), b01));      // m00, m01
+        m1 = _mm_add_pd(m1, _mm_mul_pd(_mm_unpackhi_pd(wb01, wb01), b01));      // m10, m11
+        m2 = _mm_add_pd(m2, _mm_mul_pd(_mm_set1_pd(wb2), b01));                 // m20, m21
+        m3 = _mm_add_pd(m3, _mm_mul_pd(wb01, _mm_set1_pd(b2)));                 // m02, m12
+        m4 = _mm_add_pd(m4, _mm_mul_pd(_mm_set1_pd(wb2), _mm_setr_pd(b2, x)));  // m22, bx2
+        bx01 = _mm_add_pd(bx01, _mm_mul_pd(wb01, _mm_set1_pd(x)));
+        by01 = _mm_add_pd(by01, _mm_mul_pd(wb01, _mm_set1_pd(y)));
+        by2 += wb2 * y;
     }
+    double v[14];
+    _mm_storeu_pd(v, m0);
+    _mm_storeu_pd(v + 2, m1);
+    _mm_storeu_pd(v + 4, m2);
+    _mm_storeu_pd(v + 6, m3);
+    _mm_storeu_pd(v + 8, m4);
+    _mm_storeu_pd(v + 10, bx01);
+    _mm_storeu_pd(v + 12, by01);
+    const double m[3][3] = {{v[0], v[1], v[6]}, {v[2], v[3], v[7]}, {v[4], v[5], v[8]}};
+    const double bx[3] = {v[10], v[11], v[9]}, by[3] = {v[12], v[13], by2};
     std::memcpy(out->m, m, sizeof m);
     std::memcpy(out->bx, bx, sizeof bx);
     std::memcpy(out->by, by, sizeof by);
