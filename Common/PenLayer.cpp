@@ -366,8 +366,8 @@ void PenLayer::LayHeld(int y, int x, int count, const float *w, const Dab &dab)
                 float unused[4];
                 Restart(t, at, wr + k, unused, now, fresh, perDab, depth);
             }
-            _mm_storeu_si128(written,
-                             _mm_or_si128(_mm_and_si128(first, _mm_or_si128(nowv, heldMark)), _mm_andnot_si128(first, mark)));
+            const __m128i kept = _mm_andnot_si128(first, mark);
+            _mm_storeu_si128(written, _mm_or_si128(_mm_and_si128(first, _mm_or_si128(nowv, heldMark)), kept));
         }
         for (; k < run; ++k) {
             const int at = at0 + k;
@@ -420,8 +420,8 @@ __attribute__((target("avx2"))) int PenLayer::FlushAvx2(Tile *t, int at0, int co
         const __m256 u = _mm256_min_ps(_mm256_max_ps(m, q), one);
         const __m256 some = _mm256_cmp_ps(u, zero, _CMP_GT_OS);
         const __m256 safe = _mm256_or_ps(_mm256_and_ps(some, u), _mm256_andnot_ps(some, one));
-        const __m256 alpha =
-            _mm256_and_ps(_mm256_mul_ps(u, _mm256_sub_ps(one, PenExp8(_mm256_sub_ps(zero, _mm256_div_ps(p, safe))))), some);
+        const __m256 e = PenExp8(_mm256_sub_ps(zero, _mm256_div_ps(p, safe)));
+        const __m256 alpha = _mm256_and_ps(_mm256_mul_ps(u, _mm256_sub_ps(one, e)), some);
         const __m256 a16 = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(
             _mm256_add_ps(_mm256_mul_ps(alpha, _mm256_set1_ps(65536.0f)), _mm256_set1_ps(0.5f))));
         uint32_t now[8];

@@ -50,7 +50,9 @@ int VBrush::StampPenRound(const PaintTarget &t, const PenDab &dab, HRGN clip)
     // A soft clip needs the target's pixels beside the dab's result.
     const bool direct = t.OnBitmap() && !clip && !owner->clipMask && fastRows && t.dc == owner->dc;
     auto layAt = [&](const Rows &on, int dx, int dy) {
-        lay([&](int y, int a, int b, const float *w) { penLayer.LayRow(y, a, b - a, on.At(a - dx, y - dy), w, terms); });
+        lay([&](int y, int a, int b, const float *w) {
+            penLayer.LayRow(y, a, b - a, on.At(a - dx, y - dy), w, terms);
+        });
     };
     if (direct && penLayer.Holding()) {
         // No callback: nothing can tell laying the dab first from notifying
