@@ -313,16 +313,16 @@ TEST_F(PenTest, SameSamplesSamePixelsHoweverTheCallsSplitThem)
 // the same either way: on a display GDI paints and on a DIB section whose
 // rows are copied, clipped or not, zoomed in and out and scrolled, for
 // strokes that cross themselves, turn back, grow and shrink, sent in one
-// call or several. The display starts
+// call or several. On a premultiplied target, whose every repaint
+// composites once more, the pen keeps a repaint per notice (on a display
+// GDI paints: a DIB section's row repaint there is the brush's own). The display starts
 // with a picture of its own, so a repaint of anything but the dabs' boxes
 // shows.
 TEST_F(PenTest, HeldBytesAndGatheredRepaintsLeaveWhatPaintingEachDabLeaves)
 {
     const DisplayPattern pattern = {64, 64, 4, 4};
-    Attach(64, 64);
     PaintHandle *quiet = nullptr; // no callback
     ASSERT_EQ(V_PntInit(&quiet), PNT_SUCCESS);
-    ASSERT_EQ(V_PntSetMetrics(quiet, 0, &*target, nullptr), PNT_SUCCESS);
     std::vector<Notice> notices;
     ASSERT_EQ(V_PntSetCallback(h, RecordNotice, &notices), PNT_SUCCESS);
     std::vector<PntPenSample> loop, zigzag;
@@ -342,65 +342,77 @@ TEST_F(PenTest, HeldBytesAndGatheredRepaintsLeaveWhatPaintingEachDabLeaves)
     } cases[] = {{&loop, 9, 10, PNT_PEN_STABILISER_OFF, 1}, {&loop, 17, 25, PNT_PEN_STABILISER_WEIGHTED, 5},
                  {&zigzag, 5, 0, PNT_PEN_STABILISER_OFF, 3}, {&zigzag, 13, 15, PNT_PEN_STABILISER_STRING, 1}};
     HDC screen = GetDC(nullptr);
-    for (int zoom : {100, 50, 200, 300, 75})
-        for (bool section : {false, true})
-            for (bool clipped : {false, true})
-                for (const Case &c : cases) {
-                    SCOPED_TRACE(testing::Message() << (section ? "section" : "device bitmap")
-                                                    << (clipped ? ", clipped" : "") << ", case " << &c - cases
-                                                    << ", zoom " << zoom);
-                    for (PaintHandle *painter : {h, quiet}) {
-                        const PntTransform view = {zoom, zoom == 100 ? 0 : 3, zoom == 100 ? 0 : -2};
-                        ASSERT_EQ(V_PntSetTransformation(painter, &view), PNT_SUCCESS);
-                        PntBrushProps p = {};
-                        p.size = sizeof p;
-                        ASSERT_EQ(V_PntGetProperty(painter, PntGroupBrush, &p), PNT_SUCCESS);
-                        p.tipSize = c.tip;
-                        p.hardness = 3;
-                        p.color = RGB(200, 40, 90);
-                        p.transparency = 100;
-                        p.penSpacing = c.spacing;
-                        p.penStabiliser = c.stabiliser;
-                        p.penStabiliserAmount = 6;
-                        SetSizeCurve(p, Curve(PNT_PEN_INPUT_PRESSURE, {{0, 60}, {255, 255}}));
-                        p.mask = 0;
-                        ASSERT_EQ(V_PntSetProperty(painter, PntGroupBrush, &p), PNT_SUCCESS);
-                    }
-                    HDC display = CreateCompatibleDC(screen);
-                    HBITMAP bitmap = nullptr;
-                    if (section) {
-                        BITMAPINFO info = {};
-                        info.bmiHeader = {sizeof(BITMAPINFOHEADER), 64, -64, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-                        void *bits = nullptr;
-                        bitmap = CreateDIBSection(display, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-                    } else {
-                        bitmap = CreateCompatibleBitmap(screen, 64, 64);
-                    }
-                    ASSERT_TRUE(bitmap);
-                    HGDIOBJ old = SelectObject(display, bitmap);
-                    std::vector<BYTE> picture;
-                    auto paint = [&](PaintHandle *painter) {
-                        CoreFillBitmap(&target->bmp, RGB(255, 255, 255));
-                        pattern.Paint(display);
-                        if (clipped) IntersectClipRect(display, 3, 4, 40, 45);
-                        const std::vector<PntPenSample> &s = *c.samples;
-                        const size_t part = s.size() / c.calls + 1;
-                        for (size_t at = 0; at < s.size(); at += part) {
-                            const int n = int(std::min(part, s.size() - at));
-                            EXPECT_EQ(V_PntBrushStroke(painter, display, s.data() + at, n), PNT_SUCCESS);
+    // A premultiplied 32-bit target, whose every repaint composites once
+    // more: the pen repaints at each notice there, with a callback or not.
+    for (bool layer : {false, true}) {
+        // The handles move to the new target before the old one goes.
+        std::unique_ptr<ScopedBitmap> next(new ScopedBitmap(64, 64, layer ? 32 : 24, 0xFFFFFF));
+        for (PaintHandle *painter : {h, quiet}) {
+            ASSERT_EQ(V_PntSetMetrics(painter, 0, &*next, nullptr), PNT_SUCCESS);
+            ASSERT_EQ(V_PntSetTargetAlpha(painter, layer ? PNT_ALPHA_PREMULTIPLIED : PNT_ALPHA_IGNORED), PNT_SUCCESS);
+        }
+        target = std::move(next);
+        for (int zoom : {100, 50, 200, 300, 75})
+            for (bool section : {false, true})
+                for (bool clipped : {false, true})
+                    for (const Case &c : cases) {
+                        if (layer && (section || (zoom != 100 && zoom != 200))) continue;
+                        SCOPED_TRACE(testing::Message() << (section ? "section" : "device bitmap")
+                                                        << (clipped ? ", clipped" : "") << ", case " << &c - cases
+                                                        << ", zoom " << zoom << (layer ? ", premultiplied" : ""));
+                        for (PaintHandle *painter : {h, quiet}) {
+                            const PntTransform view = {zoom, zoom == 100 ? 0 : 3, zoom == 100 ? 0 : -2};
+                            ASSERT_EQ(V_PntSetTransformation(painter, &view), PNT_SUCCESS);
+                            PntBrushProps p = {};
+                            p.size = sizeof p;
+                            ASSERT_EQ(V_PntGetProperty(painter, PntGroupBrush, &p), PNT_SUCCESS);
+                            p.tipSize = c.tip;
+                            p.hardness = 3;
+                            p.color = RGB(200, 40, 90);
+                            p.transparency = 100;
+                            p.penSpacing = c.spacing;
+                            p.penStabiliser = c.stabiliser;
+                            p.penStabiliserAmount = 6;
+                            SetSizeCurve(p, Curve(PNT_PEN_INPUT_PRESSURE, {{0, 60}, {255, 255}}));
+                            p.mask = 0;
+                            ASSERT_EQ(V_PntSetProperty(painter, PntGroupBrush, &p), PNT_SUCCESS);
                         }
-                        SelectClipRgn(display, nullptr);
-                        picture = Bytes();
-                        return pattern.Read(display);
-                    };
-                    const std::vector<COLORREF> shown = paint(quiet);
-                    const std::vector<BYTE> quietPicture = picture;
-                    pattern.ExpectSame(shown, paint(h), 20);
-                    EXPECT_TRUE(quietPicture == picture);
-                    SelectObject(display, old);
-                    DeleteObject(bitmap);
-                    DeleteDC(display);
-                }
+                        HDC display = CreateCompatibleDC(screen);
+                        HBITMAP bitmap = nullptr;
+                        if (section) {
+                            BITMAPINFO info = {};
+                            info.bmiHeader = {sizeof(BITMAPINFOHEADER), 64, -64, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+                            void *bits = nullptr;
+                            bitmap = CreateDIBSection(display, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+                        } else {
+                            bitmap = CreateCompatibleBitmap(screen, 64, 64);
+                        }
+                        ASSERT_TRUE(bitmap);
+                        HGDIOBJ old = SelectObject(display, bitmap);
+                        std::vector<BYTE> picture;
+                        auto paint = [&](PaintHandle *painter) {
+                            CoreFillBitmap(&target->bmp, RGB(255, 255, 255));
+                            pattern.Paint(display);
+                            if (clipped) IntersectClipRect(display, 3, 4, 40, 45);
+                            const std::vector<PntPenSample> &s = *c.samples;
+                            const size_t part = s.size() / c.calls + 1;
+                            for (size_t at = 0; at < s.size(); at += part) {
+                                const int n = int(std::min(part, s.size() - at));
+                                EXPECT_EQ(V_PntBrushStroke(painter, display, s.data() + at, n), PNT_SUCCESS);
+                            }
+                            SelectClipRgn(display, nullptr);
+                            picture = Bytes();
+                            return pattern.Read(display);
+                        };
+                        const std::vector<COLORREF> shown = paint(quiet);
+                        const std::vector<BYTE> quietPicture = picture;
+                        pattern.ExpectSame(shown, paint(h), 20);
+                        EXPECT_TRUE(quietPicture == picture);
+                        SelectObject(display, old);
+                        DeleteObject(bitmap);
+                        DeleteDC(display);
+                    }
+    }
     ReleaseDC(nullptr, screen);
     V_PntFree(quiet);
 }
