@@ -30,7 +30,6 @@ VBrush::~VBrush()
                        &roundWork, &roundWorkZoomed, &imageSource, &imageWork};
     for (Dib *surface : surfaces) Dib::Free(surface);
     Dib::Free(&penWork);
-    if (penWeights) CoreFreeMemory(penWeights, ZAR_HERE);
     penLayer.Clear();
 }
 

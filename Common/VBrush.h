@@ -8,6 +8,7 @@
 #include "DiscCoverage.h"
 #include "Dib.h"
 #include "DabPoints.h"
+#include "PenDabWeights.h"
 #include "PenLayer.h"
 #include "PenStroke.h"
 #include "RecordVersion.h"
@@ -76,8 +77,7 @@ struct VBrush {
     PenLayer penLayer;
     int penKind = 0;         // target kind of the running pen stroke
     Dib penWork = {};        // a dab's pixels where they cannot be written in place
-    float *penWeights = nullptr; // one row of a dab's weights (tracked)
-    int penWeightsSize = 0;
+    PenDabWeights penWeights; // the dab being laid
     DiscCoverage penDisc; // the dab being laid
     // The target's rows while a pen call without a callback runs (else
     // null): nothing else draws on the target meanwhile.

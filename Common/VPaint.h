@@ -26,6 +26,7 @@ struct WorkPiece;
 
 struct SoftMask;
 struct Dib;
+struct PenLayer;
 
 struct VPaint {
     VBrush *brush = nullptr;
@@ -72,6 +73,9 @@ struct VPaint {
     // the target (RepaintDisplay), the last by FlushRepaints.
     bool gatherRepaints = false;
     RECT gathered = {0, 0, 0, 0};
+    // A pen stroke's layer holding its pixels' bytes while gathering
+    // (PenLayer.h): flushed before a repaint shows them.
+    PenLayer *heldLayer = nullptr;
     void RepaintDisplay(const RECT &r);
     void FlushRepaints();
 

@@ -6,6 +6,7 @@
 #include "VPaint.h"
 
 #include "FloatControl.h"
+#include "PenLayer.h"
 #include "Zarview.h"
 
 // The host keeps its region: the context copies it into its own. A handle
@@ -125,6 +126,7 @@ void VPaint::RepaintDisplay(const RECT &r)
 
 void VPaint::FlushRepaints()
 {
+    if (heldLayer) heldLayer->Flush();
     if (displayDC && bitmap && gathered.left < gathered.right && gathered.top < gathered.bottom)
         RepaintDisplay(gathered);
     gathered = RECT{0, 0, 0, 0};
