@@ -12,7 +12,8 @@
 #include "Probe.h"
 #include "ToolProps.h"
 
-VBrush::VBrush(VPaint *context) : owner(context), penLayer(PenLayerAllocate, PenLayerRelease)
+VBrush::VBrush(VPaint *context) : owner(context), penLayer(PenLayerAllocate, PenLayerRelease),
+      penAlphaLayer(PenLayerAllocate, PenLayerRelease)
 {
     FillMemory(ramp, sizeof(ramp), 255);
     props = EffectiveProps();
@@ -31,7 +32,7 @@ VBrush::~VBrush()
     for (Dib *surface : surfaces) Dib::Free(surface);
     Dib::Free(&penWork);
     if (penWeights) CoreFreeMemory(penWeights, ZAR_HERE);
-    penLayer.Clear();
+    ClearPenLayers();
 }
 
 // Applies the fields selected by mask (0 = all) in a fixed order; the first

@@ -4,9 +4,14 @@
 // On a 24-bit target bitmap without a clip region the rows are the
 // target's own; anywhere else the box is copied into penWork, laid there
 // and drawn back under the clip. Notified before and after, with the box.
+// On a premultiplied target the colour bytes go through the stroke's layer
+// and the alpha byte through a second one laid with the same dabs toward
+// 255 (both toward 0 erasing), so alpha gets the colour's weight.
 #include <cmath>
 
 #include "PenMath.h"
+#include "Premultiplied.h"
+#include "SoftMask.h"
 #include "VBrush.h"
 
 namespace {
@@ -76,8 +81,9 @@ int VBrush::StampPenRound(const PaintTarget &t, const PenDab &dab, HRGN clip)
     const double k = dab.hardness, r2 = r * r;
     const PenLayer::Dab terms(dab.overlap, dab.opacity, color3);
     const float kf = float(k), invR = float(1 / r);
-    // Lays the dab's rows onto pixel rows at(x, y) of the box.
-    auto lay = [&](auto at) {
+    // Lays the dab's rows through layRow(y, x, count), penWeights holding
+    // the weights of pixels [x, x + count) of row y.
+    auto lay = [&](auto layRow) {
         for (int y = box.top; y < box.bottom; ++y) {
             // Columns that touch the disc on this row, and those wholly inside it.
             // The row's edges from the centre, and the nearer and farther.
@@ -103,16 +109,63 @@ int VBrush::StampPenRound(const PaintTarget &t, const PenDab &dab, HRGN clip)
             for (int x = ia; x < ib; ++x) wr[x] = 1.0f;
             disc.Row(y, ib, b, wr + ib);
             if (!solid) Ramp(penWeights, b - a, float(a + 0.5 - cx), float(y + 0.5 - cy), kf, invR);
-            penLayer.LayRow(y, a, b - a, at(a, y), penWeights, terms);
+            layRow(y, a, b - a);
         }
     };
+    if (t.premultiplied) {
+        owner->UpdateAndNotify(&box, PNT_NOTIFY_BEFORE, t);
+        if (owner->Stopped()) return 1;
+        // Asked after the notice: the host may have changed its bitmap.
+        const BitmapRecord *bm = owner->bitmap;
+        int stride = 0;
+        BYTE *bits = owner->Premultiplied() && (bm->flags & CORE_BITMAP_ALLOCATED) &&
+                             CoreDisplayedWidth(bm) >= box.right && CoreDisplayedHeight(bm) >= box.bottom
+                         ? CoreGetBits(bm, &stride)
+                         : nullptr;
+        // A row's colour bytes and its alpha bytes, three a pixel, as the layers take them.
+        BYTE *scratch = bits ? static_cast<BYTE *>(CoreAllocMemory(DWORD(w), 6, ZAR_HERE)) : nullptr;
+        BYTE *weights = scratch && owner->clipMask ? owner->clipMask->Sample(box.left, box.top, w, h) : nullptr;
+        if (scratch && (!owner->clipMask || weights)) {
+            const bool erase = composite == PNT_COMPOSITE_ERASE;
+            const BYTE none[3] = {0, 0, 0}, full[3] = {255, 255, 255};
+            const PenLayer::Dab colourTerms(dab.overlap, dab.opacity, erase ? none : color3);
+            const PenLayer::Dab alphaTerms(dab.overlap, dab.opacity, erase ? none : full);
+            lay([&](int y, int x, int n) {
+                BYTE *p = bits + ptrdiff_t(y) * stride + 4 * ptrdiff_t(x), *c3 = scratch, *a3 = scratch + 3 * n;
+                for (int i = 0; i < n; ++i) {
+                    memcpy(c3 + 3 * i, p + 4 * i, 3);
+                    a3[3 * i] = a3[3 * i + 1] = a3[3 * i + 2] = p[4 * i + 3];
+                }
+                penLayer.LayRow(y, x, n, c3, penWeights, colourTerms);
+                penAlphaLayer.LayRow(y, x, n, a3, penWeights, alphaTerms);
+                for (int i = 0; i < n; ++i) {
+                    if (clip && !PtInRegion(clip, x + i, y)) continue;
+                    const BYTE now[4] = {c3[3 * i], c3[3 * i + 1], c3[3 * i + 2], a3[3 * i]};
+                    if (weights)
+                        BlendLayerPixel256(p + 4 * i, now,
+                                           LayerWeight256(255, weights[size_t(y - box.top) * w + (x + i - box.left)]));
+                    else memcpy(p + 4 * i, now, 4);
+                }
+            });
+        }
+        if (weights) CoreFreeMemory(weights, ZAR_HERE);
+        if (scratch) CoreFreeMemory(scratch, ZAR_HERE);
+        owner->UpdateAndNotify(&box, PNT_NOTIFY_AFTER, t);
+        return !bits || scratch ? 1 : 0;
+    }
+    if (composite == PNT_COMPOSITE_ERASE) {
+        // Nothing to erase on a target without alpha; the host hears of the dab.
+        owner->UpdateAndNotify(&box, PNT_NOTIFY_BEFORE, t);
+        if (!owner->Stopped()) owner->UpdateAndNotify(&box, PNT_NOTIFY_AFTER, t);
+        return 1;
+    }
     Rows rows;
     // A soft clip needs the target's pixels beside the dab's result.
     const bool direct = t.OnBitmap() && !clip && !owner->clipMask && fastRows && t.dc == owner->dc;
     if (direct && penSettledBits) {
         // No callback: nothing can tell laying the dab first from notifying first.
         rows.bits = penSettledBits, rows.stride = penSettledStride;
-        lay([&](int x, int y) { return rows.At(x, y); });
+        lay([&](int y, int x, int n) { penLayer.LayRow(y, x, n, rows.At(x, y), penWeights, terms); });
         owner->UpdateAndNotify(&box, PNT_NOTIFY_BEFORE, t);
         owner->UpdateAndNotify(&box, PNT_NOTIFY_AFTER, t);
         return 1;
@@ -122,7 +175,7 @@ int VBrush::StampPenRound(const PaintTarget &t, const PenDab &dab, HRGN clip)
         if (owner->Stopped()) return 1;
         // Asked again: the callback may have changed the target.
         if (!rows.Open(owner->bitmap)) return 0;
-        lay([&](int x, int y) { return rows.At(x, y); });
+        lay([&](int y, int x, int n) { penLayer.LayRow(y, x, n, rows.At(x, y), penWeights, terms); });
         owner->UpdateAndNotify(&box, PNT_NOTIFY_AFTER, t);
         return 1;
     }
@@ -140,7 +193,9 @@ int VBrush::StampPenRound(const PaintTarget &t, const PenDab &dab, HRGN clip)
     } before;
     if (owner->clipMask && !Dib::CopySurface(&before, &penWork)) return 0;
     if (!work.Open(&penWork.bitmap)) return 0; // flushed after the copy
-    lay([&](int x, int y) { return work.At(x - box.left, y - box.top); });
+    lay([&](int y, int x, int n) {
+        penLayer.LayRow(y, x, n, work.At(x - box.left, y - box.top), penWeights, terms);
+    });
     // Through the soft clip, the pixels drawn are the target's moved toward the dab's.
     Dib *drawn = &penWork;
     if (owner->clipMask) {

@@ -164,6 +164,7 @@ protected:
 // A texture of four greys, and a tip image.
 struct Textures {
     ScopedBitmap texture{5, 3, 24, RGB(200, 200, 200)};
+    ScopedBitmap white{5, 3, 24, RGB(255, 255, 255)};
     Textures()
     {
         CorePutPixelColor(&texture.bmp, 0, 1, RGB(40, 90, 250));
@@ -209,7 +210,9 @@ TEST_F(LayerTest, EveryToolBlendsAllFourBytesByItsOwnRule)
         p.transparency = DWORD(transparency);
         p.hardness = hardness;
         p.solid = hardness == 100;
-        p.textureBitmap = textured && look == kOwn ? &tex.texture.bmp : nullptr;
+        // The brush multiplies by its texture, and a textured pen dab takes
+        // another path: the references keep a white one.
+        p.textureBitmap = !textured ? nullptr : look == kOwn ? &tex.texture.bmp : &tex.white.bmp;
         ASSERT_EQ(V_PntSetProperty(h, PntGroupBrush, &p), PNT_SUCCESS);
     };
     auto fill = [&](Look look, int transparency, bool textured, int style = PNT_FILL_STYLE_COLOR, int feather = 0,
@@ -286,6 +289,19 @@ TEST_F(LayerTest, EveryToolBlendsAllFourBytesByItsOwnRule)
              brush(l, 30, 15, false, 100);
              EXPECT_EQ(V_PntBrushMoveTo(h, nullptr, -2, 2), PNT_SUCCESS);
              EXPECT_EQ(V_PntBrushLineTo(h, nullptr, 50, 34), PNT_SUCCESS);
+         }},
+        {"pen stroke, soft, crossing itself", true, [&](Look l) {
+             brush(l, 60, 13, false, 50);
+             const PntPenSample s[4] = {{4, 6, 0.3f, 0, 0, 0, 0, PNT_PEN_FIRST | PNT_PEN_PRESSURE},
+                                        {40, 28, 1, 0, 0, 0, 16, PNT_PEN_PRESSURE},
+                                        {40, 6, 0.8f, 0, 0, 0, 32, PNT_PEN_PRESSURE},
+                                        {6, 30, 0.5f, 0, 0, 0, 48, PNT_PEN_LAST | PNT_PEN_PRESSURE}};
+             EXPECT_EQ(V_PntBrushStroke(h, nullptr, s, 4), PNT_SUCCESS);
+         }},
+        {"pen stroke, textured", true, [&](Look l) {
+             brush(l, 0, 9, true, 80);
+             const PntPenSample s[2] = {{2, 20, 1, 0, 0, 0, 0, PNT_PEN_FIRST}, {46, 14, 1, 0, 0, 0, 30, PNT_PEN_LAST}};
+             EXPECT_EQ(V_PntBrushStroke(h, nullptr, s, 2), PNT_SUCCESS);
          }},
         {"fill surface", true, [&](Look l) {
              fill(l, 0, false);
@@ -416,6 +432,10 @@ TEST_F(LayerTest, ErasingWithoutAlphaChangesNothingAndIsTold)
             EXPECT_EQ(V_PntBrushLineTo(h, nullptr, 40, 30), PNT_SUCCESS);
         },
         [&] { EXPECT_EQ(V_PntFillSurface(h, nullptr, &seed), PNT_SUCCESS); },
+        [&] {
+            const PntPenSample s[2] = {{4, 4, 1, 0, 0, 0, 0, PNT_PEN_FIRST}, {30, 20, 1, 0, 0, 0, 20, PNT_PEN_LAST}};
+            EXPECT_EQ(V_PntBrushStroke(h, nullptr, s, 2), PNT_SUCCESS);
+        },
     };
     for (int bits : {24, 32})
         for (bool clipped : {false, true})
