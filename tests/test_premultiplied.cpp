@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "RandomCalls.h"
 #include "TestSupport.h"
 
 namespace {
@@ -461,6 +462,19 @@ TEST_F(LayerTest, ErasingWithoutAlphaChangesNothingAndIsTold)
             }
     ASSERT_EQ(V_PntSetClipRgn(h, nullptr), PNT_SUCCESS);
     DeleteObject(clip);
+}
+
+// ---- Random call sequences ---------------------------------------------------------
+
+// Layer cases of the random sequences: every call through every export on
+// premultiplied targets, painting and erasing, keeps colour <= alpha, leaks
+// nothing and stays inside the target.
+TEST(LayerRandomCalls, EveryCaseKeepsColourAtOrBelowAlpha)
+{
+    for (uint32_t n = 0; n < 60; ++n) {
+        const RandomCaseResult r = RunRandomCase(n, nullptr, false, true);
+        EXPECT_EQ(r.problem, "") << "layer case " << n;
+    }
 }
 
 } // namespace
