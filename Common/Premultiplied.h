@@ -59,4 +59,13 @@ inline void BlendLayerPixel255(BYTE *d, const BYTE *s, int a)
     for (int c = 0; c < 4; ++c) d[c] = BYTE((d[c] * (255 - a) + s[c] * a + 127) / 255);
 }
 
+// The rule of BlendLayerPixel on `pixels` four-byte pixels at once, s in
+// the same layout (DibBlend.cpp: the surface blend's byte path).
+void BlendLayerRow(BYTE *d, const BYTE *s, int pixels, int a);
+
+// BlendLayerPixel over pixels [0, n) of a layer row d from source row s of
+// `bytes` (3 or 4) a pixel, or from colour alone when s is null: the
+// source's B, G, R at alpha 255, or nothing when erase.
+void BlendLayerSpan(BYTE *d, const BYTE *s, int bytes, COLORREF colour, int n, int a, bool erase);
+
 #endif

@@ -408,14 +408,7 @@ private:
             return;
         }
         const BYTE *q = pattern_ ? pattern_ + ptrdiff_t(y - ptop_) * pstride_ + (x0 - pleft_) * pbytes_ : nullptr;
-        LayerSource src = LayerSource::Of(color_, erase_);
-        for (int x = x0; x < x1; ++x, p += 4) {
-            if (q) {
-                src = LayerSource::Of(RGB(q[2], q[1], q[0]), erase_);
-                q += pbytes_;
-            }
-            BlendLayerPixel(p, src.px, a_);
-        }
+        BlendLayerSpan(p, q, pbytes_, color_, x1 - x0, a_, erase_);
     }
     void LayerPut(int x, int y, COLORREF s, int level)
     {

@@ -244,6 +244,11 @@ bool BlendLayer(LayerPixels &layer, const WorkPiece &piece, HRGN blend, LONG ox,
         for (LONG y = c.top; y < c.bottom; ++y) {
             const BYTE *row = s.Row(y - oy);
             const BYTE *weights = piece.coverage ? piece.coverage + size_t(y - oy) * w : nullptr;
+            if (!weights && (s.bits == 24 || piece.erases)) {
+                BlendLayerSpan(layer.At(c.left, y), row + size_t(c.left - ox) * 3, 3, 0, c.right - c.left,
+                               piece.opacity, piece.erases);
+                continue;
+            }
             for (LONG x = c.left; x < c.right; ++x) {
                 const LayerSource src = LayerSource::Of(s.Read(row, x - ox), piece.erases);
                 if (weights) BlendLayerPixel256(layer.At(x, y), src.px, LayerWeight256(piece.opacity, weights[x - ox]));
