@@ -52,11 +52,11 @@ inline void BlendLayerPixel256(BYTE *d, const BYTE *s, int a)
 }
 
 // The brush's rule (Zartone.h, ToneCombineWithOpacity) on four bytes:
-// d = (d * (255 - a) + s * a + 127) / 255.
+// d = (d * (255 - a) + s * a + 127) / 255 (by a multiply: exact here).
 inline void BlendLayerPixel255(BYTE *d, const BYTE *s, int a)
 {
     if (a <= 0) return;
-    for (int c = 0; c < 4; ++c) d[c] = BYTE((d[c] * (255 - a) + s[c] * a + 127) / 255);
+    for (int c = 0; c < 4; ++c) d[c] = BYTE(((d[c] * (255 - a) + s[c] * a + 128) * 257) >> 16);
 }
 
 // The rule of BlendLayerPixel on `pixels` four-byte pixels at once, s in

@@ -5,6 +5,8 @@
 // when the brush erases; then the soft clip and the clip region as the
 // surfaces' dab honours them. The same weight a pixel as on a 24-bit target,
 // so an opaque layer gets that target's colours.
+#include <emmintrin.h>
+
 #include "PixelRows.h"
 #include "Premultiplied.h"
 #include "RegionRects.h"
@@ -22,9 +24,42 @@ struct ColorReader {
     COLORREF At(int x, int y) const { return direct ? rows.Read(rows.Row(y), x) : CoreGetPixelColor(b, y, x); }
 };
 
-inline int Div255(int v) { return (v + 127) / 255; }
+// (v + 127) / 255, exact for 0 <= v <= 255 * 255 + 127 (as the toolkit's).
+inline int Div255(int v) { return ((v + 128) * 257) >> 16; }
 
 inline int Wrap(long long v, int n) { return int(((v % n) + n) % n); }
+
+// The round tip's blend through its weights (DabWeights: keep = 255 - w per
+// byte) on n layer pixels: d = (d * (255 - w) + s * w + 127) / 255 on all
+// four bytes, four pixels at a time in 16-bit lanes (d * keep + s * w + 128
+// stays below 65536; mulhi by 257 divides).
+void BlendWeightedRow(BYTE *d, const uint16_t *keep, int n, const BYTE src[4])
+{
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+    const __m128i sv = _mm_setr_epi16(src[0], src[1], src[2], src[3], src[0], src[1], src[2], src[3]);
+    const __m128i m257 = _mm_set1_epi16(257);
+    auto mix = [&](__m128i dv, __m128i kv) {
+        const __m128i wv = _mm_sub_epi16(full, kv);
+        const __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(dv, kv), _mm_mullo_epi16(sv, wv)), half);
+        return _mm_mulhi_epu16(v, m257);
+    };
+    // keep holds each pixel's term three times: lanes 0 and 4 of eight
+    // terms from pixel i on are pixels i and i + 1 (reads stay in the row:
+    // five pixels ahead).
+    auto pair = [](const uint16_t *k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(k));
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x00), 0x00);
+    };
+    int i = 0;
+    for (; i + 5 <= n; i += 4) {
+        __m128i *q = reinterpret_cast<__m128i *>(d + 4 * i);
+        const __m128i dv = _mm_loadu_si128(q);
+        const __m128i lo = mix(_mm_unpacklo_epi8(dv, zero), pair(keep + 3 * i));
+        const __m128i hi = mix(_mm_unpackhi_epi8(dv, zero), pair(keep + 3 * i + 6));
+        _mm_storeu_si128(q, _mm_packus_epi16(lo, hi));
+    }
+    for (; i < n; ++i) BlendLayerPixel255(d + 4 * i, src, 255 - keep[3 * i]);
+}
 
 } // namespace
 
@@ -34,10 +69,12 @@ void VBrush::StampLayerDab(const PaintTarget &t, const DabRect &r, HRGN clip, co
     const RECT changed = {r.targetX, r.targetY, r.targetX + r.width, r.targetY + r.height};
     owner->UpdateAndNotify(&changed, PNT_NOTIFY_BEFORE, t);
     if (owner->Stopped()) return;
-    // Asked after the notice: the host may have changed its bitmap.
+    // Asked after the notice: the host may have changed its bitmap. Without
+    // a callback nothing can, and a LineTo has settled the rows once.
     BitmapRecord *b = owner->bitmap;
-    int stride = 0;
-    BYTE *rows = owner->Premultiplied() && (b->flags & CORE_BITMAP_ALLOCATED) ? CoreGetBits(b, &stride) : nullptr;
+    int stride = settledTarget.stride;
+    BYTE *rows = settledTarget.bits;
+    if (!rows) rows = owner->Premultiplied() && (b->flags & CORE_BITMAP_ALLOCATED) ? CoreGetBits(b, &stride) : nullptr;
     // The dab's part inside the bitmap and the tip's images.
     RECT box = changed;
     const RECT bounds = {0, 0, CoreDisplayedWidth(b), CoreDisplayedHeight(b)};
@@ -45,23 +82,52 @@ void VBrush::StampLayerDab(const PaintTarget &t, const DabRect &r, HRGN clip, co
     const LONG tw = CoreDisplayedWidth(mask) < CoreDisplayedWidth(source) ? CoreDisplayedWidth(mask) : CoreDisplayedWidth(source);
     const LONG th = CoreDisplayedHeight(mask) < CoreDisplayedHeight(source) ? CoreDisplayedHeight(mask) : CoreDisplayedHeight(source);
     const RECT tip = {dx, dy, dx + tw, dy + th};
-    if (rows && alpha > 0 && IntersectRect(&box, &box, &bounds) && IntersectRect(&box, &box, &tip)) {
+    const bool erase = composite == PNT_COMPOSITE_ERASE;
+    // An untextured round tip without clips blends its weights, as on a
+    // 24-bit target (the same weights as the image-effects blend).
+    const bool weighed = rows && alpha > 0 && tipKind == PNT_BRUSH_TIP_ROUND && !texture && !clip && !owner->clipMask &&
+                         fastRows && DabWeights::Fits(&roundTip, &colorPlate, &roundWork) &&
+                         dabWeights.Follow(&roundTip, &colorPlate, alpha, surfaceGeneration);
+    if (weighed && IntersectRect(&box, &box, &bounds) && IntersectRect(&box, &box, &tip)) {
+        const LayerSource src = LayerSource::Of(RGB(dabWeights.color[2], dabWeights.color[1], dabWeights.color[0]), erase);
+        const int n = dabWeights.size;
+        for (LONG y = box.top; y < box.bottom; ++y) {
+            const int v = int(y - dy);
+            LONG a = dx + dabWeights.spans[2 * v], b = dx + dabWeights.spans[2 * v + 1];
+            if (a < box.left) a = box.left;
+            if (b > box.right) b = box.right;
+            if (a < b)
+                BlendWeightedRow(rows + ptrdiff_t(y) * stride + size_t(a) * 4, dabWeights.keep + 3 * (size_t(v) * n + (a - dx)),
+                                 int(b - a), src.px);
+        }
+    } else if (rows && alpha > 0 && IntersectRect(&box, &box, &bounds) && IntersectRect(&box, &box, &tip)) {
         const int w = box.right - box.left, h = box.bottom - box.top;
         BYTE *weights = owner->clipMask ? owner->clipMask->Sample(box.left, box.top, w, h) : nullptr;
         const ColorReader m(mask), s(source), tex(texture ? texture : mask);
         const int texW = texture ? CoreDisplayedWidth(texture) : 1, texH = texture ? CoreDisplayedHeight(texture) : 1;
-        const bool erase = composite == PNT_COMPOSITE_ERASE;
+        const bool plain = m.direct && s.direct && m.rows.bits == 24 && s.rows.bits == 24;
         auto span = [&](const RECT &part) {
             RECT c;
             if (!IntersectRect(&c, &part, &box)) return;
             for (LONG y = c.top; y < c.bottom; ++y) {
                 BYTE *p = rows + ptrdiff_t(y) * stride + size_t(c.left) * 4;
+                // The tips' usual form: 24-bit mask and colour rows, read as bytes.
+                const BYTE *mb = plain ? m.rows.Row(y - dy) + 3 * (c.left - dx) : nullptr;
+                const BYTE *sb = plain ? s.rows.Row(y - dy) + 3 * (c.left - dx) : nullptr;
                 for (LONG x = c.left; x < c.right; ++x, p += 4) {
-                    const COLORREF g = m.At(x - dx, y - dy);
-                    const int grey = (GetRValue(g) + GetGValue(g) + GetBValue(g)) / 3;
+                    int grey;
+                    COLORREF sc;
+                    if (plain) {
+                        grey = (mb[0] + mb[1] + mb[2]) / 3;
+                        sc = RGB(sb[2], sb[1], sb[0]);
+                        mb += 3, sb += 3;
+                    } else {
+                        const COLORREF g = m.At(x - dx, y - dy);
+                        grey = (GetRValue(g) + GetGValue(g) + GetBValue(g)) / 3;
+                        sc = s.At(x - dx, y - dy);
+                    }
                     const int a = Div255((255 - grey) * alpha);
                     if (a == 0) continue;
-                    COLORREF sc = s.At(x - dx, y - dy);
                     if (texture) {
                         const COLORREF tc = tex.At(Wrap(x, texW), Wrap(y, texH));
                         sc = RGB(Div255(GetRValue(sc) * GetRValue(tc)), Div255(GetGValue(sc) * GetGValue(tc)),

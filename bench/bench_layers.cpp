@@ -10,6 +10,10 @@
 //       span blend) over a premultiplied source-over pass written plainly
 //       with SSE2: d = s * k + d * (1 - s.alpha * k), k = 128 / 255, on
 //       32-bit source and target rows
+//   brush-21-argb/brush-21
+//       strokes of a soft round tip of 21 pixels (spacing 2) across a
+//       1024 x 1024 premultiplied target over the same strokes on a 24-bit
+//       one, no display (the dabs alone)
 #include "BenchSupport.h"
 
 #include <emmintrin.h>
@@ -147,11 +151,63 @@ int BenchBlend()
     return 0;
 }
 
+// A handle painting soft 21-pixel dabs into a 1024 x 1024 target.
+struct BrushTarget {
+    PaintHandle *h = nullptr;
+    BitmapRecord bitmap = {};
+    bool Open(int bitsPerPixel)
+    {
+        if (V_PntInit(&h) != PNT_SUCCESS) return false;
+        if (CoreCreateBitmap(&bitmap, CORE_BITMAP_RECORD_SIZE, 1, 1024, 1024, bitsPerPixel, 1, nullptr, 1, nullptr,
+                             0) != 1 ||
+            V_PntSetMetrics(h, 0, &bitmap, nullptr) != PNT_SUCCESS)
+            return false;
+        if (bitsPerPixel == 32 && V_PntSetTargetAlpha(h, PNT_ALPHA_PREMULTIPLIED) != PNT_SUCCESS) return false;
+        PntBrushProps b = {};
+        b.size = sizeof b;
+        V_PntGetProperty(h, PntGroupBrush, &b);
+        b.mask = PNT_BRUSH_MASK_TIP | PNT_BRUSH_MASK_SIZE | PNT_BRUSH_MASK_HARDNESS | PNT_BRUSH_MASK_SPACING;
+        b.color = RGB(200, 40, 90);
+        b.tipSize = 21;
+        b.solid = 0;
+        b.hardness = 50;
+        b.spacing = 2;
+        return V_PntSetProperty(h, PntGroupBrush, &b) == PNT_SUCCESS;
+    }
+    void Strokes()
+    {
+        for (int y = 20; y < 1024; y += 40) {
+            V_PntBrushMoveTo(h, nullptr, 10, y);
+            V_PntBrushLineTo(h, nullptr, 1010, y + 13);
+        }
+    }
+    ~BrushTarget()
+    {
+        if (h) {
+            V_PntSetMetrics(h, 0, nullptr, nullptr);
+            V_PntFree(h);
+        }
+        if (bitmap.flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(&bitmap);
+    }
+};
+
+int BenchBrush()
+{
+    BrushTarget layer, plain;
+    if (!layer.Open(32) || !plain.Open(24)) return Fail("cannot set up the brush targets");
+    const bench::PairRatios r = bench::Interleaved([&] { layer.Strokes(); }, [&] { plain.Strokes(); }, 7, 1);
+    bench::Figure("brush-21-argb", r.oursMs, "ms");
+    bench::Figure("brush-21", r.peerMs, "ms");
+    bench::PairRatio("brush-21-argb", "brush-21", r);
+    return 0;
+}
+
 } // namespace
 
 int main()
 {
     int failed = BenchBlend();
     failed |= BenchFill();
+    failed |= BenchBrush();
     return failed;
 }
