@@ -29,34 +29,34 @@ namespace {
 
 using bench::Fail;
 
-// A paint handle on one target bitmap of 4096 x 4096, filled red with the
-// canvases' tolerance.
-struct FillTarget {
+// A paint handle on one target bitmap of its own, premultiplied when 32-bit.
+struct BenchTarget {
     PaintHandle *h = nullptr;
     BitmapRecord bitmap = {};
     BYTE *bits = nullptr;
-    int stride = 0, bytes = 0;
-    enum { kSize = 4096 };
+    int stride = 0, bytes = 0, size = 0;
 
-    bool Open(int bitsPerPixel)
+    bool Open(int side, int bitsPerPixel)
     {
+        size = side;
         bytes = bitsPerPixel / 8;
         if (V_PntInit(&h) != PNT_SUCCESS) return false;
-        if (CoreCreateBitmap(&bitmap, CORE_BITMAP_RECORD_SIZE, 1, kSize, kSize, bitsPerPixel, 1, nullptr, 1, nullptr,
+        if (CoreCreateBitmap(&bitmap, CORE_BITMAP_RECORD_SIZE, 1, side, side, bitsPerPixel, 1, nullptr, 1, nullptr,
                              0) != 1)
             return false;
         bits = CoreGetBits(&bitmap, &stride);
         if (!bits || V_PntSetMetrics(h, 0, &bitmap, nullptr) != PNT_SUCCESS) return false;
-        if (bitsPerPixel == 32 && V_PntSetTargetAlpha(h, PNT_ALPHA_PREMULTIPLIED) != PNT_SUCCESS) return false;
-        PntFillProps fill = {};
-        fill.size = sizeof fill;
-        V_PntGetProperty(h, PntGroupFill, &fill);
-        fill.mask = PNT_FILL_MASK_COLOR | PNT_FILL_MASK_UPPER_TOLERANCE | PNT_FILL_MASK_LOWER_TOLERANCE;
-        fill.fillColor = RGB(230, 20, 20);
-        fill.upperTolerance = fill.lowerTolerance = RGB(20, 20, 20);
-        return V_PntSetProperty(h, PntGroupFill, &fill) == PNT_SUCCESS;
+        return bitsPerPixel != 32 || V_PntSetTargetAlpha(h, PNT_ALPHA_PREMULTIPLIED) == PNT_SUCCESS;
     }
-    ~FillTarget()
+    // The tool's record as it stands.
+    template <typename R> R Record(int group) const
+    {
+        R r = {};
+        r.size = sizeof r;
+        V_PntGetProperty(h, group, &r);
+        return r;
+    }
+    ~BenchTarget()
     {
         if (h) {
             V_PntSetMetrics(h, 0, nullptr, nullptr);
@@ -64,11 +64,24 @@ struct FillTarget {
         }
         if (bitmap.flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(&bitmap);
     }
+};
+
+// 4096 x 4096, filled red with the canvases' tolerance.
+struct FillTarget : BenchTarget {
+    bool Open(int bitsPerPixel)
+    {
+        if (!BenchTarget::Open(4096, bitsPerPixel)) return false;
+        PntFillProps fill = Record<PntFillProps>(PntGroupFill);
+        fill.mask = PNT_FILL_MASK_COLOR | PNT_FILL_MASK_UPPER_TOLERANCE | PNT_FILL_MASK_LOWER_TOLERANCE;
+        fill.fillColor = RGB(230, 20, 20);
+        fill.upperTolerance = fill.lowerTolerance = RGB(20, 20, 20);
+        return V_PntSetProperty(h, PntGroupFill, &fill) == PNT_SUCCESS;
+    }
     // One fill of the freshly whitened target; its milliseconds, or -1.
     double Fill()
     {
-        for (int y = 0; y < kSize; ++y) std::memset(bits + ptrdiff_t(y) * stride, 0xFF, size_t(kSize) * bytes);
-        const POINT seed = {kSize / 2, kSize / 2};
+        for (int y = 0; y < size; ++y) std::memset(bits + ptrdiff_t(y) * stride, 0xFF, size_t(size) * bytes);
+        const POINT seed = {size / 2, size / 2};
         const double t0 = bench::NowMs();
         const int r = V_PntFillSurface(h, nullptr, &seed);
         const double ms = bench::NowMs() - t0;
@@ -151,21 +164,12 @@ int BenchBlend()
     return 0;
 }
 
-// A handle painting soft 21-pixel dabs into a 1024 x 1024 target.
-struct BrushTarget {
-    PaintHandle *h = nullptr;
-    BitmapRecord bitmap = {};
+// 1024 x 1024, painted by soft 21-pixel dabs.
+struct BrushTarget : BenchTarget {
     bool Open(int bitsPerPixel)
     {
-        if (V_PntInit(&h) != PNT_SUCCESS) return false;
-        if (CoreCreateBitmap(&bitmap, CORE_BITMAP_RECORD_SIZE, 1, 1024, 1024, bitsPerPixel, 1, nullptr, 1, nullptr,
-                             0) != 1 ||
-            V_PntSetMetrics(h, 0, &bitmap, nullptr) != PNT_SUCCESS)
-            return false;
-        if (bitsPerPixel == 32 && V_PntSetTargetAlpha(h, PNT_ALPHA_PREMULTIPLIED) != PNT_SUCCESS) return false;
-        PntBrushProps b = {};
-        b.size = sizeof b;
-        V_PntGetProperty(h, PntGroupBrush, &b);
+        if (!BenchTarget::Open(1024, bitsPerPixel)) return false;
+        PntBrushProps b = Record<PntBrushProps>(PntGroupBrush);
         b.mask = PNT_BRUSH_MASK_TIP | PNT_BRUSH_MASK_SIZE | PNT_BRUSH_MASK_HARDNESS | PNT_BRUSH_MASK_SPACING;
         b.color = RGB(200, 40, 90);
         b.tipSize = 21;
@@ -176,18 +180,10 @@ struct BrushTarget {
     }
     void Strokes()
     {
-        for (int y = 20; y < 1024; y += 40) {
+        for (int y = 20; y < size; y += 40) {
             V_PntBrushMoveTo(h, nullptr, 10, y);
-            V_PntBrushLineTo(h, nullptr, 1010, y + 13);
+            V_PntBrushLineTo(h, nullptr, size - 14, y + 13);
         }
-    }
-    ~BrushTarget()
-    {
-        if (h) {
-            V_PntSetMetrics(h, 0, nullptr, nullptr);
-            V_PntFree(h);
-        }
-        if (bitmap.flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(&bitmap);
     }
 };
 
