@@ -477,4 +477,16 @@ TEST(LayerRandomCalls, EveryCaseKeepsColourAtOrBelowAlpha)
     }
 }
 
+#ifdef ZAR_CHECKING // the kernel's failure switch is the checking build's
+// The same with one call in five failing one of its allocations: whatever
+// fails, no pixel gets a colour above its alpha and nothing leaks.
+TEST(LayerRandomCalls, WithInjectedFailuresEveryCaseKeepsItsPromises)
+{
+    for (uint32_t n = 0; n < 40; ++n) {
+        const RandomCaseResult r = RunRandomCase(n, nullptr, true, true);
+        EXPECT_EQ(r.problem, "") << "layer case " << n;
+    }
+}
+#endif
+
 } // namespace
