@@ -413,6 +413,49 @@ TEST_F(LayerTest, AFullDabPaintsTheOpaqueColourAndErasesToNothing)
     }
 }
 
+// A soft clip that covers everything sends a fill through the write step's
+// surfaces instead of the row writer: both give the same layer, for every
+// style, opacity and composite, over an irregular area.
+TEST_F(LayerTest, FillRowWriterMatchesTheWriteStep)
+{
+    Textures tex;
+    HRGN all = CreateRectRgn(-10, -10, kW + 10, kH + 10);
+    PntMask *whole = nullptr;
+    ASSERT_EQ(V_PntMaskFromRegion(all, &whole), PNT_SUCCESS);
+    DeleteObject(all);
+    const POINT seed = {20, 17};
+    int differing = 0;
+    for (int style : {PNT_FILL_STYLE_COLOR, PNT_FILL_STYLE_GRADIENT, PNT_FILL_STYLE_BITMAP})
+        for (int opacity : {255, 140})
+            for (bool erase : {false, true})
+                for (bool textured : {false, true}) {
+                    PntFillProps f = Get<PntFillProps>(PntGroupFill);
+                    f.fillStyle = style;
+                    f.fillColor = RGB(30, 220, 140);
+                    f.textureBitmap = textured ? &tex.texture.bmp : nullptr;
+                    f.fillBitmap = &tex.white.bmp;
+                    f.upperTolerance = f.lowerTolerance = RGB(60, 60, 60);
+                    f.alphaTolerance = 60;
+                    f.transparency = DWORD(255 - opacity);
+                    f.composite = erase ? PNT_COMPOSITE_ERASE : PNT_COMPOSITE_OVER;
+                    ASSERT_EQ(V_PntSetProperty(h, PntGroupFill, &f), PNT_SUCCESS);
+                    std::vector<Px> got[2];
+                    for (int soft = 0; soft < 2; ++soft) {
+                        ASSERT_EQ(V_PntSetClipMask(h, soft ? whole : nullptr), PNT_SUCCESS);
+                        got[soft] = Painted(32, PNT_ALPHA_PREMULTIPLIED, kBackgrounds[3].at,
+                                            [&] { EXPECT_EQ(V_PntFillSurface(h, nullptr, &seed), PNT_SUCCESS); });
+                    }
+                    const std::vector<Px> before = Painted(32, PNT_ALPHA_PREMULTIPLIED, kBackgrounds[3].at, [] {});
+                    differing += memcmp(got[0].data(), before.data(), before.size() * 4) != 0;
+                    EXPECT_EQ(memcmp(got[0].data(), got[1].data(), got[0].size() * 4), 0)
+                        << "style " << style << " opacity " << opacity << (erase ? " erase" : " paint")
+                        << (textured ? " textured" : "");
+                }
+    EXPECT_EQ(differing, 24);
+    ASSERT_EQ(V_PntSetClipMask(h, nullptr), PNT_SUCCESS);
+    EXPECT_EQ(V_PntMaskFree(whole), PNT_SUCCESS);
+}
+
 // ---- Targets without alpha ------------------------------------------------------
 
 // Erasing changes no pixel of a 24-bit target, nor of a 32-bit one without
