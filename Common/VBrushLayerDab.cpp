@@ -5,8 +5,6 @@
 // when the brush erases; then the soft clip and the clip region as the
 // surfaces' dab honours them. The same weight a pixel as on a 24-bit target,
 // so an opaque layer gets that target's colours.
-#include <emmintrin.h>
-
 #include "PixelRows.h"
 #include "Premultiplied.h"
 #include "RegionRects.h"
@@ -28,38 +26,6 @@ struct ColorReader {
 inline int Div255(int v) { return ((v + 128) * 257) >> 16; }
 
 inline int Wrap(long long v, int n) { return int(((v % n) + n) % n); }
-
-// The round tip's blend through its weights (DabWeights: keep = 255 - w per
-// byte) on n layer pixels: d = (d * (255 - w) + s * w + 127) / 255 on all
-// four bytes, four pixels at a time in 16-bit lanes (d * keep + s * w + 128
-// stays below 65536; mulhi by 257 divides).
-void BlendWeightedRow(BYTE *d, const uint16_t *keep, int n, const BYTE src[4])
-{
-    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
-    const __m128i sv = _mm_setr_epi16(src[0], src[1], src[2], src[3], src[0], src[1], src[2], src[3]);
-    const __m128i m257 = _mm_set1_epi16(257);
-    auto mix = [&](__m128i dv, __m128i kv) {
-        const __m128i wv = _mm_sub_epi16(full, kv);
-        const __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(dv, kv), _mm_mullo_epi16(sv, wv)), half);
-        return _mm_mulhi_epu16(v, m257);
-    };
-    // keep holds each pixel's term three times: lanes 0 and 4 of eight
-    // terms from pixel i on are pixels i and i + 1 (reads stay in the row:
-    // five pixels ahead).
-    auto pair = [](const uint16_t *k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(k));
-        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x00), 0x00);
-    };
-    int i = 0;
-    for (; i + 5 <= n; i += 4) {
-        __m128i *q = reinterpret_cast<__m128i *>(d + 4 * i);
-        const __m128i dv = _mm_loadu_si128(q);
-        const __m128i lo = mix(_mm_unpacklo_epi8(dv, zero), pair(keep + 3 * i));
-        const __m128i hi = mix(_mm_unpackhi_epi8(dv, zero), pair(keep + 3 * i + 6));
-        _mm_storeu_si128(q, _mm_packus_epi16(lo, hi));
-    }
-    for (; i < n; ++i) BlendLayerPixel255(d + 4 * i, src, 255 - keep[3 * i]);
-}
 
 } // namespace
 
@@ -88,18 +54,10 @@ void VBrush::StampLayerDab(const PaintTarget &t, const DabRect &r, HRGN clip, co
     const bool weighed = rows && alpha > 0 && tipKind == PNT_BRUSH_TIP_ROUND && !texture && !clip && !owner->clipMask &&
                          fastRows && DabWeights::Fits(&roundTip, &colorPlate, &roundWork) &&
                          dabWeights.Follow(&roundTip, &colorPlate, alpha, surfaceGeneration);
-    if (weighed && IntersectRect(&box, &box, &bounds) && IntersectRect(&box, &box, &tip)) {
-        const LayerSource src = LayerSource::Of(RGB(dabWeights.color[2], dabWeights.color[1], dabWeights.color[0]), erase);
-        const int n = dabWeights.size;
-        for (LONG y = box.top; y < box.bottom; ++y) {
-            const int v = int(y - dy);
-            LONG a = dx + dabWeights.spans[2 * v], b = dx + dabWeights.spans[2 * v + 1];
-            if (a < box.left) a = box.left;
-            if (b > box.right) b = box.right;
-            if (a < b)
-                BlendWeightedRow(rows + ptrdiff_t(y) * stride + size_t(a) * 4, dabWeights.keep + 3 * (size_t(v) * n + (a - dx)),
-                                 int(b - a), src.px);
-        }
+    if (weighed && dabWeights.FollowLayer(erase) && IntersectRect(&box, &box, &bounds) &&
+        IntersectRect(&box, &box, &tip)) {
+        dabWeights.BlendLayer(int(box.left - dx), int(box.top - dy), int(box.right - box.left), int(box.bottom - box.top),
+                              [&](int i) { return rows + ptrdiff_t(box.top + i) * stride + size_t(box.left) * 4; });
     } else if (rows && alpha > 0 && IntersectRect(&box, &box, &bounds) && IntersectRect(&box, &box, &tip)) {
         const int w = box.right - box.left, h = box.bottom - box.top;
         BYTE *weights = owner->clipMask ? owner->clipMask->Sample(box.left, box.top, w, h) : nullptr;
