@@ -14,6 +14,8 @@
 //       strokes of a soft round tip of 21 pixels (spacing 2) across a
 //       1024 x 1024 premultiplied target over the same strokes on a 24-bit
 //       one, no display (the dabs alone)
+//   pen-21-argb/pen-21
+//       the same strokes as pen strokes (V_PntBrushStroke, round tip)
 #include "BenchSupport.h"
 
 #include <emmintrin.h>
@@ -178,6 +180,14 @@ struct BrushTarget : BenchTarget {
         b.spacing = 2;
         return V_PntSetProperty(h, PntGroupBrush, &b) == PNT_SUCCESS;
     }
+    void PenStrokes()
+    {
+        for (int y = 20; y < size; y += 40) {
+            const PntPenSample line[2] = {{10, float(y), 1, 0, 0, 0, 0, PNT_PEN_FIRST},
+                                          {float(size - 14), float(y + 13), 1, 0, 0, 0, 100, PNT_PEN_LAST}};
+            V_PntBrushStroke(h, nullptr, line, 2);
+        }
+    }
     void Strokes()
     {
         for (int y = 20; y < size; y += 40) {
@@ -195,6 +205,10 @@ int BenchBrush()
     bench::Figure("brush-21-argb", r.oursMs, "ms");
     bench::Figure("brush-21", r.peerMs, "ms");
     bench::PairRatio("brush-21-argb", "brush-21", r);
+    const bench::PairRatios pen = bench::Interleaved([&] { layer.PenStrokes(); }, [&] { plain.PenStrokes(); }, 7, 1);
+    bench::Figure("pen-21-argb", pen.oursMs, "ms");
+    bench::Figure("pen-21", pen.peerMs, "ms");
+    bench::PairRatio("pen-21-argb", "pen-21", pen);
     return 0;
 }
 
