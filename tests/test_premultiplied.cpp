@@ -458,6 +458,32 @@ TEST_F(LayerTest, FillRowWriterMatchesTheWriteStep)
 
 // ---- Targets without alpha ------------------------------------------------------
 
+// The mode concerns 32-bit targets only: a 24-bit one is painted alike in
+// either mode.
+TEST_F(LayerTest, TheModeLeavesOtherDepthsAlone)
+{
+    PntShapeProps shape = Get<PntShapeProps>(PntGroupShape);
+    shape.antialias = 1;
+    shape.transparency = 70;
+    ASSERT_EQ(V_PntSetProperty(h, PntGroupShape, &shape), PNT_SUCCESS);
+    PntBrushProps b = Get<PntBrushProps>(PntGroupBrush);
+    b.tipSize = 11;
+    ASSERT_EQ(V_PntSetProperty(h, PntGroupBrush, &b), PNT_SUCCESS);
+    RECT r = {4, 3, 40, 30};
+    const POINT seed = {2, 2};
+    const PntPenSample pen[2] = {{3, 30, 1, 0, 0, 0, 0, PNT_PEN_FIRST}, {44, 3, 1, 0, 0, 0, 20, PNT_PEN_LAST}};
+    auto paint = [&] {
+        EXPECT_EQ(V_PntDrawShapeEllipse(h, nullptr, &r), PNT_SUCCESS);
+        EXPECT_EQ(V_PntBrushMoveTo(h, nullptr, 5, 5), PNT_SUCCESS);
+        EXPECT_EQ(V_PntBrushLineTo(h, nullptr, 40, 20), PNT_SUCCESS);
+        EXPECT_EQ(V_PntBrushStroke(h, nullptr, pen, 2), PNT_SUCCESS);
+        EXPECT_EQ(V_PntFillSurface(h, nullptr, &seed), PNT_SUCCESS);
+    };
+    const std::vector<Px> plain = Painted(24, PNT_ALPHA_IGNORED, kBackgrounds[3].at, paint);
+    const std::vector<Px> moded = Painted(24, PNT_ALPHA_PREMULTIPLIED, kBackgrounds[3].at, paint);
+    EXPECT_EQ(memcmp(plain.data(), moded.data(), plain.size() * 4), 0);
+}
+
 // Erasing changes no pixel of a 24-bit target, nor of a 32-bit one without
 // the mode, and the host hears of it as of painting.
 TEST_F(LayerTest, ErasingWithoutAlphaChangesNothingAndIsTold)
