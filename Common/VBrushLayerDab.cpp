@@ -43,7 +43,7 @@ void VBrush::StampLayerDab(const PaintTarget &t, const DabRect &r, HRGN clip, co
     if (!rows) rows = owner->Premultiplied() && (b->flags & CORE_BITMAP_ALLOCATED) ? CoreGetBits(b, &stride) : nullptr;
     // The dab's part inside the bitmap and the tip's images.
     RECT box = changed;
-    const RECT bounds = {0, 0, CoreDisplayedWidth(b), CoreDisplayedHeight(b)};
+    const RECT bounds = rows ? RECT{0, 0, CoreDisplayedWidth(b), CoreDisplayedHeight(b)} : RECT{0, 0, 0, 0};
     const LONG dx = r.targetX - r.tipX, dy = r.targetY - r.tipY; // the tip's corner on the target
     const LONG tw = CoreDisplayedWidth(mask) < CoreDisplayedWidth(source) ? CoreDisplayedWidth(mask) : CoreDisplayedWidth(source);
     const LONG th = CoreDisplayedHeight(mask) < CoreDisplayedHeight(source) ? CoreDisplayedHeight(mask) : CoreDisplayedHeight(source);
