@@ -237,8 +237,9 @@ public:
         if (layer_) {
             const LayerSource src = LayerSource::Of(s, erase_);
             block_ = PixelBlock(src.px, 4);
-            const int *quad = reinterpret_cast<const int *>(src.px);
-            colorBytes_[0] = _mm_set1_epi32(*quad);
+            int quad;
+            memcpy(&quad, src.px, 4);
+            colorBytes_[0] = _mm_set1_epi32(quad);
             return;
         }
         const BYTE pixel[3] = {GetBValue(s), GetGValue(s), GetRValue(s)};
