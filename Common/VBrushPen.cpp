@@ -109,7 +109,7 @@ int VBrush::StrokePen(VPaint *ctx, HDC hdc, const PntPenSample *samples, int cou
     if (t.OnDC()) b->dcReach = t.Reachable();
     const bool settle = !ctx->callback && b->fastRows && t.OnBitmap() && ctx->displayDC &&
                         ctx->scaleNum == ctx->scaleDen;
-    if (settle) ctx->displayRows.Settle(ctx->displayDC, ctx->bitmap, ctx->offsetX, ctx->offsetY);
+    if (settle) ctx->displayRows.Settle(ctx->displayDC, ctx->bitmap, ctx->offsetX, ctx->offsetY, ctx->Premultiplied());
     b->penSettledBits = nullptr;
     if (!ctx->callback && t.OnBitmap() && t.dc == ctx->dc && ctx->bitmap && ctx->bitmap->bitsPerPixel == 24 &&
         (ctx->bitmap->flags & CORE_BITMAP_ALLOCATED))

@@ -578,7 +578,8 @@ int VBrush::LineTo(const PaintTarget &t)
     // repaints are settled once for the call (zoom 100, target bitmap).
     if (!owner->callback && fastRows && targetKind == PNT_TARGET_BITMAP && owner->displayDC &&
         owner->scaleNum == owner->scaleDen)
-        owner->displayRows.Settle(owner->displayDC, owner->bitmap, owner->offsetX, owner->offsetY);
+        owner->displayRows.Settle(owner->displayDC, owner->bitmap, owner->offsetX, owner->offsetY,
+                                  owner->Premultiplied());
     // Nor the target's rows, and nothing draws on it through GDI meanwhile:
     // they are asked for (and GDI flushed) once.
     settledTarget = RowCache();

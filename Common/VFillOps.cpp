@@ -650,6 +650,7 @@ int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, C
     search.color = color;
     search.upperTolerance = f.upperTolerance;
     search.lowerTolerance = f.lowerTolerance;
+    search.alphaTolerance = f.alphaTolerance;
     search.palette = &palette;
     search.threads = true;
     search.gap = t.OnDC() ? t.ToDisplay(f.gapSize) : f.gapSize;

@@ -947,16 +947,29 @@ ZARPAINT_API int WINAPI V_PntSetClipMask(PaintHandle *h, const PntMask *mask);
  *    every call on a target that held it before. The context's palette, if
  *    any, maps the tools' colours, not the blended pixels.
  *  - The colour searches (fills, colour regions, V_PntMaskFromColor) compare
- *    straight colours: each pixel's colour divided by its alpha, and alpha
- *    as a fourth channel within the record's alphaTolerance. A pixel of
- *    alpha 0 has no colour: it matches another within the alpha tolerance
- *    whatever its colour bytes. Colours the host names (a border colour, a
- *    colour to replace) are opaque (alpha 255).
+ *    straight colours: each pixel's colour divided by its alpha (each
+ *    channel c * 255 / A rounded to nearest, halves up: (255 c + A / 2) / A
+ *    in integers, held to 255), and alpha as a fourth channel: a pixel
+ *    matches when its alpha lies within the record's alphaTolerance of the
+ *    reference's and, unless either alpha is 0, its straight colour within
+ *    the colour tolerances. A pixel of alpha 0 has no colour: it matches
+ *    another within the alpha tolerance whatever its colour bytes (and a
+ *    transparent seed matches every pixel within the alpha tolerance).
+ *    Colours the host names (a border colour, a colour to replace, the
+ *    colour of V_PntRegionColor and V_PntMaskFromColor) are opaque (alpha
+ *    255). V_PntMaskFromColor's softness counts the alpha's distance below
+ *    255 - alphaTolerance as a channel's. A 32-bit referenceBitmap is read
+ *    as premultiplied too.
  *  - The repaint of a changed part onto the call's hdc composites the
- *    target over what the DC holds, as AlphaBlend with AC_SRC_ALPHA and
- *    constant alpha 255 does (zoomed as before); a host that erases repaints
- *    its backdrop (for example from the callback) before the library's
- *    repaint shows through it.
+ *    target over what the DC holds, as AlphaBlend with AC_SRC_OVER,
+ *    AC_SRC_ALPHA and constant alpha 255 does: per channel, alpha included
+ *    on a 32-bit DC, d = s + d (255 - A) / 255 rounded to nearest (zoomed,
+ *    the same pixels are sampled as before). Each repaint composites once
+ *    more: a host that shows a layer over a backdrop repaints its backdrop
+ *    in the changed rectangle from the callback's PNT_NOTIFY_BEFORE call,
+ *    so that the PNT_NOTIFY_AFTER repaint shows the layer over it once (a
+ *    brush stroke without a callback composites its gathered parts once
+ *    each).
  * The mode is the handle's, kept across V_PntSetMetrics; it applies to
  * whichever 32-bit target bitmap the handle has. */
 #define PNT_ALPHA_IGNORED 0
