@@ -53,6 +53,11 @@ struct PenLayer {
     // tile the dab is blended on its own (the same formula with M, Q and P
     // of this dab alone).
     void LayRow(int y, int x, int count, uint8_t *px, const float *w, const Dab &dab);
+    // As LayRow on B, G, R, A pixels of a premultiplied layer: the alpha
+    // byte moves from its value before the stroke toward alphaTo (255
+    // painting, 0 erasing) by the stroke's alpha, as the colour bytes
+    // toward the dab's colour. A stroke lays its rows by one of the two.
+    void LayLayerRow(int y, int x, int count, uint8_t *px, const float *w, const Dab &dab, uint8_t alphaTo);
 
     static const int kTileShift = 5, kTile = 1 << kTileShift; // 32 x 32 pixels a tile
 
@@ -63,6 +68,9 @@ private:
         // B | G << 8 | R << 16 of each pixel; written also has kTouched once
         // the stroke has laid anything there.
         uint32_t before[kTile * kTile], written[kTile * kTile];
+        // The alpha bytes of a layer's pixels, before the stroke and as
+        // written (LayLayerRow only).
+        uint8_t beforeA[kTile * kTile], writtenA[kTile * kTile];
     };
     Allocate allocate_;
     Release release_;
@@ -77,9 +85,13 @@ private:
     Tile *Look(int tx, int ty, bool make);
     static const uint32_t kTouched = 0x1000000;
     bool Grow();
-    static void Restart(Tile *t, int at, const float *w, float *alpha, const uint32_t *now, int mask, float perDab,
-                        float depth);
-    static void Blend4(Tile *t, int at, __m128 alpha, __m128i now, __m128i laid, const uint8_t color[3], uint8_t *p);
+    template <int Channels>
+    void Lay(int y, int x, int count, uint8_t *px, const float *w, const Dab &dab, uint8_t alphaTo);
+    static void Restart(Tile *t, int at, const float *w, float *alpha, const uint32_t *now, const uint8_t *nowA, int mask,
+                        float perDab, float depth);
+    template <int Channels>
+    static void Blend4(Tile *t, int at, __m128 alpha, __m128i now, __m128i nowA, __m128i laid, const uint8_t color[3],
+                       uint8_t alphaTo, uint8_t *p);
 };
 
 #endif

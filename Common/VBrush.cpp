@@ -12,8 +12,7 @@
 #include "Probe.h"
 #include "ToolProps.h"
 
-VBrush::VBrush(VPaint *context) : owner(context), penLayer(PenLayerAllocate, PenLayerRelease),
-      penAlphaLayer(PenLayerAllocate, PenLayerRelease)
+VBrush::VBrush(VPaint *context) : owner(context), penLayer(PenLayerAllocate, PenLayerRelease)
 {
     FillMemory(ramp, sizeof(ramp), 255);
     props = EffectiveProps();
@@ -32,7 +31,7 @@ VBrush::~VBrush()
     for (Dib *surface : surfaces) Dib::Free(surface);
     Dib::Free(&penWork);
     if (penWeights) CoreFreeMemory(penWeights, ZAR_HERE);
-    ClearPenLayers();
+    penLayer.Clear();
 }
 
 // Applies the fields selected by mask (0 = all) in a fixed order; the first

@@ -74,14 +74,6 @@ struct VBrush {
     static int StrokePen(VPaint *ctx, HDC hdc, const PntPenSample *samples, int count);
     PenStroke pen;
     PenLayer penLayer;
-    // On a premultiplied target: the alpha byte's layer, laid with the
-    // same dabs (the colour's goes through penLayer). Cleared with it.
-    PenLayer penAlphaLayer;
-    void ClearPenLayers()
-    {
-        penLayer.Clear();
-        penAlphaLayer.Clear();
-    }
     int penKind = 0;         // target kind of the running pen stroke
     Dib penWork = {};        // a dab's pixels where they cannot be written in place
     float *penWeights = nullptr; // one row of a dab's weights (tracked)

@@ -100,7 +100,7 @@ int VBrush::StrokePen(VPaint *ctx, HDC hdc, const PntPenSample *samples, int cou
     // Pixels of another kind of target are not the layer's.
     if (b->penKind != t.kind) {
         b->pen.Reset();
-        b->ClearPenLayers();
+        b->penLayer.Clear();
         b->penKind = t.kind;
     }
     HRGN clip = nullptr;
@@ -127,11 +127,11 @@ int VBrush::StrokePen(VPaint *ctx, HDC hdc, const PntPenSample *samples, int cou
         // A new stroke ends the one before and starts on a clean layer.
         if (in.first && b->pen.Active()) {
             if (!b->pen.End(b->PenSettingsNow(), emit)) b->pen.Reset();
-            b->ClearPenLayers();
+            b->penLayer.Clear();
             if (result != PNT_SUCCESS || ctx->Stopped()) break;
         }
         if (!b->pen.Feed(in, b->PenSettingsNow(), emit)) b->pen.Reset();
-        if (!b->pen.Active()) b->ClearPenLayers();
+        if (!b->pen.Active()) b->penLayer.Clear();
     }
     ctx->displayRows.End();
     b->penSettledBits = nullptr;

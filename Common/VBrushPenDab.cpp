@@ -4,9 +4,9 @@
 // On a 24-bit target bitmap without a clip region the rows are the
 // target's own; anywhere else the box is copied into penWork, laid there
 // and drawn back under the clip. Notified before and after, with the box.
-// On a premultiplied target the colour bytes go through the stroke's layer
-// and the alpha byte through a second one laid with the same dabs toward
-// 255 (both toward 0 erasing), so alpha gets the colour's weight.
+// On a premultiplied target the stroke's layer lays all four bytes
+// (PenLayer::LayLayerRow): alpha toward 255 (everything toward 0 erasing)
+// by the colour's own stroke alpha.
 #include <cmath>
 
 #include "PenMath.h"
@@ -122,36 +122,36 @@ int VBrush::StampPenRound(const PaintTarget &t, const PenDab &dab, HRGN clip)
                              CoreDisplayedWidth(bm) >= box.right && CoreDisplayedHeight(bm) >= box.bottom
                          ? CoreGetBits(bm, &stride)
                          : nullptr;
-        // A row's colour bytes and its alpha bytes, three a pixel, as the layers take them.
-        BYTE *scratch = bits ? static_cast<BYTE *>(CoreAllocMemory(DWORD(w), 6, ZAR_HERE)) : nullptr;
+        // Under a clip a row is laid on a copy and written back through it.
+        const bool clipped = clip || owner->clipMask;
+        BYTE *scratch = bits && clipped ? static_cast<BYTE *>(CoreAllocMemory(DWORD(w), 4, ZAR_HERE)) : nullptr;
         BYTE *weights = scratch && owner->clipMask ? owner->clipMask->Sample(box.left, box.top, w, h) : nullptr;
-        if (scratch && (!owner->clipMask || weights)) {
+        if (bits && (!clipped || scratch) && (!owner->clipMask || weights)) {
             const bool erase = composite == PNT_COMPOSITE_ERASE;
-            const BYTE none[3] = {0, 0, 0}, full[3] = {255, 255, 255};
-            const PenLayer::Dab colourTerms(dab.overlap, dab.opacity, erase ? none : color3);
-            const PenLayer::Dab alphaTerms(dab.overlap, dab.opacity, erase ? none : full);
+            const BYTE none[3] = {0, 0, 0};
+            const PenLayer::Dab terms4(dab.overlap, dab.opacity, erase ? none : color3);
+            const BYTE alphaTo = erase ? 0 : 255;
             lay([&](int y, int x, int n) {
-                BYTE *p = bits + ptrdiff_t(y) * stride + 4 * ptrdiff_t(x), *c3 = scratch, *a3 = scratch + 3 * n;
-                for (int i = 0; i < n; ++i) {
-                    memcpy(c3 + 3 * i, p + 4 * i, 3);
-                    a3[3 * i] = a3[3 * i + 1] = a3[3 * i + 2] = p[4 * i + 3];
+                BYTE *p = bits + ptrdiff_t(y) * stride + 4 * ptrdiff_t(x);
+                if (!clipped) {
+                    penLayer.LayLayerRow(y, x, n, p, penWeights, terms4, alphaTo);
+                    return;
                 }
-                penLayer.LayRow(y, x, n, c3, penWeights, colourTerms);
-                penAlphaLayer.LayRow(y, x, n, a3, penWeights, alphaTerms);
+                memcpy(scratch, p, size_t(n) * 4);
+                penLayer.LayLayerRow(y, x, n, scratch, penWeights, terms4, alphaTo);
                 for (int i = 0; i < n; ++i) {
                     if (clip && !PtInRegion(clip, x + i, y)) continue;
-                    const BYTE now[4] = {c3[3 * i], c3[3 * i + 1], c3[3 * i + 2], a3[3 * i]};
                     if (weights)
-                        BlendLayerPixel256(p + 4 * i, now,
+                        BlendLayerPixel256(p + 4 * i, scratch + 4 * i,
                                            LayerWeight256(255, weights[size_t(y - box.top) * w + (x + i - box.left)]));
-                    else memcpy(p + 4 * i, now, 4);
+                    else memcpy(p + 4 * i, scratch + 4 * i, 4);
                 }
             });
         }
         if (weights) CoreFreeMemory(weights, ZAR_HERE);
         if (scratch) CoreFreeMemory(scratch, ZAR_HERE);
         owner->UpdateAndNotify(&box, PNT_NOTIFY_AFTER, t);
-        return !bits || scratch ? 1 : 0;
+        return !bits || !clipped || scratch ? 1 : 0;
     }
     if (composite == PNT_COMPOSITE_ERASE) {
         // Nothing to erase on a target without alpha; the host hears of the dab.

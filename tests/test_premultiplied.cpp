@@ -342,6 +342,11 @@ TEST_F(LayerTest, EveryToolBlendsAllFourBytesByItsOwnRule)
                 // The colour searches read the layer: fills on a uniform one only.
                 const bool fills = strncmp(c.name, "fill", 4) == 0 || strncmp(c.name, "color", 5) == 0;
                 if (fills && strcmp(bg.name, "mixed") == 0) continue;
+                // A round pen stroke starts a pixel over when the soft clip
+                // left it other than laid, all four bytes at once, where a
+                // 24-bit target sees its colour alone: see
+                // PenStrokeThroughTheSoftClip.
+                if (clipping == 2 && strcmp(c.name, "pen stroke, soft, crossing itself") == 0) continue;
                 for (bool erase : {false, true}) {
                     if (erase && !c.erases) continue;
                     const int changed = Check(c.name, bg, erase, c.paint);
@@ -353,6 +358,60 @@ TEST_F(LayerTest, EveryToolBlendsAllFourBytesByItsOwnRule)
     ASSERT_EQ(V_PntSetClipMask(h, nullptr), PNT_SUCCESS);
     EXPECT_EQ(V_PntMaskFree(mask), PNT_SUCCESS);
     DeleteObject(clip);
+}
+
+// Through the soft clip a round pen stroke crossing itself leaves the
+// pixels the clip covers whole as without it, those it does not cover as
+// they were, and colour <= alpha everywhere (a pixel the clip softened is
+// started over by the next dab, all four bytes together).
+TEST_F(LayerTest, PenStrokeThroughTheSoftClip)
+{
+    HRGN soft = CreateEllipticRgn(2, 0, 44, 34);
+    PntMask *mask = nullptr;
+    ASSERT_EQ(V_PntMaskFromRegion(soft, &mask), PNT_SUCCESS);
+    ASSERT_EQ(V_PntMaskFeather(mask, 6), PNT_SUCCESS);
+    DeleteObject(soft);
+    HRGN whole = nullptr, some = nullptr;
+    ASSERT_EQ(V_PntMaskToRegion(mask, 255, &whole), PNT_SUCCESS);
+    ASSERT_EQ(V_PntMaskToRegion(mask, 1, &some), PNT_SUCCESS);
+    PntBrushProps b = Get<PntBrushProps>(PntGroupBrush);
+    b.color = RGB(240, 60, 120);
+    b.tipSize = 13;
+    b.solid = 0;
+    b.hardness = 50;
+    b.transparency = 60;
+    const PntPenSample s[4] = {{4, 6, 0.3f, 0, 0, 0, 0, PNT_PEN_FIRST | PNT_PEN_PRESSURE},
+                               {40, 28, 1, 0, 0, 0, 16, PNT_PEN_PRESSURE},
+                               {40, 6, 0.8f, 0, 0, 0, 32, PNT_PEN_PRESSURE},
+                               {6, 30, 0.5f, 0, 0, 0, 48, PNT_PEN_LAST | PNT_PEN_PRESSURE}};
+    for (const Background &bg : kBackgrounds)
+        for (bool erase : {false, true}) {
+            b.composite = erase ? PNT_COMPOSITE_ERASE : PNT_COMPOSITE_OVER;
+            ASSERT_EQ(V_PntSetProperty(h, PntGroupBrush, &b), PNT_SUCCESS);
+            std::vector<Px> got[2];
+            for (int clipped = 0; clipped < 2; ++clipped) {
+                ASSERT_EQ(V_PntSetClipMask(h, clipped ? mask : nullptr), PNT_SUCCESS);
+                got[clipped] = Painted(32, PNT_ALPHA_PREMULTIPLIED, bg.at,
+                                       [&] { EXPECT_EQ(V_PntBrushStroke(h, nullptr, s, 4), PNT_SUCCESS); });
+            }
+            ASSERT_EQ(V_PntSetClipMask(h, nullptr), PNT_SUCCESS);
+            int covered = 0;
+            for (int i = 0; i < kW * kH; ++i) {
+                const int x = i % kW, y = i / kW;
+                const Px g = got[1][i], before = bg.at(x, y);
+                EXPECT_TRUE(g.b <= g.a && g.g <= g.a && g.r <= g.a) << bg.name << " (" << x << ", " << y << ")";
+                if (PtInRegion(whole, x, y)) {
+                    covered += memcmp(&got[0][i], &before, 4) != 0;
+                    EXPECT_EQ(memcmp(&g, &got[0][i], 4), 0) << bg.name << (erase ? " erase" : "") << " (" << x << ", " << y << ")";
+                } else if (!PtInRegion(some, x, y)) {
+                    EXPECT_EQ(memcmp(&g, &before, 4), 0) << bg.name << " (" << x << ", " << y << ")";
+                }
+            }
+            if (strcmp(bg.name, "transparent") != 0 || !erase) EXPECT_GT(covered, 50) << bg.name;
+        }
+    DeleteObject(whole);
+    DeleteObject(some);
+    EXPECT_EQ(V_PntMaskFree(mask), PNT_SUCCESS);
 }
 
 // ---- Closed forms -------------------------------------------------------------
