@@ -939,7 +939,9 @@ ZARPAINT_API int WINAPI V_PntSetClipMask(PaintHandle *h, const PntMask *mask);
  *        (d * (255 - w) + s * w + 127) / 255;
  *      pen strokes of the round tip: the stroke's alpha per pixel (computed
  *        as on a 24-bit target), each byte its value before the stroke
- *        moved toward s by it, rounded once;
+ *        moved toward s by it, rounded once; a pixel any of whose four
+ *        bytes changed behind the stroke (the host, the soft clip) starts
+ *        over from its bytes then;
  *      the soft clip, last: each byte from the target's d toward that
  *        result r by d + floor(((r - d) * m + 128) / 256), m = (255 * k *
  *        256 + 32512) / 65025 for clip coverage k (256 takes r).
