@@ -13,6 +13,7 @@
 #include "Zarpaint.h"
 
 struct VPaint;
+struct TextLayoutMemo;
 
 // The blend rule of every surface blend and of the fill's row writer, on
 // two colours as the surfaces read them: equal RGB stays; opacity 0 keeps
@@ -93,7 +94,10 @@ struct Dib {
     // With coverage (antialiased text), *coverage gets the text's coverage
     // of each surface pixel (tracked, the caller's) and the region is its
     // non-zero pixels.
-    static HRGN RenderText(Dib *surface, const PntTextProps *props, bool *failed = nullptr, BYTE **coverage = nullptr);
+    // With memo, a layout equal to the one it holds is taken from it, and
+    // one made by the control is kept in it.
+    static HRGN RenderText(Dib *surface, const PntTextProps *props, bool *failed = nullptr, BYTE **coverage = nullptr,
+                           TextLayoutMemo *memo = nullptr);
     // The renderer's reference path: every character drawn by a TextOutW of
     // its own (tests compare it with the runs drawn by default).
     static bool textOneByOne;

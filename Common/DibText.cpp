@@ -53,6 +53,7 @@
 
 #include "Lock.h"
 #include "SmoothShape.h"
+#include "TextLayoutMemo.h"
 #include "Zartone.h"
 #include "Zarview.h"
 
@@ -180,8 +181,9 @@ bool GrowCoverage(const BYTE *in, BYTE *out, int w, int h, int r)
 
 class TextJob {
 public:
-    TextJob(Dib *surface, const PntTextProps &props, BYTE **coverage)
-        : s_(surface), p_(props), w_(Dib::Width(surface)), h_(Dib::Height(surface)), coverage_(coverage)
+    TextJob(Dib *surface, const PntTextProps &props, BYTE **coverage, TextLayoutMemo *memo)
+        : s_(surface), p_(props), w_(Dib::Width(surface)), h_(Dib::Height(surface)), coverage_(coverage),
+          memo_(memo)
     {
         if (coverage_) *coverage_ = nullptr;
     }
@@ -208,8 +210,9 @@ public:
     bool NothingToDraw() const { return nothingToDraw_; }
 
 private:
-    bool Layout(int editAlignment);
+    bool Layout(int editAlignment, int *yo);
     bool MakeFont();
+    void Remember(int yo);
     bool SetPiece(int start, int end);
     int CutAfter(int start, int take) const;
     void FindLines();
@@ -255,6 +258,8 @@ private:
     HRGN faces_ = nullptr, outline_ = nullptr;
     bool nothingToDraw_ = false;
     BYTE **coverage_; // antialiased: where the coverage goes; null: two-level regions
+    TextLayoutMemo *memo_; // the caller's last layout, or null
+    LOGFONTW lf_ = {};     // font_'s
 };
 
 HRGN TextJob::Run()
@@ -277,31 +282,16 @@ HRGN TextJob::Run()
                      (p_.outlineStyle != PNT_TEXT_OUTLINE_NONE && p_.outlineStyle != PNT_TEXT_OUTLINE_COLOR) ||
                      (p_.outlineStyle == PNT_TEXT_OUTLINE_NONE && p_.faceStyle == PNT_TEXT_FACE_NONE);
     if (nothingToDraw_) return nullptr;
+    if (!MakeFont()) return nullptr;
+    SelectObject(s_->dc, font_);
+    SetBkMode(s_->dc, TRANSPARENT);
     int yo = 0;
-    {
-        // The control's life under the one lock: the platform's edit
-        // control is not safe to use on two threads at once.
-        Lock::Held layout(LayoutLock());
-        bool laidOut = Layout(editAlignment);
-        if (laidOut) {
-            SelectObject(s_->dc, font_);
-            SetBkMode(s_->dc, TRANSPARENT);
-            FindLines();
-            laidOut = !full_; // the layout's lines found no memory
-        }
-        if (laidOut) {
-            SIZE g = {0, 0};
-            GetTextExtentPoint32W(s_->dc, L"g", 1, &g);
-            const int th = lastY_ + g.cy;
-            switch (p_.alignment & 0x38) {
-            case PNT_TEXT_ALIGN_VCENTER: yo = (h_ - th) / 2; break;
-            case PNT_TEXT_ALIGN_BOTTOM: yo = h_ - th; break;
-            }
-            Place(yo);
-        }
-        if (window_) CoreDestroyWindow(window_, ZAR_HERE);
-        window_ = nullptr;
-        if (!laidOut) return nullptr;
+    if (memo_ && memo_->Matches(p_.text, n_, lf_, w_, h_, p_.alignment)) {
+        CoreCopyMemory(positions_, memo_->positions, DWORD(n_) * sizeof(POINT));
+        yo = memo_->yo;
+    } else {
+        if (!Layout(editAlignment, &yo)) return nullptr;
+        Remember(yo);
     }
     bg_ = s_->MapColor(RGB(0, 0, 0));
     fg_ = s_->MapColor(RGB(255, 255, 255));
@@ -323,18 +313,50 @@ HRGN TextJob::Run()
     return Result();
 }
 
-// The control and the drawing font: the font's LOGFONT with its width set to
-// the average character width times widthScale % and its height times
-// heightScale % (0 would mean "default", so 0 becomes 1 and -1).
-bool TextJob::Layout(int editAlignment)
+// The layout by the control: charPositions of what can show and the
+// vertical offset *yo. The control lives under the one lock: the platform's
+// edit control is not safe to use on two threads at once.
+bool TextJob::Layout(int editAlignment, int *yo)
 {
+    Lock::Held layout(LayoutLock());
     window_ = CoreCreateWindowEx(WS_EX_TRANSPARENT, L"edit", nullptr, kEditStyle | DWORD(editAlignment), 0, 0, w_,
                                  h_, nullptr, nullptr, nullptr, nullptr, ZAR_HERE);
-    if (!window_ || !MakeFont()) return false;
-    SendMessageW(window_, WM_SETFONT, WPARAM(font_), FALSE);
-    return true;
+    bool laidOut = window_ != nullptr;
+    if (laidOut) {
+        SendMessageW(window_, WM_SETFONT, WPARAM(font_), FALSE);
+        FindLines();
+        laidOut = !full_; // the layout's lines found no memory
+    }
+    if (laidOut) {
+        SIZE g = {0, 0};
+        GetTextExtentPoint32W(s_->dc, L"g", 1, &g);
+        const int th = lastY_ + g.cy;
+        switch (p_.alignment & 0x38) {
+        case PNT_TEXT_ALIGN_VCENTER: *yo = (h_ - th) / 2; break;
+        case PNT_TEXT_ALIGN_BOTTOM: *yo = h_ - th; break;
+        }
+        Place(*yo);
+    }
+    if (window_) CoreDestroyWindow(window_, ZAR_HERE);
+    window_ = nullptr;
+    return laidOut;
 }
 
+// The layout kept for the caller's next text. Without the memory for it the
+// call goes on as well: the next layout is made by the control again.
+void TextJob::Remember(int yo)
+{
+    if (!memo_ || !n_) return;
+    memo_->Clear();
+    POINT *copy = static_cast<POINT *>(CoreAllocMemory(DWORD(n_), sizeof(POINT), ZAR_HERE));
+    if (!copy) return;
+    CoreCopyMemory(copy, positions_, DWORD(n_) * sizeof(POINT));
+    memo_->Keep(p_.text, n_, lf_, w_, h_, p_.alignment, copy, yo);
+}
+
+// The drawing font: the font's LOGFONT with its width set to the average
+// character width times widthScale % and its height times heightScale % (0
+// would mean "default", so 0 becomes 1 and -1).
 bool TextJob::MakeFont()
 {
     LOGFONTW lf = {};
@@ -358,6 +380,7 @@ bool TextJob::MakeFont()
     if (lf.lfWidth == 0) lf.lfWidth = 1;
     if (lf.lfHeight == 0) lf.lfHeight = -1;
     if (coverage_) lf.lfQuality = ANTIALIASED_QUALITY; // grey levels: the glyphs' coverage
+    lf_ = lf;
     font_ = CoreCreateFontIndirect(&lf, ZAR_HERE);
     return font_ != nullptr;
 }
@@ -702,12 +725,12 @@ bool Dib::textOneByOne = false;
 // both styles none) or, with *failed set, no image, or a window, font,
 // region, bitmap or memory block that could not be made. The surface's DC
 // state is restored.
-HRGN Dib::RenderText(Dib *surface, const PntTextProps *props, bool *failed, BYTE **coverage)
+HRGN Dib::RenderText(Dib *surface, const PntTextProps *props, bool *failed, BYTE **coverage, TextLayoutMemo *memo)
 {
     bool failure = true;
     HRGN result = nullptr;
     if (surface && props) {
-        TextJob job(surface, *props, coverage);
+        TextJob job(surface, *props, coverage, memo);
         result = job.Run();
         failure = !result && !job.NothingToDraw();
     }

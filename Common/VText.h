@@ -4,6 +4,7 @@
 #define ZAR_VTEXT_H
 
 #include "RecordVersion.h"
+#include "TextLayoutMemo.h"
 #include "VPaint.h"
 
 struct VText {
@@ -24,6 +25,7 @@ struct VText {
     int antialias = PNT_ANTIALIAS_OFF;
     VPaint *owner = nullptr;
     PntTextProps props = {};
+    TextLayoutMemo layout; // the last text laid out, for the next call
 
     explicit VText(VPaint *context);
     ~VText();

@@ -5,7 +5,11 @@
 // host does with GDI alone for the same paragraph: DrawTextW with
 // DT_WORDBREAK into a copy of the rectangle, AlphaBlend of it back into the
 // target, and a blit of the rectangle to the display. Pairs run back to back
-// (ours, peer, ...).
+// (ours, peer, ...). The same paragraph every call, as a host stamping one
+// text does: the library lays it out once and takes the layout from its memo
+// afterwards. text-paragraph-new: two paragraphs in turn (the second the
+// first with its first word moved to the end), so every call is laid out
+// anew by the edit control; ours includes setting the text.
 //
 // Where the time goes: the renderer (Dib::RenderText) timed alone, the
 // export's time beyond it (surfaces, blend, write-back and the two repaints
@@ -21,6 +25,7 @@
 #include <string>
 
 #include "Dib.h"
+#include "TextLayoutMemo.h"
 #include "Zarcore.h"
 #include "Zarpaint.h"
 #include "Zartone.h"
@@ -220,17 +225,43 @@ int main()
     bench::Figure("text-paragraph DrawTextW peer", ratio.peerMs, "ms");
     bench::PairRatio("text-paragraph", "DrawTextW", ratio);
 
+    const std::wstring other = text.substr(text.find(L' ') + 1) + L' ' + text.substr(0, text.find(L' '));
+    const std::wstring *texts[2] = {&text, &other};
+    int turn = 0, peerTurn = 0;
+    auto oursNew = [&] {
+        PntTextProps p = props;
+        p.mask = PNT_TEXT_MASK_TEXT;
+        p.text = texts[turn++ & 1]->c_str();
+        RECT r = kRect;
+        if (V_PntSetProperty(h, PntGroupText, &p) != PNT_SUCCESS) status = PNT_FAILURE;
+        else status = V_PntApplyText(h, canvas.displayDC, &r);
+    };
+    auto theirsNew = [&] { peer.Run(canvas, font, *texts[peerTurn++ & 1]); };
+    const bench::PairRatios fresh = bench::Interleaved(oursNew, theirsNew, 11, 1);
+    if (status != PNT_SUCCESS) return Fail("V_PntApplyText of a new text failed");
+    bench::Figure("text-paragraph-new", fresh.oursMs, "ms");
+    bench::Figure("text-paragraph-new DrawTextW peer", fresh.peerMs, "ms");
+    bench::PairRatio("text-paragraph-new", "DrawTextW", fresh);
+    props.text = text.c_str();
+    V_PntSetProperty(h, PntGroupText, &props);
+
     // The renderer alone, on a surface of the rectangle's size.
     Dib surface = {};
     if (!Dib::Create(&surface, nullptr, kW, kH, nullptr, nullptr)) return Fail("cannot make a surface");
     PntTextProps all = props;
     V_PntGetProperty(h, PntGroupText, &all);
+    TextLayoutMemo memo;
     const double render = bench::MedianMs([&] {
+        HRGN r = Dib::RenderText(&surface, &all, nullptr, nullptr, &memo);
+        if (r) CoreDeleteObject(r, ZAR_HERE);
+    });
+    const double renderNew = bench::MedianMs([&] {
         HRGN r = Dib::RenderText(&surface, &all);
         if (r) CoreDeleteObject(r, ZAR_HERE);
     });
     Dib::Free(&surface);
-    bench::Figure("text-paragraph render (Dib::RenderText)", render, "ms");
+    bench::Figure("text-paragraph render (Dib::RenderText, layout remembered)", render, "ms");
+    bench::Figure("text-paragraph-new render (Dib::RenderText, laid out anew)", renderNew, "ms");
     bench::Figure("text-paragraph beyond render (surfaces, blend, write-back, repaints)", ratio.oursMs - render,
                   "ms");
 

@@ -489,11 +489,11 @@ private:
 int NoWindows::refused = 0;
 
 // Without its layout window (no window station, a desktop heap used up, no
-// display driver) the text cannot be laid out: the call fails with -600,
-// nothing drawn or told, on either target; with the window back it draws.
+// display driver) a text not laid out before cannot be laid out: the call
+// fails with -600, nothing drawn or told, on either target; with the window
+// back it draws, and the text it laid out last then draws without one.
 TEST_F(TextTest, TextWithoutALayoutWindowFailsAndDrawsNothing)
 {
-    Use(L"Hi");
     ScopedBitmap bmp(200, 100, 24, kGrey), host(200, 100, 24, kGrey);
     HDC hostDC = CoreCreateBitmapDC(&host.bmp);
     const RECT extents = {0, 0, 200, 100};
@@ -501,6 +501,7 @@ TEST_F(TextTest, TextWithoutALayoutWindowFailsAndDrawsNothing)
     const std::vector<COLORREF> grey(200 * 100, kGrey);
     for (bool onBitmap : {true, false}) {
         SCOPED_TRACE(onBitmap ? "bitmap target" : "host DC");
+        Use(onBitmap ? L"Hi" : L"Ho");
         if (onBitmap) Target(&bmp);
         notes.clear();
         {
@@ -515,13 +516,97 @@ TEST_F(TextTest, TextWithoutALayoutWindowFailsAndDrawsNothing)
         EXPECT_EQ(Pixels(&host.bmp), grey);
         EXPECT_EQ(Apply({50, 30, 150, 70}, hostDC), PNT_SUCCESS);
         EXPECT_EQ(notes.size(), 2u);
-        EXPECT_NE(Pixels(onBitmap ? &bmp.bmp : &host.bmp), grey);
+        const std::vector<COLORREF> drawn = Pixels(onBitmap ? &bmp.bmp : &host.bmp);
+        EXPECT_NE(drawn, grey);
+        for (BitmapRecord *b : {&bmp.bmp, &host.bmp})
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 200; ++x) CorePutPixelColor(b, y, x, kGrey);
+        {
+            NoWindows none;
+            NoWindows::refused = 0;
+            EXPECT_EQ(Apply({50, 30, 150, 70}, hostDC), PNT_SUCCESS);
+            EXPECT_EQ(NoWindows::refused, 0);
+        }
+        EXPECT_EQ(Pixels(onBitmap ? &bmp.bmp : &host.bmp), drawn);
         V_PntSetMetrics(h, 0, nullptr, nullptr);
         for (BitmapRecord *b : {&bmp.bmp, &host.bmp})
             for (int y = 0; y < 100; ++y)
                 for (int x = 0; x < 200; ++x) CorePutPixelColor(b, y, x, kGrey);
     }
     CoreDeleteBitmapDC(hostDC);
+}
+
+// A text laid out again as it was last is taken from the tool's memo of that
+// layout; anything the layout reads that changed (text, font, scales,
+// quality, the rectangle's width or height, either alignment) lays it out
+// anew. Each call of a sequence of repeats and changes, on one handle, must
+// paint what the control's own layout of that call paints.
+TEST_F(TextTest, RememberedLayoutsPaintAsTheControlLaysOut)
+{
+    std::wstring paragraph;
+    for (int i = 0; i < 1300; ++i) paragraph += (i % 9 == 8) ? L' ' : wchar_t(L'a' + i * 7 % 26);
+    std::wstring edited = paragraph;
+    edited[650] = L'W'; // on a line that shows, centred
+    HFONT serif = CreateFontW(-19, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0,
+                              L"Liberation Serif");
+    ASSERT_NE(serif, nullptr);
+    struct Step {
+        const char *what;
+        const wchar_t *text;
+        HFONT font;
+        DWORD alignment;
+        int widthScale, heightScale, antialias;
+        RECT rect;
+    };
+    const wchar_t *shortText = L"Two words\r\nand a second line, wrapped";
+    const RECT r = {10, 5, 190, 95};
+    const Step steps[] = {
+        {"first", shortText, font, 0x12, 100, 100, 0, r},
+        {"again", shortText, font, 0x12, 100, 100, 0, r},
+        {"moved", shortText, font, 0x12, 100, 100, 0, {0, 0, 180, 90}},
+        {"narrower", shortText, font, 0x12, 100, 100, 0, {0, 0, 120, 90}},
+        {"lower", shortText, font, 0x12, 100, 100, 0, {0, 0, 120, 60}},
+        {"left", shortText, font, 0x11, 100, 100, 0, {0, 0, 120, 60}},
+        {"bottom", shortText, font, 0x21, 100, 100, 0, {0, 0, 120, 60}},
+        {"serif", shortText, serif, 0x21, 100, 100, 0, {0, 0, 120, 60}},
+        {"wider glyphs", shortText, serif, 0x21, 140, 100, 0, {0, 0, 120, 60}},
+        {"taller glyphs", shortText, serif, 0x21, 140, 130, 0, {0, 0, 120, 60}},
+        {"antialiased", shortText, serif, 0x21, 140, 130, 1, {0, 0, 120, 60}},
+        {"long", paragraph.c_str(), font, 0x12, 100, 100, 0, r},
+        {"long again", paragraph.c_str(), font, 0x12, 100, 100, 0, r},
+        {"one letter changed", edited.c_str(), font, 0x12, 100, 100, 0, r},
+        {"back", paragraph.c_str(), font, 0x12, 100, 100, 0, r},
+        {"back again", paragraph.c_str(), font, 0x12, 100, 100, 0, r},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        Use(step.text, [&](PntTextProps &p) {
+            p.font = step.font;
+            p.alignment = step.alignment;
+            p.widthScale = step.widthScale;
+            p.heightScale = step.heightScale;
+        });
+        PntTextProps v2 = Props();
+        v2.mask = PNT_TEXT_MASK_ANTIALIAS;
+        v2.antialias = step.antialias;
+        Set(v2);
+        const std::vector<COLORREF> remembered = Drawn(step.rect);
+        // A new handle has laid nothing out: the control lays it out.
+        PntTextProps all = Props();
+        all.mask = ~DWORD(0);
+        PaintHandle *fresh = nullptr;
+        ASSERT_EQ(V_PntInit(&fresh), PNT_SUCCESS);
+        ScopedBitmap bmp(200, 100, 24, kGrey);
+        RECT rect = step.rect;
+        EXPECT_EQ(V_PntSetMetrics(fresh, 0, &bmp.bmp, nullptr), PNT_SUCCESS);
+        EXPECT_EQ(V_PntSetProperty(fresh, PntGroupText, &all), PNT_SUCCESS);
+        EXPECT_EQ(V_PntApplyText(fresh, nullptr, &rect), PNT_SUCCESS);
+        V_PntFree(fresh);
+        const std::vector<COLORREF> control = Pixels(&bmp.bmp);
+        EXPECT_EQ(remembered, control);
+        EXPECT_NE(control, std::vector<COLORREF>(200 * 100, kGrey));
+    }
+    DeleteObject(serif);
 }
 
 #ifdef ZAR_CHECKING // the kernel's failure switch
@@ -531,12 +616,15 @@ TEST_F(TextTest, TextWithoutALayoutWindowFailsAndDrawsNothing)
 // 1 for nothing.
 TEST_F(TextTest, EveryResourceThatCannotBeMadeFailsTheCall)
 {
-    Use(L"Hi");
     ScopedBitmap bmp(200, 100, 24, kGrey);
     Target(&bmp);
     const std::vector<COLORREF> grey(200 * 100, kGrey);
     for (int k = 1;; ++k) {
         SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
+        // A text of its own each time, so that no call finds its layout
+        // made by an earlier one.
+        const std::wstring text = L"Hi " + std::to_wstring(k);
+        Use(text.c_str());
         notes.clear();
         CoreTestingFailAllocation(k);
         const int r = Apply({50, 30, 150, 70});
