@@ -892,7 +892,9 @@ ZARPAINT_API int WINAPI V_PntSetClipMask(PaintHandle *h, const PntMask *mask);
  * returns 1. Only what can show is laid out: lines below rect are not
  * read, and a text centred or set at the bottom is placed by its height
  * counted up to 128 lines below rect (a text taller than that is placed
- * as if it ended there). */
+ * as if it ended there). The handle keeps its last layout: the same text,
+ * font, scales, antialiasing, rect size and alignment again are laid out
+ * from it, without the window. */
 ZARPAINT_API int WINAPI V_PntApplyText(PaintHandle *h, HDC hdc, RECT *rect);
 /* Brush stroke: V_PntBrushMoveTo starts a stroke at (x, y) with a first dab;
  * V_PntBrushLineTo continues it from the last point to (x, y), one dab every
