@@ -259,7 +259,7 @@ private:
     bool nothingToDraw_ = false;
     BYTE **coverage_; // antialiased: where the coverage goes; null: two-level regions
     TextLayoutMemo *memo_; // the caller's last layout, or null
-    LOGFONTW lf_ = {};     // font_'s
+    TextLayoutFont lf_ = {}; // font_'s, as the surface's DC maps it
 };
 
 HRGN TextJob::Run()
@@ -285,6 +285,8 @@ HRGN TextJob::Run()
     if (!MakeFont()) return nullptr;
     SelectObject(s_->dc, font_);
     SetBkMode(s_->dc, TRANSPARENT);
+    GetTextMetricsW(s_->dc, &lf_.metrics);
+    GetTextFaceW(s_->dc, LF_FACESIZE, lf_.face);
     int yo = 0;
     if (memo_ && memo_->Matches(p_.text, n_, lf_, w_, h_, p_.alignment)) {
         CoreCopyMemory(positions_, memo_->positions, DWORD(n_) * sizeof(POINT));
@@ -380,7 +382,8 @@ bool TextJob::MakeFont()
     if (lf.lfWidth == 0) lf.lfWidth = 1;
     if (lf.lfHeight == 0) lf.lfHeight = -1;
     if (coverage_) lf.lfQuality = ANTIALIASED_QUALITY; // grey levels: the glyphs' coverage
-    lf_ = lf;
+    CoreFillMemory(&lf_, 0, sizeof lf_); // padding too: the memo compares bytes
+    lf_.logical = lf;
     font_ = CoreCreateFontIndirect(&lf, ZAR_HERE);
     return font_ != nullptr;
 }

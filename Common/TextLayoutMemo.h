@@ -4,8 +4,10 @@
 // stamping one text at several places asks for the same layout each time.
 //
 // A layout is a function of the text, the font the renderer made (its whole
-// LOGFONT, scales and quality included), the surface's width and height and
-// the alignment bits: the memo holds those and what the layout gave (each
+// LOGFONT, scales and quality included, and what the font mapper made of it:
+// the face and metrics it chose, which fonts installed meanwhile can change),
+// the surface's width and height and the alignment bits: the memo holds
+// those and what the layout gave (each
 // character's position, LONG_MIN x where none, and the vertical offset), and
 // answers only for an exact match of all of them. DibText.cpp fills and reads
 // it; the tool that owns it frees it.
@@ -16,10 +18,17 @@
 
 #include "Zarcore.h"
 
+// The font a layout used, compared byte for byte (zeroed before it is filled).
+struct TextLayoutFont {
+    LOGFONTW logical;
+    TEXTMETRICW metrics;
+    wchar_t face[LF_FACESIZE];
+};
+
 struct TextLayoutMemo {
     wchar_t *text = nullptr; // own copy, count characters
     int count = 0;
-    LOGFONTW font = {};
+    TextLayoutFont font = {};
     int width = 0, height = 0;
     DWORD alignment = 0; // the alignment bits the layout read (0x3F)
     POINT *positions = nullptr; // count entries, own
@@ -39,7 +48,7 @@ struct TextLayoutMemo {
         count = 0;
     }
 
-    bool Matches(const wchar_t *t, int n, const LOGFONTW &lf, int w, int h, DWORD align) const
+    bool Matches(const wchar_t *t, int n, const TextLayoutFont &lf, int w, int h, DWORD align) const
     {
         return positions && n == count && w == width && h == height && (align & 0x3F) == alignment &&
                memcmp(&lf, &font, sizeof lf) == 0 && memcmp(t, text, size_t(n) * sizeof(wchar_t)) == 0;
@@ -47,7 +56,7 @@ struct TextLayoutMemo {
 
     // Takes positions (count n, CoreAllocMemory) over; frees them instead
     // when the text cannot be copied, leaving the memo empty.
-    void Keep(const wchar_t *t, int n, const LOGFONTW &lf, int w, int h, DWORD align, POINT *at, int offset)
+    void Keep(const wchar_t *t, int n, const TextLayoutFont &lf, int w, int h, DWORD align, POINT *at, int offset)
     {
         Clear();
         wchar_t *copy = static_cast<wchar_t *>(CoreAllocMemory(DWORD(n) + 1, sizeof(wchar_t), ZAR_HERE));
