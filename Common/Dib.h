@@ -14,6 +14,7 @@
 
 struct VPaint;
 struct TextLayoutMemo;
+class TextLayoutControl;
 
 // The blend rule of every surface blend and of the fill's row writer, on
 // two colours as the surfaces read them: equal RGB stays; opacity 0 keeps
@@ -95,9 +96,10 @@ struct Dib {
     // of each surface pixel (tracked, the caller's) and the region is its
     // non-zero pixels.
     // With memo, a layout equal to the one it holds is taken from it, and
-    // one made by the control is kept in it.
+    // one made by the control is kept in it; with control, the layout is
+    // made with that kept control, else with a window of the call's own.
     static HRGN RenderText(Dib *surface, const PntTextProps *props, bool *failed = nullptr, BYTE **coverage = nullptr,
-                           TextLayoutMemo *memo = nullptr);
+                           TextLayoutMemo *memo = nullptr, TextLayoutControl *control = nullptr);
     // The renderer's reference path: every character drawn by a TextOutW of
     // its own (tests compare it with the runs drawn by default).
     static bool textOneByOne;

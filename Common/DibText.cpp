@@ -53,27 +53,19 @@
 
 #include "Lock.h"
 #include "SmoothShape.h"
+#include "TextLayoutControl.h"
 #include "TextLayoutMemo.h"
 #include "Zartone.h"
 #include "Zarview.h"
 
 namespace {
 
-const DWORD kEditStyle = WS_POPUP | ES_MULTILINE; // 0x80000004
 const int kAnswerLimit = 0xFFFF;                  // largest coordinate EM_POSFROMCHAR can carry
 const int kPiece = 1024;                          // characters handed to the control at once
 const int kFirstPiece = 64;                       // the first piece of a text longer than kPiece
 const int kPieceLines = 32;                       // lines a later piece is sized for
 const int kHeightLines = 128;                     // lines below the surface found for a text's height
 const int kRun = 256;                             // characters drawn by one ExtTextOutW at most
-
-// The lock every text layout holds while its edit control lives, whatever
-// the handle and the thread.
-Lock &LayoutLock()
-{
-    static Lock lock;
-    return lock;
-}
 
 // Characters that draw within a string exactly as alone (see Draw).
 bool Batchable(wchar_t c) { return c >= 0x20 && c < 0x2B0 && c != 0x7F; }
@@ -181,9 +173,10 @@ bool GrowCoverage(const BYTE *in, BYTE *out, int w, int h, int r)
 
 class TextJob {
 public:
-    TextJob(Dib *surface, const PntTextProps &props, BYTE **coverage, TextLayoutMemo *memo)
+    TextJob(Dib *surface, const PntTextProps &props, BYTE **coverage, TextLayoutMemo *memo,
+            TextLayoutControl *control)
         : s_(surface), p_(props), w_(Dib::Width(surface)), h_(Dib::Height(surface)), coverage_(coverage),
-          memo_(memo)
+          memo_(memo), control_(control)
     {
         if (coverage_) *coverage_ = nullptr;
     }
@@ -194,7 +187,6 @@ public:
         if (lines_) CoreFreeMemory(lines_, ZAR_HERE);
         if (pieces_) CoreFreeMemory(pieces_, ZAR_HERE);
         if (saved_) RestoreDC(s_->dc, saved_);
-        if (window_) CoreDestroyWindow(window_, ZAR_HERE);
         if (font_) CoreDeleteObject(font_, ZAR_HERE);
         if (local_.flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(&local_);
         if (regionOnSurface_) ViewFreeBitmapRegion(&s_->bitmap);
@@ -259,6 +251,7 @@ private:
     bool nothingToDraw_ = false;
     BYTE **coverage_; // antialiased: where the coverage goes; null: two-level regions
     TextLayoutMemo *memo_; // the caller's last layout, or null
+    TextLayoutControl *control_; // the caller's kept control, or null
     TextLayoutFont lf_ = {}; // font_'s, as the surface's DC maps it
 };
 
@@ -315,14 +308,14 @@ HRGN TextJob::Run()
     return Result();
 }
 
-// The layout by the control: charPositions of what can show and the
-// vertical offset *yo. The control lives under the one lock: the platform's
-// edit control is not safe to use on two threads at once.
+// The layout by the control (the caller's kept one, else one of the call's
+// own): charPositions of what can show and the vertical offset *yo.
 bool TextJob::Layout(int editAlignment, int *yo)
 {
-    Lock::Held layout(LayoutLock());
-    window_ = CoreCreateWindowEx(WS_EX_TRANSPARENT, L"edit", nullptr, kEditStyle | DWORD(editAlignment), 0, 0, w_,
-                                 h_, nullptr, nullptr, nullptr, nullptr, ZAR_HERE);
+    Lock::Held layout(TextLayoutControl::Guard());
+    TextLayoutControl own;
+    TextLayoutControl *control = control_ ? control_ : &own;
+    window_ = control->Take(DWORD(editAlignment), w_, h_);
     bool laidOut = window_ != nullptr;
     if (laidOut) {
         SendMessageW(window_, WM_SETFONT, WPARAM(font_), FALSE);
@@ -339,7 +332,7 @@ bool TextJob::Layout(int editAlignment, int *yo)
         }
         Place(*yo);
     }
-    if (window_) CoreDestroyWindow(window_, ZAR_HERE);
+    control->Done(window_);
     window_ = nullptr;
     return laidOut;
 }
@@ -728,12 +721,13 @@ bool Dib::textOneByOne = false;
 // both styles none) or, with *failed set, no image, or a window, font,
 // region, bitmap or memory block that could not be made. The surface's DC
 // state is restored.
-HRGN Dib::RenderText(Dib *surface, const PntTextProps *props, bool *failed, BYTE **coverage, TextLayoutMemo *memo)
+HRGN Dib::RenderText(Dib *surface, const PntTextProps *props, bool *failed, BYTE **coverage, TextLayoutMemo *memo,
+                     TextLayoutControl *control)
 {
     bool failure = true;
     HRGN result = nullptr;
     if (surface && props) {
-        TextJob job(surface, *props, coverage, memo);
+        TextJob job(surface, *props, coverage, memo, control);
         result = job.Run();
         failure = !result && !job.NothingToDraw();
     }

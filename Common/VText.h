@@ -4,6 +4,7 @@
 #define ZAR_VTEXT_H
 
 #include "RecordVersion.h"
+#include "TextLayoutControl.h"
 #include "TextLayoutMemo.h"
 #include "VPaint.h"
 
@@ -26,6 +27,7 @@ struct VText {
     VPaint *owner = nullptr;
     PntTextProps props = {};
     TextLayoutMemo layout; // the last text laid out, for the next call
+    TextLayoutControl layoutControl; // the edit control that lays texts out
 
     explicit VText(VPaint *context);
     ~VText();

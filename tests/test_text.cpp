@@ -85,6 +85,14 @@ protected:
         Set(p);
     }
     int Apply(RECT r, HDC hdc = nullptr) { return V_PntApplyText(h, hdc, &r); }
+    // A new handle in place of h: one that has laid nothing out and made no
+    // layout control yet.
+    void Renew()
+    {
+        ASSERT_EQ(V_PntFree(h), PNT_SUCCESS);
+        ASSERT_EQ(V_PntInit(&h), PNT_SUCCESS);
+        ASSERT_EQ(V_PntSetCallback(h, RecordNotice, &notes), PNT_SUCCESS);
+    }
     // Pixels of a fresh grey w x h bitmap after drawing into rect.
     std::vector<COLORREF> Drawn(RECT rect, int w = 200, int hgt = 100)
     {
@@ -489,19 +497,21 @@ private:
 int NoWindows::refused = 0;
 
 // Without its layout window (no window station, a desktop heap used up, no
-// display driver) a text not laid out before cannot be laid out: the call
-// fails with -600, nothing drawn or told, on either target; with the window
-// back it draws, and the text it laid out last then draws without one.
+// display driver) a handle that has not made its layout control yet cannot
+// lay a text out: the call fails with -600, nothing drawn or told, on either
+// target; with the window back it draws, and from then on it lays new texts
+// out with the control it keeps, needing no window.
 TEST_F(TextTest, TextWithoutALayoutWindowFailsAndDrawsNothing)
 {
     ScopedBitmap bmp(200, 100, 24, kGrey), host(200, 100, 24, kGrey);
     HDC hostDC = CoreCreateBitmapDC(&host.bmp);
     const RECT extents = {0, 0, 200, 100};
-    V_PntSetDCExtents(h, &extents);
     const std::vector<COLORREF> grey(200 * 100, kGrey);
     for (bool onBitmap : {true, false}) {
         SCOPED_TRACE(onBitmap ? "bitmap target" : "host DC");
-        Use(onBitmap ? L"Hi" : L"Ho");
+        Renew();
+        V_PntSetDCExtents(h, &extents);
+        Use(L"Hi");
         if (onBitmap) Target(&bmp);
         notes.clear();
         {
@@ -516,18 +526,18 @@ TEST_F(TextTest, TextWithoutALayoutWindowFailsAndDrawsNothing)
         EXPECT_EQ(Pixels(&host.bmp), grey);
         EXPECT_EQ(Apply({50, 30, 150, 70}, hostDC), PNT_SUCCESS);
         EXPECT_EQ(notes.size(), 2u);
-        const std::vector<COLORREF> drawn = Pixels(onBitmap ? &bmp.bmp : &host.bmp);
-        EXPECT_NE(drawn, grey);
+        EXPECT_NE(Pixels(onBitmap ? &bmp.bmp : &host.bmp), grey);
         for (BitmapRecord *b : {&bmp.bmp, &host.bmp})
             for (int y = 0; y < 100; ++y)
                 for (int x = 0; x < 200; ++x) CorePutPixelColor(b, y, x, kGrey);
         {
             NoWindows none;
             NoWindows::refused = 0;
-            EXPECT_EQ(Apply({50, 30, 150, 70}, hostDC), PNT_SUCCESS);
+            Use(L"Ho, in more words");
+            EXPECT_EQ(Apply({40, 30, 160, 70}, hostDC), PNT_SUCCESS);
             EXPECT_EQ(NoWindows::refused, 0);
         }
-        EXPECT_EQ(Pixels(onBitmap ? &bmp.bmp : &host.bmp), drawn);
+        EXPECT_NE(Pixels(onBitmap ? &bmp.bmp : &host.bmp), grey);
         V_PntSetMetrics(h, 0, nullptr, nullptr);
         for (BitmapRecord *b : {&bmp.bmp, &host.bmp})
             for (int y = 0; y < 100; ++y)
@@ -617,14 +627,14 @@ TEST_F(TextTest, RememberedLayoutsPaintAsTheControlLaysOut)
 TEST_F(TextTest, EveryResourceThatCannotBeMadeFailsTheCall)
 {
     ScopedBitmap bmp(200, 100, 24, kGrey);
-    Target(&bmp);
     const std::vector<COLORREF> grey(200 * 100, kGrey);
     for (int k = 1;; ++k) {
         SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
-        // A text of its own each time, so that no call finds its layout
-        // made by an earlier one.
-        const std::wstring text = L"Hi " + std::to_wstring(k);
-        Use(text.c_str());
+        // A new handle each time, so that no call finds a layout or a
+        // layout control made by an earlier one.
+        Renew();
+        Use(L"Hi");
+        Target(&bmp);
         notes.clear();
         CoreTestingFailAllocation(k);
         const int r = Apply({50, 30, 150, 70});
