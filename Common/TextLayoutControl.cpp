@@ -32,10 +32,7 @@ bool TextLayoutControl::Alive() const
 
 HWND TextLayoutControl::Take(DWORD alignment, int w, int h)
 {
-    if (window_ && !Alive()) { // gone with its thread
-        CoreUntrackObject(CORE_KIND_USER, window_, ZAR_HERE);
-        window_ = nullptr;
-    }
+    if (window_ && !Alive()) Release(); // gone with its thread
     const DWORD self = GetCurrentThreadId();
     if (window_ && thread_ != self) return Make(alignment, w, h);
     // The alignment is a creation style: another one needs another window.
@@ -71,15 +68,21 @@ void TextLayoutControl::Done(HWND window)
     SendMessageW(window, WM_SETFONT, 0, FALSE);
 }
 
+// DestroyWindow refuses a window of another thread, and a handle that names
+// no window: there CoreDestroyWindow only ends the tracking. It is not called
+// on a window of this thread that is not the control (a handle value used
+// again), which stays tracked rather than destroyed.
 void TextLayoutControl::Release()
 {
     if (!window_) return;
     Lock::Held held(Guard());
-    if (Alive() && thread_ == GetCurrentThreadId()) {
+    const DWORD self = GetCurrentThreadId();
+    if (Alive()) {
+        const bool own = thread_ == self;
         CoreDestroyWindow(window_, ZAR_HERE);
-    } else {
-        CoreUntrackObject(CORE_KIND_USER, window_, ZAR_HERE);
-        if (Alive()) PostMessageW(window_, WM_CLOSE, 0, 0);
+        if (!own) PostMessageW(window_, WM_CLOSE, 0, 0);
+    } else if (!IsWindow(window_) || GetWindowThreadProcessId(window_, nullptr) != self) {
+        CoreDestroyWindow(window_, ZAR_HERE);
     }
     window_ = nullptr;
 }

@@ -9,7 +9,7 @@
 // every layout once did. A control whose thread ended went with it. One
 // released from another thread than its own is no longer tracked and is
 // asked to close, which its thread does in its next message loop or at its
-// end. Between layouts the control holds no text and no font (the font is
+// end (a window cannot be destroyed from another thread). Between layouts the control holds no text and no font (the font is
 // the call's), so that resizing it lays nothing out.
 #ifndef ZAR_TEXT_LAYOUT_CONTROL_H
 #define ZAR_TEXT_LAYOUT_CONTROL_H

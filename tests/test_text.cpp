@@ -549,9 +549,10 @@ TEST_F(TextTest, TextWithoutALayoutWindowFailsAndDrawsNothing)
 // A text laid out again as it was last is taken from the tool's memo of that
 // layout; anything the layout reads that changed (text, font, scales,
 // quality, the rectangle's width or height, either alignment) lays it out
-// anew. Each call of a sequence of repeats and changes, on one handle, must
-// paint what the control's own layout of that call paints.
-TEST_F(TextTest, RememberedLayoutsPaintAsTheControlLaysOut)
+// anew, with the control the handle keeps (resized, or made anew for
+// another alignment). Each call of a sequence of repeats and changes, on
+// one handle, must paint what a new handle's new control lays out.
+TEST_F(TextTest, RememberedLayoutsAndTheKeptControlPaintAsANewControl)
 {
     std::wstring paragraph;
     for (int i = 0; i < 1300; ++i) paragraph += (i % 9 == 8) ? L' ' : wchar_t(L'a' + i * 7 % 26);
@@ -587,6 +588,11 @@ TEST_F(TextTest, RememberedLayoutsPaintAsTheControlLaysOut)
         {"one letter changed", edited.c_str(), font, 0x12, 100, 100, 0, r},
         {"back", paragraph.c_str(), font, 0x12, 100, 100, 0, r},
         {"back again", paragraph.c_str(), font, 0x12, 100, 100, 0, r},
+        {"long, narrow, bottom", paragraph.c_str(), font, 0x21, 100, 100, 0, {0, 0, 70, 100}},
+        {"long, right, top", paragraph.c_str(), font, 0x0C, 100, 100, 0, {0, 0, 150, 100}},
+        {"tabs", L"a\tbb\tccc\r\n\tx\t\ty", font, 0x09, 100, 100, 0, {0, 0, 200, 100}},
+        {"tabs, narrow", L"a\tbb\tccc\r\n\tx\t\ty", font, 0x09, 100, 100, 0, {0, 0, 40, 100}},
+        {"short again", shortText, font, 0x12, 100, 100, 0, r},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
