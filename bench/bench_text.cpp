@@ -9,12 +9,13 @@
 // text does: the library lays it out once and takes the layout from its memo
 // afterwards. text-paragraph-new: two paragraphs in turn (the second the
 // first with its first word moved to the end), so every call is laid out
-// anew by the edit control; ours includes setting the text.
+// anew by the edit control the handle keeps; ours includes setting the text.
 //
 // Where the time goes: the renderer (Dib::RenderText) timed alone, the
 // export's time beyond it (surfaces, blend, write-back and the two repaints
 // of the display), and the renderer's steps repeated on their own with the
-// same calls and sizes — the edit window made and destroyed, the layout
+// same calls and sizes — an edit window made and destroyed (what a layout
+// costs more on a thread other than the one that keeps the control), the layout
 // (text handed over, 500 positions read), the glyphs (one ExtTextOutW per
 // run of a line), the regions (faces from colour, outline by the region
 // adjustment, both read back). The rest of the renderer is the font made
@@ -25,6 +26,7 @@
 #include <string>
 
 #include "Dib.h"
+#include "TextLayoutControl.h"
 #include "TextLayoutMemo.h"
 #include "Zarcore.h"
 #include "Zarpaint.h"
@@ -251,17 +253,19 @@ int main()
     PntTextProps all = props;
     V_PntGetProperty(h, PntGroupText, &all);
     TextLayoutMemo memo;
+    TextLayoutControl control;
     const double render = bench::MedianMs([&] {
-        HRGN r = Dib::RenderText(&surface, &all, nullptr, nullptr, &memo);
+        HRGN r = Dib::RenderText(&surface, &all, nullptr, nullptr, &memo, &control);
         if (r) CoreDeleteObject(r, ZAR_HERE);
     });
     const double renderNew = bench::MedianMs([&] {
-        HRGN r = Dib::RenderText(&surface, &all);
+        HRGN r = Dib::RenderText(&surface, &all, nullptr, nullptr, nullptr, &control);
         if (r) CoreDeleteObject(r, ZAR_HERE);
     });
+    control.Release();
     Dib::Free(&surface);
     bench::Figure("text-paragraph render (Dib::RenderText, layout remembered)", render, "ms");
-    bench::Figure("text-paragraph-new render (Dib::RenderText, laid out anew)", renderNew, "ms");
+    bench::Figure("text-paragraph-new render (Dib::RenderText, laid out anew by a kept control)", renderNew, "ms");
     bench::Figure("text-paragraph beyond render (surfaces, blend, write-back, repaints)", ratio.oursMs - render,
                   "ms");
 
