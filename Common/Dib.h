@@ -103,6 +103,10 @@ struct Dib {
     // The renderer's reference path: every character drawn by a TextOutW of
     // its own (tests compare it with the runs drawn by default).
     static bool textOneByOne;
+    // The renderer's reference regions and paints: GDI's region operations
+    // and brushes for every text (tests compare them with the masks used
+    // where they give the same).
+    static bool textRegionsByGdi;
 
     bool IsAllocated() const { return (bitmap.flags & CORE_BITMAP_ALLOCATED) != 0; }
     // Maps a colour through the surface palette (unchanged without one).

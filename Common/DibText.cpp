@@ -213,6 +213,8 @@ private:
     void Place(int yo);
     void ReadLine(int line);
     void Draw(int yo);
+    bool PaintsByMask() const;
+    HRGN MaskResult(bool centred);
     bool Regions(bool centred);
     HRGN Result() const;
     HRGN SmoothResult(bool centred);
@@ -295,6 +297,7 @@ HRGN TextJob::Run()
     const bool centred =
         (p_.alignment & 7) == PNT_TEXT_ALIGN_HCENTER && (p_.alignment & 0x38) == PNT_TEXT_ALIGN_VCENTER;
     if (coverage_) return SmoothResult(centred);
+    if (PaintsByMask()) return MaskResult(centred);
     if (!Regions(centred)) return nullptr;
 
     switch (p_.faceStyle) {
@@ -636,6 +639,113 @@ bool TextJob::Regions(bool centred)
     return true;
 }
 
+// Whether MaskResult gives what Regions and the paints give: a 24-bit
+// surface, faces and outline plain colours or none (a solid brush on 24 bits
+// writes its colour exactly), an outline no wider than kMaskOutline, and
+// masks ((width + 2) bytes a pixel) within kMaskBytes.
+const int kMaskOutline = 16;
+const double kMaskBytes = 64.0 * 1024 * 1024;
+
+int MaskOutlineWidth(const PntTextProps &p)
+{
+    return p.outlineStyle == PNT_TEXT_OUTLINE_COLOR && p.outlineWidth > 0 ? p.outlineWidth : 0;
+}
+
+bool TextJob::PaintsByMask() const
+{
+    const BitmapRecord &b = s_->bitmap;
+    const bool faces = p_.faceStyle == PNT_TEXT_FACE_NONE || (p_.faceStyle == PNT_TEXT_FACE_COLOR && !(p_.faceColor >> 24));
+    const bool outline = p_.outlineStyle == PNT_TEXT_OUTLINE_NONE ||
+                         (p_.outlineWidth <= kMaskOutline && !(p_.outlineColor >> 24));
+    const double bytes = double(w_) * h_ * (MaskOutlineWidth(p_) + 2);
+    return !Dib::textRegionsByGdi && faces && outline && b.bitsPerPixel == 24 && b.viewPerspective == 1 &&
+           w_ > 0 && h_ > 0 && bytes <= kMaskBytes;
+}
+
+// Regions, the paints and Result without GDI's region operations, on pixel
+// masks: F the pixels of the drawing (rotated as in Regions) that differ
+// from the background, G = F grown by the region adjustment's disk (the
+// offsets dx² + dy² <= r² + r, cut to the surface; G = F for an outline
+// width of 0 or less, whose ring is empty), the outline G - F. The surface
+// becomes the background with the faces' colour on F and the outline's on
+// G - F; the result is the region of G, of F, or of G - F, as Result would
+// give. Only the result region is built (the region builder), where Regions
+// builds two and combines three: the same pixels at half the cost or less.
+HRGN TextJob::MaskResult(bool centred)
+{
+    BitmapRecord *l = &s_->bitmap;
+    if (p_.angle != 0 && centred) {
+        if (CoreCopyBitmap(&local_, &s_->bitmap, CORE_BITMAP_RECORD_SIZE) != 1) return nullptr;
+        CoreRotateBitmap(&local_, -100 * p_.angle, 0, bg_);
+        l = &local_;
+    }
+    int drawnStride = 0, stride = 0;
+    const BYTE *drawn = CoreGetBits(l, &drawnStride);
+    BYTE *bits = CoreGetBits(&s_->bitmap, &stride);
+    const size_t n = size_t(w_) * h_;
+    const int r = MaskOutlineWidth(p_);
+    // wide[k]: F widened by k pixels each way along its rows (wide[0] = F),
+    // k = 0..r; then grown.
+    BYTE *faces = drawn && bits ? static_cast<BYTE *>(CoreAllocMemory(DWORD(n), DWORD(r + 2), ZAR_HERE)) : nullptr;
+    if (!faces) {
+        if (l == &local_) CoreFreeBitmap(&local_);
+        return nullptr;
+    }
+    BYTE *grown = faces + n * (r + 1);
+    const BYTE bb = GetBValue(bg_), bgreen = GetGValue(bg_), br = GetRValue(bg_);
+    for (int y = 0; y < h_; ++y) {
+        const BYTE *p = drawn + ptrdiff_t(y) * drawnStride;
+        BYTE *f = faces + size_t(y) * w_;
+        for (int x = 0; x < w_; ++x, p += 3) f[x] = BYTE((p[0] != bb) | (p[1] != bgreen) | (p[2] != br));
+    }
+    if (l == &local_) CoreFreeBitmap(&local_);
+    for (int k = 1; k <= r; ++k)
+        for (int y = 0; y < h_; ++y) {
+            const BYTE *from = faces + n * (k - 1) + size_t(y) * w_;
+            BYTE *to = faces + n * k + size_t(y) * w_;
+            to[0] = BYTE(from[0] | (w_ > 1 ? from[1] : 0));
+            for (int x = 1; x + 1 < w_; ++x) to[x] = BYTE(from[x - 1] | from[x] | from[x + 1]);
+            if (w_ > 1) to[w_ - 1] = BYTE(from[w_ - 2] | from[w_ - 1]);
+        }
+    if (r == 0) CoreCopyMemory(grown, faces, DWORD(n));
+    else {
+        CoreFillMemory(grown, 0, DWORD(n));
+        for (int dy = -r; dy <= r; ++dy) {
+            const int half = int(floor(sqrt(double(r) * r + r - double(dy) * dy)));
+            const BYTE *wide = faces + n * half;
+            for (int y = dy < 0 ? -dy : 0; y < h_ && y + dy < h_; ++y) {
+                const BYTE *from = wide + size_t(y + dy) * w_;
+                BYTE *to = grown + size_t(y) * w_;
+                for (int x = 0; x < w_; ++x) to[x] |= from[x];
+            }
+        }
+    }
+    const bool outlined = p_.outlineStyle == PNT_TEXT_OUTLINE_COLOR;
+    // Paint, and the result's pixels into grown: 1 where the result lies.
+    const bool painted = p_.faceStyle == PNT_TEXT_FACE_COLOR;
+    const COLORREF face = p_.faceColor, line = p_.outlineColor;
+    for (int y = 0; y < h_; ++y) {
+        BYTE *p = bits + ptrdiff_t(y) * stride;
+        const BYTE *f = faces + size_t(y) * w_;
+        BYTE *g = grown + size_t(y) * w_;
+        for (int x = 0; x < w_; ++x, p += 3) {
+            COLORREF c = bg_;
+            if (f[x] && painted) c = face;
+            else if (!f[x] && g[x] && outlined) c = line;
+            p[0] = GetBValue(c);
+            p[1] = GetGValue(c);
+            p[2] = GetRValue(c);
+            if (p_.faceStyle == PNT_TEXT_FACE_NONE) g[x] = outlined ? BYTE(g[x] && !f[x]) : f[x];
+            else if (!outlined) g[x] = f[x];
+        }
+    }
+    RestoreDC(s_->dc, saved_);
+    saved_ = 0;
+    HRGN region = RegionOfCoverage(grown, w_, h_, 1, 0, 0);
+    CoreFreeMemory(faces, ZAR_HERE);
+    return region;
+}
+
 // The painted region: outline alone without faces, faces alone without an
 // outline, else their union. A new region, the caller's.
 HRGN TextJob::Result() const
@@ -714,6 +824,7 @@ HRGN TextJob::SmoothResult(bool centred)
 } // namespace
 
 bool Dib::textOneByOne = false;
+bool Dib::textRegionsByGdi = false;
 
 // The text of props rendered on the surface (see the file's head): the
 // painted region in surface coordinates, a tracked region the caller

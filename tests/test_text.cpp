@@ -781,6 +781,75 @@ TEST_F(TextTest, RunsOfCharactersDrawLikeOneByOne)
     }
 }
 
+// The renderer paints plain faces and outlines on a 24-bit surface through
+// pixel masks; its reference builds the faces and outline regions with
+// GDI's region operations and paints them with brushes. Both must leave the
+// same surface and region for every pair of styles, outline widths from
+// none to the widest the masks take, turned and upright text, and glyphs
+// that touch or cross the surface's edges.
+TEST_F(TextTest, MaskedPaintsEqualGdiRegionsAndBrushes)
+{
+    struct Size {
+        int w, h;
+        DWORD alignment;
+    };
+    std::vector<Size> sizes = {{300, 120, 0x12}, {37, 15, 0x12}, {64, 40, 0x09}, {1, 1, 0x24}, {90, 9, 0x21}};
+    // Glyphs ending at every phase against the right and the left edge, and
+    // turned ones crossing them.
+    for (int w = 30; w < 36; ++w) {
+        sizes.push_back({w, 30, 0x0C});
+        sizes.push_back({w, 30, 0x09});
+        sizes.push_back({w, 30, 0x12});
+    }
+    // Narrower than a character: one line, cut by the right edge.
+    for (int w = 2; w < 14; ++w) sizes.push_back({w, 30, 0x09});
+    const wchar_t *text = L"The quick brown fox; AVAWAY To Ty fi ffl W\u00f6lfe\r\n!?@#%&*() over two lines";
+    HFONT big = CreateFontW(-40, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0,
+                            L"DejaVu Sans");
+    ASSERT_NE(big, nullptr);
+    int compared = 0;
+    for (const Size &size : sizes)
+        for (HFONT f : {font, big})
+            for (int faceStyle : {PNT_TEXT_FACE_COLOR, PNT_TEXT_FACE_NONE})
+                for (int outlineStyle : {PNT_TEXT_OUTLINE_COLOR, PNT_TEXT_OUTLINE_NONE})
+                    for (int width : {-1, 0, 1, 2, 3, 7, 16})
+                        for (int angle : {0, 30}) {
+                            if (outlineStyle == PNT_TEXT_OUTLINE_NONE && width != 1) continue;
+                            if (size.h == 30 && (f != font || width < 1 || width > 2)) continue;
+                            if (faceStyle == PNT_TEXT_FACE_NONE && outlineStyle == PNT_TEXT_OUTLINE_NONE) continue;
+                            SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " face " << faceStyle
+                                                            << " outline " << outlineStyle << " width " << width
+                                                            << " angle " << angle << (f == big ? " big" : ""));
+                            PntTextProps p = Props();
+                            p.text = text;
+                            p.font = f;
+                            p.alignment = size.alignment;
+                            p.faceStyle = faceStyle;
+                            p.faceColor = RGB(200, 30, 90);
+                            p.outlineStyle = outlineStyle;
+                            p.outlineWidth = width;
+                            p.outlineColor = RGB(20, 220, 140);
+                            p.angle = angle;
+                            Dib masked = {}, gdi = {};
+                            ASSERT_EQ(Dib::Create(&masked, nullptr, size.w, size.h, nullptr, nullptr), 1);
+                            ASSERT_EQ(Dib::Create(&gdi, nullptr, size.w, size.h, nullptr, nullptr), 1);
+                            HRGN a = Dib::RenderText(&masked, &p);
+                            Dib::textRegionsByGdi = true;
+                            HRGN b = Dib::RenderText(&gdi, &p);
+                            Dib::textRegionsByGdi = false;
+                            ASSERT_TRUE(a && b);
+                            EXPECT_TRUE(SameRegion(a, b));
+                            EXPECT_EQ(Pixels(&masked.bitmap), Pixels(&gdi.bitmap));
+                            ++compared;
+                            CoreDeleteObject(a, ZAR_HERE);
+                            CoreDeleteObject(b, ZAR_HERE);
+                            Dib::Free(&masked);
+                            Dib::Free(&gdi);
+                        }
+    EXPECT_GT(compared, 300);
+    DeleteObject(big);
+}
+
 // A host that frees its handle from the first notification stops the call:
 // nothing is written and nothing more is reported. (The context is driven
 // directly, and the callback sets the flag that the freeing export sets.)
