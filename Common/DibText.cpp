@@ -215,6 +215,7 @@ private:
     void Draw(int yo);
     bool PaintsByMask() const;
     HRGN MaskResult(bool centred);
+    BitmapRecord *Drawing(bool centred);
     bool Regions(bool centred);
     HRGN Result() const;
     HRGN SmoothResult(bool centred);
@@ -616,14 +617,9 @@ void TextJob::Draw(int yo)
 // cost more than everything else of this step).
 bool TextJob::Regions(bool centred)
 {
-    BitmapRecord *l = &s_->bitmap;
-    if (p_.angle != 0 && centred) {
-        if (CoreCopyBitmap(&local_, &s_->bitmap, CORE_BITMAP_RECORD_SIZE) != 1) return false;
-        CoreRotateBitmap(&local_, -100 * p_.angle, 0, bg_);
-        l = &local_;
-    } else {
-        regionOnSurface_ = true;
-    }
+    BitmapRecord *l = Drawing(centred);
+    if (!l) return false;
+    regionOnSurface_ = l != &local_;
     ViewSetBitmapRegionColor(l, bg_, VIEW_REGION_NOT_COLOR);
     faces_ = TakeRegion(l);
     if (!faces_) return false;
@@ -637,6 +633,17 @@ bool TextJob::Regions(bool centred)
     regionOnSurface_ = false;
     CoreFillBitmap(&s_->bitmap, bg_);
     return true;
+}
+
+// The drawing as the regions see it: turned about the surface centre into
+// local_ when the text is centred both ways, else the surface itself. Null
+// when the copy cannot be made.
+BitmapRecord *TextJob::Drawing(bool centred)
+{
+    if (p_.angle == 0 || !centred) return &s_->bitmap;
+    if (CoreCopyBitmap(&local_, &s_->bitmap, CORE_BITMAP_RECORD_SIZE) != 1) return nullptr;
+    CoreRotateBitmap(&local_, -100 * p_.angle, 0, bg_);
+    return &local_;
 }
 
 // Whether MaskResult gives what Regions and the paints give: a 24-bit
@@ -673,12 +680,8 @@ bool TextJob::PaintsByMask() const
 // builds two and combines three: the same pixels at half the cost or less.
 HRGN TextJob::MaskResult(bool centred)
 {
-    BitmapRecord *l = &s_->bitmap;
-    if (p_.angle != 0 && centred) {
-        if (CoreCopyBitmap(&local_, &s_->bitmap, CORE_BITMAP_RECORD_SIZE) != 1) return nullptr;
-        CoreRotateBitmap(&local_, -100 * p_.angle, 0, bg_);
-        l = &local_;
-    }
+    BitmapRecord *l = Drawing(centred);
+    if (!l) return nullptr;
     int drawnStride = 0, stride = 0;
     const BYTE *drawn = CoreGetBits(l, &drawnStride);
     BYTE *bits = CoreGetBits(&s_->bitmap, &stride);
@@ -767,12 +770,8 @@ HRGN TextJob::Result() const
 // caller's); the result is its non-zero pixels.
 HRGN TextJob::SmoothResult(bool centred)
 {
-    BitmapRecord *l = &s_->bitmap;
-    if (p_.angle != 0 && centred) {
-        if (CoreCopyBitmap(&local_, &s_->bitmap, CORE_BITMAP_RECORD_SIZE) != 1) return nullptr;
-        CoreRotateBitmap(&local_, -100 * p_.angle, 0, bg_);
-        l = &local_;
-    }
+    BitmapRecord *l = Drawing(centred);
+    if (!l) return nullptr;
     const size_t n = size_t(w_) * h_;
     BYTE *faces = static_cast<BYTE *>(CoreAllocMemory(DWORD(n) + 1, 2, ZAR_HERE));
     if (!faces) return nullptr;

@@ -738,6 +738,26 @@ TEST_F(TextTest, LongTextKeepsEveryLineAtOnePitch)
     EXPECT_EQ(off, 0);
 }
 
+// Renders p on a w x h surface, and again with the renderer's reference
+// switch on: both must leave the same surface and region.
+void ExpectReferenceAgrees(const PntTextProps &p, int w, int h, bool &reference)
+{
+    Dib fast = {}, slow = {};
+    ASSERT_EQ(Dib::Create(&fast, nullptr, w, h, nullptr, nullptr), 1);
+    ASSERT_EQ(Dib::Create(&slow, nullptr, w, h, nullptr, nullptr), 1);
+    HRGN a = Dib::RenderText(&fast, &p);
+    reference = true;
+    HRGN b = Dib::RenderText(&slow, &p);
+    reference = false;
+    EXPECT_TRUE(a && b);
+    if (a && b) EXPECT_TRUE(SameRegion(a, b));
+    EXPECT_EQ(Pixels(&fast.bitmap), Pixels(&slow.bitmap));
+    if (a) CoreDeleteObject(a, ZAR_HERE);
+    if (b) CoreDeleteObject(b, ZAR_HERE);
+    Dib::Free(&fast);
+    Dib::Free(&slow);
+}
+
 // The renderer draws runs of characters with one call; its reference draws
 // every character alone. Both must leave the same surface and region, for
 // kerning pairs, ligature candidates, accents, italics and every alignment.
@@ -763,20 +783,7 @@ TEST_F(TextTest, RunsOfCharactersDrawLikeOneByOne)
         p.font = f;
         p.alignment = c.alignment;
         p.angle = 10;
-        Dib runs = {}, alone = {};
-        ASSERT_EQ(Dib::Create(&runs, nullptr, 300, 160, nullptr, nullptr), 1);
-        ASSERT_EQ(Dib::Create(&alone, nullptr, 300, 160, nullptr, nullptr), 1);
-        HRGN a = Dib::RenderText(&runs, &p);
-        Dib::textOneByOne = true;
-        HRGN b = Dib::RenderText(&alone, &p);
-        Dib::textOneByOne = false;
-        ASSERT_TRUE(a && b);
-        EXPECT_TRUE(SameRegion(a, b));
-        EXPECT_EQ(Pixels(&runs.bitmap), Pixels(&alone.bitmap));
-        CoreDeleteObject(a, ZAR_HERE);
-        CoreDeleteObject(b, ZAR_HERE);
-        Dib::Free(&runs);
-        Dib::Free(&alone);
+        ExpectReferenceAgrees(p, 300, 160, Dib::textOneByOne);
         DeleteObject(f);
     }
 }
@@ -830,21 +837,8 @@ TEST_F(TextTest, MaskedPaintsEqualGdiRegionsAndBrushes)
                             p.outlineWidth = width;
                             p.outlineColor = RGB(20, 220, 140);
                             p.angle = angle;
-                            Dib masked = {}, gdi = {};
-                            ASSERT_EQ(Dib::Create(&masked, nullptr, size.w, size.h, nullptr, nullptr), 1);
-                            ASSERT_EQ(Dib::Create(&gdi, nullptr, size.w, size.h, nullptr, nullptr), 1);
-                            HRGN a = Dib::RenderText(&masked, &p);
-                            Dib::textRegionsByGdi = true;
-                            HRGN b = Dib::RenderText(&gdi, &p);
-                            Dib::textRegionsByGdi = false;
-                            ASSERT_TRUE(a && b);
-                            EXPECT_TRUE(SameRegion(a, b));
-                            EXPECT_EQ(Pixels(&masked.bitmap), Pixels(&gdi.bitmap));
+                            ExpectReferenceAgrees(p, size.w, size.h, Dib::textRegionsByGdi);
                             ++compared;
-                            CoreDeleteObject(a, ZAR_HERE);
-                            CoreDeleteObject(b, ZAR_HERE);
-                            Dib::Free(&masked);
-                            Dib::Free(&gdi);
                         }
     EXPECT_GT(compared, 300);
     DeleteObject(big);
