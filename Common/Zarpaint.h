@@ -894,7 +894,11 @@ ZARPAINT_API int WINAPI V_PntSetClipMask(PaintHandle *h, const PntMask *mask);
  * counted up to 128 lines below rect (a text taller than that is placed
  * as if it ended there). The handle keeps its last layout: the same text,
  * font, scales, antialiasing, rect size and alignment again are laid out
- * from it, without the window. */
+ * from it, without the window. It also keeps the hidden edit control it
+ * lays out with, a window of the thread that first lays a text out on the
+ * handle (a call on another thread makes one of its own for the call); the
+ * control goes with V_PntFree, or, freed on another thread, in its own
+ * thread's next message loop or at that thread's end. */
 ZARPAINT_API int WINAPI V_PntApplyText(PaintHandle *h, HDC hdc, RECT *rect);
 /* Brush stroke: V_PntBrushMoveTo starts a stroke at (x, y) with a first dab;
  * V_PntBrushLineTo continues it from the last point to (x, y), one dab every

@@ -17,10 +17,11 @@
 // same calls and sizes — an edit window made and destroyed (what a layout
 // costs more on a thread other than the one that keeps the control), the layout
 // (text handed over, 500 positions read), the glyphs (one ExtTextOutW per
-// run of a line), the regions (faces from colour, outline by the region
-// adjustment, both read back). The rest of the renderer is the font made
-// twice, the surface filled twice, the copy for the regions and the paint
-// of faces and outline.
+// run of a line), the regions by GDI (faces from colour, outline by the
+// region adjustment, both read back: the reference of the masks the
+// renderer paints plain styles through). The rest of the renderer is the
+// font made twice, the surface filled twice, the masks and the region of
+// the result.
 #include "BenchSupport.h"
 
 #include <string>
@@ -274,7 +275,7 @@ int main()
     bench::Figure("text-paragraph step window", bench::MedianMs([&] { WindowStep(font); }), "ms");
     bench::Figure("text-paragraph step layout", bench::MedianMs([&] { steps.Layout(text); }), "ms");
     bench::Figure("text-paragraph step glyphs", bench::MedianMs([&] { steps.Glyphs(text); }), "ms");
-    bench::Figure("text-paragraph step regions", bench::MedianMs([&] { steps.Regions(); }), "ms");
+    bench::Figure("text-paragraph step regions by GDI", bench::MedianMs([&] { steps.Regions(); }), "ms");
 
     V_PntFree(h);
     DeleteObject(font);
