@@ -682,71 +682,79 @@ HRGN TextJob::MaskResult(bool centred)
 {
     BitmapRecord *l = Drawing(centred);
     if (!l) return nullptr;
+    // Locals throughout: the loops' stores could alias members otherwise,
+    // which the compiler would reload after every byte.
+    const int w = w_, h = h_;
     int drawnStride = 0, stride = 0;
     const BYTE *drawn = CoreGetBits(l, &drawnStride);
     BYTE *bits = CoreGetBits(&s_->bitmap, &stride);
-    const size_t n = size_t(w_) * h_;
     const int r = MaskOutlineWidth(p_);
-    // wide[k]: F widened by k pixels each way along its rows (wide[0] = F),
-    // k = 0..r; then grown.
-    BYTE *faces = drawn && bits ? static_cast<BYTE *>(CoreAllocMemory(DWORD(n), DWORD(r + 2), ZAR_HERE)) : nullptr;
-    if (!faces) {
+    // Rows go through a ring of the 2r + 1 rows around the one painted: for
+    // each, F widened by k pixels each way along the row, k = 0..r (k = 0
+    // is F); then one row of G and one of the result.
+    const int ring = 2 * r + 1;
+    const size_t level = size_t(ring) * w;
+    // The ring's r + 1 levels, then G's row and the result's.
+    const size_t bytes = level * (r + 1) + 2 * size_t(w);
+    BYTE *wide = drawn && bits && bytes <= 0xFFFFFFFFu
+                     ? static_cast<BYTE *>(CoreAllocMemory(DWORD(bytes), 1, ZAR_HERE))
+                     : nullptr;
+    ViewRegionBuilder *builder = wide ? ViewBeginRegion() : nullptr;
+    if (!builder) {
+        if (wide) CoreFreeMemory(wide, ZAR_HERE);
         if (l == &local_) CoreFreeBitmap(&local_);
         return nullptr;
     }
-    BYTE *grown = faces + n * (r + 1);
+    BYTE *grown = wide + level * (r + 1), *held = grown + w;
     const BYTE bb = GetBValue(bg_), bgreen = GetGValue(bg_), br = GetRValue(bg_);
-    for (int y = 0; y < h_; ++y) {
-        const BYTE *p = drawn + ptrdiff_t(y) * drawnStride;
-        BYTE *f = faces + size_t(y) * w_;
-        for (int x = 0; x < w_; ++x, p += 3) f[x] = BYTE((p[0] != bb) | (p[1] != bgreen) | (p[2] != br));
-    }
-    if (l == &local_) CoreFreeBitmap(&local_);
-    for (int k = 1; k <= r; ++k)
-        for (int y = 0; y < h_; ++y) {
-            const BYTE *from = faces + n * (k - 1) + size_t(y) * w_;
-            BYTE *to = faces + n * k + size_t(y) * w_;
-            to[0] = BYTE(from[0] | (w_ > 1 ? from[1] : 0));
-            for (int x = 1; x + 1 < w_; ++x) to[x] = BYTE(from[x - 1] | from[x] | from[x + 1]);
-            if (w_ > 1) to[w_ - 1] = BYTE(from[w_ - 2] | from[w_ - 1]);
-        }
-    if (r == 0) CoreCopyMemory(grown, faces, DWORD(n));
-    else {
-        CoreFillMemory(grown, 0, DWORD(n));
-        for (int dy = -r; dy <= r; ++dy) {
-            const int half = int(floor(sqrt(double(r) * r + r - double(dy) * dy)));
-            const BYTE *wide = faces + n * half;
-            for (int y = dy < 0 ? -dy : 0; y < h_ && y + dy < h_; ++y) {
-                const BYTE *from = wide + size_t(y + dy) * w_;
-                BYTE *to = grown + size_t(y) * w_;
-                for (int x = 0; x < w_; ++x) to[x] |= from[x];
-            }
-        }
-    }
+    // Each pixel's class: 0 background, 1 F, 2 G - F. Its colour and whether
+    // the result holds it, by class.
     const bool outlined = p_.outlineStyle == PNT_TEXT_OUTLINE_COLOR;
-    // Paint, and the result's pixels into grown: 1 where the result lies.
-    const bool painted = p_.faceStyle == PNT_TEXT_FACE_COLOR;
-    const COLORREF face = p_.faceColor, line = p_.outlineColor;
-    for (int y = 0; y < h_; ++y) {
-        BYTE *p = bits + ptrdiff_t(y) * stride;
-        const BYTE *f = faces + size_t(y) * w_;
-        BYTE *g = grown + size_t(y) * w_;
-        for (int x = 0; x < w_; ++x, p += 3) {
-            COLORREF c = bg_;
-            if (f[x] && painted) c = face;
-            else if (!f[x] && g[x] && outlined) c = line;
-            p[0] = GetBValue(c);
-            p[1] = GetGValue(c);
-            p[2] = GetRValue(c);
-            if (p_.faceStyle == PNT_TEXT_FACE_NONE) g[x] = outlined ? BYTE(g[x] && !f[x]) : f[x];
-            else if (!outlined) g[x] = f[x];
+    const bool facesNone = p_.faceStyle == PNT_TEXT_FACE_NONE;
+    const COLORREF color[3] = {bg_, facesNone ? bg_ : p_.faceColor, outlined ? p_.outlineColor : bg_};
+    BYTE rgb[3][3];
+    for (int c = 0; c < 3; ++c) rgb[c][0] = GetBValue(color[c]), rgb[c][1] = GetGValue(color[c]), rgb[c][2] = GetRValue(color[c]);
+    const BYTE holds[3] = {0, BYTE(!(facesNone && outlined)), BYTE(outlined)};
+    // Row s of the drawing into the ring, read before any row at or above s
+    // - r is painted (unturned, the drawing is the surface itself).
+    auto take = [&](int s) {
+        const BYTE *p = drawn + ptrdiff_t(s) * drawnStride;
+        BYTE *f = wide + size_t(s % ring) * w;
+        for (int x = 0; x < w; ++x, p += 3) f[x] = BYTE((p[0] != bb) | (p[1] != bgreen) | (p[2] != br));
+        for (int k = 1; k <= r; ++k) {
+            const BYTE *from = wide + level * (k - 1) + size_t(s % ring) * w;
+            BYTE *to = wide + level * k + size_t(s % ring) * w;
+            to[0] = BYTE(from[0] | (w > 1 ? from[1] : 0));
+            for (int x = 1; x + 1 < w; ++x) to[x] = BYTE(from[x - 1] | from[x] | from[x + 1]);
+            if (w > 1) to[w - 1] = BYTE(from[w - 2] | from[w - 1]);
         }
+    };
+    for (int s = 0; s < r && s < h; ++s) take(s);
+    for (int y = 0; y < h; ++y) {
+        if (y + r < h) take(y + r);
+        const BYTE *f = wide + size_t(y % ring) * w;
+        CoreFillMemory(grown, 0, DWORD(w));
+        for (int dy = -r; dy <= r; ++dy) {
+            if (y + dy < 0 || y + dy >= h) continue;
+            const int half = int(floor(sqrt(double(r) * r + r - double(dy) * dy)));
+            const BYTE *from = wide + level * half + size_t((y + dy) % ring) * w;
+            for (int x = 0; x < w; ++x) grown[x] |= from[x];
+        }
+        BYTE *p = bits + ptrdiff_t(y) * stride;
+        for (int x = 0; x < w; ++x, p += 3) {
+            const int c = f[x] + 2 * (grown[x] & (f[x] ^ 1));
+            p[0] = rgb[c][0];
+            p[1] = rgb[c][1];
+            p[2] = rgb[c][2];
+            held[x] = holds[c];
+        }
+        AddCoverageRow(builder, held, w, 1, y, 0);
     }
+    CoreFreeMemory(wide, ZAR_HERE);
+    if (l == &local_) CoreFreeBitmap(&local_);
     RestoreDC(s_->dc, saved_);
     saved_ = 0;
-    HRGN region = RegionOfCoverage(grown, w_, h_, 1, 0, 0);
-    CoreFreeMemory(faces, ZAR_HERE);
-    return region;
+    return ViewFinishRegion(builder);
 }
 
 // The painted region: outline alone without faces, faces alone without an
