@@ -5,6 +5,14 @@
 // outline ring around them. The surface ends up holding the painted faces and
 // outline on black; the result is the region the caller blends through.
 //
+// The caller may hand in the last layout it was given (TextLayoutMemo: the
+// same text, font, size and alignment again need no control) and the
+// control it keeps (TextLayoutControl); without them a layout makes and
+// destroys a window of its own. Plain faces and outlines on a 24-bit surface
+// are painted and their region built through pixel masks (MaskResult);
+// GDI's regions and brushes (Regions) are the reference and the path for
+// everything else.
+//
 // Every window, DC state, font, brush, region and bitmap made here lives in
 // one TextJob and is released by its destructor, whichever step ends the job.
 //
