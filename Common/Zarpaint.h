@@ -1016,7 +1016,13 @@ ZARPAINT_API int WINAPI V_PntPickColorAlpha(PaintHandle *h, HDC hdc, int x, int 
  * returns 1. Only what can show is laid out: lines below rect are not
  * read, and a text centred or set at the bottom is placed by its height
  * counted up to 128 lines below rect (a text taller than that is placed
- * as if it ended there). */
+ * as if it ended there). The handle keeps its last layout: the same text,
+ * font, scales, antialiasing, rect size and alignment again are laid out
+ * from it, without the window. It also keeps the hidden edit control it
+ * lays out with, a window of the thread that first lays a text out on the
+ * handle (a call on another thread makes one of its own for the call); the
+ * control goes with V_PntFree, or, freed on another thread, in its own
+ * thread's next message loop or at that thread's end. */
 ZARPAINT_API int WINAPI V_PntApplyText(PaintHandle *h, HDC hdc, RECT *rect);
 /* Brush stroke: V_PntBrushMoveTo starts a stroke at (x, y) with a first dab;
  * V_PntBrushLineTo continues it from the last point to (x, y), one dab every
