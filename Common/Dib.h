@@ -13,6 +13,8 @@
 #include "Zarpaint.h"
 
 struct VPaint;
+struct TextLayoutMemo;
+class TextLayoutControl;
 
 // The blend rule of every surface blend and of the fill's row writer, on
 // two colours as the surfaces read them: equal RGB stays; opacity 0 keeps
@@ -93,10 +95,18 @@ struct Dib {
     // With coverage (antialiased text), *coverage gets the text's coverage
     // of each surface pixel (tracked, the caller's) and the region is its
     // non-zero pixels.
-    static HRGN RenderText(Dib *surface, const PntTextProps *props, bool *failed = nullptr, BYTE **coverage = nullptr);
+    // With memo, a layout equal to the one it holds is taken from it, and
+    // one made by the control is kept in it; with control, the layout is
+    // made with that kept control, else with a window of the call's own.
+    static HRGN RenderText(Dib *surface, const PntTextProps *props, bool *failed = nullptr, BYTE **coverage = nullptr,
+                           TextLayoutMemo *memo = nullptr, TextLayoutControl *control = nullptr);
     // The renderer's reference path: every character drawn by a TextOutW of
     // its own (tests compare it with the runs drawn by default).
     static bool textOneByOne;
+    // The renderer's reference regions and paints: GDI's region operations
+    // and brushes for every text (tests compare them with the masks used
+    // where they give the same).
+    static bool textRegionsByGdi;
 
     bool IsAllocated() const { return (bitmap.flags & CORE_BITMAP_ALLOCATED) != 0; }
     // Maps a colour through the surface palette (unchanged without one).

@@ -5,6 +5,14 @@
 // outline ring around them. The surface ends up holding the painted faces and
 // outline on black; the result is the region the caller blends through.
 //
+// The caller may hand in the last layout it was given (TextLayoutMemo: the
+// same text, font, size and alignment again need no control) and the
+// control it keeps (TextLayoutControl); without them a layout makes and
+// destroys a window of its own. Plain faces and outlines on a 24-bit surface
+// are painted and their region built through pixel masks (MaskResult);
+// GDI's regions and brushes (Regions) are the reference and the path for
+// everything else.
+//
 // Every window, DC state, font, brush, region and bitmap made here lives in
 // one TextJob and is released by its destructor, whichever step ends the job.
 //
@@ -53,26 +61,19 @@
 
 #include "Lock.h"
 #include "SmoothShape.h"
+#include "TextLayoutControl.h"
+#include "TextLayoutMemo.h"
 #include "Zartone.h"
 #include "Zarview.h"
 
 namespace {
 
-const DWORD kEditStyle = WS_POPUP | ES_MULTILINE; // 0x80000004
 const int kAnswerLimit = 0xFFFF;                  // largest coordinate EM_POSFROMCHAR can carry
 const int kPiece = 1024;                          // characters handed to the control at once
 const int kFirstPiece = 64;                       // the first piece of a text longer than kPiece
 const int kPieceLines = 32;                       // lines a later piece is sized for
 const int kHeightLines = 128;                     // lines below the surface found for a text's height
 const int kRun = 256;                             // characters drawn by one ExtTextOutW at most
-
-// The lock every text layout holds while its edit control lives, whatever
-// the handle and the thread.
-Lock &LayoutLock()
-{
-    static Lock lock;
-    return lock;
-}
 
 // Characters that draw within a string exactly as alone (see Draw).
 bool Batchable(wchar_t c) { return c >= 0x20 && c < 0x2B0 && c != 0x7F; }
@@ -180,8 +181,10 @@ bool GrowCoverage(const BYTE *in, BYTE *out, int w, int h, int r)
 
 class TextJob {
 public:
-    TextJob(Dib *surface, const PntTextProps &props, BYTE **coverage)
-        : s_(surface), p_(props), w_(Dib::Width(surface)), h_(Dib::Height(surface)), coverage_(coverage)
+    TextJob(Dib *surface, const PntTextProps &props, BYTE **coverage, TextLayoutMemo *memo,
+            TextLayoutControl *control)
+        : s_(surface), p_(props), w_(Dib::Width(surface)), h_(Dib::Height(surface)), coverage_(coverage),
+          memo_(memo), control_(control)
     {
         if (coverage_) *coverage_ = nullptr;
     }
@@ -192,7 +195,6 @@ public:
         if (lines_) CoreFreeMemory(lines_, ZAR_HERE);
         if (pieces_) CoreFreeMemory(pieces_, ZAR_HERE);
         if (saved_) RestoreDC(s_->dc, saved_);
-        if (window_) CoreDestroyWindow(window_, ZAR_HERE);
         if (font_) CoreDeleteObject(font_, ZAR_HERE);
         if (local_.flags & CORE_BITMAP_ALLOCATED) CoreFreeBitmap(&local_);
         if (regionOnSurface_) ViewFreeBitmapRegion(&s_->bitmap);
@@ -208,8 +210,9 @@ public:
     bool NothingToDraw() const { return nothingToDraw_; }
 
 private:
-    bool Layout(int editAlignment);
+    bool Layout(int editAlignment, int *yo);
     bool MakeFont();
+    void Remember(int yo);
     bool SetPiece(int start, int end);
     int CutAfter(int start, int take) const;
     void FindLines();
@@ -218,6 +221,9 @@ private:
     void Place(int yo);
     void ReadLine(int line);
     void Draw(int yo);
+    bool PaintsByMask() const;
+    HRGN MaskResult(bool centred);
+    BitmapRecord *Drawing(bool centred);
     bool Regions(bool centred);
     HRGN Result() const;
     HRGN SmoothResult(bool centred);
@@ -255,6 +261,9 @@ private:
     HRGN faces_ = nullptr, outline_ = nullptr;
     bool nothingToDraw_ = false;
     BYTE **coverage_; // antialiased: where the coverage goes; null: two-level regions
+    TextLayoutMemo *memo_; // the caller's last layout, or null
+    TextLayoutControl *control_; // the caller's kept control, or null
+    TextLayoutFont lf_ = {}; // font_'s, as the surface's DC maps it
 };
 
 HRGN TextJob::Run()
@@ -277,31 +286,18 @@ HRGN TextJob::Run()
                      (p_.outlineStyle != PNT_TEXT_OUTLINE_NONE && p_.outlineStyle != PNT_TEXT_OUTLINE_COLOR) ||
                      (p_.outlineStyle == PNT_TEXT_OUTLINE_NONE && p_.faceStyle == PNT_TEXT_FACE_NONE);
     if (nothingToDraw_) return nullptr;
+    if (!MakeFont()) return nullptr;
+    SelectObject(s_->dc, font_);
+    SetBkMode(s_->dc, TRANSPARENT);
+    GetTextMetricsW(s_->dc, &lf_.metrics);
+    GetTextFaceW(s_->dc, LF_FACESIZE, lf_.face);
     int yo = 0;
-    {
-        // The control's life under the one lock: the platform's edit
-        // control is not safe to use on two threads at once.
-        Lock::Held layout(LayoutLock());
-        bool laidOut = Layout(editAlignment);
-        if (laidOut) {
-            SelectObject(s_->dc, font_);
-            SetBkMode(s_->dc, TRANSPARENT);
-            FindLines();
-            laidOut = !full_; // the layout's lines found no memory
-        }
-        if (laidOut) {
-            SIZE g = {0, 0};
-            GetTextExtentPoint32W(s_->dc, L"g", 1, &g);
-            const int th = lastY_ + g.cy;
-            switch (p_.alignment & 0x38) {
-            case PNT_TEXT_ALIGN_VCENTER: yo = (h_ - th) / 2; break;
-            case PNT_TEXT_ALIGN_BOTTOM: yo = h_ - th; break;
-            }
-            Place(yo);
-        }
-        if (window_) CoreDestroyWindow(window_, ZAR_HERE);
-        window_ = nullptr;
-        if (!laidOut) return nullptr;
+    if (memo_ && memo_->Matches(p_.text, n_, lf_, w_, h_, p_.alignment)) {
+        CoreCopyMemory(positions_, memo_->positions, DWORD(n_) * sizeof(POINT));
+        yo = memo_->yo;
+    } else {
+        if (!Layout(editAlignment, &yo)) return nullptr;
+        Remember(yo);
     }
     bg_ = s_->MapColor(RGB(0, 0, 0));
     fg_ = s_->MapColor(RGB(255, 255, 255));
@@ -310,6 +306,7 @@ HRGN TextJob::Run()
     const bool centred =
         (p_.alignment & 7) == PNT_TEXT_ALIGN_HCENTER && (p_.alignment & 0x38) == PNT_TEXT_ALIGN_VCENTER;
     if (coverage_) return SmoothResult(centred);
+    if (PaintsByMask()) return MaskResult(centred);
     if (!Regions(centred)) return nullptr;
 
     switch (p_.faceStyle) {
@@ -323,18 +320,50 @@ HRGN TextJob::Run()
     return Result();
 }
 
-// The control and the drawing font: the font's LOGFONT with its width set to
-// the average character width times widthScale % and its height times
-// heightScale % (0 would mean "default", so 0 becomes 1 and -1).
-bool TextJob::Layout(int editAlignment)
+// The layout by the control (the caller's kept one, else one of the call's
+// own): charPositions of what can show and the vertical offset *yo.
+bool TextJob::Layout(int editAlignment, int *yo)
 {
-    window_ = CoreCreateWindowEx(WS_EX_TRANSPARENT, L"edit", nullptr, kEditStyle | DWORD(editAlignment), 0, 0, w_,
-                                 h_, nullptr, nullptr, nullptr, nullptr, ZAR_HERE);
-    if (!window_ || !MakeFont()) return false;
-    SendMessageW(window_, WM_SETFONT, WPARAM(font_), FALSE);
-    return true;
+    Lock::Held layout(TextLayoutControl::Guard());
+    TextLayoutControl own;
+    TextLayoutControl *control = control_ ? control_ : &own;
+    window_ = control->Take(DWORD(editAlignment), w_, h_);
+    bool laidOut = window_ != nullptr;
+    if (laidOut) {
+        SendMessageW(window_, WM_SETFONT, WPARAM(font_), FALSE);
+        FindLines();
+        laidOut = !full_; // the layout's lines found no memory
+    }
+    if (laidOut) {
+        SIZE g = {0, 0};
+        GetTextExtentPoint32W(s_->dc, L"g", 1, &g);
+        const int th = lastY_ + g.cy;
+        switch (p_.alignment & 0x38) {
+        case PNT_TEXT_ALIGN_VCENTER: *yo = (h_ - th) / 2; break;
+        case PNT_TEXT_ALIGN_BOTTOM: *yo = h_ - th; break;
+        }
+        Place(*yo);
+    }
+    control->Done(window_);
+    window_ = nullptr;
+    return laidOut;
 }
 
+// The layout kept for the caller's next text. Without the memory for it the
+// call goes on as well: the next layout is made by the control again.
+void TextJob::Remember(int yo)
+{
+    if (!memo_ || !n_) return;
+    memo_->Clear();
+    POINT *copy = static_cast<POINT *>(CoreAllocMemory(DWORD(n_), sizeof(POINT), ZAR_HERE));
+    if (!copy) return;
+    CoreCopyMemory(copy, positions_, DWORD(n_) * sizeof(POINT));
+    memo_->Keep(p_.text, n_, lf_, w_, h_, p_.alignment, copy, yo);
+}
+
+// The drawing font: the font's LOGFONT with its width set to the average
+// character width times widthScale % and its height times heightScale % (0
+// would mean "default", so 0 becomes 1 and -1).
 bool TextJob::MakeFont()
 {
     LOGFONTW lf = {};
@@ -358,6 +387,8 @@ bool TextJob::MakeFont()
     if (lf.lfWidth == 0) lf.lfWidth = 1;
     if (lf.lfHeight == 0) lf.lfHeight = -1;
     if (coverage_) lf.lfQuality = ANTIALIASED_QUALITY; // grey levels: the glyphs' coverage
+    CoreFillMemory(&lf_, 0, sizeof lf_); // padding too: the memo compares bytes
+    lf_.logical = lf;
     font_ = CoreCreateFontIndirect(&lf, ZAR_HERE);
     return font_ != nullptr;
 }
@@ -594,14 +625,9 @@ void TextJob::Draw(int yo)
 // cost more than everything else of this step).
 bool TextJob::Regions(bool centred)
 {
-    BitmapRecord *l = &s_->bitmap;
-    if (p_.angle != 0 && centred) {
-        if (CoreCopyBitmap(&local_, &s_->bitmap, CORE_BITMAP_RECORD_SIZE) != 1) return false;
-        CoreRotateBitmap(&local_, -100 * p_.angle, 0, bg_);
-        l = &local_;
-    } else {
-        regionOnSurface_ = true;
-    }
+    BitmapRecord *l = Drawing(centred);
+    if (!l) return false;
+    regionOnSurface_ = l != &local_;
     ViewSetBitmapRegionColor(l, bg_, VIEW_REGION_NOT_COLOR);
     faces_ = TakeRegion(l);
     if (!faces_) return false;
@@ -615,6 +641,128 @@ bool TextJob::Regions(bool centred)
     regionOnSurface_ = false;
     CoreFillBitmap(&s_->bitmap, bg_);
     return true;
+}
+
+// The drawing as the regions see it: turned about the surface centre into
+// local_ when the text is centred both ways, else the surface itself. Null
+// when the copy cannot be made.
+BitmapRecord *TextJob::Drawing(bool centred)
+{
+    if (p_.angle == 0 || !centred) return &s_->bitmap;
+    if (CoreCopyBitmap(&local_, &s_->bitmap, CORE_BITMAP_RECORD_SIZE) != 1) return nullptr;
+    CoreRotateBitmap(&local_, -100 * p_.angle, 0, bg_);
+    return &local_;
+}
+
+// Whether MaskResult gives what Regions and the paints give: a 24-bit
+// surface, faces and outline plain colours or none (a solid brush on 24 bits
+// writes its colour exactly), an outline no wider than kMaskOutline, and
+// masks ((width + 2) bytes a pixel) within kMaskBytes.
+const int kMaskOutline = 16;
+const double kMaskBytes = 64.0 * 1024 * 1024;
+
+int MaskOutlineWidth(const PntTextProps &p)
+{
+    return p.outlineStyle == PNT_TEXT_OUTLINE_COLOR && p.outlineWidth > 0 ? p.outlineWidth : 0;
+}
+
+bool TextJob::PaintsByMask() const
+{
+    const BitmapRecord &b = s_->bitmap;
+    const bool faces = p_.faceStyle == PNT_TEXT_FACE_NONE || (p_.faceStyle == PNT_TEXT_FACE_COLOR && !(p_.faceColor >> 24));
+    const bool outline = p_.outlineStyle == PNT_TEXT_OUTLINE_NONE ||
+                         (p_.outlineWidth <= kMaskOutline && !(p_.outlineColor >> 24));
+    const double bytes = double(w_) * h_ * (MaskOutlineWidth(p_) + 2);
+    return !Dib::textRegionsByGdi && faces && outline && b.bitsPerPixel == 24 && b.viewPerspective == 1 &&
+           w_ > 0 && h_ > 0 && bytes <= kMaskBytes;
+}
+
+// Regions, the paints and Result without GDI's region operations, on pixel
+// masks: F the pixels of the drawing (rotated as in Regions) that differ
+// from the background, G = F grown by the region adjustment's disk (the
+// offsets dx² + dy² <= r² + r, cut to the surface; G = F for an outline
+// width of 0 or less, whose ring is empty), the outline G - F. The surface
+// becomes the background with the faces' colour on F and the outline's on
+// G - F; the result is the region of G, of F, or of G - F, as Result would
+// give. Only the result region is built (the region builder), where Regions
+// builds two and combines three: the same pixels at half the cost or less.
+HRGN TextJob::MaskResult(bool centred)
+{
+    BitmapRecord *l = Drawing(centred);
+    if (!l) return nullptr;
+    // Locals throughout: the loops' stores could alias members otherwise,
+    // which the compiler would reload after every byte.
+    const int w = w_, h = h_;
+    int drawnStride = 0, stride = 0;
+    const BYTE *drawn = CoreGetBits(l, &drawnStride);
+    BYTE *bits = CoreGetBits(&s_->bitmap, &stride);
+    const int r = MaskOutlineWidth(p_);
+    // Rows go through a ring of the 2r + 1 rows around the one painted: for
+    // each, F widened by k pixels each way along the row, k = 0..r (k = 0
+    // is F); then one row of G and one of the result.
+    const int ring = 2 * r + 1;
+    const size_t level = size_t(ring) * w;
+    // The ring's r + 1 levels, then G's row and the result's.
+    const size_t bytes = level * (r + 1) + 2 * size_t(w);
+    BYTE *wide = drawn && bits && bytes <= 0xFFFFFFFFu
+                     ? static_cast<BYTE *>(CoreAllocMemory(DWORD(bytes), 1, ZAR_HERE))
+                     : nullptr;
+    ViewRegionBuilder *builder = wide ? ViewBeginRegion() : nullptr;
+    if (!builder) {
+        if (wide) CoreFreeMemory(wide, ZAR_HERE);
+        if (l == &local_) CoreFreeBitmap(&local_);
+        return nullptr;
+    }
+    BYTE *grown = wide + level * (r + 1), *held = grown + w;
+    const BYTE bb = GetBValue(bg_), bgreen = GetGValue(bg_), br = GetRValue(bg_);
+    // Each pixel's class: 0 background, 1 F, 2 G - F. Its colour and whether
+    // the result holds it, by class.
+    const bool outlined = p_.outlineStyle == PNT_TEXT_OUTLINE_COLOR;
+    const bool facesNone = p_.faceStyle == PNT_TEXT_FACE_NONE;
+    const COLORREF color[3] = {bg_, facesNone ? bg_ : p_.faceColor, outlined ? p_.outlineColor : bg_};
+    BYTE rgb[3][3];
+    for (int c = 0; c < 3; ++c) rgb[c][0] = GetBValue(color[c]), rgb[c][1] = GetGValue(color[c]), rgb[c][2] = GetRValue(color[c]);
+    const BYTE holds[3] = {0, BYTE(!(facesNone && outlined)), BYTE(outlined)};
+    // Row s of the drawing into the ring, read before any row at or above s
+    // - r is painted (unturned, the drawing is the surface itself).
+    auto take = [&](int s) {
+        const BYTE *p = drawn + ptrdiff_t(s) * drawnStride;
+        BYTE *f = wide + size_t(s % ring) * w;
+        for (int x = 0; x < w; ++x, p += 3) f[x] = BYTE((p[0] != bb) | (p[1] != bgreen) | (p[2] != br));
+        for (int k = 1; k <= r; ++k) {
+            const BYTE *from = wide + level * (k - 1) + size_t(s % ring) * w;
+            BYTE *to = wide + level * k + size_t(s % ring) * w;
+            to[0] = BYTE(from[0] | (w > 1 ? from[1] : 0));
+            for (int x = 1; x + 1 < w; ++x) to[x] = BYTE(from[x - 1] | from[x] | from[x + 1]);
+            if (w > 1) to[w - 1] = BYTE(from[w - 2] | from[w - 1]);
+        }
+    };
+    for (int s = 0; s < r && s < h; ++s) take(s);
+    for (int y = 0; y < h; ++y) {
+        if (y + r < h) take(y + r);
+        const BYTE *f = wide + size_t(y % ring) * w;
+        CoreFillMemory(grown, 0, DWORD(w));
+        for (int dy = -r; dy <= r; ++dy) {
+            if (y + dy < 0 || y + dy >= h) continue;
+            const int half = int(floor(sqrt(double(r) * r + r - double(dy) * dy)));
+            const BYTE *from = wide + level * half + size_t((y + dy) % ring) * w;
+            for (int x = 0; x < w; ++x) grown[x] |= from[x];
+        }
+        BYTE *p = bits + ptrdiff_t(y) * stride;
+        for (int x = 0; x < w; ++x, p += 3) {
+            const int c = f[x] + 2 * (grown[x] & (f[x] ^ 1));
+            p[0] = rgb[c][0];
+            p[1] = rgb[c][1];
+            p[2] = rgb[c][2];
+            held[x] = holds[c];
+        }
+        AddCoverageRow(builder, held, w, 1, y, 0);
+    }
+    CoreFreeMemory(wide, ZAR_HERE);
+    if (l == &local_) CoreFreeBitmap(&local_);
+    RestoreDC(s_->dc, saved_);
+    saved_ = 0;
+    return ViewFinishRegion(builder);
 }
 
 // The painted region: outline alone without faces, faces alone without an
@@ -638,12 +786,8 @@ HRGN TextJob::Result() const
 // caller's); the result is its non-zero pixels.
 HRGN TextJob::SmoothResult(bool centred)
 {
-    BitmapRecord *l = &s_->bitmap;
-    if (p_.angle != 0 && centred) {
-        if (CoreCopyBitmap(&local_, &s_->bitmap, CORE_BITMAP_RECORD_SIZE) != 1) return nullptr;
-        CoreRotateBitmap(&local_, -100 * p_.angle, 0, bg_);
-        l = &local_;
-    }
+    BitmapRecord *l = Drawing(centred);
+    if (!l) return nullptr;
     const size_t n = size_t(w_) * h_;
     BYTE *faces = static_cast<BYTE *>(CoreAllocMemory(DWORD(n) + 1, 2, ZAR_HERE));
     if (!faces) return nullptr;
@@ -695,6 +839,7 @@ HRGN TextJob::SmoothResult(bool centred)
 } // namespace
 
 bool Dib::textOneByOne = false;
+bool Dib::textRegionsByGdi = false;
 
 // The text of props rendered on the surface (see the file's head): the
 // painted region in surface coordinates, a tracked region the caller
@@ -702,12 +847,13 @@ bool Dib::textOneByOne = false;
 // both styles none) or, with *failed set, no image, or a window, font,
 // region, bitmap or memory block that could not be made. The surface's DC
 // state is restored.
-HRGN Dib::RenderText(Dib *surface, const PntTextProps *props, bool *failed, BYTE **coverage)
+HRGN Dib::RenderText(Dib *surface, const PntTextProps *props, bool *failed, BYTE **coverage, TextLayoutMemo *memo,
+                     TextLayoutControl *control)
 {
     bool failure = true;
     HRGN result = nullptr;
     if (surface && props) {
-        TextJob job(surface, *props, coverage);
+        TextJob job(surface, *props, coverage, memo, control);
         result = job.Run();
         failure = !result && !job.NothingToDraw();
     }

@@ -56,6 +56,13 @@ inline void Gather4(const uint8_t *p, uint32_t now[4])
     now[3] = w[2] >> 8;
 }
 
+// Four bytes into the low byte of four 32-bit lanes.
+inline __m128i Widen4(uint32_t four)
+{
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), zero), zero);
+}
+
 // Word by word: the three words copied as one block would be read back in
 // wider pieces than they were written, which stalls.
 inline void Scatter4(const uint32_t v[4], uint8_t *p)
@@ -155,23 +162,27 @@ PenLayer::Dab::Dab(double overlap, double opacity, const uint8_t c[3])
 }
 
 // Pixels starting over (lanes set in mask): this dab's sums alone, the
-// colour as it is now, and their alpha.
-inline void PenLayer::Restart(Tile *t, int at, const float *w, float *alpha, const uint32_t *now, int mask, float perDab,
-                       float depth)
+// colour (and alpha) as it is now, and their alpha.
+inline void PenLayer::Restart(Tile *t, int at, const float *w, float *alpha, const uint32_t *now, const uint8_t *nowA,
+                              int mask, float perDab, float depth)
 {
     for (int l = 0; mask; ++l, mask >>= 1) {
         if (!(mask & 1)) continue;
         const float dq = w[l] * perDab;
         t->m[at + l] = w[l], t->q[at + l] = dq, t->p[at + l] = dq * depth;
         t->before[at + l] = now[l];
+        if (nowA) t->beforeA[at + l] = nowA[l];
         alpha[l] = Alpha(t->m[at + l], t->q[at + l], t->p[at + l]);
     }
 }
 
 // Four pixels' bytes, as the one-pixel loop works them: in float every
 // term is a whole number below 2^24, so the sum and the shift are exact.
-// Lanes not laid on keep their bytes and marks.
-inline void PenLayer::Blend4(Tile *t, int at, __m128 alpha, __m128i now, __m128i laid, const uint8_t color[3], uint8_t *p)
+// Lanes not laid on keep their bytes and marks. With four channels the
+// alpha byte moves toward alphaTo by the same alpha.
+template <int Channels>
+inline void PenLayer::Blend4(Tile *t, int at, __m128 alpha, __m128i now, __m128i nowA, __m128i laid,
+                             const uint8_t color[3], uint8_t alphaTo, uint8_t *p)
 {
     const __m128 a16 =
         _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(alpha, _mm_set1_ps(65536.0f)), _mm_set1_ps(0.5f))));
@@ -191,8 +202,20 @@ inline void PenLayer::Blend4(Tile *t, int at, __m128 alpha, __m128i now, __m128i
     __m128i *written = reinterpret_cast<__m128i *>(t->written + at);
     _mm_storeu_si128(written, _mm_or_si128(_mm_and_si128(laid, marked), _mm_andnot_si128(laid, _mm_loadu_si128(written))));
     uint32_t bytes[4];
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(bytes), _mm_or_si128(_mm_and_si128(laid, out), _mm_andnot_si128(laid, now)));
-    Scatter4(bytes, p);
+    if (Channels == 3) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(bytes), _mm_or_si128(_mm_and_si128(laid, out), _mm_andnot_si128(laid, now)));
+        Scatter4(bytes, p);
+        return;
+    }
+    uint32_t beforeA;
+    std::memcpy(&beforeA, t->beforeA + at, 4);
+    const __m128i alphaOut = channel(Widen4(beforeA), alphaTo);
+    const __m128i outA = _mm_or_si128(_mm_and_si128(laid, alphaOut), _mm_andnot_si128(laid, nowA));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(bytes), outA);
+    for (int l = 0; l < 4; ++l) t->writtenA[at + l] = uint8_t(bytes[l]);
+    const __m128i pixels = _mm_or_si128(_mm_or_si128(_mm_and_si128(laid, out), _mm_andnot_si128(laid, now)),
+                                        _mm_slli_epi32(outA, 24));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p), pixels);
 }
 
 // One pixel's bytes, Blend4's arithmetic in integers.
@@ -222,8 +245,20 @@ void PenLayer::LayAlone(int count, uint8_t *px, const float *w, const Dab &dab)
 
 void PenLayer::LayRow(int y, int x, int count, uint8_t *px, const float *w, const Dab &dab)
 {
+    Lay<3>(y, x, count, px, w, dab, 0);
+}
+
+void PenLayer::LayLayerRow(int y, int x, int count, uint8_t *px, const float *w, const Dab &dab, uint8_t alphaTo)
+{
+    Lay<4>(y, x, count, px, w, dab, alphaTo);
+}
+
+template <int Channels>
+void PenLayer::Lay(int y, int x, int count, uint8_t *px, const float *w, const Dab &dab, uint8_t alphaTo)
+{
     const float perDab = dab.perDab, depth = dab.depth;
     const uint8_t *color = dab.color;
+    const uint8_t target[4] = {color[0], color[1], color[2], alphaTo};
     const int ty = y >> kTileShift, row = (y & (kTile - 1)) * kTile;
     int i = 0;
     while (i < count) {
@@ -231,9 +266,13 @@ void PenLayer::LayRow(int y, int x, int count, uint8_t *px, const float *w, cons
         const int run = kTile - column < count - i ? kTile - column : count - i;
         Tile *t = Find(tx, ty, true);
         const float *wr = w + i;
-        uint8_t *pr = px + 3 * i;
+        uint8_t *pr = px + Channels * i;
         if (!t) {
-            LayAlone(run, pr, wr, dab);
+            for (int k = 0; k < run; ++k) {
+                if (!(wr[k] > 0)) continue;
+                const float dq = wr[k] * perDab, al = Alpha(wr[k], dq, dq * depth);
+                for (int c = 0; c < Channels; ++c) pr[Channels * k + c] = Mix(pr[Channels * k + c], target[c], al);
+            }
             i += run;
             continue;
         }
@@ -257,21 +296,34 @@ void PenLayer::LayRow(int y, int x, int count, uint8_t *px, const float *w, cons
             _mm_storeu_ps(t->q + at, q);
             _mm_storeu_ps(t->p + at, pv);
             __m128 alpha = Alpha4(m, q, pv);
-            uint8_t *p = pr + 3 * k;
+            uint8_t *p = pr + Channels * k;
             uint32_t now[4];
-            Gather4(p, now);
-            const __m128i nowv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(now));
+            uint8_t nowA[4] = {0, 0, 0, 0};
+            __m128i nowv, alphas = _mm_setzero_si128(), sameA = _mm_set1_epi32(-1);
+            if (Channels == 3) {
+                Gather4(p, now);
+                nowv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(now));
+            } else {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                nowv = _mm_and_si128(v, _mm_set1_epi32(0xFFFFFF));
+                alphas = _mm_srli_epi32(v, 24);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(now), nowv);
+                for (int l = 0; l < 4; ++l) nowA[l] = p[4 * l + 3];
+                uint32_t writtenA;
+                std::memcpy(&writtenA, t->writtenA + at, 4);
+                sameA = _mm_cmpeq_epi32(Widen4(writtenA), alphas);
+            }
             const __m128i laid = _mm_castps_si128(_mm_cmpgt_ps(wraw, zero));
-            const __m128i same = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t->written + at)),
-                                                 _mm_or_si128(nowv, _mm_set1_epi32(int(kTouched))));
+            const __m128i same = _mm_and_si128(sameA, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t->written + at)),
+                                                                      _mm_or_si128(nowv, _mm_set1_epi32(int(kTouched)))));
             const int fresh = _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(same, laid)));
             if (fresh) {
                 float redo[4];
                 _mm_storeu_ps(redo, alpha);
-                Restart(t, at, wr + k, redo, now, fresh, perDab, depth);
+                Restart(t, at, wr + k, redo, now, Channels == 4 ? nowA : nullptr, fresh, perDab, depth);
                 alpha = _mm_loadu_ps(redo);
             }
-            Blend4(t, at, alpha, nowv, laid, color, p);
+            Blend4<Channels>(t, at, alpha, nowv, alphas, laid, color, alphaTo, p);
         }
         for (; k < run; ++k) {
             const int at = at0 + k;
@@ -281,10 +333,22 @@ void PenLayer::LayRow(int y, int x, int count, uint8_t *px, const float *w, cons
             t->p[at] += dq * depth;
             float alpha = Alpha(t->m[at], t->q[at], t->p[at]);
             if (!(wr[k] > 0)) continue;
-            uint8_t *p = pr + 3 * k;
+            uint8_t *p = pr + Channels * k;
             const uint32_t now = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-            if (t->written[at] != (now | kTouched)) Restart(t, at, wr + k, &alpha, &now, 1, perDab, depth);
-            Blend1(t, at, alpha, color, p);
+            const uint8_t nowA = Channels == 4 ? p[3] : 0;
+            if (t->written[at] != (now | kTouched) || (Channels == 4 && t->writtenA[at] != nowA))
+                Restart(t, at, wr + k, &alpha, &now, Channels == 4 ? &nowA : nullptr, 1, perDab, depth);
+            const int a16 = int(alpha * 65536.0f + 0.5f);
+            const uint32_t before = t->before[at];
+            uint32_t out = 0;
+            for (int c = 0; c < Channels; ++c) {
+                const int b = c < 3 ? int((before >> (8 * c)) & 0xFF) : t->beforeA[at];
+                const uint32_t v = uint32_t(((b << 16) + (int(target[c]) - b) * a16 + 32768) >> 16);
+                p[c] = uint8_t(v);
+                if (c < 3) out |= v << (8 * c);
+                else t->writtenA[at] = uint8_t(v);
+            }
+            t->written[at] = out | kTouched;
         }
         i += run;
     }
@@ -364,7 +428,7 @@ void PenLayer::LayHeld(int y, int x, int count, const float *w, const Dab &dab)
             const int fresh = _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(same, first)));
             if (fresh) {
                 float unused[4];
-                Restart(t, at, wr + k, unused, now, fresh, perDab, depth);
+                Restart(t, at, wr + k, unused, now, nullptr, fresh, perDab, depth);
             }
             const __m128i kept = _mm_andnot_si128(first, mark);
             _mm_storeu_si128(written, _mm_or_si128(_mm_and_si128(first, _mm_or_si128(nowv, heldMark)), kept));
@@ -380,7 +444,7 @@ void PenLayer::LayHeld(int y, int x, int count, const float *w, const Dab &dab)
             const uint32_t now = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
             if (t->written[at] != (now | kTouched)) {
                 float unused;
-                Restart(t, at, wr + k, &unused, &now, 1, perDab, depth);
+                Restart(t, at, wr + k, &unused, &now, nullptr, 1, perDab, depth);
             }
             t->written[at] = now | kTouched | kHeld;
         }
@@ -467,7 +531,8 @@ void PenLayer::FlushTile(Tile *t)
             const __m128 alpha = Alpha4(_mm_loadu_ps(t->m + at), _mm_loadu_ps(t->q + at), _mm_loadu_ps(t->p + at));
             uint32_t now[4];
             Gather4(pr, now);
-            Blend4(t, at, alpha, _mm_loadu_si128(reinterpret_cast<const __m128i *>(now)), laid, heldColor_, pr);
+            Blend4<3>(t, at, alpha, _mm_loadu_si128(reinterpret_cast<const __m128i *>(now)), _mm_setzero_si128(), laid, heldColor_, 0,
+                      pr);
         }
         for (; c < t->heldX1; ++c, pr += 3) {
             const int at = row + c;

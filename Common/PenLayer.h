@@ -53,6 +53,11 @@ struct PenLayer {
     // tile the dab is blended on its own (the same formula with M, Q and P
     // of this dab alone).
     void LayRow(int y, int x, int count, uint8_t *px, const float *w, const Dab &dab);
+    // As LayRow on B, G, R, A pixels of a premultiplied layer: the alpha
+    // byte moves from its value before the stroke toward alphaTo (255
+    // painting, 0 erasing) by the stroke's alpha, as the colour bytes
+    // toward the dab's colour. A stroke lays its rows by one of the two.
+    void LayLayerRow(int y, int x, int count, uint8_t *px, const float *w, const Dab &dab, uint8_t alphaTo);
 
     // Holding: while nothing but the stroke can write the picture or see it
     // (no host callback), its bytes need working out only when someone
@@ -83,6 +88,9 @@ private:
         // (empty when heldY1 <= heldY0), and the next tile with one.
         int heldX0, heldX1, heldY0, heldY1;
         Tile *nextHeld;
+        // The alpha bytes of a layer's pixels, before the stroke and as
+        // written (LayLayerRow only).
+        uint8_t beforeA[kTile * kTile], writtenA[kTile * kTile];
     };
     Allocate allocate_;
     Release release_;
@@ -107,11 +115,15 @@ private:
     void FlushTile(Tile *t);
     int FlushAvx2(Tile *t, int at0, int count, uint8_t *pr) const;
     bool Grow();
-    static void Restart(Tile *t, int at, const float *w, float *alpha, const uint32_t *now, int mask, float perDab,
-                        float depth);
+    template <int Channels>
+    void Lay(int y, int x, int count, uint8_t *px, const float *w, const Dab &dab, uint8_t alphaTo);
+    static void Restart(Tile *t, int at, const float *w, float *alpha, const uint32_t *now, const uint8_t *nowA, int mask,
+                        float perDab, float depth);
     static void Blend1(Tile *t, int at, float alpha, const uint8_t color[3], uint8_t *p);
     static void LayAlone(int count, uint8_t *px, const float *w, const Dab &dab);
-    static void Blend4(Tile *t, int at, __m128 alpha, __m128i now, __m128i laid, const uint8_t color[3], uint8_t *p);
+    template <int Channels>
+    static void Blend4(Tile *t, int at, __m128 alpha, __m128i now, __m128i nowA, __m128i laid, const uint8_t color[3],
+                       uint8_t alphaTo, uint8_t *p);
 };
 
 #endif

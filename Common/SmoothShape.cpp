@@ -188,22 +188,24 @@ bool RasteriseShape(const coverage::Area &area, coverage::Rule rule, bool simple
     return coverage::Rasterise(area, rule, coverage::Rule::NonZero, x0 - 0.5, y0 - 0.5, w, h, all, layer1);
 }
 
+void AddCoverageRow(ViewRegionBuilder *builder, const BYTE *row, int w, int threshold, LONG y, LONG dx)
+{
+    for (int x = 0; x < w;) {
+        if (row[x] < threshold) {
+            ++x;
+            continue;
+        }
+        const int start = x;
+        while (x < w && row[x] >= threshold) ++x;
+        ViewAddRegionRun(builder, y, start + dx, x + dx);
+    }
+}
+
 HRGN RegionOfCoverage(const BYTE *bits, int w, int h, int threshold, int dx, int dy)
 {
     ViewRegionBuilder *builder = ViewBeginRegion();
     if (!builder) return nullptr;
-    for (int y = 0; y < h; ++y) {
-        const BYTE *row = bits + size_t(y) * w;
-        for (int x = 0; x < w;) {
-            if (row[x] < threshold) {
-                ++x;
-                continue;
-            }
-            const int start = x;
-            while (x < w && row[x] >= threshold) ++x;
-            ViewAddRegionRun(builder, y + dy, start + dx, x + dx);
-        }
-    }
+    for (int y = 0; y < h; ++y) AddCoverageRow(builder, bits + size_t(y) * w, w, threshold, y + dy, dx);
     return ViewFinishRegion(builder);
 }
 

@@ -16,6 +16,7 @@
 
 #include "Coverage.h"
 #include "Dib.h"
+#include "Zarview.h"
 
 enum class SmoothKind { Line, Rectangle, RoundRect, Ellipse, Polygon, Bezier };
 
@@ -53,5 +54,8 @@ bool PaintSmoothShape(Dib *surface, const PntShapeProps &props, const coverage::
 // more, moved by (dx, dy), as a new tracked region (empty when none), or
 // null when it could not be made.
 HRGN RegionOfCoverage(const BYTE *bits, int w, int h, int threshold, int dx, int dy);
+// One row of that: the runs of row (w bytes) at threshold or more, as row y
+// of builder, moved by dx.
+void AddCoverageRow(ViewRegionBuilder *builder, const BYTE *row, int w, int threshold, LONG y, LONG dx);
 
 #endif

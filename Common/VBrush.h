@@ -164,6 +164,9 @@ struct VBrush {
     void FadeSteps(int targetKind, unsigned long long n);
     bool SurfacesReady(int targetKind);
     void StampDab(const PaintTarget &target, const DabRect &r, HRGN clip);
+    // A dab on a premultiplied target (VBrushLayerDab.cpp).
+    void StampLayerDab(const PaintTarget &target, const DabRect &r, HRGN clip, const BitmapRecord *mask,
+                       const BitmapRecord *source, int alpha, const BitmapRecord *texture);
 };
 
 // The pen layer's memory: tracked blocks of the kernel.

@@ -4,8 +4,14 @@
 // On a 24-bit target bitmap without a clip region the rows are the
 // target's own; anywhere else the box is copied into penWork, laid there
 // and drawn back under the clip. Notified before and after, with the box.
+// On a premultiplied target the stroke's layer lays all four bytes
+// (PenLayer::LayLayerRow): alpha toward 255 (everything toward 0 erasing)
+// by the colour's own stroke alpha.
 #include <cmath>
 
+#include "PenMath.h"
+#include "Premultiplied.h"
+#include "SoftMask.h"
 #include "VBrush.h"
 
 namespace {
@@ -46,6 +52,54 @@ int VBrush::StampPenRound(const PaintTarget &t, const PenDab &dab, HRGN clip)
     // Lays the dab's rows: layRow(y, a, b, w) for pixels [a, b) of row y,
     // their weights w.
     auto lay = [&](auto layRow) { penWeights.Rows(weights, box.left, box.top, box.right, box.bottom, layRow); };
+    if (t.premultiplied) {
+        owner->UpdateAndNotify(&box, PNT_NOTIFY_BEFORE, t);
+        if (owner->Stopped()) return 1;
+        // Asked after the notice: the host may have changed its bitmap.
+        const BitmapRecord *bm = owner->bitmap;
+        int stride = 0;
+        BYTE *bits = owner->Premultiplied() && (bm->flags & CORE_BITMAP_ALLOCATED) &&
+                             CoreDisplayedWidth(bm) >= box.right && CoreDisplayedHeight(bm) >= box.bottom
+                         ? CoreGetBits(bm, &stride)
+                         : nullptr;
+        // Under a clip a row is laid on a copy and written back through it.
+        const bool clipped = clip || owner->clipMask;
+        BYTE *scratch = bits && clipped ? static_cast<BYTE *>(CoreAllocMemory(DWORD(w), 4, ZAR_HERE)) : nullptr;
+        BYTE *weights = scratch && owner->clipMask ? owner->clipMask->Sample(box.left, box.top, w, h) : nullptr;
+        if (bits && (!clipped || scratch) && (!owner->clipMask || weights)) {
+            const bool erase = composite == PNT_COMPOSITE_ERASE;
+            const BYTE none[3] = {0, 0, 0};
+            const PenLayer::Dab terms4(dab.overlap, dab.opacity, erase ? none : color3);
+            const BYTE alphaTo = erase ? 0 : 255;
+            lay([&](int y, int x, int end, const float *wr) {
+                const int n = end - x;
+                BYTE *p = bits + ptrdiff_t(y) * stride + 4 * ptrdiff_t(x);
+                if (!clipped) {
+                    penLayer.LayLayerRow(y, x, n, p, wr, terms4, alphaTo);
+                    return;
+                }
+                memcpy(scratch, p, size_t(n) * 4);
+                penLayer.LayLayerRow(y, x, n, scratch, wr, terms4, alphaTo);
+                for (int i = 0; i < n; ++i) {
+                    if (clip && !PtInRegion(clip, x + i, y)) continue;
+                    if (weights)
+                        BlendLayerPixel256(p + 4 * i, scratch + 4 * i,
+                                           LayerWeight256(255, weights[size_t(y - box.top) * w + (x + i - box.left)]));
+                    else memcpy(p + 4 * i, scratch + 4 * i, 4);
+                }
+            });
+        }
+        if (weights) CoreFreeMemory(weights, ZAR_HERE);
+        if (scratch) CoreFreeMemory(scratch, ZAR_HERE);
+        owner->UpdateAndNotify(&box, PNT_NOTIFY_AFTER, t);
+        return !bits || !clipped || scratch ? 1 : 0;
+    }
+    if (composite == PNT_COMPOSITE_ERASE) {
+        // Nothing to erase on a target without alpha; the host hears of the dab.
+        owner->UpdateAndNotify(&box, PNT_NOTIFY_BEFORE, t);
+        if (!owner->Stopped()) owner->UpdateAndNotify(&box, PNT_NOTIFY_AFTER, t);
+        return 1;
+    }
     Rows rows;
     // A soft clip needs the target's pixels beside the dab's result.
     const bool direct = t.OnBitmap() && !clip && !owner->clipMask && fastRows && t.dc == owner->dc;

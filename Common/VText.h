@@ -4,6 +4,8 @@
 #define ZAR_VTEXT_H
 
 #include "RecordVersion.h"
+#include "TextLayoutControl.h"
+#include "TextLayoutMemo.h"
 #include "VPaint.h"
 
 struct VText {
@@ -24,6 +26,8 @@ struct VText {
     int antialias = PNT_ANTIALIAS_OFF;
     VPaint *owner = nullptr;
     PntTextProps props = {};
+    TextLayoutMemo layout; // the last text laid out, for the next call
+    TextLayoutControl layoutControl; // the edit control that lays texts out
 
     explicit VText(VPaint *context);
     ~VText();

@@ -40,7 +40,8 @@ int VText::Apply(const PaintTarget &target, RECT rect)
     Dib::Create(&piece.surface, ctx, w, h, ctx->palette, nullptr);
     const PntTextProps props = EffectiveProps();
     bool failed = false;
-    piece.region = Dib::RenderText(&piece.surface, &props, &failed, antialias ? &piece.coverage : nullptr);
+    piece.region = Dib::RenderText(&piece.surface, &props, &failed, antialias ? &piece.coverage : nullptr, &layout,
+                                    &layoutControl);
     if (!piece.region) return failed ? PNT_ERR_PAINT_FAILED : PNT_SUCCESS;
     return ctx->Write(target, piece);
 }

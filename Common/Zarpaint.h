@@ -925,6 +925,31 @@ ZARPAINT_API int WINAPI V_PntSetClipMask(PaintHandle *h, const PntMask *mask);
  *    rule and weight, so a pixel erased at full strength becomes 0, 0, 0, 0.
  *    On a target without alpha, erasing changes no pixel (the host is told
  *    of the dabs and the fill as usual).
+ *  - The rules, per byte c of B, G, R, A, with s the source byte (the
+ *    tool's colour byte and 255 for A painting, 0 erasing) and d the
+ *    target's; each is the tool's 24-bit rule:
+ *      shapes, text, fills at opacity a: a = 0 keeps d, 255 takes s, else
+ *        d + floor((s - d) * a / 256);
+ *      antialiased shapes and text (coverage w): a' = (a * w * 256 + 32512) / 65025,
+ *        0 keeps d, 256 and up take s, else d + floor(((s - d) * a' + 128)
+ *        / 256);
+ *      the fill's soft line-art rim and feather (level l):
+ *        (d * (65025 - l * a) + s * l * a + 32512) / 65025;
+ *      brush dabs (V_PntBrushMoveTo, V_PntBrushLineTo, and the pen dabs of
+ *        bitmap or textured tips), mask grey g, textured colour byte
+ *        (s * t + 127) / 255: w = ((255 - g) * a + 127) / 255,
+ *        (d * (255 - w) + s * w + 127) / 255;
+ *      pen strokes of the round tip: the stroke's alpha per pixel (computed
+ *        as on a 24-bit target), each byte its value before the stroke
+ *        moved toward s by it, rounded once; a pixel any of whose four
+ *        bytes changed behind the stroke (the host, the soft clip) starts
+ *        over from its bytes then;
+ *      the soft clip, last: each byte from the target's d toward that
+ *        result r by d + floor(((r - d) * m + 128) / 256), m = (255 * k *
+ *        256 + 32512) / 65025 for clip coverage k (256 takes r).
+ *    Each rule is non-decreasing in d and s, so B, G, R <= A holds after
+ *    every call on a target that held it before. The context's palette, if
+ *    any, maps the tools' colours, not the blended pixels.
  *  - The colour searches (fills, colour regions, V_PntMaskFromColor) compare
  *    straight colours: each pixel's colour divided by its alpha (each
  *    channel c * 255 / A rounded to nearest, halves up: (255 c + A / 2) / A
@@ -991,7 +1016,13 @@ ZARPAINT_API int WINAPI V_PntPickColorAlpha(PaintHandle *h, HDC hdc, int x, int 
  * returns 1. Only what can show is laid out: lines below rect are not
  * read, and a text centred or set at the bottom is placed by its height
  * counted up to 128 lines below rect (a text taller than that is placed
- * as if it ended there). */
+ * as if it ended there). The handle keeps its last layout: the same text,
+ * font, scales, antialiasing, rect size and alignment again are laid out
+ * from it, without the window. It also keeps the hidden edit control it
+ * lays out with, a window of the thread that first lays a text out on the
+ * handle (a call on another thread makes one of its own for the call); the
+ * control goes with V_PntFree, or, freed on another thread, in its own
+ * thread's next message loop or at that thread's end. */
 ZARPAINT_API int WINAPI V_PntApplyText(PaintHandle *h, HDC hdc, RECT *rect);
 /* Brush stroke: V_PntBrushMoveTo starts a stroke at (x, y) with a first dab;
  * V_PntBrushLineTo continues it from the last point to (x, y), one dab every

@@ -5,22 +5,30 @@
 // host does with GDI alone for the same paragraph: DrawTextW with
 // DT_WORDBREAK into a copy of the rectangle, AlphaBlend of it back into the
 // target, and a blit of the rectangle to the display. Pairs run back to back
-// (ours, peer, ...).
+// (ours, peer, ...). The same paragraph every call, as a host stamping one
+// text does: the library lays it out once and takes the layout from its memo
+// afterwards. text-paragraph-new: two paragraphs in turn (the second the
+// first with its first word moved to the end), so every call is laid out
+// anew by the edit control the handle keeps; ours includes setting the text.
 //
 // Where the time goes: the renderer (Dib::RenderText) timed alone, the
 // export's time beyond it (surfaces, blend, write-back and the two repaints
 // of the display), and the renderer's steps repeated on their own with the
-// same calls and sizes — the edit window made and destroyed, the layout
+// same calls and sizes — an edit window made and destroyed (what a layout
+// costs more on a thread other than the one that keeps the control), the layout
 // (text handed over, 500 positions read), the glyphs (one ExtTextOutW per
-// run of a line), the regions (faces from colour, outline by the region
-// adjustment, both read back). The rest of the renderer is the font made
-// twice, the surface filled twice, the copy for the regions and the paint
-// of faces and outline.
+// run of a line), the regions by GDI (faces from colour, outline by the
+// region adjustment, both read back: the reference of the masks the
+// renderer paints plain styles through). The rest of the renderer is the
+// font made twice, the surface filled twice, the masks and the region of
+// the result.
 #include "BenchSupport.h"
 
 #include <string>
 
 #include "Dib.h"
+#include "TextLayoutControl.h"
+#include "TextLayoutMemo.h"
 #include "Zarcore.h"
 #include "Zarpaint.h"
 #include "Zartone.h"
@@ -220,17 +228,45 @@ int main()
     bench::Figure("text-paragraph DrawTextW peer", ratio.peerMs, "ms");
     bench::PairRatio("text-paragraph", "DrawTextW", ratio);
 
+    const std::wstring other = text.substr(text.find(L' ') + 1) + L' ' + text.substr(0, text.find(L' '));
+    const std::wstring *texts[2] = {&text, &other};
+    int turn = 0, peerTurn = 0;
+    auto oursNew = [&] {
+        PntTextProps p = props;
+        p.mask = PNT_TEXT_MASK_TEXT;
+        p.text = texts[turn++ & 1]->c_str();
+        RECT r = kRect;
+        if (V_PntSetProperty(h, PntGroupText, &p) != PNT_SUCCESS) status = PNT_FAILURE;
+        else status = V_PntApplyText(h, canvas.displayDC, &r);
+    };
+    auto theirsNew = [&] { peer.Run(canvas, font, *texts[peerTurn++ & 1]); };
+    const bench::PairRatios fresh = bench::Interleaved(oursNew, theirsNew, 11, 1);
+    if (status != PNT_SUCCESS) return Fail("V_PntApplyText of a new text failed");
+    bench::Figure("text-paragraph-new", fresh.oursMs, "ms");
+    bench::Figure("text-paragraph-new DrawTextW peer", fresh.peerMs, "ms");
+    bench::PairRatio("text-paragraph-new", "DrawTextW", fresh);
+    props.text = text.c_str();
+    V_PntSetProperty(h, PntGroupText, &props);
+
     // The renderer alone, on a surface of the rectangle's size.
     Dib surface = {};
     if (!Dib::Create(&surface, nullptr, kW, kH, nullptr, nullptr)) return Fail("cannot make a surface");
     PntTextProps all = props;
     V_PntGetProperty(h, PntGroupText, &all);
+    TextLayoutMemo memo;
+    TextLayoutControl control;
     const double render = bench::MedianMs([&] {
-        HRGN r = Dib::RenderText(&surface, &all);
+        HRGN r = Dib::RenderText(&surface, &all, nullptr, nullptr, &memo, &control);
         if (r) CoreDeleteObject(r, ZAR_HERE);
     });
+    const double renderNew = bench::MedianMs([&] {
+        HRGN r = Dib::RenderText(&surface, &all, nullptr, nullptr, nullptr, &control);
+        if (r) CoreDeleteObject(r, ZAR_HERE);
+    });
+    control.Release();
     Dib::Free(&surface);
-    bench::Figure("text-paragraph render (Dib::RenderText)", render, "ms");
+    bench::Figure("text-paragraph render (Dib::RenderText, layout remembered)", render, "ms");
+    bench::Figure("text-paragraph-new render (Dib::RenderText, laid out anew by a kept control)", renderNew, "ms");
     bench::Figure("text-paragraph beyond render (surfaces, blend, write-back, repaints)", ratio.oursMs - render,
                   "ms");
 
@@ -239,7 +275,7 @@ int main()
     bench::Figure("text-paragraph step window", bench::MedianMs([&] { WindowStep(font); }), "ms");
     bench::Figure("text-paragraph step layout", bench::MedianMs([&] { steps.Layout(text); }), "ms");
     bench::Figure("text-paragraph step glyphs", bench::MedianMs([&] { steps.Glyphs(text); }), "ms");
-    bench::Figure("text-paragraph step regions", bench::MedianMs([&] { steps.Regions(); }), "ms");
+    bench::Figure("text-paragraph step regions by GDI", bench::MedianMs([&] { steps.Regions(); }), "ms");
 
     V_PntFree(h);
     DeleteObject(font);

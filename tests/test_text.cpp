@@ -85,6 +85,14 @@ protected:
         Set(p);
     }
     int Apply(RECT r, HDC hdc = nullptr) { return V_PntApplyText(h, hdc, &r); }
+    // A new handle in place of h: one that has laid nothing out and made no
+    // layout control yet.
+    void Renew()
+    {
+        ASSERT_EQ(V_PntFree(h), PNT_SUCCESS);
+        ASSERT_EQ(V_PntInit(&h), PNT_SUCCESS);
+        ASSERT_EQ(V_PntSetCallback(h, RecordNotice, &notes), PNT_SUCCESS);
+    }
     // Pixels of a fresh grey w x h bitmap after drawing into rect.
     std::vector<COLORREF> Drawn(RECT rect, int w = 200, int hgt = 100)
     {
@@ -489,18 +497,21 @@ private:
 int NoWindows::refused = 0;
 
 // Without its layout window (no window station, a desktop heap used up, no
-// display driver) the text cannot be laid out: the call fails with -600,
-// nothing drawn or told, on either target; with the window back it draws.
+// display driver) a handle that has not made its layout control yet cannot
+// lay a text out: the call fails with -600, nothing drawn or told, on either
+// target; with the window back it draws, and from then on it lays new texts
+// out with the control it keeps, needing no window.
 TEST_F(TextTest, TextWithoutALayoutWindowFailsAndDrawsNothing)
 {
-    Use(L"Hi");
     ScopedBitmap bmp(200, 100, 24, kGrey), host(200, 100, 24, kGrey);
     HDC hostDC = CoreCreateBitmapDC(&host.bmp);
     const RECT extents = {0, 0, 200, 100};
-    V_PntSetDCExtents(h, &extents);
     const std::vector<COLORREF> grey(200 * 100, kGrey);
     for (bool onBitmap : {true, false}) {
         SCOPED_TRACE(onBitmap ? "bitmap target" : "host DC");
+        Renew();
+        V_PntSetDCExtents(h, &extents);
+        Use(L"Hi");
         if (onBitmap) Target(&bmp);
         notes.clear();
         {
@@ -516,12 +527,102 @@ TEST_F(TextTest, TextWithoutALayoutWindowFailsAndDrawsNothing)
         EXPECT_EQ(Apply({50, 30, 150, 70}, hostDC), PNT_SUCCESS);
         EXPECT_EQ(notes.size(), 2u);
         EXPECT_NE(Pixels(onBitmap ? &bmp.bmp : &host.bmp), grey);
+        for (BitmapRecord *b : {&bmp.bmp, &host.bmp})
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 200; ++x) CorePutPixelColor(b, y, x, kGrey);
+        {
+            NoWindows none;
+            NoWindows::refused = 0;
+            Use(L"Ho, in more words");
+            EXPECT_EQ(Apply({40, 30, 160, 70}, hostDC), PNT_SUCCESS);
+            EXPECT_EQ(NoWindows::refused, 0);
+        }
+        EXPECT_NE(Pixels(onBitmap ? &bmp.bmp : &host.bmp), grey);
         V_PntSetMetrics(h, 0, nullptr, nullptr);
         for (BitmapRecord *b : {&bmp.bmp, &host.bmp})
             for (int y = 0; y < 100; ++y)
                 for (int x = 0; x < 200; ++x) CorePutPixelColor(b, y, x, kGrey);
     }
     CoreDeleteBitmapDC(hostDC);
+}
+
+// A text laid out again as it was last is taken from the tool's memo of that
+// layout; anything the layout reads that changed (text, font, scales,
+// quality, the rectangle's width or height, either alignment) lays it out
+// anew, with the control the handle keeps (resized, or made anew for
+// another alignment). Each call of a sequence of repeats and changes, on
+// one handle, must paint what a new handle's new control lays out.
+TEST_F(TextTest, RememberedLayoutsAndTheKeptControlPaintAsANewControl)
+{
+    std::wstring paragraph;
+    for (int i = 0; i < 1300; ++i) paragraph += (i % 9 == 8) ? L' ' : wchar_t(L'a' + i * 7 % 26);
+    std::wstring edited = paragraph;
+    edited[650] = L'W'; // on a line that shows, centred
+    HFONT serif = CreateFontW(-19, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0,
+                              L"Liberation Serif");
+    ASSERT_NE(serif, nullptr);
+    struct Step {
+        const char *what;
+        const wchar_t *text;
+        HFONT font;
+        DWORD alignment;
+        int widthScale, heightScale, antialias;
+        RECT rect;
+    };
+    const wchar_t *shortText = L"Two words\r\nand a second line, wrapped";
+    const RECT r = {10, 5, 190, 95};
+    const Step steps[] = {
+        {"first", shortText, font, 0x12, 100, 100, 0, r},
+        {"again", shortText, font, 0x12, 100, 100, 0, r},
+        {"moved", shortText, font, 0x12, 100, 100, 0, {0, 0, 180, 90}},
+        {"narrower", shortText, font, 0x12, 100, 100, 0, {0, 0, 120, 90}},
+        {"lower", shortText, font, 0x12, 100, 100, 0, {0, 0, 120, 60}},
+        {"left", shortText, font, 0x11, 100, 100, 0, {0, 0, 120, 60}},
+        {"bottom", shortText, font, 0x21, 100, 100, 0, {0, 0, 120, 60}},
+        {"serif", shortText, serif, 0x21, 100, 100, 0, {0, 0, 120, 60}},
+        {"wider glyphs", shortText, serif, 0x21, 140, 100, 0, {0, 0, 120, 60}},
+        {"taller glyphs", shortText, serif, 0x21, 140, 130, 0, {0, 0, 120, 60}},
+        {"antialiased", shortText, serif, 0x21, 140, 130, 1, {0, 0, 120, 60}},
+        {"long", paragraph.c_str(), font, 0x12, 100, 100, 0, r},
+        {"long again", paragraph.c_str(), font, 0x12, 100, 100, 0, r},
+        {"one letter changed", edited.c_str(), font, 0x12, 100, 100, 0, r},
+        {"back", paragraph.c_str(), font, 0x12, 100, 100, 0, r},
+        {"back again", paragraph.c_str(), font, 0x12, 100, 100, 0, r},
+        {"long, narrow, bottom", paragraph.c_str(), font, 0x21, 100, 100, 0, {0, 0, 70, 100}},
+        {"long, right, top", paragraph.c_str(), font, 0x0C, 100, 100, 0, {0, 0, 150, 100}},
+        {"tabs", L"a\tbb\tccc\r\n\tx\t\ty", font, 0x09, 100, 100, 0, {0, 0, 200, 100}},
+        {"tabs, narrow", L"a\tbb\tccc\r\n\tx\t\ty", font, 0x09, 100, 100, 0, {0, 0, 40, 100}},
+        {"short again", shortText, font, 0x12, 100, 100, 0, r},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        Use(step.text, [&](PntTextProps &p) {
+            p.font = step.font;
+            p.alignment = step.alignment;
+            p.widthScale = step.widthScale;
+            p.heightScale = step.heightScale;
+        });
+        PntTextProps v2 = Props();
+        v2.mask = PNT_TEXT_MASK_ANTIALIAS;
+        v2.antialias = step.antialias;
+        Set(v2);
+        const std::vector<COLORREF> remembered = Drawn(step.rect);
+        // A new handle has laid nothing out: the control lays it out.
+        PntTextProps all = Props();
+        all.mask = ~DWORD(0);
+        PaintHandle *fresh = nullptr;
+        ASSERT_EQ(V_PntInit(&fresh), PNT_SUCCESS);
+        ScopedBitmap bmp(200, 100, 24, kGrey);
+        RECT rect = step.rect;
+        EXPECT_EQ(V_PntSetMetrics(fresh, 0, &bmp.bmp, nullptr), PNT_SUCCESS);
+        EXPECT_EQ(V_PntSetProperty(fresh, PntGroupText, &all), PNT_SUCCESS);
+        EXPECT_EQ(V_PntApplyText(fresh, nullptr, &rect), PNT_SUCCESS);
+        V_PntFree(fresh);
+        const std::vector<COLORREF> control = Pixels(&bmp.bmp);
+        EXPECT_EQ(remembered, control);
+        EXPECT_NE(control, std::vector<COLORREF>(200 * 100, kGrey));
+    }
+    DeleteObject(serif);
 }
 
 #ifdef ZAR_CHECKING // the kernel's failure switch
@@ -531,12 +632,15 @@ TEST_F(TextTest, TextWithoutALayoutWindowFailsAndDrawsNothing)
 // 1 for nothing.
 TEST_F(TextTest, EveryResourceThatCannotBeMadeFailsTheCall)
 {
-    Use(L"Hi");
     ScopedBitmap bmp(200, 100, 24, kGrey);
-    Target(&bmp);
     const std::vector<COLORREF> grey(200 * 100, kGrey);
     for (int k = 1;; ++k) {
         SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
+        // A new handle each time, so that no call finds a layout or a
+        // layout control made by an earlier one.
+        Renew();
+        Use(L"Hi");
+        Target(&bmp);
         notes.clear();
         CoreTestingFailAllocation(k);
         const int r = Apply({50, 30, 150, 70});
@@ -634,6 +738,26 @@ TEST_F(TextTest, LongTextKeepsEveryLineAtOnePitch)
     EXPECT_EQ(off, 0);
 }
 
+// Renders p on a w x h surface, and again with the renderer's reference
+// switch on: both must leave the same surface and region.
+void ExpectReferenceAgrees(const PntTextProps &p, int w, int h, bool &reference)
+{
+    Dib fast = {}, slow = {};
+    ASSERT_EQ(Dib::Create(&fast, nullptr, w, h, nullptr, nullptr), 1);
+    ASSERT_EQ(Dib::Create(&slow, nullptr, w, h, nullptr, nullptr), 1);
+    HRGN a = Dib::RenderText(&fast, &p);
+    reference = true;
+    HRGN b = Dib::RenderText(&slow, &p);
+    reference = false;
+    EXPECT_TRUE(a && b);
+    if (a && b) EXPECT_TRUE(SameRegion(a, b));
+    EXPECT_EQ(Pixels(&fast.bitmap), Pixels(&slow.bitmap));
+    if (a) CoreDeleteObject(a, ZAR_HERE);
+    if (b) CoreDeleteObject(b, ZAR_HERE);
+    Dib::Free(&fast);
+    Dib::Free(&slow);
+}
+
 // The renderer draws runs of characters with one call; its reference draws
 // every character alone. Both must leave the same surface and region, for
 // kerning pairs, ligature candidates, accents, italics and every alignment.
@@ -659,22 +783,65 @@ TEST_F(TextTest, RunsOfCharactersDrawLikeOneByOne)
         p.font = f;
         p.alignment = c.alignment;
         p.angle = 10;
-        Dib runs = {}, alone = {};
-        ASSERT_EQ(Dib::Create(&runs, nullptr, 300, 160, nullptr, nullptr), 1);
-        ASSERT_EQ(Dib::Create(&alone, nullptr, 300, 160, nullptr, nullptr), 1);
-        HRGN a = Dib::RenderText(&runs, &p);
-        Dib::textOneByOne = true;
-        HRGN b = Dib::RenderText(&alone, &p);
-        Dib::textOneByOne = false;
-        ASSERT_TRUE(a && b);
-        EXPECT_TRUE(SameRegion(a, b));
-        EXPECT_EQ(Pixels(&runs.bitmap), Pixels(&alone.bitmap));
-        CoreDeleteObject(a, ZAR_HERE);
-        CoreDeleteObject(b, ZAR_HERE);
-        Dib::Free(&runs);
-        Dib::Free(&alone);
+        ExpectReferenceAgrees(p, 300, 160, Dib::textOneByOne);
         DeleteObject(f);
     }
+}
+
+// The renderer paints plain faces and outlines on a 24-bit surface through
+// pixel masks; its reference builds the faces and outline regions with
+// GDI's region operations and paints them with brushes. Both must leave the
+// same surface and region for every pair of styles, outline widths from
+// none to the widest the masks take, turned and upright text, and glyphs
+// that touch or cross the surface's edges.
+TEST_F(TextTest, MaskedPaintsEqualGdiRegionsAndBrushes)
+{
+    struct Size {
+        int w, h;
+        DWORD alignment;
+    };
+    std::vector<Size> sizes = {{300, 120, 0x12}, {37, 15, 0x12}, {64, 40, 0x09}, {1, 1, 0x24}, {90, 9, 0x21}};
+    // Glyphs ending at every phase against the right and the left edge, and
+    // turned ones crossing them.
+    for (int w = 30; w < 36; ++w) {
+        sizes.push_back({w, 30, 0x0C});
+        sizes.push_back({w, 30, 0x09});
+        sizes.push_back({w, 30, 0x12});
+    }
+    // Narrower than a character: one line, cut by the right edge.
+    for (int w = 2; w < 14; ++w) sizes.push_back({w, 30, 0x09});
+    const wchar_t *text = L"The quick brown fox; AVAWAY To Ty fi ffl W\u00f6lfe\r\n!?@#%&*() over two lines";
+    HFONT big = CreateFontW(-40, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0,
+                            L"DejaVu Sans");
+    ASSERT_NE(big, nullptr);
+    int compared = 0;
+    for (const Size &size : sizes)
+        for (HFONT f : {font, big})
+            for (int faceStyle : {PNT_TEXT_FACE_COLOR, PNT_TEXT_FACE_NONE})
+                for (int outlineStyle : {PNT_TEXT_OUTLINE_COLOR, PNT_TEXT_OUTLINE_NONE})
+                    for (int width : {-1, 0, 1, 2, 3, 7, 16})
+                        for (int angle : {0, 30}) {
+                            if (outlineStyle == PNT_TEXT_OUTLINE_NONE && width != 1) continue;
+                            if (size.h == 30 && (f != font || width < 1 || width > 2)) continue;
+                            if (faceStyle == PNT_TEXT_FACE_NONE && outlineStyle == PNT_TEXT_OUTLINE_NONE) continue;
+                            SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " face " << faceStyle
+                                                            << " outline " << outlineStyle << " width " << width
+                                                            << " angle " << angle << (f == big ? " big" : ""));
+                            PntTextProps p = Props();
+                            p.text = text;
+                            p.font = f;
+                            p.alignment = size.alignment;
+                            p.faceStyle = faceStyle;
+                            p.faceColor = RGB(200, 30, 90);
+                            p.outlineStyle = outlineStyle;
+                            p.outlineWidth = width;
+                            p.outlineColor = RGB(20, 220, 140);
+                            p.angle = angle;
+                            ExpectReferenceAgrees(p, size.w, size.h, Dib::textRegionsByGdi);
+                            ++compared;
+                        }
+    EXPECT_GT(compared, 300);
+    DeleteObject(big);
 }
 
 // A host that frees its handle from the first notification stops the call:

@@ -193,6 +193,117 @@ TEST_F(ThreadTest, TextOnFourThreadsAtOnce)
 
 // ---- One handle, two threads -------------------------------------------
 
+BOOL CALLBACK CountEdit(HWND w, LPARAM count)
+{
+    wchar_t name[16] = {};
+    if (GetClassNameW(w, name, 16) && lstrcmpiW(name, L"Edit") == 0) ++*reinterpret_cast<int *>(count);
+    return TRUE;
+}
+
+// Edit controls of a thread.
+int EditWindowsOf(DWORD thread)
+{
+    int n = 0;
+    EnumThreadWindows(thread, CountEdit, LPARAM(&n));
+    return n;
+}
+
+// A thread that lays the world's text out, then waits, then runs its
+// message loop dry.
+struct TextThread {
+    PaintWorld *world;
+    HANDLE drawn = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE pump = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    int code = 0;
+    int editsBefore = -1, editsAfter = -1; // its edit controls after drawing, after its loop
+    std::vector<BYTE> picture;
+    ~TextThread()
+    {
+        CloseHandle(drawn);
+        CloseHandle(pump);
+    }
+};
+
+DWORD WINAPI DrawTextThenPump(void *p)
+{
+    TextThread &t = *static_cast<TextThread *>(p);
+    RECT all = {0, 0, PaintWorld::kWidth, PaintWorld::kHeight};
+    t.code = V_PntApplyText(t.world->h, t.world->host.dc, &all);
+    t.picture = BitmapBytes(&t.world->bmp);
+    t.editsBefore = EditWindowsOf(GetCurrentThreadId());
+    SetEvent(t.drawn);
+    WaitForSingleObject(t.pump, INFINITE);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    t.editsAfter = EditWindowsOf(GetCurrentThreadId());
+    return 0;
+}
+
+// A handle keeps its text's layout control for the thread that made it. A
+// handle made on the main thread lays its text out on a second thread,
+// which keeps the control; the main thread, meanwhile, lays out with a
+// window of its own and paints the same; freed on the main thread while the
+// second lives, the handle leaves nothing tracked, and the second thread's
+// control closes in that thread's message loop. A control whose thread has
+// ended is not used again.
+TEST_F(ThreadTest, TextLaidOutOnSeveralThreadsOfOneHandle)
+{
+    const int users = CoreTrackedCount(CORE_KIND_USER);
+    RECT all = {0, 0, PaintWorld::kWidth, PaintWorld::kHeight};
+    std::vector<BYTE> alone;
+    {
+        PaintWorld world;
+        ASSERT_EQ(V_PntApplyText(world.h, world.host.dc, &all), PNT_SUCCESS);
+        alone = BitmapBytes(&world.bmp);
+    }
+    {
+        auto *world = new PaintWorld;
+        TextThread t;
+        t.world = world;
+        HANDLE thread = CreateThread(nullptr, 0, DrawTextThenPump, &t, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        WaitForSingleObject(t.drawn, INFINITE);
+        EXPECT_EQ(t.code, PNT_SUCCESS);
+        EXPECT_EQ(t.picture, alone);
+        EXPECT_EQ(t.editsBefore, 1) << "the control is kept on its thread";
+        // A new text, so that the main thread's call lays it out again.
+        PntTextProps p = {};
+        p.size = sizeof p;
+        p.mask = PNT_TEXT_MASK_TEXT;
+        p.text = L"Other";
+        ASSERT_EQ(V_PntSetProperty(world->h, PntGroupText, &p), PNT_SUCCESS);
+        CoreFillBitmap(&world->bmp, RGB(0, 0, 0));
+        EXPECT_EQ(V_PntApplyText(world->h, world->host.dc, &all), PNT_SUCCESS);
+        const std::vector<BYTE> mainThread = BitmapBytes(&world->bmp);
+        EXPECT_EQ(EditWindowsOf(GetCurrentThreadId()), 0) << "the main thread's window outlived its call";
+        delete world;
+        EXPECT_EQ(CoreTrackedCount(CORE_KIND_USER), users);
+        SetEvent(t.pump);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        EXPECT_EQ(t.editsAfter, 0) << "the freed handle's control did not close";
+        // The same text on a fresh handle on this thread paints the same.
+        PaintWorld fresh;
+        ASSERT_EQ(V_PntSetProperty(fresh.h, PntGroupText, &p), PNT_SUCCESS);
+        CoreFillBitmap(&fresh.bmp, RGB(0, 0, 0));
+        EXPECT_EQ(V_PntApplyText(fresh.h, fresh.host.dc, &all), PNT_SUCCESS);
+        EXPECT_EQ(BitmapBytes(&fresh.bmp), mainThread);
+    }
+    {
+        PaintWorld world;
+        OnThreads(1, [&](int) { V_PntApplyText(world.h, world.host.dc, &all); });
+        PntTextProps p = {};
+        p.size = sizeof p;
+        p.mask = PNT_TEXT_MASK_TEXT;
+        p.text = L"Other";
+        ASSERT_EQ(V_PntSetProperty(world.h, PntGroupText, &p), PNT_SUCCESS);
+        EXPECT_EQ(V_PntApplyText(world.h, world.host.dc, &all), PNT_SUCCESS) << "after the control's thread ended";
+        EXPECT_EQ(EditWindowsOf(GetCurrentThreadId()), 1) << "this thread keeps a control now";
+    }
+    EXPECT_EQ(CoreTrackedCount(CORE_KIND_USER), users);
+    EXPECT_EQ(EditWindowsOf(GetCurrentThreadId()), 0);
+}
+
 // A host whose callback, on the first notice, lets the main thread probe
 // the handle and waits until it has; meanwhile it calls in from the
 // callback on its own thread, as a host may.
