@@ -221,11 +221,20 @@ int VPaint::Write(const PaintTarget &t, WorkPiece &piece)
     }
 
     const RECT told = IsRectEmpty(&piece.told) ? out : piece.onOutput ? piece.told : t.Output(piece.told);
+    // With no callback nobody sees the display between the two notices, so
+    // the one repaint after the write shows what the two show (the brush
+    // gathers its dabs' repaints the same way).
+    const bool gather = !callback && !gatherRepaints;
+    if (gather) gatherRepaints = true;
     UpdateAndNotify(&told, PNT_NOTIFY_BEFORE, t);
     if (Stopped()) return PNT_FAILURE;
     if (shows)
         Dib::DrawToDC(&call.result, t.dc, 0, 0, pw, ph, out.left + part.left, out.top + part.top, pw, ph, call.clip);
     UpdateAndNotify(&told, PNT_NOTIFY_AFTER, t);
+    if (gather) {
+        gatherRepaints = false;
+        FlushRepaints();
+    }
     if (Stopped()) return PNT_FAILURE;
     return PNT_SUCCESS;
 }

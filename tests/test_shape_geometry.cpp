@@ -7,11 +7,14 @@
 
 #include <math.h>
 
+#include <random>
+
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "DibShapeParts.h"
+#include "RectUnion.h"
 #include "Line.h"
 #include "StarPolygon.h"
 
@@ -1185,5 +1188,44 @@ TEST_F(ShapeBuilders, WidenedSegmentMovesWithItsEnds)
                                          << "), width " << width << ", cap " << cap;
         DeleteObject(origin);
         DeleteObject(moved);
+    }
+}
+
+// The mask union of many small rectangles covers exactly the pixels the
+// region builder gives for the same rectangles, one at a time: overlapping,
+// touching, empty and far-apart rectangles, negative coordinates, and a box
+// too large for a mask.
+TEST_F(ShapeBuilders, RectUnionIsTheBuildersUnion)
+{
+    std::mt19937 random(28);
+    auto draw = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    struct Case {
+        const char *name;
+        int count, spread, size;
+        LONG offset;
+    } cases[] = {
+        {"none", 0, 0, 0, 0},
+        {"one", 1, 50, 9, 0},
+        {"dashes of a border", 4000, 400, 7, 0},
+        {"sparse, negative", 300, 3000, 20, -5000},
+        {"box beyond a mask", 50, 200, 5, 1 << 26},
+    };
+    for (const Case &c : cases) {
+        RectUnion sink;
+        std::vector<RECT> rects;
+        for (int i = 0; i < c.count; ++i) {
+            const LONG x = c.offset + draw(-c.spread, c.spread), y = draw(-c.spread, c.spread);
+            const RECT r = {x, y, x + draw(0, c.size), y + draw(0, c.size)}; // some empty
+            // Half of the last case at the far end, half near the origin.
+            const RECT moved = c.offset > (1 << 25) && i % 2 ? RECT{r.left - c.offset, r.top, r.right - c.offset, r.bottom} : r;
+            rects.push_back(moved);
+            ASSERT_TRUE(sink.Add(moved));
+        }
+        Rgn got(sink.Finish());
+        Rgn want(RectUnion::Reference(rects.data(), DWORD(rects.size())));
+        ASSERT_TRUE(got.h && want.h) << c.name;
+        EXPECT_TRUE(Same(got.h, want.h)) << c.name << ": " << RegionRects(got.h) << "\nwant " << RegionRects(want.h);
+        RECT box;
+        EXPECT_EQ(GetRgnBox(got.h, &box) == NULLREGION, c.count == 0) << c.name;
     }
 }
