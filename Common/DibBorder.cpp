@@ -94,6 +94,7 @@ void Border::StartOutline(bool batches)
     batches_ = 0;
     moves_ = lines_ = 0;
     dotCount_ = 0;
+    pointPiecesBefore_ = line_.pointPieces;
     ForgetBatches();
     if (!line_.dashSink) BeginPath(dc_);
 }
@@ -230,9 +231,13 @@ void Border::CloseBatch(bool last) { WidenBatch(last); }
 
 // The points of the closed path's one-point dashes (see the class), added
 // to the outline's dots: a figure whose every point after its move lies on
-// the move's point. A move alone (a gap) is not a dash.
+// the move's point. A move alone (a gap) is not a dash. Such a figure
+// starts with a piece that stays on its point, so an outline that put none
+// into the path has none, and its path is not read back (GetPath converts
+// every point, 34 us of a dashed 200-pixel ellipse on wine x86).
 void Border::FindDots()
 {
+    if (line_.pointPieces == pointPiecesBefore_) return;
     const int n = GetPath(dc_, nullptr, nullptr, 0);
     if (n <= 1) return;
     POINT *points = static_cast<POINT *>(CoreAllocMemory(DWORD(n), sizeof(POINT), ZAR_HERE));

@@ -134,6 +134,7 @@ private:
     int width_;             // borderWidth
     POINT *dots_ = nullptr; // the one-point dashes of the outline being traced
     int dotCount_ = 0, dotRoom_ = 0;
+    DWORD pointPiecesBefore_ = 0; // line_.pointPieces when the outline began
     DWORD caps_ = 0;        // the pen's end-cap bits
     // The outline traced so far, while it is one straight segment.
     POINT segmentFrom_ = {0, 0}, segmentTo_ = {0, 0};

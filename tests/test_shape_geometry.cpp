@@ -161,6 +161,54 @@ TEST_F(DashTracer, DashedStraightBezierSplitsAtTheDashEnds)
     EXPECT_EQ(line.currentX, 90);
 }
 
+// The border reads its path back for one-point figures (dots) only when the
+// tracer counted a piece that stays on its point: over random dashed lines
+// and curves of every border style, every traced path that holds such a
+// figure was counted, and a count of zero means a path without one.
+TEST_F(DashTracer, OnePointFiguresComeOnlyFromCountedPointPieces)
+{
+    std::mt19937 random(28);
+    auto draw = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    int withDots = 0;
+    for (int trial = 0; trial < 600; ++trial) {
+        PathDC path;
+        Line line;
+        int pattern[8];
+        const int width = draw(1, 4);
+        const int entries = BuildDashPattern(pattern, width, DWORD(draw(1, 10)));
+        line.SetPattern(pattern, DWORD(entries));
+        const int spread = draw(2, 40);
+        auto point = [&] { return POINT{draw(-spread, spread), draw(-spread, spread)}; };
+        POINT p = point();
+        line.MoveTo(p.x, p.y, path.dc);
+        for (int piece = draw(1, 4); piece > 0; --piece) {
+            if (draw(0, 1)) {
+                p = point();
+                line.LineTo(p.x, p.y, path.dc);
+            } else {
+                line.BezierTo(point(), point(), point(), path.dc);
+            }
+        }
+        EndPath(path.dc);
+        const int n = GetPath(path.dc, nullptr, nullptr, 0);
+        std::vector<POINT> points(n > 0 ? n : 1);
+        std::vector<BYTE> types(n > 0 ? n : 1);
+        if (n > 0) GetPath(path.dc, points.data(), types.data(), n);
+        bool dot = false;
+        for (int i = 0; i < n;) {
+            int j = i + 1;
+            bool one = true;
+            for (; j < n && (types[j] & ~PT_CLOSEFIGURE) != PT_MOVETO; ++j)
+                one = one && points[j].x == points[i].x && points[j].y == points[i].y;
+            dot = dot || (j > i + 1 && one);
+            i = j;
+        }
+        withDots += dot;
+        if (dot) EXPECT_GT(line.pointPieces, 0u) << "trial " << trial;
+    }
+    EXPECT_GT(withDots, 0); // the table reaches paths with dots
+}
+
 TEST_F(DashTracer, DashBeginsIsToldBeforeEveryDashAfterAGap)
 {
     struct Counter {
