@@ -1109,4 +1109,88 @@ TEST(ShapeStopTest, OperationStopsAfterTheNotificationThatFreedTheHandle)
     EXPECT_EQ(end.gdi, start.gdi);
 }
 
+// With no callback the write blends straight into a 24-bit target bitmap
+// (VPaint::directWrites); the same calls with the copy's way give the same
+// target and display pixels, byte for byte: every kind, solid and dashed,
+// with and without interior, at the opacities the blend treats apart, and
+// shapes that cross every edge of the target.
+TEST(ShapeDirectWriteTest, DirectWritesGiveTheCopysPixels)
+{
+    const LeakCounts start = LeakCounts::Now();
+    {
+        const int kW = 150, kH = 110;
+        struct Side {
+            VPaint ctx;
+            BitmapRecord bmp = {};
+            HostDC display{kW, kH};
+        } sides[2];
+        for (int k = 0; k < 2; ++k) {
+            Side &side = sides[k];
+            ASSERT_TRUE(side.ctx.Init());
+            side.bmp = MakeBitmap(kW, kH, 24, kBackground);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) CorePutPixelColor(&side.bmp, y, x, RGB(x * 7, y * 5, (x * y) & 255));
+            ASSERT_EQ(side.ctx.SetMetrics(&side.bmp, nullptr), PNT_SUCCESS);
+            side.ctx.directWrites = k == 0;
+        }
+        const int opacities[] = {0, 1, 127, 254, 255};
+        const POINT corners[] = {{20, 15}, {-30, -25}, {110, 70}, {-40, 60}};
+        int drawn = 0;
+        for (int style : {PNT_SHAPE_BORDER_SOLID, PNT_SHAPE_BORDER_DASH})
+            for (int interior : {PNT_SHAPE_INTERIOR_NONE, PNT_SHAPE_INTERIOR_COLOR})
+                for (int opacity : opacities)
+                    for (const POINT &c : corners)
+                        for (int kind = 0; kind < 6; ++kind)
+                            for (Side &side : sides) {
+                                PntShapeProps p = side.ctx.shape->props;
+                                p.mask = 0;
+                                p.interiorStyle = interior;
+                                p.interiorColor = RGB(230, 190, 60);
+                                p.borderStyle = style;
+                                p.borderWidth = 5;
+                                p.borderColor = RGB(30, 40, 120);
+                                p.cornerWidth = p.cornerHeight = 16;
+                                p.transparency = 255 - opacity;
+                                ASSERT_EQ(side.ctx.SetProperty(PntGroupShape, &p), PNT_SUCCESS);
+                                RECT r = {c.x, c.y, c.x + 70, c.y + 50};
+                                const std::vector<POINT> star = {{c.x + 35, c.y},      {c.x + 55, c.y + 50},
+                                                                 {c.x, c.y + 18},      {c.x + 70, c.y + 18},
+                                                                 {c.x + 15, c.y + 50}, {c.x + 35, c.y}};
+                                const std::vector<POINT> wave = {{c.x, c.y + 50},      {c.x + 10, c.y},
+                                                                 {c.x + 35, c.y},      {c.x + 35, c.y + 25},
+                                                                 {c.x + 35, c.y + 50}, {c.x + 60, c.y + 50},
+                                                                 {c.x + 70, c.y}};
+                                HDC hdc = side.display.dc;
+                                side.ctx.displayDC = hdc;
+                                int result = 0;
+                                switch (kind) {
+                                case 0: result = side.ctx.DrawShapeLine(hdc, r.left, r.top, r.right, r.bottom); break;
+                                case 1: result = side.ctx.DrawShapeRectangle(hdc, &r); break;
+                                case 2: result = side.ctx.DrawShapeRoundRect(hdc, &r); break;
+                                case 3: result = side.ctx.DrawShapeEllipse(hdc, &r); break;
+                                case 4: result = side.ctx.DrawShapePolygon(hdc, star.data(), int(star.size())); break;
+                                case 5: result = side.ctx.DrawShapePolyBezier(hdc, wave.data(), int(wave.size())); break;
+                                }
+                                side.ctx.displayDC = nullptr;
+                                drawn += result == PNT_SUCCESS;
+                            }
+        EXPECT_GT(drawn, 2 * 200); // most calls draw
+        int differing = 0, displayDiffering = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                differing += CoreGetPixelColor(&sides[0].bmp, y, x) != CoreGetPixelColor(&sides[1].bmp, y, x);
+                displayDiffering += sides[0].display.At(x, y) != sides[1].display.At(x, y);
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(displayDiffering, 0);
+        EXPECT_NE(CoreGetPixelColor(&sides[0].bmp, 40, 50), RGB(50 * 7, 40 * 5, (50 * 40) & 255)); // painted
+        for (Side &side : sides) {
+            side.ctx.Reset();
+            CoreFreeBitmap(&side.bmp);
+        }
+    }
+    const LeakCounts end = LeakCounts::Now();
+    EXPECT_EQ(end.objects, start.objects) << DescribeTracked();
+}
+
 } // namespace
