@@ -1109,11 +1109,19 @@ TEST(ShapeStopTest, OperationStopsAfterTheNotificationThatFreedTheHandle)
     EXPECT_EQ(end.gdi, start.gdi);
 }
 
+int WINAPI Watching(int, int, const RECT *, void *user)
+{
+    ++*static_cast<int *>(user);
+    return 1;
+}
+
 // With no callback the write blends straight into a 24-bit target bitmap
-// (VPaint::directWrites); the same calls with the copy's way give the same
-// target and display pixels, byte for byte: every kind, solid and dashed,
-// with and without interior, at the opacities the blend treats apart, and
-// shapes that cross every edge of the target.
+// (VPaint::directWrites) and repaints the display once. The same calls
+// with the copy's way, and with a callback watching (a repaint at each
+// notice, the copy's way), give the same target and display pixels, byte
+// for byte: every kind, solid and dashed, with and without interior, at
+// the opacities the blend treats apart, and shapes that cross every edge
+// of the target.
 TEST(ShapeDirectWriteTest, DirectWritesGiveTheCopysPixels)
 {
     const LeakCounts start = LeakCounts::Now();
@@ -1123,8 +1131,9 @@ TEST(ShapeDirectWriteTest, DirectWritesGiveTheCopysPixels)
             VPaint ctx;
             BitmapRecord bmp = {};
             HostDC display{kW, kH};
-        } sides[2];
-        for (int k = 0; k < 2; ++k) {
+        } sides[3];
+        int notices = 0;
+        for (int k = 0; k < 3; ++k) {
             Side &side = sides[k];
             ASSERT_TRUE(side.ctx.Init());
             side.bmp = MakeBitmap(kW, kH, 24, kBackground);
@@ -1132,6 +1141,10 @@ TEST(ShapeDirectWriteTest, DirectWritesGiveTheCopysPixels)
                 for (int x = 0; x < kW; ++x) CorePutPixelColor(&side.bmp, y, x, RGB(x * 7, y * 5, (x * y) & 255));
             ASSERT_EQ(side.ctx.SetMetrics(&side.bmp, nullptr), PNT_SUCCESS);
             side.ctx.directWrites = k == 0;
+            if (k == 2) {
+                side.ctx.callback = Watching;
+                side.ctx.userData = &notices;
+            }
         }
         const int opacities[] = {0, 1, 127, 254, 255};
         const POINT corners[] = {{20, 15}, {-30, -25}, {110, 70}, {-40, 60}};
@@ -1174,15 +1187,18 @@ TEST(ShapeDirectWriteTest, DirectWritesGiveTheCopysPixels)
                                 side.ctx.displayDC = nullptr;
                                 drawn += result == PNT_SUCCESS;
                             }
-        EXPECT_GT(drawn, 2 * 200); // most calls draw
-        int differing = 0, displayDiffering = 0;
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) {
-                differing += CoreGetPixelColor(&sides[0].bmp, y, x) != CoreGetPixelColor(&sides[1].bmp, y, x);
-                displayDiffering += sides[0].display.At(x, y) != sides[1].display.At(x, y);
-            }
-        EXPECT_EQ(differing, 0);
-        EXPECT_EQ(displayDiffering, 0);
+        EXPECT_GT(drawn, 3 * 200); // most calls draw
+        EXPECT_EQ(notices, 2 * drawn / 3);
+        for (int k = 1; k < 3; ++k) {
+            int differing = 0, displayDiffering = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    differing += CoreGetPixelColor(&sides[0].bmp, y, x) != CoreGetPixelColor(&sides[k].bmp, y, x);
+                    displayDiffering += sides[0].display.At(x, y) != sides[k].display.At(x, y);
+                }
+            EXPECT_EQ(differing, 0) << "against side " << k;
+            EXPECT_EQ(displayDiffering, 0) << "against side " << k;
+        }
         EXPECT_NE(CoreGetPixelColor(&sides[0].bmp, 40, 50), RGB(50 * 7, 40 * 5, (50 * 40) & 255)); // painted
         for (Side &side : sides) {
             side.ctx.Reset();
