@@ -30,12 +30,6 @@ private:
 
 bool InArea(const ColorArea &a, int x, int y) { return (a.Row(y)[x >> 5] >> (x & 31)) & 1; }
 
-int Distance2(COLORREF a, COLORREF b)
-{
-    const int dr = int(GetRValue(a)) - GetRValue(b), dg = int(GetGValue(a)) - GetGValue(b),
-              db = int(GetBValue(a)) - GetBValue(b);
-    return dr * dr + dg * dg + db * db;
-}
 
 // The cells of a grid worth a step on the area: its box widened by margin,
 // cut to the grid, starting on a word (so the bits need no shifting).
@@ -122,6 +116,30 @@ bool SearchedPicture::Open(const BitmapRecord *picture, const ColorArea &area, c
         map_ = &own_;
     }
     step_ = !map_->Active() && (rows_.bits == 24 || rows_.bits == 32) ? rows_.bits / 8 : 0;
+    premultiplied_ = PremultipliedSearch(search) && rows_.bits == 32;
+    if (premultiplied_) {
+        step_ = 0;
+        const DWORD up = search.upperTolerance, down = search.lowerTolerance;
+        const int tolerance = int(search.alphaTolerance);
+        switch (search.kind) {
+        case COLOR_AREA_COLOR:
+            paper_ = search.color | 0xFF000000; // opaque
+            pm_.Set(search.color, 255, up, down, tolerance, false);
+            break;
+        case COLOR_AREA_BORDER:
+            paper_ = At(search.seed.x - area.left, search.seed.y - area.top);
+            pm_.Set(search.color, 255, up, down, tolerance, true);
+            break;
+        default: {
+            paper_ = At(search.seed.x - area.left, search.seed.y - area.top);
+            const int a = int(paper_ >> 24);
+            const COLORREF straight = RGB(StraightChannel(GetRValue(paper_), a), StraightChannel(GetGValue(paper_), a),
+                                          StraightChannel(GetBValue(paper_), a));
+            pm_.Set(map_->Map(straight), a, up, down, tolerance, false);
+        }
+        }
+        return true;
+    }
     COLORREF reference;
     switch (search.kind) {
     case COLOR_AREA_COLOR: paper_ = reference = search.color; break;
@@ -142,6 +160,14 @@ bool SearchedPicture::Open(const BitmapRecord *picture, const ColorArea &area, c
         span_[c] = unsigned(hi - lo);
     }
     return true;
+}
+
+int SearchedPicture::Distance2(COLORREF a, COLORREF b) const
+{
+    const int dr = int(GetRValue(a)) - GetRValue(b), dg = int(GetGValue(a)) - GetGValue(b),
+              db = int(GetBValue(a)) - GetBValue(b);
+    const int da = premultiplied_ ? int(a >> 24) - int(b >> 24) : 0;
+    return dr * dr + dg * dg + db * db + da * da;
 }
 
 float SearchedPicture::PaperShare(const ColorArea &area, int x, int y, COLORREF *line, bool *nearerOther, int *nearest) const
@@ -204,7 +230,8 @@ float SearchedPicture::PaperShare(const ColorArea &area, int x, int y, COLORREF 
     if (farthest == 0) return 1.0f; // the pixel is paper
     const int dot = (int(GetRValue(p)) - GetRValue(l)) * (int(GetRValue(w)) - GetRValue(l)) +
                     (int(GetGValue(p)) - GetGValue(l)) * (int(GetGValue(w)) - GetGValue(l)) +
-                    (int(GetBValue(p)) - GetBValue(l)) * (int(GetBValue(w)) - GetBValue(l));
+                    (int(GetBValue(p)) - GetBValue(l)) * (int(GetBValue(w)) - GetBValue(l)) +
+                    (premultiplied_ ? (int(p >> 24) - int(l >> 24)) * (int(w >> 24) - int(l >> 24)) : 0);
     const float a = float(dot) / float(Distance2(w, l));
     return a < 0 ? 0.0f : a > 1 ? 1.0f : a;
 }

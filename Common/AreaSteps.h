@@ -9,6 +9,7 @@
 #define ZAR_AREA_STEPS_H
 
 #include "ColorArea.h"
+#include "ColorTest.h"
 #include "ParallelBands.h"
 #include "PixelRows.h"
 
@@ -25,8 +26,16 @@ class SearchedPicture {
 public:
     // False when picture's rows cannot be read.
     bool Open(const BitmapRecord *picture, const ColorArea &area, const ColorSearch &search);
+    // On a premultiplied picture (PremultipliedSearch) the pixel's bytes as
+    // they are, its alpha in the top byte, so that the paper share below
+    // weighs alpha as a fourth channel (a line over transparent paper mixes
+    // in premultiplied space).
     COLORREF At(int x, int y) const
     {
+        if (premultiplied_) {
+            const BYTE *p = rows_.Row(y0_ + y) + (x0_ + x) * 4;
+            return RGB(p[2], p[1], p[0]) | COLORREF(p[3]) << 24;
+        }
         if (step_) {
             const BYTE *p = rows_.Row(y0_ + y) + (x0_ + x) * step_;
             return RGB(p[2], p[1], p[0]);
@@ -37,9 +46,16 @@ public:
     // is filled).
     bool SharedReads() const { return !map_->Active(); }
     COLORREF Paper() const { return paper_; }
-    // ColorInTolerance against the search's reference, bounds worked out once.
+    // ColorInTolerance against the search's reference, bounds worked out
+    // once; on a premultiplied picture the search's PremultipliedTest.
     bool Eligible(COLORREF c) const
     {
+        if (premultiplied_) {
+            const int a = int(c >> 24);
+            const COLORREF straight = RGB(StraightChannel(GetRValue(c), a), StraightChannel(GetGValue(c), a),
+                                          StraightChannel(GetBValue(c), a));
+            return pm_.TestStraight(a, map_->Map(straight));
+        }
         const bool in = unsigned(int(c & 0xFF) - lo_[0]) <= span_[0] &&
                         unsigned(int((c >> 8) & 0xFF) - lo_[1]) <= span_[1] &&
                         unsigned(int((c >> 16) & 0xFF) - lo_[2]) <= span_[2];
@@ -64,6 +80,11 @@ private:
     int lo_[3] = {0, 0, 0};
     unsigned span_[3] = {0, 0, 0};
     bool negate_ = false;
+    bool premultiplied_ = false;
+    PremultipliedTest pm_;
+    // The squared distance of two colours, alpha too on a premultiplied
+    // picture.
+    int Distance2(COLORREF a, COLORREF b) const;
 };
 
 // Grows (r > 0) or shrinks (r < 0) the area within its grid by exact

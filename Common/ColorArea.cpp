@@ -25,7 +25,10 @@
 //    (COLOR_SEARCH_SPANS), and costs a few nanoseconds a run where the
 //    flood's push, pop and word scans cost some twenty;
 //  - the selection stays a bit per pixel (ColorArea); VRegionColor.cpp turns
-//    it into a GDI region from its runs, with no mask surface in between.
+//    it into a GDI region from its runs, with no mask surface in between;
+//  - a premultiplied picture is always read by its own rows (a copy would
+//    lose its alpha) and judged in place by PremultipliedTest: straight
+//    colours and alpha, the host's colours opaque.
 #include <string.h>
 
 #include "ColorArea.h"
@@ -66,6 +69,8 @@ struct PixelSource {
     const BYTE *Row(int y) const { return rows.Row(y0 + y); }
     // The colour as the kernel reads it (before any palette mapping).
     COLORREF At(int x, int y) const { return rows.Read(Row(y), x0 + x); }
+    // A premultiplied pixel's bytes.
+    const BYTE *Premultiplied(int x, int y) const { return Row(y) + (x0 + x) * 4; }
 };
 
 bool IndexedDepth(int bpp) { return bpp == 1 || bpp == 4 || bpp == 8; }
@@ -97,9 +102,9 @@ bool ReadsTargetDirectly(const VPaint *ctx, HDC dc, int left, int top, int width
     return left >= 0 && top >= 0 && left + width <= CoreDisplayedWidth(b) && top + height <= CoreDisplayedHeight(b);
 }
 
-bool OpenSource(VPaint *ctx, HDC dc, int left, int top, int width, int height, SourceRows *src)
+bool OpenSource(VPaint *ctx, HDC dc, int left, int top, int width, int height, bool premultiplied, SourceRows *src)
 {
-    if (ReadsTargetDirectly(ctx, dc, left, top, width, height)) {
+    if (premultiplied || ReadsTargetDirectly(ctx, dc, left, top, width, height)) {
         if (src->px.rows.Open(ctx->bitmap)) {
             src->px.x0 = left;
             src->px.y0 = top;
@@ -167,6 +172,22 @@ public:
         return cells_ && rowReady_;
     }
 
+    // The test of a premultiplied picture: the straight reference colour
+    // and its alpha.
+    void SetPremultipliedTest(COLORREF reference, int alpha, DWORD upper, DWORD lower, DWORD alphaTolerance,
+                              bool negate)
+    {
+        premultiplied_ = true;
+        pm_.Set(reference, alpha, upper, lower, int(alphaTolerance), negate);
+    }
+    // The seed's straight colour (palette-mapped) and alpha.
+    COLORREF StraightAt(int x, int y, int *alpha)
+    {
+        const BYTE *p = px_.Premultiplied(x, y);
+        *alpha = p[3];
+        return map_->Map(StraightColorAt(p));
+    }
+
     void SetTest(COLORREF reference, DWORD upper, DWORD lower, bool negate)
     {
         test_.Set(reference, upper, lower, negate);
@@ -183,6 +204,7 @@ public:
     {
         int x = i << 5, end = x + 32 < W ? x + 32 : W;
         const BYTE *row = px_.Row(y);
+        if (premultiplied_) return ClassifyPremultiplied(row, x, end);
         bool direct = (px_.rows.bits == 24 || px_.rows.bits == 32) && !map_->Active();
         if (direct && end - x == 32)
             return px_.rows.bits == 24 ? words_.Word24(row + (px_.x0 + x) * 3) : words_.Word32(row + (px_.x0 + x) * 4);
@@ -199,6 +221,16 @@ public:
         } else {
             for (int k = 0; x < end; ++x, ++k) bits |= uint32_t(indexVerdict_[px_.rows.Index(row, px_.x0 + x)]) << k;
         }
+        return bits;
+    }
+
+    uint32_t ClassifyPremultiplied(const BYTE *row, int x, int end)
+    {
+        const BYTE *p = row + (px_.x0 + x) * 4;
+        if (!map_->Active() && end - x == 32) return pm_.Word(p);
+        uint32_t bits = 0;
+        for (int k = 0; x < end; ++x, ++k, p += 4)
+            bits |= uint32_t(map_->Active() ? pm_.TestStraight(p[3], map_->Map(StraightColorAt(p))) : pm_.Test(p)) << k;
         return bits;
     }
 
@@ -484,6 +516,8 @@ private:
     PaletteMap *map_;
     Matcher test_;
     WordTest words_;
+    PremultipliedTest pm_;
+    bool premultiplied_ = false;
     bool indexVerdict_[256] = {};
     uint32_t *cells_ = nullptr;
     uint8_t *rowReady_ = nullptr;
@@ -556,18 +590,31 @@ bool Flood(Search &s, int sx, int sy)
 
 // The 4-connected area around the seed whose colours lie within the
 // tolerances of the seed's own colour (so the seed always belongs to it).
-bool FloodSurface(Search &s, const ColorSearch &q, POINT seed)
+bool FloodSurface(Search &s, const ColorSearch &q, POINT seed, bool premultiplied)
 {
-    COLORREF reference = s.MappedAt(seed.x, seed.y);
-    s.SetTest(reference, q.upperTolerance, q.lowerTolerance, false);
+    if (premultiplied) {
+        int alpha = 0;
+        const COLORREF reference = s.StraightAt(seed.x, seed.y, &alpha);
+        s.SetPremultipliedTest(reference, alpha, q.upperTolerance, q.lowerTolerance, q.alphaTolerance, false);
+    } else {
+        s.SetTest(s.MappedAt(seed.x, seed.y), q.upperTolerance, q.lowerTolerance, false);
+    }
     return Flood(s, seed.x, seed.y);
+}
+
+// The test against a colour the host names (opaque on a premultiplied
+// picture).
+void SetColorTest(Search &s, const ColorSearch &q, bool premultiplied, bool negate)
+{
+    if (premultiplied) s.SetPremultipliedTest(q.color, 255, q.upperTolerance, q.lowerTolerance, q.alphaTolerance, negate);
+    else s.SetTest(q.color, q.upperTolerance, q.lowerTolerance, negate);
 }
 
 // The 4-connected area around the seed up to the pixels within the
 // tolerances of the border colour; the seed itself always belongs to it.
-bool FloodBorder(Search &s, const ColorSearch &q, POINT seed)
+bool FloodBorder(Search &s, const ColorSearch &q, POINT seed, bool premultiplied)
 {
-    s.SetTest(q.color, q.upperTolerance, q.lowerTolerance, true);
+    SetColorTest(s, q, premultiplied, true);
     return Flood(s, seed.x, seed.y);
 }
 
@@ -585,6 +632,17 @@ bool CloseAreaGaps(ColorArea *area, POINT seed, int gap)
 } // namespace
 
 // ---- Selection -----------------------------------------------------------
+
+bool PremultipliedSearch(const ColorSearch &q)
+{
+    if (!q.ctx || !q.ctx->Premultiplied()) return false;
+    if (q.source) return q.source->bitsPerPixel == 32;
+    const BitmapRecord *b = q.ctx->bitmap;
+    const RECT &a = q.area;
+    return q.dc && q.dc == q.ctx->dc && (b->flags & CORE_BITMAP_ALLOCATED) && a.left >= 0 && a.top >= 0 &&
+           a.left <= a.right && a.top <= a.bottom && a.right <= CoreDisplayedWidth(b) &&
+           a.bottom <= CoreDisplayedHeight(b);
+}
 
 void SetColorSearchPath(int path)
 {
@@ -615,13 +673,14 @@ int FindColorArea(const ColorSearch &q, ColorArea *out)
     LONGLONG words = (width + 31) / 32;
     if (words * height > 0x1FFFFFFF) return PNT_ERR_FAILED; // more bits than a 32-bit process can hold
 
+    const bool premultiplied = PremultipliedSearch(q);
     SourceRows src;
     if (q.source) {
         // A reference picture of the target's size is read in place.
         if (!src.px.rows.Open(q.source)) return PNT_ERR_FAILED;
         src.px.x0 = left;
         src.px.y0 = top;
-    } else if (!OpenSource(q.ctx, q.dc, left, top, int(width), int(height), &src)) {
+    } else if (!OpenSource(q.ctx, q.dc, left, top, int(width), int(height), premultiplied, &src)) {
         return PNT_ERR_FAILED;
     }
     PaletteMap own;
@@ -644,14 +703,15 @@ int FindColorArea(const ColorSearch &q, ColorArea *out)
     seed.x -= left;
     seed.y -= top;
     if (kind == COLOR_AREA_COLOR) {
-        search.SetTest(q.color, q.upperTolerance, q.lowerTolerance, false);
+        SetColorTest(search, q, premultiplied, false);
         search.SelectAll();
     } else {
         if (!search.AllocFlood()) {
             out->Release();
             return PNT_ERR_FAILED;
         }
-        const bool done = kind == COLOR_AREA_SURFACE ? FloodSurface(search, q, seed) : FloodBorder(search, q, seed);
+        const bool done = kind == COLOR_AREA_SURFACE ? FloodSurface(search, q, seed, premultiplied)
+                                                      : FloodBorder(search, q, seed, premultiplied);
         if (!done || (q.gap > 0 && !CloseAreaGaps(out, seed, q.gap))) {
             out->Release();
             return PNT_ERR_FAILED;

@@ -57,7 +57,14 @@ struct ColorSearch {
                                  // stop the area (GapClose.h); 0: none
     const BitmapRecord *source = nullptr; // a reference picture read in place of
                                           // dc (ReferenceFits), or null
+    DWORD alphaTolerance = 0;    // premultiplied pictures (PremultipliedSearch)
 };
+
+// Whether the search reads a premultiplied picture, and so compares straight
+// colours and alpha (Zarpaint.h, "Premultiplied targets"): the context's
+// premultiplied target read through its own DC, or a 32-bit reference
+// picture of such a context.
+bool PremultipliedSearch(const ColorSearch &search);
 
 // Runs the search. Returns 1 with at least one pixel selected, 0 when none
 // is (seed outside the area, nothing found), or PNT_ERR_FAILED when the

@@ -3,13 +3,17 @@
 // in [reference - lower, reference + upper], clamped to 0..255 (the
 // tolerances laid out like the colours). Matcher judges one colour;
 // WordTest, its fast path, judges 32 pixels of a 24- or 32-bit row at once
-// with SSE2 and must give Matcher's answer for each. No platform types, so
-// that it also builds natively for fuzzing.
+// with SSE2 and must give Matcher's answer for each. PremultipliedTest is
+// the same test on a premultiplied 32-bit row (straight colours and alpha,
+// StraightColor.h), judged in place. No platform types, so that it also
+// builds natively for fuzzing.
 #ifndef ZAR_COLORTEST_H
 #define ZAR_COLORTEST_H
 
 #include <emmintrin.h>
 #include <stdint.h>
+
+#include "StraightColor.h"
 
 // ColorInTolerance against one reference, with the bounds worked out once;
 // negate turns it into the border search's test (a pixel may be entered when
@@ -137,6 +141,99 @@ private:
     uint8_t lo24_[3][16], hi24_[3][16], lo32_[16], hi32_[16];
     uint32_t flip_ = 0;
     bool exact_ = false;
+};
+
+// The colour test on premultiplied rows (B, G, R, A): a pixel matches when
+// its alpha lies within alphaTolerance of the reference's and, unless either
+// alpha is 0 (a transparent pixel has no colour), its straight colour passes
+// the straight test; negate as Matcher's. The straight value of a byte grows
+// with the byte, so for each alpha the bytes that pass form an interval:
+// lo_[a] and hi_[a] hold them (B, G, R and the alpha lane, as the row lays
+// them out) and a pixel is judged in place, four at a time, without
+// dividing. A pixel whose alpha cannot match gets an alpha lane that is not
+// its own alpha (so nothing of it passes).
+class PremultipliedTest {
+public:
+    // reference: the straight colour (0x00BBGGRR) and its alpha.
+    void Set(uint32_t reference, int referenceAlpha, uint32_t upper, uint32_t lower, int alphaTolerance, bool negate)
+    {
+        straight_.Set(reference, upper, lower, false);
+        refAlpha_ = referenceAlpha;
+        alphaTolerance_ = alphaTolerance;
+        flip_ = negate ? ~0u : 0u;
+        for (int a = 0; a < 256; ++a) {
+            uint32_t lo = uint32_t(a) << 24, hi = uint32_t(a) << 24;
+            bool in = AlphaMatches(a);
+            if (in && a && refAlpha_) {
+                for (int c = 0; c < 3; ++c) {
+                    // Memory lane 2 - c holds Matcher channel c (R, G, B).
+                    const int l = straight_.lo[c], h = l + int(straight_.range[c]), half = a / 2;
+                    // Least byte with StraightChannel >= l, greatest with <= h.
+                    const int pl = l == 0 || l * a - half <= 0 ? 0 : (l * a - half + 254) / 255;
+                    const int ph = h >= 255 ? 255 : ((h + 1) * a - half - 1) / 255;
+                    if (pl > ph) in = false;
+                    lo |= uint32_t(pl) << (8 * (2 - c));
+                    hi |= uint32_t(ph) << (8 * (2 - c));
+                }
+            } else {
+                hi |= 0xFFFFFF;
+            }
+            if (!in) lo = hi = uint32_t(a ^ 1) << 24;
+            lo_[a] = lo;
+            hi_[a] = hi;
+        }
+    }
+    bool AlphaMatches(int a) const
+    {
+        const int d = a - refAlpha_;
+        return (d < 0 ? -d : d) <= alphaTolerance_;
+    }
+    // The test of a pixel of alpha a whose straight colour is given (after
+    // any palette mapping).
+    bool TestStraight(int a, uint32_t color) const
+    {
+        const bool in = AlphaMatches(a) && (a == 0 || refAlpha_ == 0 || straight_.Test(color));
+        return in != (flip_ != 0);
+    }
+    // The pixel at p.
+    bool Test(const uint8_t *p) const
+    {
+        const uint32_t lo = lo_[p[3]], hi = hi_[p[3]];
+        bool in = true;
+        for (int k = 0; k < 4; ++k) {
+            const int v = p[k], l = int((lo >> (8 * k)) & 0xFF), h = int((hi >> (8 * k)) & 0xFF);
+            in = in && v >= l && v <= h;
+        }
+        return in != (flip_ != 0);
+    }
+    // Pixels 0..31 of a row at p.
+    uint32_t Word(const uint8_t *p) const
+    {
+        // The first pixel's alpha's bounds serve every four pixels of that
+        // alpha (a layer is mostly opaque or clear); others look theirs up.
+        const int a = p[3];
+        const __m128i all = _mm_set1_epi32(-1), alphaBits = _mm_set1_epi32(int(0xFF000000u)),
+                      first = _mm_set1_epi32(int(uint32_t(a) << 24)), lo1 = _mm_set1_epi32(int(lo_[a])),
+                      hi1 = _mm_set1_epi32(int(hi_[a]));
+        uint32_t out = 0;
+        for (int k = 0; k < 8; ++k, p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            __m128i lo = lo1, hi = hi1;
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alphaBits), first)) != 0xFFFF) {
+                lo = _mm_set_epi32(int(lo_[p[15]]), int(lo_[p[11]]), int(lo_[p[7]]), int(lo_[p[3]]));
+                hi = _mm_set_epi32(int(hi_[p[15]]), int(hi_[p[11]]), int(hi_[p[7]]), int(hi_[p[3]]));
+            }
+            const __m128i in = _mm_cmpeq_epi8(_mm_min_epu8(_mm_max_epu8(v, lo), hi), v);
+            out |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(in, all)))) << (4 * k);
+        }
+        return out ^ flip_;
+    }
+
+private:
+    Matcher straight_;
+    int refAlpha_ = 255, alphaTolerance_ = 0;
+    uint32_t flip_ = 0;
+    uint32_t lo_[256] = {}, hi_[256] = {};
 };
 
 #endif

@@ -39,7 +39,10 @@ void DabWeights::Release()
     if (keep) CoreFreeMemory(keep, ZAR_HERE);
     if (lift) CoreFreeMemory(lift, ZAR_HERE);
     if (spans) CoreFreeMemory(spans, ZAR_HERE);
-    keep = lift = nullptr;
+    if (keep4) CoreFreeMemory(keep4, ZAR_HERE);
+    if (lift4) CoreFreeMemory(lift4, ZAR_HERE);
+    keep = lift = keep4 = lift4 = nullptr;
+    layerFor = -1;
     spans = nullptr;
     size = 0;
     opacity = -1;
@@ -48,6 +51,7 @@ void DabWeights::Release()
 bool DabWeights::Follow(const Dib *tip, const Dib *plate, int alpha, unsigned surfaces)
 {
     if (keep && generation == surfaces && opacity == alpha) return true;
+    layerFor = -1;
     const int n = Dib::Width(tip);
     if (!keep || generation != surfaces || size != n) {
         Release();
@@ -90,6 +94,33 @@ bool DabWeights::Follow(const Dib *tip, const Dib *plate, int alpha, unsigned su
     return true;
 }
 
+bool DabWeights::FollowLayer(bool erase)
+{
+    if (!keep) return false;
+    if (layerFor == int(erase)) return true;
+    if (!keep4) {
+        keep4 = static_cast<uint16_t *>(CoreAllocMemory(DWORD(size) * size * 4, 2, ZAR_HERE));
+        lift4 = static_cast<uint16_t *>(CoreAllocMemory(DWORD(size) * size * 4, 2, ZAR_HERE));
+        if (!keep4 || !lift4) {
+            if (keep4) CoreFreeMemory(keep4, ZAR_HERE);
+            if (lift4) CoreFreeMemory(lift4, ZAR_HERE);
+            keep4 = lift4 = nullptr;
+            return false;
+        }
+    }
+    const BYTE source[4] = {BYTE(erase ? 0 : color[0]), BYTE(erase ? 0 : color[1]), BYTE(erase ? 0 : color[2]),
+                            BYTE(erase ? 0 : 255)};
+    for (size_t i = 0; i < size_t(size) * size; ++i) {
+        const int a = 255 - keep[3 * i];
+        for (int c = 0; c < 4; ++c) {
+            keep4[4 * i + c] = uint16_t(255 - a);
+            lift4[4 * i + c] = uint16_t(source[c] * a + 128);
+        }
+    }
+    layerFor = int(erase);
+    return true;
+}
+
 namespace {
 
 // pairs x 32 bytes at d with AVX2: the same arithmetic in 16 lanes at once;
@@ -117,7 +148,7 @@ __attribute__((target("avx2"))) void BlendPairsAvx2(BYTE *d, const uint16_t *k, 
 
 bool DabWeights::wide = CpuHasAvx2();
 
-void DabWeights::BlendRow(BYTE *d, const uint16_t *k, const uint16_t *l, int a, int b, int room) const
+template <int Bytes> void DabWeights::BlendRow(BYTE *d, const uint16_t *k, const uint16_t *l, int a, int b, int room) const
 {
     // Blocks of 16 pixels over the span, moved left into the box where its
     // right end has no room for the last block.
@@ -132,10 +163,10 @@ void DabWeights::BlendRow(BYTE *d, const uint16_t *k, const uint16_t *l, int a, 
         simd = (b - a) / 16; // the box is too narrow: whole blocks, the rest one by one
     }
     const __m128i zero = _mm_setzero_si128(), k257 = _mm_set1_epi16(257);
-    BYTE *dp = d + 3 * from;
-    const uint16_t *kp = k + 3 * from, *lp = l + 3 * from;
+    BYTE *dp = d + Bytes * from;
+    const uint16_t *kp = k + Bytes * from, *lp = l + Bytes * from;
     auto load = [](const uint16_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
-    int chunks = 3 * simd; // of 16 bytes
+    int chunks = Bytes * simd; // of 16 bytes
     if (wide && chunks >= 2) {
         BlendPairsAvx2(dp, kp, lp, chunks / 2);
         const int done = 32 * (chunks / 2);
@@ -149,5 +180,8 @@ void DabWeights::BlendRow(BYTE *d, const uint16_t *k, const uint16_t *l, int a, 
         const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), load(kp + 8)), load(lp + 8));
         _mm_storeu_si128(q, _mm_packus_epi16(_mm_mulhi_epu16(lo, k257), _mm_mulhi_epu16(hi, k257)));
     }
-    for (int i = 3 * (from + 16 * simd); i < 3 * b; ++i) d[i] = BYTE(((d[i] * k[i] + l[i]) * 257) >> 16);
+    for (int i = Bytes * (from + 16 * simd); i < Bytes * b; ++i) d[i] = BYTE(((d[i] * k[i] + l[i]) * 257) >> 16);
 }
+
+template void DabWeights::BlendRow<3>(BYTE *, const uint16_t *, const uint16_t *, int, int, int) const;
+template void DabWeights::BlendRow<4>(BYTE *, const uint16_t *, const uint16_t *, int, int, int) const;

@@ -11,6 +11,7 @@
 #include "CpuFeatures.h"
 #include "Dib.h"
 #include "Palette.h"
+#include "Premultiplied.h"
 #include "PixelRows.h"
 #include "RegionRects.h"
 
@@ -209,6 +210,34 @@ bool SameSize(const Dib *d, const Dib *s)
 }
 
 } // namespace
+
+void BlendLayerRow(BYTE *d, const BYTE *s, int pixels, int a)
+{
+    if (a <= 0 || pixels <= 0) return;
+    if (a >= 255) memcpy(d, s, size_t(pixels) * 4);
+    else BlendBytes(d, s, size_t(pixels) * 4, a);
+}
+
+void BlendLayerSpan(BYTE *d, const BYTE *s, int bytes, COLORREF colour, int n, int a, bool erase)
+{
+    // The source in the layer's form, a block at a time.
+    enum { kBlock = 256 };
+    alignas(16) BYTE block[kBlock * 4];
+    const LayerSource one = LayerSource::Of(colour, erase);
+    const bool constant = !s || erase;
+    if (constant)
+        for (int i = 0; i < kBlock; ++i) memcpy(block + 4 * i, one.px, 4);
+    for (int at = 0; at < n; at += kBlock) {
+        const int m = n - at < kBlock ? n - at : kBlock;
+        if (!constant)
+            for (int i = 0; i < m; ++i) {
+                const BYTE *q = s + size_t(at + i) * bytes;
+                BYTE *b = block + 4 * i;
+                b[0] = q[0], b[1] = q[1], b[2] = q[2], b[3] = 255;
+            }
+        BlendLayerRow(d + size_t(at) * 4, block, m, a);
+    }
+}
 
 // The blend rule of Dib.h per pixel, d from this surface and s from the
 // source, both read through their palettes; the new colour is mapped

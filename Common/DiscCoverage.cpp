@@ -7,6 +7,9 @@
 #include <cmath>
 
 #include <emmintrin.h>
+#include <immintrin.h>
+
+#include "CpuFeatures.h"
 
 namespace {
 
@@ -62,47 +65,112 @@ inline double SOf(double t, double r)
     return 0.5 * (t * std::sqrt(q > 0 ? q : 0) + r * r * Asin(Clamp(a, -1.0, 1.0)));
 }
 
-// SOf over a list, the series of four at a time in two SSE2 pairs (the
-// set-up of a dab needs a few dozen, and one series alone waits on each
-// step): each value is SOf's to the bit, the square roots the runtime's.
+// SOfMany over a list, eight at a time in four SSE2 pairs (the set-up of a
+// dab needs a few dozen; one alone waits on each step of the series, and
+// on its square roots and division): each value is SOf's to the bit.
+void SOfManyAvx2(const double *t, double *out, int n, double r);
+
 void SOfMany(const double *t, double *out, int n, double r)
 {
     if (r <= 0) {
         for (int i = 0; i < n; ++i) out[i] = 0;
         return;
     }
-    const int kBatch = 4;
+    if (DiscCoverage::wide) {
+        SOfManyAvx2(t, out, n, r);
+        return;
+    }
+    const int kPairs = 4, kBatch = 2 * kPairs;
+    const __m128d vr = _mm_set1_pd(r), r2 = _mm_set1_pd(r * r), one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5);
+    const __m128d sign = _mm_set1_pd(-0.0), zero = _mm_setzero_pd(), quarter = _mm_set1_pd(kPi / 2);
     for (int i0 = 0; i0 < n; i0 += kBatch) {
-        double root[kBatch], arg[kBatch], a[kBatch];
-        int beyond = 0;
-        for (int l = 0; l < kBatch; ++l) {
-            const double tl = i0 + l < n ? t[i0 + l] : 0.0, q = r * r - tl * tl;
-            root[l] = std::sqrt(q > 0 ? q : 0);
-            a[l] = Clamp(tl / r, -1.0, 1.0);
-            const double fa = std::fabs(a[l]);
-            if (fa > 0.5) beyond |= 1 << l;
-            arg[l] = fa > 0.5 ? std::sqrt((1 - fa) / 2) : fa;
-        }
-        __m128d x[2], sum[2];
-        for (int h = 0; h < 2; ++h) {
-            x[h] = _mm_loadu_pd(arg + 2 * h);
+        double tl[kBatch];
+        for (int l = 0; l < kBatch; ++l) tl[l] = i0 + l < n ? t[i0 + l] : 0.0;
+        __m128d tv[kPairs], root[kPairs], a[kPairs], beyond[kPairs], x[kPairs], x2[kPairs], sum[kPairs];
+        for (int h = 0; h < kPairs; ++h) {
+            tv[h] = _mm_loadu_pd(tl + 2 * h);
+            root[h] = _mm_sqrt_pd(_mm_max_pd(_mm_sub_pd(r2, _mm_mul_pd(tv[h], tv[h])), zero));
+            a[h] = _mm_min_pd(_mm_max_pd(_mm_div_pd(tv[h], vr), _mm_set1_pd(-1.0)), one);
+            const __m128d fa = _mm_andnot_pd(sign, a[h]);
+            beyond[h] = _mm_cmpgt_pd(fa, half);
+            const __m128d far = _mm_sqrt_pd(_mm_div_pd(_mm_sub_pd(one, fa), _mm_set1_pd(2.0)));
+            x[h] = _mm_or_pd(_mm_and_pd(beyond[h], far), _mm_andnot_pd(beyond[h], fa));
+            x2[h] = _mm_mul_pd(x[h], x[h]);
             sum[h] = _mm_set1_pd(kAsinTerms[15]);
         }
-        const __m128d x2[2] = {_mm_mul_pd(x[0], x[0]), _mm_mul_pd(x[1], x[1])};
+        // Four chains side by side, held in registers.
+        __m128d s0 = sum[0], s1 = sum[1], s2 = sum[2], s3 = sum[3];
         for (int k = 14; k >= 0; --k) {
             const __m128d term = _mm_set1_pd(kAsinTerms[k]);
-            sum[0] = _mm_add_pd(_mm_mul_pd(sum[0], x2[0]), term);
-            sum[1] = _mm_add_pd(_mm_mul_pd(sum[1], x2[1]), term);
+            s0 = _mm_add_pd(_mm_mul_pd(s0, x2[0]), term);
+            s1 = _mm_add_pd(_mm_mul_pd(s1, x2[1]), term);
+            s2 = _mm_add_pd(_mm_mul_pd(s2, x2[2]), term);
+            s3 = _mm_add_pd(_mm_mul_pd(s3, x2[3]), term);
         }
+        sum[0] = s0, sum[1] = s1, sum[2] = s2, sum[3] = s3;
         double v[kBatch];
-        _mm_storeu_pd(v, _mm_mul_pd(sum[0], x[0]));
-        _mm_storeu_pd(v + 2, _mm_mul_pd(sum[1], x[1]));
-        for (int l = 0; l < kBatch && i0 + l < n; ++l) {
-            double as = (beyond >> l) & 1 ? kPi / 2 - 2 * v[l] : v[l];
-            if (a[l] < 0) as = -as;
-            out[i0 + l] = 0.5 * (t[i0 + l] * root[l] + r * r * as);
+        for (int h = 0; h < kPairs; ++h) {
+            const __m128d series = _mm_mul_pd(sum[h], x[h]);
+            __m128d as = _mm_or_pd(_mm_and_pd(beyond[h], _mm_sub_pd(quarter, _mm_mul_pd(_mm_set1_pd(2.0), series))),
+                                   _mm_andnot_pd(beyond[h], series));
+            as = _mm_xor_pd(as, _mm_and_pd(_mm_cmplt_pd(a[h], zero), sign));
+            _mm_storeu_pd(v + 2 * h, _mm_mul_pd(half, _mm_add_pd(_mm_mul_pd(tv[h], root[h]), _mm_mul_pd(r2, as))));
         }
+        for (int l = 0; l < kBatch && i0 + l < n; ++l) out[i0 + l] = v[l];
     }
+}
+
+// SOfMany's steps on four lanes at a time with AVX2, in three passes over
+// up to 64 values (the roots and the series' argument, the series four
+// chains side by side, the sum), so that no step waits on the one before:
+// the same doubles.
+__attribute__((target("avx2"))) void SOfManyAvx2(const double *t, double *out, int n, double r)
+{
+    const int kBlock = 64;
+    const __m256d vr = _mm256_set1_pd(r), r2 = _mm256_set1_pd(r * r), one = _mm256_set1_pd(1.0);
+    const __m256d half = _mm256_set1_pd(0.5), sign = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
+    const __m256d quarter = _mm256_set1_pd(kPi / 2), two = _mm256_set1_pd(2.0);
+    for (int i0 = 0; i0 < n; i0 += kBlock) {
+        const int m = n - i0 < kBlock ? n - i0 : kBlock, lanes = (m + 15) & ~15;
+        double tl[kBlock], root[kBlock], a[kBlock], beyond[kBlock], x[kBlock], x2[kBlock], sum[kBlock], v[kBlock];
+        for (int l = 0; l < lanes; ++l) tl[l] = l < m ? t[i0 + l] : 0.0;
+        for (int l = 0; l < lanes; l += 4) {
+            const __m256d tv = _mm256_loadu_pd(tl + l);
+            _mm256_storeu_pd(root + l, _mm256_sqrt_pd(_mm256_max_pd(_mm256_sub_pd(r2, _mm256_mul_pd(tv, tv)), zero)));
+            const __m256d av = _mm256_min_pd(_mm256_max_pd(_mm256_div_pd(tv, vr), _mm256_set1_pd(-1.0)), one);
+            const __m256d fa = _mm256_andnot_pd(sign, av), far = _mm256_cmp_pd(fa, half, _CMP_GT_OS);
+            const __m256d xv = _mm256_blendv_pd(fa, _mm256_sqrt_pd(_mm256_div_pd(_mm256_sub_pd(one, fa), two)), far);
+            _mm256_storeu_pd(a + l, av);
+            _mm256_storeu_pd(beyond + l, far);
+            _mm256_storeu_pd(x + l, xv);
+            _mm256_storeu_pd(x2 + l, _mm256_mul_pd(xv, xv));
+        }
+        for (int l = 0; l < lanes; l += 16) {
+            __m256d s0 = _mm256_set1_pd(kAsinTerms[15]), s1 = s0, s2 = s0, s3 = s0;
+            for (int k = 14; k >= 0; --k) {
+                const __m256d term = _mm256_set1_pd(kAsinTerms[k]);
+                s0 = _mm256_add_pd(_mm256_mul_pd(s0, _mm256_loadu_pd(x2 + l)), term);
+                s1 = _mm256_add_pd(_mm256_mul_pd(s1, _mm256_loadu_pd(x2 + l + 4)), term);
+                s2 = _mm256_add_pd(_mm256_mul_pd(s2, _mm256_loadu_pd(x2 + l + 8)), term);
+                s3 = _mm256_add_pd(_mm256_mul_pd(s3, _mm256_loadu_pd(x2 + l + 12)), term);
+            }
+            _mm256_storeu_pd(sum + l, s0);
+            _mm256_storeu_pd(sum + l + 4, s1);
+            _mm256_storeu_pd(sum + l + 8, s2);
+            _mm256_storeu_pd(sum + l + 12, s3);
+        }
+        for (int l = 0; l < lanes; l += 4) {
+            const __m256d series = _mm256_mul_pd(_mm256_loadu_pd(sum + l), _mm256_loadu_pd(x + l));
+            __m256d as = _mm256_blendv_pd(series, _mm256_sub_pd(quarter, _mm256_mul_pd(two, series)),
+                                          _mm256_loadu_pd(beyond + l));
+            as = _mm256_xor_pd(as, _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(a + l), zero, _CMP_LT_OS), sign));
+            const __m256d tv = _mm256_loadu_pd(tl + l);
+            _mm256_storeu_pd(v + l, _mm256_mul_pd(half, _mm256_add_pd(_mm256_mul_pd(tv, _mm256_loadu_pd(root + l)),
+                                                                       _mm256_mul_pd(r2, as))));
+        }
+        for (int l = 0; l < m; ++l) out[i0 + l] = v[l];
+    }
+    _mm256_zeroupper();
 }
 
 // G from its parts: uc = u clamped to +-r, su = S(uc), v, w (the chord
@@ -124,14 +192,13 @@ inline double GOf(double uc, double su, double v, double w, double sw, double r)
     return g;
 }
 
-// GOf at one column edge for two row edges at once (lanes: v, w, sw), the
+// GOf for two corners at once (each lane its own u, S(u), v, w, sw), the
 // same steps as GOf with its branches as selects, so each lane's value is
-// GOf's to the bit.
-inline __m128d GOf2(double uc, double su, __m128d v, __m128d w, __m128d sw, double r)
+// GOf's to the bit; GOf2 at one column edge for two row edges.
+inline __m128d GOfLanes(__m128d u, __m128d s, __m128d v, __m128d w, __m128d sw, double r)
 {
     const __m128d sign = _mm_set1_pd(-0.0);
     const __m128d sMinusR = _mm_set1_pd(-0.25 * kPi * r * r), vr = _mm_set1_pd(r);
-    const __m128d u = _mm_set1_pd(uc), s = _mm_set1_pd(su);
     const __m128d nw = _mm_xor_pd(w, sign), nsw = _mm_xor_pd(sw, sign);
     const __m128d left = _mm_cmplt_pd(u, nw), right = _mm_cmpgt_pd(u, w);
     auto pick = [](__m128d m, __m128d a, __m128d b) { return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b)); };
@@ -146,7 +213,14 @@ inline __m128d GOf2(double uc, double su, __m128d v, __m128d w, __m128d sw, doub
     return pick(_mm_cmpge_pd(v, vr), whole, g);
 }
 
+inline __m128d GOf2(double uc, double su, __m128d v, __m128d w, __m128d sw, double r)
+{
+    return GOfLanes(_mm_set1_pd(uc), _mm_set1_pd(su), v, w, sw, r);
+}
+
 } // namespace
+
+bool DiscCoverage::wide = CpuHasAvx2();
 
 double DiscCoverage::S(double t) const { return SOf(t, r_); }
 
@@ -212,4 +286,49 @@ double DiscPixelArea(double cx, double cy, double r, double x, double y)
         return GOf(uc, SOf(uc, r), vv, w, SOf(w, r), r);
     };
     return Clamp(g(x + 1, y + 1) - g(x, y + 1) - g(x + 1, y) + g(x, y), 0.0, 1.0);
+}
+
+// GOfLanes with every lane's branches taken in one go: v, w and sw are the
+// edge's, and u grows with the column, so the columns left of the chord
+// (u < -w), on it and right of it (u > w) are three runs. Each run's G is
+// GOfLanes' expression with its selects resolved, the same operations in
+// the same order, so the same double.
+void DiscCoverage::EdgeG(int edge, int c0, int c1, double *g) const
+{
+    const double v = rowV_[edge], w = rowW_[edge], sw = rowSW_[edge], r = r_;
+    const double sMinusR = -0.25 * kPi * r * r, nw = -w, nsw = -sw;
+    if (v >= r) {
+        for (int c = c0; c <= c1; ++c) g[c] = 2.0 * (colS_[c] - sMinusR);
+        return;
+    }
+    if (v <= -r) {
+        for (int c = c0; c <= c1; ++c) g[c] = 0;
+        return;
+    }
+    const bool above = v > 0;
+    int c = c0;
+    for (; c <= c1 && colU_[c] < nw; ++c) {
+        const double base = v * (nw + w) + nsw + sw;
+        g[c] = above ? base + 2.0 * ((colS_[c] - sMinusR) + (sw - sw)) : base;
+    }
+    for (; c <= c1 && !(colU_[c] > w); ++c) {
+        const double base = v * (colU_[c] + w) + colS_[c] + sw;
+        g[c] = above ? base + 2.0 * ((nsw - sMinusR) + (sw - sw)) : base;
+    }
+    for (; c <= c1; ++c) {
+        const double base = v * (w + w) + sw + sw;
+        g[c] = above ? base + 2.0 * ((nsw - sMinusR) + (colS_[c] - sw)) : base;
+    }
+}
+
+void DiscCoverage::RowFromEdges(int i0, int i1, const double *top, const double *bottom, float *out) const
+{
+    if (i1 <= i0) return;
+    const int c0 = i0 - x0;
+    double left = bottom[c0] - top[c0];
+    for (int i = 0; i < i1 - i0; ++i) {
+        const double right = bottom[c0 + i + 1] - top[c0 + i + 1];
+        out[i] = float(Clamp(right - left, 0.0, 1.0));
+        left = right;
+    }
 }

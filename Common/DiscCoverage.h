@@ -18,12 +18,25 @@ struct DiscCoverage {
     // Prepares a disc; false when its box would exceed kMaxSide pixels a side
     // or the numbers are not finite.
     static const int kMaxSide = 1024;
+    // The set-up's series run four lanes at a time with AVX2 where the
+    // processor has it (the same doubles; off only to compare the two).
+    static bool wide;
     bool Prepare(double cx, double cy, double r);
     // Coverage of pixel (i, j) of the box, 0..1.
     double At(int i, int j) const;
     // Coverage of pixels [i0, i1) of row j, into out[0 .. i1 - i0): each
     // column edge's G worked out once for the two row edges.
     void Row(int j, int i0, int i1, float *out) const;
+    // Row's parts, for rows that share their edges: G at row edge `edge`
+    // (0 .. y1 - y0, the top of row y0 + edge) for column edges c0 .. c1
+    // (0 .. x1 - x0, the left of column x0 + c) into g[c0 .. c1]; and from the Gs at a row's top and bottom edges,
+    // the coverage of its pixels [i0, i1) as Row gives it (each G and each
+    // difference the same double).
+    void EdgeG(int edge, int c0, int c1, double *g) const;
+    // The chord's half-width at row edge `edge`: sqrt(r^2 - v^2), 0 beyond
+    // the disc.
+    double HalfChord(int edge) const { return rowW_[edge]; }
+    void RowFromEdges(int i0, int i1, const double *top, const double *bottom, float *out) const;
 
 private:
     double cx_ = 0, cy_ = 0, r_ = 0;

@@ -3,15 +3,18 @@
 
 #include <string.h>
 
-void DisplayRows::Settle(HDC display, const BitmapRecord *target, int offsetX, int offsetY)
+void DisplayRows::Settle(HDC display, const BitmapRecord *target, int offsetX, int offsetY, bool premultiplied)
 {
     End();
-    if (!display || !target || !(target->flags & CORE_BITMAP_ALLOCATED) || target->bitsPerPixel != 24) return;
+    if (!display || !target || !(target->flags & CORE_BITMAP_ALLOCATED) ||
+        target->bitsPerPixel != (premultiplied ? 32 : 24))
+        return;
     if (GetObjectType(display) != OBJ_MEMDC) return;
     HGDIOBJ bitmap = GetCurrentObject(display, OBJ_BITMAP);
     DIBSECTION ds;
     if (!bitmap || GetObject(bitmap, sizeof ds, &ds) != int(sizeof ds) || !ds.dsBm.bmBits ||
-        ds.dsBmih.biBitCount != 24 || ds.dsBmih.biCompression != BI_RGB)
+        !(ds.dsBmih.biBitCount == 24 || (premultiplied && ds.dsBmih.biBitCount == 32)) ||
+        ds.dsBmih.biCompression != BI_RGB)
         return;
     RECT box;
     POINT viewport, window;
@@ -31,9 +34,54 @@ void DisplayRows::Settle(HDC display, const BitmapRecord *target, int offsetX, i
     width_ = w, height_ = h;
     target_ = rows, targetStride_ = stride;
     offsetX_ = offsetX, offsetY_ = offsetY;
+    premultiplied_ = premultiplied;
+    sectionBytes_ = ds.dsBmih.biBitCount / 8;
     // Learned again for every call: a handle and an address may come back
     // for another section.
     order_ = 0;
+    if (premultiplied) {
+        order_ = ProbeOrder();
+        active_ = order_ != 0;
+    }
+}
+
+// 1 when GDI's row 0 is the section's first row, -1 when its last, 0 when
+// that cannot be told.
+int DisplayRows::ProbeOrder() const
+{
+    if (height_ == 1) return 1;
+    BYTE *top = section_, *bottom = section_ + ptrdiff_t(height_ - 1) * sectionStride_;
+    BYTE heldTop[4], heldBottom[4];
+    memcpy(heldTop, top, sectionBytes_);
+    memcpy(heldBottom, bottom, sectionBytes_);
+    BYTE v = 0;
+    while (v == top[0] || v == bottom[0]) ++v;
+    int order = 0;
+    if (SetPixelV(dc_, 0, 0, RGB(v, v, v))) {
+        GdiFlush();
+        order = top[0] == v ? 1 : bottom[0] == v ? -1 : 0;
+    }
+    memcpy(top, heldTop, sectionBytes_);
+    memcpy(bottom, heldBottom, sectionBytes_);
+    return order;
+}
+
+void DisplayRows::Over(BYTE *d, const BYTE *s, int n, int dBytes)
+{
+    for (int i = 0; i < n; ++i, s += 4, d += dBytes) {
+        const int a = s[3];
+        if (a == 0) continue;
+        if (a == 255) {
+            d[0] = s[0], d[1] = s[1], d[2] = s[2];
+            if (dBytes == 4) d[3] = 255;
+            continue;
+        }
+        const int k = 255 - a;
+        for (int c = 0; c < dBytes; ++c) {
+            const int t = d[c] * k + 128;
+            d[c] = BYTE(s[c] + ((t + (t >> 8)) >> 8));
+        }
+    }
 }
 
 void DisplayRows::End()
@@ -59,6 +107,13 @@ bool DisplayRows::Repaint(HDC display, const RECT &r)
     if (!active_ || display != dc_) return false;
     LONG x0, y0, x1, y1;
     if (!Clip(r, &x0, &y0, &x1, &y1)) return true;
+    if (premultiplied_) {
+        for (LONG y = y0; y < y1; ++y)
+            Over(section_ + ptrdiff_t(order_ > 0 ? y : height_ - 1 - y) * sectionStride_ + sectionBytes_ * size_t(x0),
+                 target_ + ptrdiff_t(y + offsetY_) * targetStride_ + 4 * size_t(x0 + offsetX_), x1 - x0,
+                 sectionBytes_);
+        return true;
+    }
     const size_t bytes = size_t(x1 - x0) * 3;
     for (LONG y = y0; y < y1; ++y) {
         BYTE *d = section_ + ptrdiff_t(order_ > 0 ? y : height_ - 1 - y) * sectionStride_ + 3 * size_t(x0);
@@ -70,7 +125,7 @@ bool DisplayRows::Repaint(HDC display, const RECT &r)
 
 void DisplayRows::Learn(HDC display, const RECT &r)
 {
-    if (!dc_ || active_ || display != dc_) return;
+    if (!dc_ || active_ || premultiplied_ || display != dc_) return;
     LONG x0, y0, x1, y1;
     if (!Clip(r, &x0, &y0, &x1, &y1)) return;
     GdiFlush();

@@ -5,28 +5,30 @@
 
 namespace feather {
 
-uint8_t Level(double s, int f)
+uint8_t Level(double s, double sigma) { return uint8_t(floor(255 * 0.5 * erfc(-s / (sigma * sqrt(2.0))) + 0.5)); }
+
+void Levels(double sigma, int limit, uint8_t *inside, uint8_t *outside)
 {
-    const double sigma = f / 3.0;
-    const double c = 0.5 * (1.0 + erf(s / (sigma * sqrt(2.0))));
-    return uint8_t(floor(255.0 * c + 0.5));
+    const int64_t far = int64_t(limit) * limit + 1;
+    for (int64_t d = 0; d < far; ++d) {
+        const double s = sqrt(double(d)) - 0.5; // the edge lies half a cell before the nearest other cell
+        inside[d] = Level(s, sigma);
+        outside[d] = Level(-s, sigma);
+    }
+    inside[far] = 255;
+    outside[far] = 0;
 }
 
 // Levels reach 0 and 255 (to half a level) by f + 1 cells from the edge.
-Ramp::Ramp(const dt::BitRows &mask, int f) : in_{mask, false, f + 1}, out_{mask, true, f + 1}
+Ramp::Ramp(const dt::BitRows &mask, int f) : other_{mask, false, f + 1, true}
 {
-    const int limit = f + 1, far = limit * limit + 1;
-    for (int d = 0; d <= far; ++d) {
-        const double s = sqrt(double(d)) - 0.5;
-        inside_[d] = d == far ? 255 : Level(s, f);
-        outside_[d] = d == far ? 0 : Level(-s, f);
-    }
+    Levels(f / 3.0, f + 1, inside_, outside_);
 }
 
 size_t Ramp::WorkBytes() const
 {
-    const int w = in_.mask.width;
-    return 2 * ((in_.ChunkBytes() + 15) & ~size_t(15)) + (dt::RowInts(w) + 2 * size_t(w)) * sizeof(int32_t) + size_t(w);
+    const int w = other_.mask.width;
+    return ((other_.ChunkBytes() + 15) & ~size_t(15)) + (dt::RowInts(w) + size_t(w)) * sizeof(int32_t) + size_t(w);
 }
 
 size_t CoverageScratchBytes(int width, int f)

@@ -26,13 +26,14 @@ static_assert(sizeof(BitmapRecord) == Arch(168, 192) && offsetof(BitmapRecord, c
 static_assert(sizeof(PntTransform) == 12 && offsetof(PntTransform, offsetY) == 8, "transform layout");
 static_assert(sizeof(PntPenSample) == 32 && offsetof(PntPenSample, time) == 24 && offsetof(PntPenSample, flags) == 28,
               "pen sample layout");
-static_assert(sizeof(PntBrushProps) == Arch(164, 176) && offsetof(PntBrushProps, tipBitmap) == Arch(20, 24) &&
+static_assert(sizeof(PntBrushProps) == Arch(172, 184) && offsetof(PntBrushProps, tipBitmap) == Arch(20, 24) &&
                   offsetof(PntBrushProps, tipTransparentColor) == Arch(24, 32) &&
                   offsetof(PntBrushProps, fadeDistance) == Arch(52, 60) &&
                   offsetof(PntBrushProps, textureBitmap) == Arch(56, 64) &&
                   offsetof(PntBrushProps, penSpacing) == Arch(60, 72) &&
                   offsetof(PntBrushProps, penSizeCurve) == Arch(84, 96) &&
-                  offsetof(PntBrushProps, penSpacingPoints67) == Arch(160, 172),
+                  offsetof(PntBrushProps, penSpacingPoints67) == Arch(160, 172) &&
+                  offsetof(PntBrushProps, composite) == Arch(164, 176),
               "brush record layout");
 static_assert(sizeof(PntShapeProps) == Arch(80, 96) && offsetof(PntShapeProps, antialias) == Arch(76, 88) && offsetof(PntShapeProps, interiorBitmap) == 16 &&
                   offsetof(PntShapeProps, borderStyle) == Arch(20, 24) &&
@@ -41,17 +42,20 @@ static_assert(sizeof(PntShapeProps) == Arch(80, 96) && offsetof(PntShapeProps, a
                   offsetof(PntShapeProps, transparency) == Arch(68, 76) &&
                   offsetof(PntShapeProps, textureBitmap) == Arch(72, 80),
               "shape record layout");
-static_assert(sizeof(PntRegionProps) == Arch(36, 40) && offsetof(PntRegionProps, cornerHeight) == 20 &&
+static_assert(sizeof(PntRegionProps) == Arch(44, 48) && offsetof(PntRegionProps, cornerHeight) == 20 &&
                   offsetof(PntRegionProps, gapSize) == 24 && offsetof(PntRegionProps, grow) == 28 &&
-                  offsetof(PntRegionProps, referenceBitmap) == 32,
+                  offsetof(PntRegionProps, referenceBitmap) == 32 &&
+                  offsetof(PntRegionProps, alphaTolerance) == Arch(36, 40),
               "region record layout");
-static_assert(sizeof(PntFillProps) == Arch(72, 88) && offsetof(PntFillProps, fillBitmap) == 16 &&
+static_assert(sizeof(PntFillProps) == Arch(80, 96) && offsetof(PntFillProps, fillBitmap) == 16 &&
                   offsetof(PntFillProps, gradientStyle) == Arch(20, 24) &&
                   offsetof(PntFillProps, transparency) == Arch(44, 48) &&
                   offsetof(PntFillProps, textureBitmap) == Arch(48, 56) &&
                   offsetof(PntFillProps, gapSize) == Arch(52, 64) && offsetof(PntFillProps, lineArt) == Arch(56, 68) &&
                   offsetof(PntFillProps, grow) == Arch(60, 72) && offsetof(PntFillProps, feather) == Arch(64, 76) &&
-                  offsetof(PntFillProps, referenceBitmap) == Arch(68, 80),
+                  offsetof(PntFillProps, referenceBitmap) == Arch(68, 80) &&
+                  offsetof(PntFillProps, composite) == Arch(72, 88) &&
+                  offsetof(PntFillProps, alphaTolerance) == Arch(76, 92),
               "fill record layout");
 static_assert(sizeof(PntTextProps) == Arch(72, 96) && offsetof(PntTextProps, antialias) == Arch(64, 84) && offsetof(PntTextProps, text) == 8 &&
                   offsetof(PntTextProps, font) == Arch(12, 16) && offsetof(PntTextProps, outlineStyle) == Arch(16, 24) &&

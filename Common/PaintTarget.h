@@ -39,6 +39,8 @@ struct PaintTarget {
     POINT anchor = {0, 0}; // target origin on the bitmap grid (DC target)
     int scaleNum = 100;    // ToTarget multiplies by scaleNum / scaleDen
     int scaleDen = 100;
+    // The target bitmap holds premultiplied alpha (VPaint::Premultiplied).
+    bool premultiplied = false;
 
     bool Exists() const { return kind != PNT_TARGET_NONE; }
     bool OnBitmap() const { return kind == PNT_TARGET_BITMAP; }

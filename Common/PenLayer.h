@@ -53,6 +53,27 @@ struct PenLayer {
     // tile the dab is blended on its own (the same formula with M, Q and P
     // of this dab alone).
     void LayRow(int y, int x, int count, uint8_t *px, const float *w, const Dab &dab);
+    // As LayRow on B, G, R, A pixels of a premultiplied layer: the alpha
+    // byte moves from its value before the stroke toward alphaTo (255
+    // painting, 0 erasing) by the stroke's alpha, as the colour bytes
+    // toward the dab's colour. A stroke lays its rows by one of the two.
+    void LayLayerRow(int y, int x, int count, uint8_t *px, const float *w, const Dab &dab, uint8_t alphaTo);
+
+    // Holding: while nothing but the stroke can write the picture or see it
+    // (no host callback), its bytes need working out only when someone
+    // looks, not after every dab. Between Hold and EndHold, LayHeld adds a
+    // dab's row to the sums and leaves the bytes for Flush, which writes
+    // every pixel laid on since the last Flush: the bytes LayRow would have
+    // left after the same dabs. The picture's pixel (x, y) is at
+    // bits + y * stride + 3 * x. Clear flushes first.
+    void Hold(uint8_t *bits, ptrdiff_t stride);
+    void LayHeld(int y, int x, int count, const float *w, const Dab &dab);
+    void Flush();
+    void EndHold();
+    bool Holding() const { return heldBits_ != nullptr; }
+    // Flush works eight pixels at a time with AVX2 where the processor has
+    // it (the same bytes; off only to compare the two).
+    static bool wide;
 
     static const int kTileShift = 5, kTile = 1 << kTileShift; // 32 x 32 pixels a tile
 
@@ -63,6 +84,13 @@ private:
         // B | G << 8 | R << 16 of each pixel; written also has kTouched once
         // the stroke has laid anything there.
         uint32_t before[kTile * kTile], written[kTile * kTile];
+        // While holding: the box of pixels laid on since the last Flush
+        // (empty when heldY1 <= heldY0), and the next tile with one.
+        int heldX0, heldX1, heldY0, heldY1;
+        Tile *nextHeld;
+        // The alpha bytes of a layer's pixels, before the stroke and as
+        // written (LayLayerRow only).
+        uint8_t beforeA[kTile * kTile], writtenA[kTile * kTile];
     };
     Allocate allocate_;
     Release release_;
@@ -76,10 +104,26 @@ private:
     Tile *Find(int tx, int ty, bool make);
     Tile *Look(int tx, int ty, bool make);
     static const uint32_t kTouched = 0x1000000;
+    // written's mark of a pixel laid on while holding whose bytes wait for
+    // Flush (written then holds the bytes the picture still has).
+    static const uint32_t kHeld = 0x2000000;
+    uint8_t *heldBits_ = nullptr;
+    ptrdiff_t heldStride_ = 0;
+    Tile *held_ = nullptr; // tiles with held pixels
+    uint8_t heldColor_[3] = {0, 0, 0};
+    uint8_t *PixelAt(int x, int y) const { return heldBits_ + ptrdiff_t(y) * heldStride_ + 3 * ptrdiff_t(x); }
+    void FlushTile(Tile *t);
+    int FlushAvx2(Tile *t, int at0, int count, uint8_t *pr) const;
     bool Grow();
-    static void Restart(Tile *t, int at, const float *w, float *alpha, const uint32_t *now, int mask, float perDab,
-                        float depth);
-    static void Blend4(Tile *t, int at, __m128 alpha, __m128i now, __m128i laid, const uint8_t color[3], uint8_t *p);
+    template <int Channels>
+    void Lay(int y, int x, int count, uint8_t *px, const float *w, const Dab &dab, uint8_t alphaTo);
+    static void Restart(Tile *t, int at, const float *w, float *alpha, const uint32_t *now, const uint8_t *nowA, int mask,
+                        float perDab, float depth);
+    static void Blend1(Tile *t, int at, float alpha, const uint8_t color[3], uint8_t *p);
+    static void LayAlone(int count, uint8_t *px, const float *w, const Dab &dab);
+    template <int Channels>
+    static void Blend4(Tile *t, int at, __m128 alpha, __m128i now, __m128i nowA, __m128i laid, const uint8_t color[3],
+                       uint8_t alphaTo, uint8_t *p);
 };
 
 #endif

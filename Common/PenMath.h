@@ -59,6 +59,30 @@ inline __m128 PenExp4(__m128 x)
     return _mm_mul_ps(p, _mm_castsi128_ps(bits));
 }
 
+// Eight at once with AVX2, for callers built for it: PenExp4's steps.
+#include <immintrin.h>
+
+__attribute__((target("avx2"))) inline __m256 PenExp8(__m256 x)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    x = _mm256_max_ps(_mm256_min_ps(x, zero), _mm256_set1_ps(-87.0f));
+    const __m256 t = _mm256_mul_ps(x, _mm256_set1_ps(1.44269504f));
+    __m256i n = _mm256_cvttps_epi32(t);
+    const __m256 over = _mm256_cmp_ps(_mm256_cvtepi32_ps(n), t, _CMP_GT_OS);
+    n = _mm256_add_epi32(n, _mm256_castps_si256(over));
+    const __m256 f = _mm256_sub_ps(t, _mm256_cvtepi32_ps(n));
+    __m256 p = _mm256_set1_ps(1.5252733e-5f);
+    p = _mm256_add_ps(_mm256_mul_ps(p, f), _mm256_set1_ps(1.5403530e-4f));
+    p = _mm256_add_ps(_mm256_mul_ps(p, f), _mm256_set1_ps(1.3333558e-3f));
+    p = _mm256_add_ps(_mm256_mul_ps(p, f), _mm256_set1_ps(9.6181291e-3f));
+    p = _mm256_add_ps(_mm256_mul_ps(p, f), _mm256_set1_ps(5.5504109e-2f));
+    p = _mm256_add_ps(_mm256_mul_ps(p, f), _mm256_set1_ps(2.4022651e-1f));
+    p = _mm256_add_ps(_mm256_mul_ps(p, f), _mm256_set1_ps(6.9314718e-1f));
+    p = _mm256_add_ps(_mm256_mul_ps(p, f), _mm256_set1_ps(1.0f));
+    const __m256i bits = _mm256_slli_epi32(_mm256_add_epi32(n, _mm256_set1_epi32(127)), 23);
+    return _mm256_mul_ps(p, _mm256_castsi256_ps(bits));
+}
+
 // floor and ceil to int for values well inside the int range, without the
 // runtime's calls.
 inline int PenFloor(double v)

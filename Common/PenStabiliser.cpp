@@ -6,6 +6,9 @@
 #include "PenStabiliser.h"
 
 #include <cmath>
+#include <cstring>
+
+#include <emmintrin.h>
 
 #include "PenMath.h"
 
@@ -57,22 +60,89 @@ bool Solve(int n, double m[3][3], double bx[3], double by[3], double ax[3], doub
 
 } // namespace
 
-void PenStabiliser::Fit(double *x, double *y) const
+void SumPenFitAlone(const PenFitHistory &h, PenFitSums *out)
 {
-    const double sigma = amount_, reach = 3 * sigma, newest = hs_[head_], inverse = 1 / (2 * sigma * sigma);
+    const double sigma = h.sigma, reach = 3 * sigma, newest = h.s[h.head], inverse = 1 / (2 * sigma * sigma);
     double m[3][3] = {}, bx[3] = {}, by[3] = {};
-    for (int k = 0; k < count_; ++k) {
-        const int i = (head_ - k + kHistory) % kHistory;
-        const double s = hs_[i] - newest; // <= 0
+    for (int k = 0; k < h.count; ++k) {
+        const int i = (h.head - k + PenStabiliser::kHistory) % PenStabiliser::kHistory;
+        const double s = h.s[i] - newest; // <= 0
         if (-s > reach) break;
         const double w = PenExp(float(-s * s * inverse));
         const double b[3] = {1, s, s * s};
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c) m[r][c] += w * b[r] * b[c];
-            bx[r] += w * b[r] * hx_[i];
-            by[r] += w * b[r] * hy_[i];
+            bx[r] += w * b[r] * h.x[i];
+            by[r] += w * b[r] * h.y[i];
         }
     }
+    std::memcpy(out->m, m, sizeof m);
+    std::memcpy(out->bx, bx, sizeof bx);
+    std::memcpy(out->by, by, sizeof by);
+}
+
+// The same sums, the samples' weights four at a time (PenExp4, lane for
+// lane PenExp's float: below -87 it is put to 0 as PenExp does), then
+// added up in SumPenFitAlone's order two sums to an SSE2 pair.
+void SumPenFit(const PenFitHistory &h, PenFitSums *out)
+{
+    const int kHistory = PenStabiliser::kHistory;
+    const double sigma = h.sigma, reach = 3 * sigma, newest = h.s[h.head], inverse = 1 / (2 * sigma * sigma);
+    double s[kHistory];
+    int at[kHistory];
+    float arg[kHistory + 3], weight[kHistory + 3];
+    int n = 0;
+    for (int k = 0; k < h.count; ++k) {
+        const int i = (h.head - k + kHistory) % kHistory;
+        const double sk = h.s[i] - newest;
+        if (-sk > reach) break;
+        s[n] = sk, at[n] = i;
+        arg[n++] = float(-sk * sk * inverse);
+    }
+    for (int k = n; k < n + 3; ++k) arg[k] = 0;
+    const __m128 floor = _mm_set1_ps(-87.0f);
+    for (int k = 0; k < n; k += 4) {
+        const __m128 a = _mm_loadu_ps(arg + k);
+        _mm_storeu_ps(weight + k, _mm_andnot_ps(_mm_cmplt_ps(a, floor), PenExp4(a)));
+    }
+    // Each sum a lane of a pair, each term (w b[r]) times b[c], x or y as
+    // the plain loop forms it.
+    __m128d m0 = _mm_setzero_pd(), m1 = m0, m2 = m0, m3 = m0, m4 = m0, bx01 = m0, by01 = m0;
+    double by2 = 0;
+    for (int k = 0; k < n; ++k) {
+        const double w = weight[k], sk = s[k], b2 = sk * sk, x = h.x[at[k]], y = h.y[at[k]];
+        const __m128d b01 = _mm_setr_pd(1, sk), wb01 = _mm_mul_pd(_mm_set1_pd(w), b01);
+        const double wb2 = w * b2;
+        m0 = _mm_add_pd(m0, _mm_mul_pd(_mm_unpacklo_pd(wb01, wb01), b01));      // m00, m01
+        m1 = _mm_add_pd(m1, _mm_mul_pd(_mm_unpackhi_pd(wb01, wb01), b01));      // m10, m11
+        m2 = _mm_add_pd(m2, _mm_mul_pd(_mm_set1_pd(wb2), b01));                 // m20, m21
+        m3 = _mm_add_pd(m3, _mm_mul_pd(wb01, _mm_set1_pd(b2)));                 // m02, m12
+        m4 = _mm_add_pd(m4, _mm_mul_pd(_mm_set1_pd(wb2), _mm_setr_pd(b2, x)));  // m22, bx2
+        bx01 = _mm_add_pd(bx01, _mm_mul_pd(wb01, _mm_set1_pd(x)));
+        by01 = _mm_add_pd(by01, _mm_mul_pd(wb01, _mm_set1_pd(y)));
+        by2 += wb2 * y;
+    }
+    double v[14];
+    _mm_storeu_pd(v, m0);
+    _mm_storeu_pd(v + 2, m1);
+    _mm_storeu_pd(v + 4, m2);
+    _mm_storeu_pd(v + 6, m3);
+    _mm_storeu_pd(v + 8, m4);
+    _mm_storeu_pd(v + 10, bx01);
+    _mm_storeu_pd(v + 12, by01);
+    const double m[3][3] = {{v[0], v[1], v[6]}, {v[2], v[3], v[7]}, {v[4], v[5], v[8]}};
+    const double bx[3] = {v[10], v[11], v[9]}, by[3] = {v[12], v[13], by2};
+    std::memcpy(out->m, m, sizeof m);
+    std::memcpy(out->bx, bx, sizeof bx);
+    std::memcpy(out->by, by, sizeof by);
+}
+
+void PenStabiliser::Fit(double *x, double *y) const
+{
+    PenFitSums sums;
+    SumPenFit({hx_, hy_, hs_, head_, count_, amount_}, &sums);
+    double(&m)[3][3] = sums.m;
+    double *bx = sums.bx, *by = sums.by;
     // Evaluated at s = 0, the fit's value there is its constant term.
     double ax[3], ay[3];
     for (int n = 3; n >= 1; --n) {

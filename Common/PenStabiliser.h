@@ -41,4 +41,21 @@ private:
     void Fit(double *x, double *y) const;
 };
 
+// The weighted fit's normal equations over the history (the ring of
+// PenStabiliser's samples, newest at head, sigma its amount): m = sum of
+// w b b^T, bx = sum of w b x, by = sum of w b y, b = (1, s, s^2), each
+// sample weighted by w = e^(-s^2 / (2 sigma^2)) of its path distance s back
+// from the newest, up to 3 sigma. SumPenFitAlone is the plain loop, the
+// reference; SumPenFit gives the same doubles, faster.
+struct PenFitHistory {
+    const double *x, *y, *s;
+    int head, count;
+    double sigma;
+};
+struct PenFitSums {
+    double m[3][3], bx[3], by[3];
+};
+void SumPenFitAlone(const PenFitHistory &h, PenFitSums *out);
+void SumPenFit(const PenFitHistory &h, PenFitSums *out);
+
 #endif

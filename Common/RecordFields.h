@@ -68,7 +68,9 @@
     X(2, penSpacingPoints01, Dword, PNT_BRUSH_MASK_PEN_SPACING_CURVE, 0, UINT_MAX, Kept, None)                        \
     X(2, penSpacingPoints23, Dword, PNT_BRUSH_MASK_PEN_SPACING_CURVE, 0, UINT_MAX, Kept, None)                        \
     X(2, penSpacingPoints45, Dword, PNT_BRUSH_MASK_PEN_SPACING_CURVE, 0, UINT_MAX, Kept, None)                        \
-    X(2, penSpacingPoints67, Dword, PNT_BRUSH_MASK_PEN_SPACING_CURVE, 0, UINT_MAX, Kept, None)
+    X(2, penSpacingPoints67, Dword, PNT_BRUSH_MASK_PEN_SPACING_CURVE, 0, UINT_MAX, Kept, None)                        \
+    X(3, composite, Dword, PNT_BRUSH_MASK_COMPOSITE, 0, PNT_COMPOSITE_ERASE, Refused, Composites)                     \
+    X(3, reserved3, Dword, PNT_BRUSH_MASK_COMPOSITE, 0, UINT_MAX, Kept, None)
 
 #define ZAR_SHAPE_TABLE(X)                                                                                  \
     X(1, interiorStyle, Int, PNT_SHAPE_MASK_INTERIOR_STYLE, 0, 3, Kept, Interiors)                           \
@@ -97,7 +99,9 @@
     X(1, cornerHeight, Int, PNT_REGION_MASK_CORNER_HEIGHT, INT_MIN, INT_MAX, Kept, None)                     \
     X(2, gapSize, Int, PNT_REGION_MASK_GAP_SIZE, 0, PNT_GAP_SIZE_MAX, Refused, None)                         \
     X(2, grow, Int, PNT_REGION_MASK_GROW, -PNT_FILL_GROW_MAX, PNT_FILL_GROW_MAX, Refused, None)              \
-    X(2, referenceBitmap, Bitmap, PNT_REGION_MASK_REFERENCE, 0, 0, Kept, None)
+    X(2, referenceBitmap, Bitmap, PNT_REGION_MASK_REFERENCE, 0, 0, Kept, None)                               \
+    X(3, alphaTolerance, Dword, PNT_REGION_MASK_ALPHA_TOLERANCE, 0, 255, Refused, None)                      \
+    X(3, reserved3, Dword, PNT_REGION_MASK_ALPHA_TOLERANCE, 0, UINT_MAX, Kept, None)
 
 #define ZAR_FILL_TABLE(X)                                                                                   \
     X(1, fillStyle, Int, PNT_FILL_MASK_STYLE, 0, 2, Kept, FillStyles)                                        \
@@ -115,7 +119,9 @@
     X(2, lineArt, Flags, PNT_FILL_MASK_LINE_ART, 0, PNT_FILL_SOFT_EDGE | PNT_FILL_GROW_UNDER_LINES, Refused, LineArtFlags) \
     X(2, grow, Int, PNT_FILL_MASK_GROW, -PNT_FILL_GROW_MAX, PNT_FILL_GROW_MAX, Refused, None)                 \
     X(2, feather, Int, PNT_FILL_MASK_FEATHER, 0, PNT_FILL_FEATHER_MAX, Refused, None)                        \
-    X(2, referenceBitmap, Bitmap, PNT_FILL_MASK_REFERENCE, 0, 0, Kept, None)
+    X(2, referenceBitmap, Bitmap, PNT_FILL_MASK_REFERENCE, 0, 0, Kept, None)                                 \
+    X(3, composite, Dword, PNT_FILL_MASK_COMPOSITE, 0, PNT_COMPOSITE_ERASE, Refused, Composites)             \
+    X(3, alphaTolerance, Dword, PNT_FILL_MASK_ALPHA_TOLERANCE, 0, 255, Refused, None)
 
 #define ZAR_TEXT_TABLE(X)                                                                                   \
     X(1, text, Text, PNT_TEXT_MASK_TEXT, 0, 0, Kept, None)                                                   \

@@ -30,7 +30,6 @@ VBrush::~VBrush()
                        &roundWork, &roundWorkZoomed, &imageSource, &imageWork};
     for (Dib *surface : surfaces) Dib::Free(surface);
     Dib::Free(&penWork);
-    if (penWeights) CoreFreeMemory(penWeights, ZAR_HERE);
     penLayer.Clear();
 }
 
@@ -139,6 +138,8 @@ int VBrush::SetPenProps(const RecordIn<PntBrushProps> &record)
         if (!penCurves[c].Unpack(words[0], words + 1)) return PNT_FAILURE;
         for (int k = 0; k < 5; ++k) penCurveWords[c][k] = props.*curves[c].words[k] = words[k];
     }
+    if (!number(brush_field::composite, in.composite, composite, props.composite)) return PNT_FAILURE;
+    if (record.Applies(brush_field::reserved3)) reserved3 = props.reserved3 = in.reserved3;
     return PNT_SUCCESS;
 }
 
@@ -164,6 +165,8 @@ PntBrushProps VBrush::EffectiveProps() const
     p.penStabiliser = penStabiliser;
     p.penStabiliserAmount = penStabiliserAmount;
     p.penSpeedScale = penSpeedScale;
+    p.composite = composite;
+    p.reserved3 = reserved3;
     return p;
 }
 

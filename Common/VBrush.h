@@ -8,6 +8,7 @@
 #include "DiscCoverage.h"
 #include "Dib.h"
 #include "DabPoints.h"
+#include "PenDabWeights.h"
 #include "PenLayer.h"
 #include "PenStroke.h"
 #include "RecordVersion.h"
@@ -59,6 +60,8 @@ struct VBrush {
     DWORD penSpacing = 0, penTaperStart = 0, penTaperEnd = 0;
     DWORD penStabiliser = 0, penStabiliserAmount = 0, penSpeedScale = 0;
     DWORD penCurveWords[4][5] = {}; // size, opacity, hardness, spacing: head, points
+    // Layers: erase by the dabs instead of painting them.
+    DWORD composite = PNT_COMPOSITE_OVER, reserved3 = 0;
     PenCurve penCurves[4];
 
     explicit VBrush(VPaint *context);
@@ -74,8 +77,7 @@ struct VBrush {
     PenLayer penLayer;
     int penKind = 0;         // target kind of the running pen stroke
     Dib penWork = {};        // a dab's pixels where they cannot be written in place
-    float *penWeights = nullptr; // one row of a dab's weights (tracked)
-    int penWeightsSize = 0;
+    PenDabWeights penWeights; // the dab being laid
     DiscCoverage penDisc; // the dab being laid
     // The target's rows while a pen call without a callback runs (else
     // null): nothing else draws on the target meanwhile.
@@ -162,6 +164,9 @@ struct VBrush {
     void FadeSteps(int targetKind, unsigned long long n);
     bool SurfacesReady(int targetKind);
     void StampDab(const PaintTarget &target, const DabRect &r, HRGN clip);
+    // A dab on a premultiplied target (VBrushLayerDab.cpp).
+    void StampLayerDab(const PaintTarget &target, const DabRect &r, HRGN clip, const BitmapRecord *mask,
+                       const BitmapRecord *source, int alpha, const BitmapRecord *texture);
 };
 
 // The pen layer's memory: tracked blocks of the kernel.

@@ -109,11 +109,21 @@ int VBrush::StrokePen(VPaint *ctx, HDC hdc, const PntPenSample *samples, int cou
     if (t.OnDC()) b->dcReach = t.Reachable();
     const bool settle = !ctx->callback && b->fastRows && t.OnBitmap() && ctx->displayDC &&
                         ctx->scaleNum == ctx->scaleDen;
-    if (settle) ctx->displayRows.Settle(ctx->displayDC, ctx->bitmap, ctx->offsetX, ctx->offsetY);
+    if (settle) ctx->displayRows.Settle(ctx->displayDC, ctx->bitmap, ctx->offsetX, ctx->offsetY, ctx->Premultiplied());
     b->penSettledBits = nullptr;
     if (!ctx->callback && t.OnBitmap() && t.dc == ctx->dc && ctx->bitmap && ctx->bitmap->bitsPerPixel == 24 &&
         (ctx->bitmap->flags & CORE_BITMAP_ALLOCATED))
         b->penSettledBits = CoreGetBits(ctx->bitmap, &b->penSettledStride);
+    // Nor can anyone see the target or the display between two dabs: the
+    // display's repaints are gathered, and the round dabs' bytes are worked
+    // out only before a repaint shows them and when the call ends. Not from
+    // a premultiplied target, whose every repaint composites once more: the
+    // pen's display keeps a repaint per notice there.
+    ctx->gatherRepaints = !ctx->callback && !ctx->Premultiplied();
+    if (b->penSettledBits && !clip && !ctx->clipMask && b->fastRows) {
+        b->penLayer.Hold(b->penSettledBits, b->penSettledStride);
+        ctx->heldLayer = &b->penLayer;
+    }
     int result = PNT_SUCCESS;
     auto emit = [&](const PenDab &dab) {
         if (b->StampPenDab(t, dab, clip) != 1) result = PNT_ERR_PAINT_FAILED;
@@ -133,6 +143,10 @@ int VBrush::StrokePen(VPaint *ctx, HDC hdc, const PntPenSample *samples, int cou
         if (!b->pen.Feed(in, b->PenSettingsNow(), emit)) b->pen.Reset();
         if (!b->pen.Active()) b->penLayer.Clear();
     }
+    b->penLayer.EndHold();
+    ctx->heldLayer = nullptr;
+    if (!ctx->Stopped()) ctx->FlushRepaints();
+    ctx->gatherRepaints = false;
     ctx->displayRows.End();
     b->penSettledBits = nullptr;
     if (clip) CoreDeleteObject(clip, ZAR_HERE);

@@ -455,6 +455,18 @@ void VBrush::StampDab(const PaintTarget &t, const DabRect &r, HRGN clip)
     int alpha = int(currentOpacity);
     alpha = alpha < 0 ? 0 : alpha > 255 ? 255 : alpha;
     const BitmapRecord *texture = (textureBitmap.flags & CORE_BITMAP_ALLOCATED) ? &textureBitmap : nullptr;
+    if (t.premultiplied) {
+        StampLayerDab(t, r, clip, mask, source, alpha, texture);
+        return;
+    }
+    if (composite == PNT_COMPOSITE_ERASE) {
+        // Nothing to erase on a target without alpha; the host hears of the dab.
+        const RECT changed = {r.targetX, r.targetY, r.targetX + r.width, r.targetY + r.height};
+        owner->UpdateAndNotify(&changed, PNT_NOTIFY_BEFORE, t);
+        if (owner->Stopped()) return;
+        owner->UpdateAndNotify(&changed, PNT_NOTIFY_AFTER, t);
+        return;
+    }
     // The fast row copies run only while painting into the target bitmap's
     // own DC, with no clip region; everything else goes through the DCs.
     // A soft clip needs the target's pixels beside the dab's result.
@@ -566,7 +578,8 @@ int VBrush::LineTo(const PaintTarget &t)
     // repaints are settled once for the call (zoom 100, target bitmap).
     if (!owner->callback && fastRows && targetKind == PNT_TARGET_BITMAP && owner->displayDC &&
         owner->scaleNum == owner->scaleDen)
-        owner->displayRows.Settle(owner->displayDC, owner->bitmap, owner->offsetX, owner->offsetY);
+        owner->displayRows.Settle(owner->displayDC, owner->bitmap, owner->offsetX, owner->offsetY,
+                                  owner->Premultiplied());
     // Nor the target's rows, and nothing draws on it through GDI meanwhile:
     // they are asked for (and GDI flushed) once.
     settledTarget = RowCache();

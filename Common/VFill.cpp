@@ -23,7 +23,8 @@ PntFillProps VFill::EffectiveProps() const
 {
     return {sizeof(PntFillProps), 0, fillStyle, fillColor, BitmapCopyOrNull(fillBitmap), gradientStyle,
             gradientStartColor, gradientEndColor, gradientSteps, upperTolerance, lowerTolerance,
-            DWORD(255 - opacity), BitmapCopyOrNull(textureBitmap), gapSize, lineArt, grow, feather, referenceBitmap};
+            DWORD(255 - opacity), BitmapCopyOrNull(textureBitmap), gapSize, lineArt, grow, feather, referenceBitmap,
+            composite, alphaTolerance};
 }
 
 // Fields in record order; a failing field (a bitmap that cannot be copied,
@@ -71,5 +72,13 @@ int VFill::SetProps(VPaint *context, const RecordIn<PntFillProps> &record)
         props.feather = feather = r.feather;
     }
     if (record.Applies(fill_field::referenceBitmap)) props.referenceBitmap = referenceBitmap = r.referenceBitmap;
+    if (record.Applies(fill_field::composite)) {
+        if (record.Refuses(fill_field::composite, r.composite)) return PNT_FAILURE;
+        props.composite = composite = r.composite;
+    }
+    if (record.Applies(fill_field::alphaTolerance)) {
+        if (record.Refuses(fill_field::alphaTolerance, r.alphaTolerance)) return PNT_FAILURE;
+        props.alphaTolerance = alphaTolerance = r.alphaTolerance;
+    }
     return PNT_SUCCESS;
 }

@@ -26,6 +26,10 @@ struct VFill {
     int grow = 0;
     int feather = 0;
     BitmapRecord *referenceBitmap = nullptr;
+    // Layers: erase instead of paint, and how far alphas may differ in the
+    // colour test on a premultiplied target.
+    DWORD composite = PNT_COMPOSITE_OVER;
+    DWORD alphaTolerance = 0;
     VPaint *owner = nullptr;
     PntFillProps props = {};
 

@@ -21,6 +21,9 @@
 //    area holds a million rectangles. The one difference: target pixels that
 //    the host itself changes from its phase-0 callback are blended over here,
 //    where the surfaces would put back the copy taken before it.
+//    A premultiplied 32-bit target (Zarpaint.h, "Premultiplied targets") is
+//    written the same way, four bytes a pixel, by the same rules on all four
+//    (Premultiplied.h).
 #include <emmintrin.h>
 #include <stdlib.h>
 #include <string.h>
@@ -29,6 +32,7 @@
 #include "Dib.h"
 #include "PixelBlock.h"
 #include "PixelRows.h"
+#include "Premultiplied.h"
 #include "Probe.h"
 #include "RegionRects.h"
 #include "VFill.h"
@@ -180,7 +184,7 @@ bool WritesTargetRows(const VPaint *ctx, HDC dc, int targetKind)
     const BitmapRecord *b = ctx->bitmap;
     if (targetKind != PNT_TARGET_BITMAP || !dc || dc != ctx->dc || !IsReadable(b, sizeof(BitmapRecord)))
         return false;
-    if (!(b->flags & CORE_BITMAP_ALLOCATED) || b->bitsPerPixel != 24) return false;
+    if (!(b->flags & CORE_BITMAP_ALLOCATED) || !(b->bitsPerPixel == 24 || ctx->Premultiplied())) return false;
     return !ctx->palette || PaletteEntryCount(ctx->palette) > 2;
 }
 
@@ -190,19 +194,24 @@ const BYTE kBlack[3] = {0, 0, 0};
 // (measured: smaller ones cost more to hand out than they save).
 const long long kThreadedFillPixels = 1536 * 1024;
 
-// For 8 pixel bits, the 24-byte mask of their 24-bit pixels.
+// For 8 pixel bits, the 24-byte mask of their 24-bit pixels; for 4, the
+// 16-byte mask of their 32-bit pixels.
 struct PixelMasks {
     BYTE bytes[256][24];
+    alignas(16) BYTE quads[16][16];
     PixelMasks()
     {
         for (int m = 0; m < 256; ++m)
             for (int i = 0; i < 24; ++i) bytes[m][i] = (m >> (i / 3)) & 1 ? 0xFF : 0;
+        for (int m = 0; m < 16; ++m)
+            for (int i = 0; i < 16; ++i) quads[m][i] = (m >> (i / 4)) & 1 ? 0xFF : 0;
     }
 };
 const PixelMasks kPixelMasks;
 
-// Writes blended pixels into 24-bit target rows. The pattern is one colour
-// or the rows of the pattern surface, whose (0, 0) lies at the box's corner.
+// Writes blended pixels into 24-bit target rows, or after SetLayer into a
+// premultiplied target's 32-bit rows. The pattern is one colour or the rows
+// of the pattern surface, whose (0, 0) lies at the box's corner.
 class RowWriter {
 public:
     RowWriter(BYTE *rows, int stride, PaletteMap *map, int opacity)
@@ -216,9 +225,23 @@ public:
     {
         if (stream_) _mm_sfence();
     }
+    // The rows are a premultiplied target's; erase: the fill removes.
+    void SetLayer(bool erase)
+    {
+        layer_ = true;
+        erase_ = erase;
+    }
     void SetColor(COLORREF s)
     {
         color_ = s;
+        if (layer_) {
+            const LayerSource src = LayerSource::Of(s, erase_);
+            block_ = PixelBlock(src.px, 4);
+            int quad;
+            memcpy(&quad, src.px, 4);
+            colorBytes_[0] = _mm_set1_epi32(quad);
+            return;
+        }
         const BYTE pixel[3] = {GetBValue(s), GetGValue(s), GetRValue(s)};
         block_ = PixelBlock(pixel, 3);
         alignas(16) BYTE bytes[48];
@@ -242,6 +265,10 @@ public:
     // before `limit` (a pixel outside the area keeps its bytes, written back).
     void Word(int y, int x, uint32_t bits, int limit)
     {
+        if (layer_) {
+            LayerWord(y, x, bits, limit);
+            return;
+        }
         BYTE *row = rows_ + ptrdiff_t(y) * stride_;
         for (int half = 0; half < 32; half += 16) {
             const unsigned m = (bits >> half) & 0xFFFF;
@@ -269,6 +296,10 @@ public:
     // Pixels [x0, x1) of target row y.
     void Span(int y, int x0, int x1)
     {
+        if (layer_) {
+            LayerSpan(y, x0, x1);
+            return;
+        }
         BYTE *p = rows_ + ptrdiff_t(y) * stride_ + x0 * 3;
         if (!pattern_ && !map_->Active() && a_ == 255) {
             // Runs of 16 pixels and more with 16-byte stores; shorter ones
@@ -315,13 +346,17 @@ public:
     }
     COLORREF Target(int x, int y)
     {
-        const BYTE *p = rows_ + ptrdiff_t(y) * stride_ + x * 3;
+        const BYTE *p = rows_ + ptrdiff_t(y) * stride_ + x * (layer_ ? 4 : 3);
         return map_->Map(RGB(p[2], p[1], p[0]));
     }
     // At full level this is Span's blend; below it, the level and opacity
     // are kept exact: n = d + (s - d) * level * opacity / 255^2, rounded.
     void Put(int x, int y, COLORREF s, int level)
     {
+        if (layer_) {
+            LayerPut(x, y, s, level);
+            return;
+        }
         BYTE *p = rows_ + ptrdiff_t(y) * stride_ + x * 3;
         if (level != 255 && !map_->Active()) {
             // The same rounding by bytes: (d (K - a) + s a + K / 2) / K.
@@ -347,10 +382,52 @@ public:
     }
 
 private:
+    // The layer's forms of Word, Span and Put: the same pixels chosen, the
+    // same rules on four bytes, the colour at alpha 255 (0, 0, 0, 0 erasing).
+    void LayerWord(int y, int x, uint32_t bits, int limit)
+    {
+        BYTE *row = rows_ + ptrdiff_t(y) * stride_;
+        for (int quarter = 0; quarter < 32; quarter += 4) {
+            const unsigned m = (bits >> quarter) & 0xF;
+            if (!m) continue;
+            BYTE *p = row + 4 * (x + quarter);
+            if (x + quarter + 4 <= limit) {
+                __m128i *q = reinterpret_cast<__m128i *>(p);
+                const __m128i mk = _mm_load_si128(reinterpret_cast<const __m128i *>(kPixelMasks.quads[m]));
+                _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(mk, colorBytes_[0]), _mm_andnot_si128(mk, _mm_loadu_si128(q))));
+                continue;
+            }
+            for (unsigned b = m; b; b &= b - 1) memcpy(p + 4 * __builtin_ctz(b), &colorBytes_[0], 4);
+        }
+    }
+    void LayerSpan(int y, int x0, int x1)
+    {
+        BYTE *p = rows_ + ptrdiff_t(y) * stride_ + x0 * 4;
+        if (Plain()) {
+            if (stream_) block_.Stream(p, x1 - x0);
+            else block_.Repeat(p, x1 - x0);
+            return;
+        }
+        const BYTE *q = pattern_ ? pattern_ + ptrdiff_t(y - ptop_) * pstride_ + (x0 - pleft_) * pbytes_ : nullptr;
+        BlendLayerSpan(p, q, pbytes_, color_, x1 - x0, a_, erase_);
+    }
+    void LayerPut(int x, int y, COLORREF s, int level)
+    {
+        BYTE *p = rows_ + ptrdiff_t(y) * stride_ + x * 4;
+        const LayerSource src = LayerSource::Of(s, erase_);
+        if (level == 255) {
+            BlendLayerPixel(p, src.px, a_);
+            return;
+        }
+        const unsigned a = unsigned(level * a_), kFull = 255 * 255, keep = kFull - a;
+        for (int c = 0; c < 4; ++c) p[c] = BYTE((p[c] * keep + src.px[c] * a + kFull / 2) / kFull);
+    }
+
     BYTE *rows_;
     int stride_;
     PaletteMap *map_;
     int a_;
+    bool layer_ = false, erase_ = false;
     COLORREF color_ = 0;
     PixelBlock block_ = PixelBlock(kBlack, 3);
     __m128i colorBytes_[3] = {};
@@ -478,8 +555,11 @@ int FillRows(const FillPlan &p, const ColorArea &found, const PaintTarget &t, co
         Dib::Free(&pattern);
         return PNT_FAILURE;
     }
-    bool blends = f.opacity != 0;
+    // Erasing a target without alpha changes nothing; the host is told.
+    const bool layer = t.premultiplied, erase = f.composite == PNT_COMPOSITE_ERASE;
+    bool blends = f.opacity != 0 && (layer || !erase);
     RowWriter writer(rows, stride, &map, f.opacity);
+    if (layer) writer.SetLayer(erase);
     if (oneColor) {
         // The colour as the pattern surface would hold it and read it back.
         COLORREF held = map.Map(f.fillColor) & 0xFFFFFF;
@@ -498,7 +578,7 @@ int FillRows(const FillPlan &p, const ColorArea &found, const PaintTarget &t, co
     int strideNow = 0;
     if (!stopped && blends && p.ctx->dc == p.dc && p.ctx->bitmap == target && CoreGetBits(target, &strideNow) == rows &&
         strideNow == stride && CoreDisplayedWidth(target) >= p.box.right && CoreDisplayedHeight(target) >= p.box.bottom) {
-        writer.StreamLargeRuns(size_t(p.W) * p.H * 3 >= kStreamFillBytes);
+        writer.StreamLargeRuns(size_t(p.W) * p.H * (layer ? 4 : 3) >= kStreamFillBytes);
         if (!art.WritesArea()) WriteBands(found, p.clip ? &clipRects : nullptr, writer);
         writer.Finish();
         if (art.Paints()) art.Write(writer, crew);
@@ -530,6 +610,7 @@ int FillSurfaces(const FillPlan &p, const ColorArea &found, const PaintTarget &t
     piece.onOutput = true;
     piece.writesRegionOnly = true;
     piece.opacity = f.opacity;
+    piece.erases = f.composite == PNT_COMPOSITE_ERASE;
     const int result = p.ctx->Write(t, piece);
     return result == PNT_ERR_PAINT_FAILED ? PNT_FAILURE : result;
 }
@@ -569,6 +650,7 @@ int FillSteps(const VFill &f, const PaintTarget &t, POINT point, int areaKind, C
     search.color = color;
     search.upperTolerance = f.upperTolerance;
     search.lowerTolerance = f.lowerTolerance;
+    search.alphaTolerance = f.alphaTolerance;
     search.palette = &palette;
     search.threads = true;
     search.gap = t.OnDC() ? t.ToDisplay(f.gapSize) : f.gapSize;

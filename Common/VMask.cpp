@@ -8,6 +8,8 @@
 #include <math.h>
 
 #include "Palette.h"
+#include "PixelRows.h"
+#include "StraightColor.h"
 #include "GdiSpace.h"
 #include "Probe.h"
 #include "RegionRects.h"
@@ -90,6 +92,28 @@ int MaskFromShape(VPaint *ctx, int kind, const POINT *points, int count, PntMask
     return HandOut(m, out);
 }
 
+namespace {
+
+// How far colour c (with alpha, 255 for a picture without) lies beyond the
+// tolerances of the opaque reference, in the farthest channel: a pixel of
+// alpha 0 has no colour, and alpha counts as a fourth channel that may lie
+// up to alphaTolerance below 255.
+int Beyond(COLORREF c, int alpha, COLORREF color, DWORD up, DWORD down, DWORD alphaTolerance)
+{
+    const int floor = 255 - int(alphaTolerance);
+    int beyond = alpha < floor ? floor - alpha : 0;
+    if (!alpha) return beyond;
+    for (int ch = 0; ch < 3; ++ch) {
+        const int v = (c >> (8 * ch)) & 0xFF, ref = (color >> (8 * ch)) & 0xFF;
+        const int lo = ref - int((down >> (8 * ch)) & 0xFF), hi = ref + int((up >> (8 * ch)) & 0xFF);
+        const int d = v < lo ? lo - v : v > hi ? v - hi : 0;
+        if (d > beyond) beyond = d;
+    }
+    return beyond;
+}
+
+} // namespace
+
 int MaskFromColor(VPaint *ctx, HDC hdc, COLORREF color, int softness, PntMask **out)
 {
     if (!UsableOut(out, sizeof(PntMask *)) || softness < 0 || softness > 255) return PNT_ERR_INVALID_PARAMETER;
@@ -99,30 +123,38 @@ int MaskFromColor(VPaint *ctx, HDC hdc, COLORREF color, int softness, PntMask **
     const RECT a = t.area;
     const int w = a.right - a.left, h = a.bottom - a.top;
     if (w <= 0 || h <= 0) return PNT_ERR_INVALID_PARAMETER;
+    // A premultiplied target is read by its rows (a copy would lose its
+    // alpha), its straight colours compared.
+    PixelRows rows;
+    const bool premultiplied = t.OnBitmap() && ctx->Premultiplied() && rows.Open(ctx->bitmap);
     Dib pixels = {};
-    if (!Dib::Create(&pixels, ctx, w, h, nullptr, nullptr)) return PNT_ERR_FAILED;
-    Dib::CopyFromDC(&pixels, t.dc, 0, 0, w, h, a.left, a.top, w, h);
+    if (!premultiplied) {
+        if (!Dib::Create(&pixels, ctx, w, h, nullptr, nullptr)) return PNT_ERR_FAILED;
+        Dib::CopyFromDC(&pixels, t.dc, 0, 0, w, h, a.left, a.top, w, h);
+    }
     SoftMask *m = SoftMask::New(a.left, a.top, w, h);
     if (!m) {
-        Dib::Free(&pixels);
+        if (!premultiplied) Dib::Free(&pixels);
         return PNT_ERR_FAILED;
     }
     const COLORREF up = ctx->region->upperTolerance, down = ctx->region->lowerTolerance;
+    const DWORD alphaTolerance = premultiplied ? ctx->region->alphaTolerance : 255;
+    const int k = softness + 1;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             COLORREF c = 0;
-            Dib::GetPixel(&pixels, y, x, &c);
-            int beyond = 0;
-            for (int ch = 0; ch < 3; ++ch) {
-                const int v = (c >> (8 * ch)) & 0xFF, ref = (color >> (8 * ch)) & 0xFF;
-                const int lo = ref - int((down >> (8 * ch)) & 0xFF), hi = ref + int((up >> (8 * ch)) & 0xFF);
-                const int d = v < lo ? lo - v : v > hi ? v - hi : 0;
-                if (d > beyond) beyond = d;
+            int alpha = 255;
+            if (premultiplied) {
+                const BYTE *p = rows.Row(a.top + y) + size_t(a.left + x) * 4;
+                c = StraightColorAt(p);
+                alpha = p[3];
+            } else {
+                Dib::GetPixel(&pixels, y, x, &c);
             }
-            const int k = softness + 1;
+            const int beyond = Beyond(c, alpha, color, up, down, alphaTolerance);
             m->bits[size_t(y) * w + x] = BYTE(beyond >= k ? 0 : (255 * (k - beyond) + k / 2) / k);
         }
-    Dib::Free(&pixels);
+    if (!premultiplied) Dib::Free(&pixels);
     return HandOut(m, out);
 }
 

@@ -26,6 +26,7 @@ struct WorkPiece;
 
 struct SoftMask;
 struct Dib;
+struct PenLayer;
 
 struct VPaint {
     VBrush *brush = nullptr;
@@ -45,6 +46,7 @@ struct VPaint {
     RECT dcExtents = {0, 0, 0, 0};
     HRGN clipRegion = nullptr;       // owned
     SoftMask *clipMask = nullptr;    // owned copy; null: no soft clip
+    int alphaMode = PNT_ALPHA_IGNORED; // how 32-bit target bitmaps hold alpha
     PntCallback callback = nullptr;
     void *userData = nullptr;
     POINT brushPointDC = {0, 0};
@@ -75,6 +77,9 @@ struct VPaint {
     // the same pixels (VPaintWrite.cpp); off only to compare the two paths.
     bool directWrites = true;
     RECT gathered = {0, 0, 0, 0};
+    // A pen stroke's layer holding its pixels' bytes while gathering
+    // (PenLayer.h): flushed before a repaint shows them.
+    PenLayer *heldLayer = nullptr;
     void RepaintDisplay(const RECT &r);
     void FlushRepaints();
 
@@ -131,6 +136,11 @@ struct VPaint {
 
     // Colour pick.
     int PickColor(HDC hdc, int x, int y, COLORREF *color);
+    int PickColorAlpha(HDC hdc, int x, int y, COLORREF *color, BYTE *alpha);
+
+    // True while the target bitmap holds premultiplied alpha: a 32-bit
+    // target and the premultiplied mode (Zarpaint.h, "Premultiplied targets").
+    bool Premultiplied() const;
 
     // Draw-shape fronts (VShapeDraw.cpp): check the input, choose the target,
     // map the caller's coordinates, then the shape tool's operation.

@@ -6,6 +6,7 @@
 #include "VPaint.h"
 
 #include "FloatControl.h"
+#include "PenLayer.h"
 #include "Zarview.h"
 
 // The host keeps its region: the context copies it into its own. A handle
@@ -101,7 +102,7 @@ int VPaint::UpdateAndNotify(const RECT *changed, int phase, const PaintTarget &t
 }
 
 // Repaints the changed rectangle r (clamped to the target bitmap) of the
-// host's display from the bitmap.
+// host's display from the bitmap (over it, from a premultiplied target).
 void VPaint::RepaintDisplay(const RECT &r)
 {
     RECT d = {0, 0, CoreDisplayedWidth(bitmap), CoreDisplayedHeight(bitmap)};
@@ -113,14 +114,19 @@ void VPaint::RepaintDisplay(const RECT &r)
         d.right = MulDiv(d.right, scaleDen, scaleNum);
         d.bottom = MulDiv(d.bottom, scaleDen, scaleNum);
     }
-    if (!displayRows.Repaint(displayDC, r)) {
-        ViewPaintBitmapToDC(displayDC, bitmap, nullptr, &r, &d, nullptr, SRCCOPY);
-        displayRows.Learn(displayDC, r);
+    if (displayRows.Repaint(displayDC, r)) return;
+    // A premultiplied target composites over what the display holds.
+    if (Premultiplied()) {
+        ViewBlendBitmapToDC(displayDC, bitmap, nullptr, &r, &d, nullptr);
+        return;
     }
+    ViewPaintBitmapToDC(displayDC, bitmap, nullptr, &r, &d, nullptr, SRCCOPY);
+    displayRows.Learn(displayDC, r);
 }
 
 void VPaint::FlushRepaints()
 {
+    if (heldLayer) heldLayer->Flush();
     if (displayDC && bitmap && gathered.left < gathered.right && gathered.top < gathered.bottom)
         RepaintDisplay(gathered);
     gathered = RECT{0, 0, 0, 0};

@@ -6,6 +6,9 @@
 #include "VPaint.h"
 
 #include "Dib.h"
+#include "Palette.h"
+#include "PixelRows.h"
+#include "StraightColor.h"
 #include "Probe.h"
 
 // Reads the surface's only pixel; a surface that could not be made reads as
@@ -37,4 +40,28 @@ int VPaint::PickColor(HDC hdc, int x, int y, COLORREF *color)
     bool made = Dib::Create(&surface, this, 1, 1, palette, nullptr) == 1;
     if (made) Dib::CopyFromDC(&surface, t.dc, 0, 0, 1, 1, p.x, p.y, 0, 0);
     return ReadSurfacePixel(&surface, made, color);
+}
+
+// The straight colour and the alpha. Only a premultiplied target has an
+// alpha of its own, read from its row (the work surface has no alpha) and
+// its straight colour mapped as PickColor maps; every other target answers
+// as PickColor, opaque.
+int VPaint::PickColorAlpha(HDC hdc, int x, int y, COLORREF *color, BYTE *alpha)
+{
+    if (alpha && !IsWritable(alpha, 1)) return PNT_ERR_INVALID_PARAMETER;
+    const PaintTarget t = Target(hdc);
+    PixelRows rows;
+    if (!t.premultiplied || !rows.Open(bitmap)) {
+        const int result = PickColor(hdc, x, y, color);
+        if (result == PNT_SUCCESS && alpha) *alpha = 255;
+        return result;
+    }
+    if (!IsWritable(color, sizeof(COLORREF))) return PNT_ERR_INVALID_PARAMETER;
+    const POINT p = t.Map(x, y);
+    if (!t.Contains(p)) return PNT_ERR_INVALID_PARAMETER;
+    const BYTE *pixel = rows.Row(p.y) + size_t(p.x) * 4;
+    const COLORREF straight = StraightColorAt(pixel);
+    *color = palette ? NearestPaletteColor(palette, straight) : straight;
+    if (alpha) *alpha = pixel[3];
+    return PNT_SUCCESS;
 }

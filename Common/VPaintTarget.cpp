@@ -16,6 +16,7 @@ PaintTarget VPaint::Target(HDC hdc) const
         // every tool treats as "nothing of the target there".
         if (IsReadable(bitmap, sizeof(BitmapRecord))) t.area = {0, 0, TargetWidth(), TargetHeight()};
         t.offset = {offsetX, offsetY};
+        t.premultiplied = Premultiplied();
     } else if (hdc) {
         t.kind = PNT_TARGET_DC;
         t.dc = hdc;
@@ -23,6 +24,12 @@ PaintTarget VPaint::Target(HDC hdc) const
         t.anchor = {offsetX, offsetY};
     }
     return t;
+}
+
+bool VPaint::Premultiplied() const
+{
+    return alphaMode == PNT_ALPHA_PREMULTIPLIED && dc && IsReadable(bitmap, sizeof(BitmapRecord)) &&
+           bitmap->bitsPerPixel == 32;
 }
 
 RECT PaintTarget::Reachable() const

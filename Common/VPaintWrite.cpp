@@ -27,6 +27,14 @@
 // The notices give the whole output rectangle, as they always did (the
 // piece's told box where the tool worked only a part of it).
 //
+// On a premultiplied target (always the target bitmap, at its own scale)
+// steps 4 and 5 work on the bitmap's own four bytes a pixel instead of
+// blits, which would drop or mangle alpha: the result holds the target's
+// pixels under the visible part (cut to the bitmap), the surface's colours
+// are blended in at alpha 255 (or 0, erasing) by the rule of each blend
+// kind on four bytes (Premultiplied.h), the soft clip alike, and the result
+// goes back into the rows inside the same write clip.
+//
 // The one guard: after each notice the call stops if the host freed the
 // handle from its callback. Nothing else can have changed: the frame
 // refuses every target, DC or zoom change while a call runs on the handle
@@ -38,6 +46,9 @@
 
 #include <utility>
 
+#include "PixelRows.h"
+#include "Premultiplied.h"
+#include "RegionRects.h"
 #include "SoftMask.h"
 #include "WorkPiece.h"
 #include "Zarview.h"
@@ -167,11 +178,25 @@ bool SizeToOutput(WorkPiece &piece, VPaint *ctx, int ow, int oh, const RECT &par
     return *blend != nullptr;
 }
 
+// A premultiplied target's pixels under a write: B, G, R, A rows of the
+// rectangle `at` (target coordinates), tracked.
+struct LayerPixels {
+    BYTE *px = nullptr;
+    RECT at = {0, 0, 0, 0};
+    int Width() const { return at.right - at.left; }
+    BYTE *At(int x, int y) const { return px + (size_t(y - at.top) * Width() + (x - at.left)) * 4; }
+    ~LayerPixels()
+    {
+        if (px) CoreFreeMemory(px, ZAR_HERE);
+    }
+};
+
 // What one write holds; released on every path (one lives in each Write,
 // never copied).
 struct WriteCall {
     HRGN clip = nullptr, blend = nullptr;
     Dib result = {}, before = {};
+    LayerPixels layer;
     ~WriteCall()
     {
         if (clip) CoreDeleteObject(clip, ZAR_HERE);
@@ -180,6 +205,105 @@ struct WriteCall {
         Dib::Free(&before);
     }
 };
+
+// The target bitmap's rows while it is still a premultiplied bitmap that
+// holds box (the host may have changed it from its callback); null else.
+BYTE *LayerRows(const VPaint *ctx, const RECT &box, int *stride)
+{
+    const BitmapRecord *b = ctx->bitmap;
+    if (!ctx->Premultiplied() || !(b->flags & CORE_BITMAP_ALLOCATED)) return nullptr;
+    if (CoreDisplayedWidth(b) < box.right || CoreDisplayedHeight(b) < box.bottom) return nullptr;
+    return CoreGetBits(b, stride);
+}
+
+// Steps 4 on a premultiplied target: the target's pixels in the part at
+// (x, y), cut to the bitmap. False without memory.
+bool ReadLayer(const VPaint *ctx, LayerPixels *layer, LONG x, LONG y, int pw, int ph)
+{
+    RECT at = {x, y, x + pw, y + ph};
+    const RECT bounds = {0, 0, CoreDisplayedWidth(ctx->bitmap), CoreDisplayedHeight(ctx->bitmap)};
+    if (!IntersectRect(&at, &at, &bounds)) return true;
+    int stride = 0;
+    const BYTE *rows = LayerRows(ctx, at, &stride);
+    if (!rows) return false;
+    const int w = at.right - at.left, h = at.bottom - at.top;
+    layer->px = static_cast<BYTE *>(CoreAllocMemory(DWORD(w) * 4, DWORD(h), ZAR_HERE));
+    if (!layer->px) return false;
+    layer->at = at;
+    for (int j = 0; j < h; ++j)
+        memcpy(layer->px + size_t(j) * w * 4, rows + ptrdiff_t(at.top + j) * stride + size_t(at.left) * 4, size_t(w) * 4);
+    return true;
+}
+
+// Step 4's blend on the layer: Blend's three kinds, each by its own rule on
+// four bytes, the surface's colour taken at alpha 255 (nothing, erasing).
+// (ox, oy): the surface's corner in target coordinates.
+bool BlendLayer(LayerPixels &layer, const WorkPiece &piece, HRGN blend, LONG ox, LONG oy)
+{
+    if (!layer.px) return true;
+    PixelRows s;
+    if (!s.Open(&piece.surface.bitmap) || !s.Readable()) return false;
+    const int w = Dib::Width(&piece.surface);
+    auto span = [&](const RECT &r) {
+        RECT c = {r.left + ox, r.top + oy, r.right + ox, r.bottom + oy};
+        if (!IntersectRect(&c, &c, &layer.at)) return;
+        for (LONG y = c.top; y < c.bottom; ++y) {
+            const BYTE *row = s.Row(y - oy);
+            const BYTE *weights = piece.coverage ? piece.coverage + size_t(y - oy) * w : nullptr;
+            if (!weights && (s.bits == 24 || piece.erases)) {
+                BlendLayerSpan(layer.At(c.left, y), row + size_t(c.left - ox) * 3, 3, 0, c.right - c.left,
+                               piece.opacity, piece.erases);
+                continue;
+            }
+            for (LONG x = c.left; x < c.right; ++x) {
+                const LayerSource src = LayerSource::Of(s.Read(row, x - ox), piece.erases);
+                if (weights) BlendLayerPixel256(layer.At(x, y), src.px, LayerWeight256(piece.opacity, weights[x - ox]));
+                else BlendLayerPixel(layer.At(x, y), src.px, piece.opacity);
+            }
+        }
+    };
+    const bool whole = piece.coverage ? !blend : piece.writesRegionOnly;
+    if (whole) {
+        span({0, 0, w, Dib::Height(&piece.surface)});
+        return true;
+    }
+    return !blend || ForEachRegionRect(blend, span);
+}
+
+// Through the soft clip: each pixel of the result moved from the target's
+// value by the clip mask's coverage (ThroughClipMask's rule, four bytes).
+bool LayerThroughClipMask(const SoftMask &mask, LayerPixels &result, const BYTE *before)
+{
+    if (!result.px) return true;
+    const int w = result.Width(), h = result.at.bottom - result.at.top;
+    BYTE *weights = mask.Sample(result.at.left, result.at.top, w, h);
+    if (!weights) return false;
+    for (size_t i = 0; i < size_t(w) * h; ++i) {
+        BYTE now[4];
+        memcpy(now, result.px + 4 * i, 4);
+        memcpy(result.px + 4 * i, before + 4 * i, 4);
+        BlendLayerPixel256(result.px + 4 * i, now, LayerWeight256(255, weights[i]));
+    }
+    CoreFreeMemory(weights, ZAR_HERE);
+    return true;
+}
+
+// Step 5 on the layer: the result back into the target's rows, inside the
+// write's clip (target coordinates; null: everywhere).
+void WriteLayer(const VPaint *ctx, const LayerPixels &layer, HRGN clip)
+{
+    int stride = 0;
+    BYTE *rows = layer.px ? LayerRows(ctx, layer.at, &stride) : nullptr;
+    if (!rows) return;
+    auto put = [&](const RECT &r) {
+        RECT c;
+        if (!IntersectRect(&c, &r, &layer.at)) return;
+        for (LONG y = c.top; y < c.bottom; ++y)
+            memcpy(rows + ptrdiff_t(y) * stride + size_t(c.left) * 4, layer.At(c.left, y), size_t(c.right - c.left) * 4);
+    };
+    if (!clip) put(layer.at);
+    else ForEachRegionRect(clip, put);
+}
 
 // Step 4's blend: the opacity weighed by the piece's coverage where it has
 // one, else whole inside the region (WorkPiece.h). A piece that bounds its
@@ -204,19 +328,41 @@ int VPaint::Write(const PaintTarget &t, WorkPiece &piece)
     const int ow = out.right - out.left, oh = out.bottom - out.top;
     const RECT part = VisiblePart(t, out, call.clip);
     const int pw = part.right - part.left, ph = part.bottom - part.top;
-    // Nothing of it can show: no pixel changes, the host hears of it as ever.
-    const bool shows = pw > 0 && ph > 0;
-    const bool mayWriteDirect = directWrites && !callback && t.OnBitmap() && t.dc == dc && bitmap && !call.clip &&
-                                !clipMask && !palette && !piece.coverage && !piece.writesRegionOnly;
+    // Nothing of it can show, or it erases a target without alpha: no pixel
+    // changes, the host hears of it as ever.
+    const bool shows = pw > 0 && ph > 0 && (!piece.erases || t.premultiplied);
+    const bool mayWriteDirect = directWrites && !callback && !t.premultiplied && t.OnBitmap() && t.dc == dc &&
+                                bitmap && !call.clip && !clipMask && !palette && !piece.coverage &&
+                                !piece.writesRegionOnly;
     int direct = -1;
-    if (shows) {
+    if (shows && t.premultiplied) {
+        if (!SizeToOutput(piece, this, ow, oh, part, &call.blend)) return PNT_ERR_PAINT_FAILED;
+        const LONG x = out.left + part.left, y = out.top + part.top;
+        if (!ReadLayer(this, &call.layer, x, y, pw, ph)) return PNT_ERR_PAINT_FAILED;
+        BYTE *before = nullptr;
+        if (clipMask && call.layer.px) {
+            const size_t bytes = size_t(call.layer.Width()) * (call.layer.at.bottom - call.layer.at.top) * 4;
+            before = static_cast<BYTE *>(CoreAllocMemory(DWORD(bytes), 1, ZAR_HERE));
+            if (!before) return PNT_ERR_PAINT_FAILED;
+            memcpy(before, call.layer.px, bytes);
+        }
+        bool blended = BlendLayer(call.layer, piece, call.blend, x, y);
+        if (blended && before) blended = LayerThroughClipMask(*clipMask, call.layer, before);
+        if (before) CoreFreeMemory(before, ZAR_HERE);
+        if (!blended) return PNT_ERR_PAINT_FAILED;
+        if (piece.writesRegionOnly) {
+            OffsetRgn(call.blend, x, y);
+            if (call.clip) CombineRgn(call.blend, call.blend, call.clip, RGN_AND);
+            std::swap(call.clip, call.blend);
+        }
+    } else if (shows) {
         if (!SizeToOutput(piece, this, ow, oh, part, &call.blend)) return PNT_ERR_PAINT_FAILED;
         if (mayWriteDirect)
             direct = Dib::BlendIntoBitmapInRegion(bitmap, out.left + part.left, out.top + part.top, &piece.surface,
                                                   piece.opacity, call.blend);
         if (direct == 0) return PNT_ERR_PAINT_FAILED;
     }
-    if (shows && direct < 0) {
+    if (shows && !t.premultiplied && direct < 0) {
         if (!Dib::Create(&call.result, this, pw, ph, palette, nullptr)) return PNT_ERR_PAINT_FAILED;
         Dib::CopyFromDC(&call.result, t.dc, 0, 0, pw, ph, out.left + part.left, out.top + part.top, pw, ph);
         if (clipMask && !Dib::CopySurface(&call.before, &call.result)) return PNT_ERR_PAINT_FAILED;
@@ -238,12 +384,15 @@ int VPaint::Write(const PaintTarget &t, WorkPiece &piece)
     const RECT told = IsRectEmpty(&piece.told) ? out : piece.onOutput ? piece.told : t.Output(piece.told);
     // With no callback nobody sees the display between the two notices, so
     // the one repaint after the write shows what the two show (the brush
-    // gathers its dabs' repaints the same way).
-    const bool gather = !callback && !gatherRepaints;
+    // gathers its dabs' repaints the same way). Not on a premultiplied
+    // target: its repaint composites over what the display holds, so two
+    // repaints are not one.
+    const bool gather = !callback && !gatherRepaints && !Premultiplied();
     if (gather) gatherRepaints = true;
     UpdateAndNotify(&told, PNT_NOTIFY_BEFORE, t);
     if (Stopped()) return PNT_FAILURE;
-    if (shows && direct < 0)
+    if (shows && t.premultiplied) WriteLayer(this, call.layer, call.clip);
+    else if (shows && direct < 0)
         Dib::DrawToDC(&call.result, t.dc, 0, 0, pw, ph, out.left + part.left, out.top + part.top, pw, ph, call.clip);
     UpdateAndNotify(&told, PNT_NOTIFY_AFTER, t);
     if (gather) {

@@ -36,6 +36,11 @@ int VRegion::SetProps(VPaint *context, const RecordIn<PntRegionProps> &record)
     }
     if (record.Applies(region_field::referenceBitmap))
         props.referenceBitmap = referenceBitmap = record.r.referenceBitmap;
+    if (record.Applies(region_field::alphaTolerance)) {
+        if (record.Refuses(region_field::alphaTolerance, record.r.alphaTolerance)) return PNT_FAILURE;
+        props.alphaTolerance = alphaTolerance = record.r.alphaTolerance;
+        props.reserved3 = reserved3 = record.r.reserved3;
+    }
     props.size = sizeof(PntRegionProps);
     props.mask = 0;
     return PNT_SUCCESS;

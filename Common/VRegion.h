@@ -19,6 +19,9 @@ struct VRegion {
     // host's bitmap they search, read at each call (as the fill's reference).
     int grow = 0;
     BitmapRecord *referenceBitmap = nullptr;
+    // How far alphas may differ on a premultiplied target.
+    DWORD alphaTolerance = 0;
+    DWORD reserved3 = 0;
     VPaint *owner = nullptr;
     PntRegionProps props = {};
 
@@ -27,7 +30,7 @@ struct VRegion {
     PntRegionProps EffectiveProps() const
     {
         return {sizeof(PntRegionProps), 0, upperTolerance, lowerTolerance, cornerWidth, cornerHeight, gapSize, grow,
-                referenceBitmap};
+                referenceBitmap, alphaTolerance, reserved3};
     }
     int SetProps(VPaint *context, const RecordIn<PntRegionProps> &record);
 

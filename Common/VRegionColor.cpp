@@ -44,6 +44,7 @@ static int BuildRegion(int kind, const RECT *area, const VRegion *tolerances, HD
     search.color = color;
     search.upperTolerance = tolerances->upperTolerance;
     search.lowerTolerance = tolerances->lowerTolerance;
+    search.alphaTolerance = tolerances->alphaTolerance;
     // Target pixels; a host DC is read at display scale.
     const VPaint *ctx = tolerances->owner;
     search.gap = ctx && dc != ctx->dc ? ScaleCoordinate(tolerances->gapSize, ctx->scaleDen, ctx->scaleNum)

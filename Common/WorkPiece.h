@@ -42,6 +42,11 @@ struct WorkPiece {
     // byte a pixel, rows of the surface's width (tracked); the opacity of
     // each pixel is weighed by it. Null: every pixel of the region whole.
     BYTE *coverage = nullptr;
+    // Removes what the target holds instead of painting the surface's
+    // colours (destination-out, the fill's PNT_COMPOSITE_ERASE): on a
+    // premultiplied target all four bytes go toward 0; elsewhere no pixel
+    // changes, and the host is told as ever.
+    bool erases = false;
 
     WorkPiece() = default;
     WorkPiece(const WorkPiece &) = delete;

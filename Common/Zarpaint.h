@@ -68,10 +68,12 @@
 extern "C" {
 #endif
 
+#ifndef ZARPAINT_API /* the library's build may export through its .def alone */
 #ifdef ZARPAINT_BUILD
 #define ZARPAINT_API __declspec(dllexport)
 #else
 #define ZARPAINT_API __declspec(dllimport)
+#endif
 #endif
 
 /* Status codes: the result of every export. */
@@ -278,6 +280,12 @@ typedef struct PntBrushProps {
     DWORD penSpacingPoints23;      /* 152 | 164  0x8000 */
     DWORD penSpacingPoints45;      /* 156 | 168  0x8000 */
     DWORD penSpacingPoints67;      /* 160 | 172  0x8000 */
+    /* V3 (PNT_BRUSH_PROPS_SIZE_V3), layers (see "Premultiplied targets");
+     * read by every brush export. */
+    DWORD composite;               /* 164 | 176  0x10000, PNT_COMPOSITE_OVER
+                                    *  (default: paints) or PNT_COMPOSITE_ERASE
+                                    *  (removes by the same dabs); else refused */
+    DWORD reserved3;               /* 168 | 180  0x10000, set 0; kept */
 } PntBrushProps;
 
 #define PNT_BRUSH_MASK_PEN_SPACING 0x100
@@ -288,6 +296,7 @@ typedef struct PntBrushProps {
 #define PNT_BRUSH_MASK_PEN_OPACITY_CURVE 0x2000
 #define PNT_BRUSH_MASK_PEN_HARDNESS_CURVE 0x4000
 #define PNT_BRUSH_MASK_PEN_SPACING_CURVE 0x8000
+#define PNT_BRUSH_MASK_COMPOSITE 0x10000 /* V3 */
 #define PNT_PEN_SPACING_MAX 1000
 #define PNT_PEN_TAPER_MAX 10000
 #define PNT_PEN_STABILISER_OFF 0
@@ -422,6 +431,7 @@ typedef struct PntShapeProps {
 #define PNT_REGION_MASK_GAP_SIZE 0x10 /* V2 */
 #define PNT_REGION_MASK_GROW 0x20 /* V2 */
 #define PNT_REGION_MASK_REFERENCE 0x40 /* V2 */
+#define PNT_REGION_MASK_ALPHA_TOLERANCE 0x80 /* V3 */
 #define PNT_SCALE_ANCHOR_LEFT 0x1
 #define PNT_SCALE_ANCHOR_HCENTER 0x2
 #define PNT_SCALE_ANCHOR_RIGHT 0x4
@@ -459,6 +469,14 @@ typedef struct PntRegionProps {
                                     *            readable depth (1, 4, 8 with a colour table,
                                     *            24, 32), else those calls return -2 and make
                                     *            no region; also -2 without a target bitmap. */
+    /* V3 (PNT_REGION_PROPS_SIZE_V3), layers: */
+    DWORD alphaTolerance;          /*  36 |  40  0x80: on a premultiplied target (see
+                                    *            "Premultiplied targets"), how far a pixel's
+                                    *            alpha may lie from the seed's (or the given
+                                    *            colour's, taken as alpha 255) and still match,
+                                    *            0..255 (a set outside fails), default 0.
+                                    *            Other targets have no alpha: not used. */
+    DWORD reserved3;               /*  40 |  44  0x80: set 0; kept */
 } PntRegionProps;
 
 /* ---- Fill (group 3) ----------------------------------------------------
@@ -496,6 +514,8 @@ typedef struct PntRegionProps {
 #define PNT_FILL_MASK_GROW 0x2000 /* V2 */
 #define PNT_FILL_MASK_FEATHER 0x4000 /* V2 */
 #define PNT_FILL_MASK_REFERENCE 0x8000 /* V2 */
+#define PNT_FILL_MASK_COMPOSITE 0x10000 /* V3 */
+#define PNT_FILL_MASK_ALPHA_TOLERANCE 0x20000 /* V3 */
 #define PNT_GAP_SIZE_MAX 64
 
 typedef struct PntFillProps {
@@ -565,6 +585,15 @@ typedef struct PntFillProps {
                                     *            with a colour table, 24, 32): else, and without
                                     *            a target bitmap, the fills return -2 and paint
                                     *            nothing. */
+    /* V3 (PNT_FILL_PROPS_SIZE_V3), layers: */
+    DWORD composite;               /*  72 |  88  0x10000: PNT_COMPOSITE_OVER (default: the
+                                    *            fill paints) or PNT_COMPOSITE_ERASE (the
+                                    *            area found is removed at the fill's opacity,
+                                    *            softened and clipped as a painted fill
+                                    *            would be); else refused */
+    DWORD alphaTolerance;          /*  76 |  92  0x20000: as PntRegionProps.alphaTolerance,
+                                    *            for V_PntFillSurface, V_PntFillBorder and
+                                    *            V_PntFillColorReplace; 0..255, default 0 */
 } PntFillProps;
 
 /* PntFillProps.lineArt bits.
@@ -719,30 +748,36 @@ typedef struct PntTextProps {
 #if defined(_WIN64)
 #define PNT_BRUSH_PROPS_SIZE_V1 72
 #define PNT_BRUSH_PROPS_SIZE_V2 176
+#define PNT_BRUSH_PROPS_SIZE_V3 184
 #define PNT_SHAPE_PROPS_SIZE_V1 88
 #define PNT_REGION_PROPS_SIZE_V1 24
 #define PNT_FILL_PROPS_SIZE_V1 64
 #define PNT_TEXT_PROPS_SIZE_V1 88
 #define PNT_REGION_PROPS_SIZE_V2 40
+#define PNT_REGION_PROPS_SIZE_V3 48
 #define PNT_FILL_PROPS_SIZE_V2 88
+#define PNT_FILL_PROPS_SIZE_V3 96
 #define PNT_SHAPE_PROPS_SIZE_V2 96
 #define PNT_TEXT_PROPS_SIZE_V2 96
 #else
 #define PNT_BRUSH_PROPS_SIZE_V1 60
 #define PNT_BRUSH_PROPS_SIZE_V2 164
+#define PNT_BRUSH_PROPS_SIZE_V3 172
 #define PNT_SHAPE_PROPS_SIZE_V1 76
 #define PNT_REGION_PROPS_SIZE_V1 24
 #define PNT_FILL_PROPS_SIZE_V1 52
 #define PNT_TEXT_PROPS_SIZE_V1 64
 #define PNT_REGION_PROPS_SIZE_V2 36
+#define PNT_REGION_PROPS_SIZE_V3 44
 #define PNT_FILL_PROPS_SIZE_V2 72
+#define PNT_FILL_PROPS_SIZE_V3 80
 #define PNT_SHAPE_PROPS_SIZE_V2 80
 #define PNT_TEXT_PROPS_SIZE_V2 72
 #endif
-#define PNT_BRUSH_PROPS_SIZE PNT_BRUSH_PROPS_SIZE_V2
+#define PNT_BRUSH_PROPS_SIZE PNT_BRUSH_PROPS_SIZE_V3
 #define PNT_SHAPE_PROPS_SIZE PNT_SHAPE_PROPS_SIZE_V2
-#define PNT_REGION_PROPS_SIZE PNT_REGION_PROPS_SIZE_V2
-#define PNT_FILL_PROPS_SIZE PNT_FILL_PROPS_SIZE_V2
+#define PNT_REGION_PROPS_SIZE PNT_REGION_PROPS_SIZE_V3
+#define PNT_FILL_PROPS_SIZE PNT_FILL_PROPS_SIZE_V3
 #define PNT_TEXT_PROPS_SIZE PNT_TEXT_PROPS_SIZE_V2
 #define PNT_TRANSFORM_SIZE 12
 
@@ -775,6 +810,7 @@ PNT_CHECK_SIZE(PntTextProps, PNT_TEXT_PROPS_SIZE);
 #define PNT_CAP_PEN 0x8 /* V_PntBrushStroke and the brush record's version 2 */
 #define PNT_CAP_ANTIALIAS 0x10      /* antialiased shapes and text (V2 fields) */
 #define PNT_CAP_SOFT_MASKS 0x20     /* soft masks and the soft clip (43 on) */
+#define PNT_CAP_PREMULTIPLIED 0x40  /* premultiplied targets and erasing (51 on) */
 
 typedef struct PntVersion {
     DWORD size;         /*  0  in: PNT_VERSION_SIZE_V1 (40) */
@@ -868,6 +904,94 @@ ZARPAINT_API int WINAPI V_PntMaskFree(PntMask *mask);
  * copy (the host may free its mask); null ends the soft clip. 1; 0 invalid
  * handle; -13 bad mask handle (the clip stays). */
 ZARPAINT_API int WINAPI V_PntSetClipMask(PaintHandle *h, const PntMask *mask);
+
+/* ---- Premultiplied targets (ordinals 51 to 53) --------------------------
+ * A 32-bit target bitmap can hold a layer with real alpha: every pixel
+ * B, G, R, A with the colour premultiplied by its alpha (B, G, R <= A), the
+ * form AlphaBlend and UpdateLayeredWindow take. By default
+ * (PNT_ALPHA_IGNORED) the library paints 32-bit targets as it always did,
+ * the fourth byte being no alpha. After V_PntSetTargetAlpha(h,
+ * PNT_ALPHA_PREMULTIPLIED) it treats every 32-bit target bitmap of the
+ * handle as premultiplied (24-bit and smaller targets, and painting straight
+ * into a DC, are not affected):
+ *  - Painting (PNT_COMPOSITE_OVER) is source-over: each tool blends its
+ *    colour into B, G, R by exactly the rule it uses on a 24-bit target, and
+ *    blends 255 into A by the same rule with the same weight. A pixel of
+ *    alpha 255 thus comes out as on a 24-bit target, a transparent pixel
+ *    painted at full opacity becomes the colour at alpha 255, and no colour
+ *    channel ever exceeds its alpha.
+ *  - Erasing (PNT_COMPOSITE_ERASE, brush and fill records) is
+ *    destination-out: all four channels are blended toward 0 by the same
+ *    rule and weight, so a pixel erased at full strength becomes 0, 0, 0, 0.
+ *    On a target without alpha, erasing changes no pixel (the host is told
+ *    of the dabs and the fill as usual).
+ *  - The rules, per byte c of B, G, R, A, with s the source byte (the
+ *    tool's colour byte and 255 for A painting, 0 erasing) and d the
+ *    target's; each is the tool's 24-bit rule:
+ *      shapes, text, fills at opacity a: a = 0 keeps d, 255 takes s, else
+ *        d + floor((s - d) * a / 256);
+ *      antialiased shapes and text (coverage w): a' = (a * w * 256 + 32512) / 65025,
+ *        0 keeps d, 256 and up take s, else d + floor(((s - d) * a' + 128)
+ *        / 256);
+ *      the fill's soft line-art rim and feather (level l):
+ *        (d * (65025 - l * a) + s * l * a + 32512) / 65025;
+ *      brush dabs (V_PntBrushMoveTo, V_PntBrushLineTo, and the pen dabs of
+ *        bitmap or textured tips), mask grey g, textured colour byte
+ *        (s * t + 127) / 255: w = ((255 - g) * a + 127) / 255,
+ *        (d * (255 - w) + s * w + 127) / 255;
+ *      pen strokes of the round tip: the stroke's alpha per pixel (computed
+ *        as on a 24-bit target), each byte its value before the stroke
+ *        moved toward s by it, rounded once; a pixel any of whose four
+ *        bytes changed behind the stroke (the host, the soft clip) starts
+ *        over from its bytes then;
+ *      the soft clip, last: each byte from the target's d toward that
+ *        result r by d + floor(((r - d) * m + 128) / 256), m = (255 * k *
+ *        256 + 32512) / 65025 for clip coverage k (256 takes r).
+ *    Each rule is non-decreasing in d and s, so B, G, R <= A holds after
+ *    every call on a target that held it before. The context's palette, if
+ *    any, maps the tools' colours, not the blended pixels.
+ *  - The colour searches (fills, colour regions, V_PntMaskFromColor) compare
+ *    straight colours: each pixel's colour divided by its alpha (each
+ *    channel c * 255 / A rounded to nearest, halves up: (255 c + A / 2) / A
+ *    in integers, held to 255), and alpha as a fourth channel: a pixel
+ *    matches when its alpha lies within the record's alphaTolerance of the
+ *    reference's and, unless either alpha is 0, its straight colour within
+ *    the colour tolerances. A pixel of alpha 0 has no colour: it matches
+ *    another within the alpha tolerance whatever its colour bytes (and a
+ *    transparent seed matches every pixel within the alpha tolerance).
+ *    Colours the host names (a border colour, a colour to replace, the
+ *    colour of V_PntRegionColor and V_PntMaskFromColor) are opaque (alpha
+ *    255). V_PntMaskFromColor's softness counts the alpha's distance below
+ *    255 - alphaTolerance as a channel's. A 32-bit referenceBitmap is read
+ *    as premultiplied too.
+ *  - The repaint of a changed part onto the call's hdc composites the
+ *    target over what the DC holds, as AlphaBlend with AC_SRC_OVER,
+ *    AC_SRC_ALPHA and constant alpha 255 does: per channel, alpha included
+ *    on a 32-bit DC, d = s + d (255 - A) / 255 rounded to nearest (zoomed,
+ *    the same pixels are sampled as before). Each repaint composites once
+ *    more: a host that shows a layer over a backdrop repaints its backdrop
+ *    in the changed rectangle from the callback's PNT_NOTIFY_BEFORE call,
+ *    so that the PNT_NOTIFY_AFTER repaint shows the layer over it once (a
+ *    brush stroke without a callback composites its gathered parts once
+ *    each).
+ * The mode is the handle's, kept across V_PntSetMetrics; it applies to
+ * whichever 32-bit target bitmap the handle has. */
+#define PNT_ALPHA_IGNORED 0
+#define PNT_ALPHA_PREMULTIPLIED 1
+#define PNT_COMPOSITE_OVER 0
+#define PNT_COMPOSITE_ERASE 1
+/* Sets the handle's alpha mode (PNT_ALPHA_*). Returns 1; 0 invalid handle;
+ * -13 for another mode (the mode stays). */
+ZARPAINT_API int WINAPI V_PntSetTargetAlpha(PaintHandle *h, int alphaMode);
+/* Stores the handle's alpha mode in *alphaMode. Returns 1; 0 invalid
+ * handle; -13 for a null or unwritable alphaMode. */
+ZARPAINT_API int WINAPI V_PntGetTargetAlpha(PaintHandle *h, int *alphaMode);
+/* As V_PntPickColor, and stores the pixel's alpha in *alpha (null: not
+ * stored). On a premultiplied target *color is the straight colour (each
+ * channel c * 255 / A, rounded to nearest; 0 for a pixel of alpha 0); on
+ * any other target *color is V_PntPickColor's and *alpha 255. Returns as
+ * V_PntPickColor; -13 also for an unwritable alpha (nothing stored). */
+ZARPAINT_API int WINAPI V_PntPickColorAlpha(PaintHandle *h, HDC hdc, int x, int y, COLORREF *color, BYTE *alpha);
 
 /* ---- Exports (ordinals in Zarpaint.def) --------------------------------
  * Every export below returns PNT_FAILURE (0) for an invalid handle and then

@@ -268,7 +268,7 @@ int WINAPI V_PntGetVersion(PntVersion *version)
     v.minor = ZARPAINT_VERSION_MINOR;
     v.patch = ZARPAINT_VERSION_PATCH;
     v.capabilities = PNT_CAP_RECORD_VERSIONS | PNT_CAP_LINEART | PNT_CAP_GAP_CLOSE | PNT_CAP_PEN | PNT_CAP_ANTIALIAS |
-                     PNT_CAP_SOFT_MASKS;
+                     PNT_CAP_SOFT_MASKS | PNT_CAP_PREMULTIPLIED;
     v.recordSize[PntGroupBrush] = PNT_BRUSH_PROPS_SIZE;
     v.recordSize[PntGroupShape] = PNT_SHAPE_PROPS_SIZE;
     v.recordSize[PntGroupRegion] = PNT_REGION_PROPS_SIZE;
@@ -333,6 +333,31 @@ int WINAPI V_PntMaskFree(PntMask *mask)
 int WINAPI V_PntSetClipMask(PaintHandle *h, const PntMask *mask)
 {
     return WithContext(h, [&](VPaint *ctx) { return ctx->SetClipMask(mask); });
+}
+
+// ---- Premultiplied targets ------------------------------------------------
+
+int WINAPI V_PntSetTargetAlpha(PaintHandle *h, int alphaMode)
+{
+    return WithContext(h, [&](VPaint *ctx) {
+        if (alphaMode != PNT_ALPHA_IGNORED && alphaMode != PNT_ALPHA_PREMULTIPLIED) return PNT_ERR_INVALID_PARAMETER;
+        ctx->alphaMode = alphaMode;
+        return PNT_SUCCESS;
+    });
+}
+
+int WINAPI V_PntGetTargetAlpha(PaintHandle *h, int *alphaMode)
+{
+    return WithContext(h, [&](VPaint *ctx) {
+        if (!IsWritable(alphaMode, sizeof(int))) return PNT_ERR_INVALID_PARAMETER;
+        *alphaMode = ctx->alphaMode;
+        return PNT_SUCCESS;
+    });
+}
+
+int WINAPI V_PntPickColorAlpha(PaintHandle *h, HDC hdc, int x, int y, COLORREF *color, BYTE *alpha)
+{
+    return WithContext(h, [&](VPaint *ctx) { return ctx->PickColorAlpha(hdc, x, y, color, alpha); });
 }
 
 // ---- Clip region and colour pick ----------------------------------------

@@ -20,6 +20,14 @@
 //   brush-<tip>-display/gdi-tip         brush-<tip>-nodisplay/gdi-tip
 //   brush-<tip>-nodisplay/floor         brush-<tip>-nodisplay-per-pixel: <ns>
 //   brush-<tip>-window: <dabs/s>        brush-<tip>-window/gdi-tip-window
+// And a layer: the same 21-pixel strokes on a 32-bit premultiplied target
+// (transparent at the start, PNT_ALPHA_PREMULTIPLIED) repainting the same
+// display, whose repaint composites over it, against the 24-bit target's:
+//   brush-21-display-argb: <dabs/s>     brush-21-display-argb/brush-21-display
+// and what the display adds on each (the layer's composite, the plain
+// target's copy), against the same strokes without a display:
+//   brush-21-display-argb/brush-21-nodisplay-argb
+//   brush-21-display/brush-21-nodisplay
 #include "BenchSupport.h"
 
 #include <emmintrin.h>
@@ -42,11 +50,21 @@ struct Canvas {
     VPaint ctx;
     BitmapRecord target = {};
     bool ok = false;
-    Canvas(int size, int tipSize)
+    Canvas(int size, int tipSize, bool layer = false)
     {
         if (!ctx.Init()) return;
-        if (CoreCreateBitmap(&target, CORE_BITMAP_RECORD_SIZE, 1, size, size, 24, 1, nullptr, 1, nullptr, 0) != 1) return;
+        if (CoreCreateBitmap(&target, CORE_BITMAP_RECORD_SIZE, 1, size, size, layer ? 32 : 24, 1, nullptr, 1, nullptr,
+                             0) != 1)
+            return;
         CoreFillBitmap(&target, RGB(255, 255, 255));
+        if (layer) {
+            // Transparent: every byte 0.
+            int stride = 0;
+            BYTE *bits = CoreGetBits(&target, &stride);
+            if (!bits) return;
+            std::memset(bits, 0, size_t(stride) * size);
+            ctx.alphaMode = PNT_ALPHA_PREMULTIPLIED;
+        }
         if (ctx.SetMetrics(&target, nullptr) != 1) return;
         PntBrushProps p = ctx.brush->props;
         p.mask = 0;
@@ -237,19 +255,49 @@ int BenchTip(int tipSize)
     return 0;
 }
 
+// The layer's strokes with a display against the 24-bit target's.
+int BenchLayer(int tipSize)
+{
+    const int size = 2048;
+    Canvas layer(size, tipSize, true), plain(size, tipSize);
+    if (!layer.ok || !plain.ok) return Fail("cannot set up the paint contexts");
+    bench::Display display(size, size);
+    if (!display.bitmap) return Fail("cannot make the display");
+    int y = 300;
+    auto nextRow = [&] { y = y >= size - 300 ? 300 : y + 7; return y; };
+    const bench::PairRatios r = bench::Interleaved([&] { layer.Stroke(display.dc, nextRow()); },
+                                                   [&] { plain.Stroke(display.dc, nextRow()); }, 9, 1);
+    char name[64], peer[64];
+    std::snprintf(name, sizeof name, "brush-%d-display-argb", tipSize);
+    std::snprintf(peer, sizeof peer, "brush-%d-display", tipSize);
+    bench::Figure(name, kDabs * 1000.0 / r.oursMs, "dabs/s");
+    bench::PairRatio(name, peer, r);
+    for (Canvas *c : {&layer, &plain}) {
+        const bench::PairRatios d = bench::Interleaved([&] { c->Stroke(display.dc, nextRow()); },
+                                                       [&] { c->Stroke(nullptr, nextRow()); }, 9, 1);
+        std::snprintf(name, sizeof name, "brush-%d-display%s", tipSize, c == &layer ? "-argb" : "");
+        std::snprintf(peer, sizeof peer, "brush-%d-nodisplay%s", tipSize, c == &layer ? "-argb" : "");
+        bench::PairRatio(name, peer, d);
+    }
+    return 0;
+}
+
 } // namespace
 
 // Tip sizes may be named on the command line (to look at one); all by
-// default. "window" alone runs only the window figures.
+// default. "window" alone runs only the window figures, "layer" only the
+// layer's.
 int main(int argc, char **argv)
 {
     int status = 0;
     const bool windowOnly = argc > 1 && std::strcmp(argv[1], "window") == 0;
+    if (argc > 1 && std::strcmp(argv[1], "layer") == 0) return BenchLayer(21);
     if (argc > 1 && !windowOnly)
         for (int i = 1; i < argc; ++i) status |= BenchTip(std::atoi(argv[i]));
     else if (!windowOnly)
         for (int tipSize : {1, 5, 21, 51, 101, 201}) status |= BenchTip(tipSize);
     if (argc == 1 || windowOnly)
         for (int tipSize : {1, 21}) status |= BenchWindow(tipSize);
+    if (argc == 1) status |= BenchLayer(21);
     return status;
 }

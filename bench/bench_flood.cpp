@@ -17,6 +17,13 @@
 //                                                 and -one-thread/pass with the
 //                                                 fill's worker threads off
 //   fill-replace-<canvas>-<size>: <ms>            V_PntFillColorReplace
+//   search-surface-4096-<canvas>-argb/search-surface-4096-<canvas>
+//                                                 the colour search of the
+//                                                 surface fill on the same
+//                                                 canvas as an opaque
+//                                                 premultiplied 32-bit layer,
+//                                                 against the 24-bit target's
+//                                                 (interleaved)
 // With --serve it is the wine side of the OpenCV peer (bench/opencv): it
 // reads requests from stdin, one a line,
 //   fill <canvas> <size>      -> "<ms>"   one timed V_PntFillSurface
@@ -316,13 +323,68 @@ int BenchReplace()
     return ok ? 0 : Fail("a colour replace failed");
 }
 
+// The surface search on a premultiplied layer holding the canvas (alpha
+// 255: the same selection) against the 24-bit target's.
+int BenchLayerSearch()
+{
+    bool ok = true;
+    for (canvas::Kind k : {canvas::kUniform, canvas::kMaze}) {
+        Target t;
+        if (!t.Open(k, 4096)) return Fail("cannot set up a canvas");
+        t.Draw();
+        PaintHandle *layer = nullptr;
+        BitmapRecord bitmap = {};
+        int stride = 0;
+        BYTE *bits = nullptr;
+        if (V_PntInit(&layer) != PNT_SUCCESS ||
+            CoreCreateBitmap(&bitmap, CORE_BITMAP_RECORD_SIZE, 1, t.size, t.size, 32, 1, nullptr, 1, nullptr, 0) != 1 ||
+            !(bits = CoreGetBits(&bitmap, &stride)) || V_PntSetMetrics(layer, 0, &bitmap, nullptr) != PNT_SUCCESS ||
+            V_PntSetTargetAlpha(layer, PNT_ALPHA_PREMULTIPLIED) != PNT_SUCCESS)
+            return Fail("cannot set up the layer");
+        for (int y = 0; y < t.size; ++y)
+            for (int x = 0; x < t.size; ++x) {
+                const BYTE *from = t.bits + ptrdiff_t(y) * t.stride + 3 * x;
+                BYTE *to = bits + ptrdiff_t(y) * stride + 4 * x;
+                to[0] = from[0], to[1] = from[1], to[2] = from[2], to[3] = 255;
+            }
+        auto search = [&](VPaint *ctx) {
+            ColorSearch q;
+            q.kind = COLOR_AREA_SURFACE;
+            q.ctx = ctx;
+            q.dc = ctx->dc;
+            q.area = {0, 0, t.size, t.size};
+            q.seed = t.seed;
+            q.upperTolerance = q.lowerTolerance = kTolerance;
+            q.threads = true;
+            ColorArea found;
+            const double t0 = bench::NowMs();
+            ok &= FindColorArea(q, &found) == 1;
+            return bench::NowMs() - t0;
+        };
+        const bench::PairRatios r = bench::InterleavedTimes([&] { return search(layer->context); },
+                                                            [&] { return search(t.h->context); }, 7);
+        char name[64], peer[64];
+        std::snprintf(name, sizeof name, "search-surface-4096-%s-argb", canvas::Name(k));
+        std::snprintf(peer, sizeof peer, "search-surface-4096-%s", canvas::Name(k));
+        bench::Figure(name, r.oursMs, "ms");
+        bench::Figure(peer, r.peerMs, "ms");
+        bench::PairRatio(name, peer, r);
+        V_PntSetMetrics(layer, 0, nullptr, nullptr);
+        V_PntFree(layer);
+        CoreFreeBitmap(&bitmap);
+    }
+    return ok ? 0 : Fail("a search failed");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--serve") == 0) return Serve();
+    if (argc > 1 && std::strcmp(argv[1], "layer") == 0) return BenchLayerSearch();
     int status = BenchRegion();
     status |= BenchPass();
     status |= BenchReplace();
+    status |= BenchLayerSearch();
     return status;
 }

@@ -10,7 +10,9 @@
 # rules (cmake/ZarInstall.cmake); the header's folder is the include folder
 # in the build, and the installed include/ afterwards. Each DLL carries a
 # version resource (cmake/version.rc.in) with the project's version and the
-# description, and its debug information in <name>.dll.debug beside it.
+# description, and its debug information beside it: DWARF in
+# <name>.dll.debug, or with ZAR_PDB (clang and lld, cmake/clang-mingw-*.cmake)
+# CodeView in <name>.pdb.
 set(ZAR_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(ZAR_ARCH x64 CACHE INTERNAL "the architecture built: x86 or x64")
@@ -21,6 +23,20 @@ endif()
 find_program(ZAR_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 llvm-dlltool-15 llvm-dlltool-16)
 if(NOT ZAR_LLVM_DLLTOOL)
   message(WARNING "llvm-dlltool not found (Debian package llvm): no Visual C++ import libraries")
+endif()
+
+option(ZAR_PDB "Debug information as PDB files beside the DLLs (clang and lld: cmake/clang-mingw-*.cmake)" OFF)
+if(ZAR_PDB AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "ZAR_PDB needs clang and lld: configure with cmake/clang-mingw-i686.cmake or clang-mingw-x86_64.cmake")
+endif()
+# The compile options of the debug information, for the DLLs and the static
+# libraries they are made of (cmake/ZarInstall.cmake).
+if(ZAR_PDB)
+  set(ZAR_DEBUG_OPTIONS -g -gcodeview)
+  find_program(ZAR_LLVM_NM NAMES llvm-nm llvm-nm-14 llvm-nm-15 llvm-nm-16 REQUIRED)
+  find_program(ZAR_LLVM_OBJCOPY NAMES llvm-objcopy llvm-objcopy-14 llvm-objcopy-15 llvm-objcopy-16 REQUIRED)
+else()
+  set(ZAR_DEBUG_OPTIONS -g)
 endif()
 
 function(zar_add_dll name)
@@ -50,6 +66,11 @@ function(zar_add_dll name)
     set(msvc_implib ${ZAR_LLVM_DLLTOOL} $<TARGET_FILE_DIR:${name}>/${name}.lib)
     set_property(GLOBAL APPEND PROPERTY ZAR_MSVC_IMPLIBS $<TARGET_FILE_DIR:${name}>/${name}.lib)
   endif()
+  if(ZAR_PDB AND ZAR_ARCH STREQUAL x86)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND sh ${ZAR_CMAKE_DIR}/lld-exports.sh ${gen_def} ${ZAR_LLVM_NM} $<TARGET_OBJECTS:${name}>
+      COMMAND_EXPAND_LISTS VERBATIM)
+  endif()
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND sh ${ZAR_CMAKE_DIR}/implib.sh ${ZAR_ARCH} ${gen_def} ${name}.dll
             $<TARGET_LINKER_FILE:${name}> ${msvc_implib}
@@ -61,12 +82,24 @@ function(zar_add_dll name)
       COMMAND perl -0777 -pi -e "s/${name}\\.dll\\0/${name}\\0\\0\\0\\0\\0/" $<TARGET_FILE:${name}>
       VERBATIM)
   endif()
-  # Debug information (DWARF, -g: the code is the same with it) goes into
-  # <name>.dll.debug beside the DLL, which keeps only a .gnu_debuglink that
-  # names it; gdb and the debuggers that read DWARF find it there. After the
-  # module-name patch, so that the link's checksum is of the final file.
-  if(CMAKE_OBJCOPY)
-    target_compile_options(${name} PRIVATE -g)
+  # Debug information (-g: the code is the same with it). With ZAR_PDB lld
+  # writes it as <name>.pdb beside the DLL, whose debug directory names the
+  # file alone (no build path), so that a debugger finds it beside the DLL
+  # or on its symbol path; the DWARF that lld keeps from GCC's static C++
+  # library is stripped (the debug directory stays). Otherwise DWARF goes into <name>.dll.debug beside
+  # the DLL, which keeps only a .gnu_debuglink that names it; gdb and the
+  # debuggers that read DWARF find it there. After the module-name patch,
+  # so that the link's checksum is of the final file.
+  if(ZAR_PDB)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${ZAR_LLVM_OBJCOPY} --strip-debug $<TARGET_FILE:${name}>
+      COMMAND perl ${ZAR_CMAKE_DIR}/export-base.pl $<TARGET_FILE:${name}> VERBATIM)
+    target_compile_options(${name} PRIVATE ${ZAR_DEBUG_OPTIONS})
+    target_link_options(${name} PRIVATE -Wl,--pdb=$<TARGET_FILE_DIR:${name}>/${name}.pdb
+                        -Wl,--Xlink=-pdbaltpath:%_PDB%)
+    set_property(GLOBAL APPEND PROPERTY ZAR_DEBUG_FILES $<TARGET_FILE_DIR:${name}>/${name}.pdb)
+  elseif(CMAKE_OBJCOPY)
+    target_compile_options(${name} PRIVATE ${ZAR_DEBUG_OPTIONS})
     add_custom_command(TARGET ${name} POST_BUILD
       COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${name}> $<TARGET_FILE:${name}>.debug
       COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=$<TARGET_FILE:${name}>.debug $<TARGET_FILE:${name}>

@@ -6,7 +6,9 @@
 #   P/<arch>/bin/Zar*.dll           the five DLLs a host ships beside its
 #                                   program, <arch> x86 or x64
 #   P/<arch>/bin/Zar*.dll.debug     their debug information (DWARF), named by
-#                                   each DLL's .gnu_debuglink
+#                                   each DLL's .gnu_debuglink; or, built with
+#                                   ZAR_PDB (clang and lld), Zar*.pdb, named
+#                                   by each DLL's debug directory
 #   P/<arch>/lib/libZar*.dll.a      mingw import libraries
 #   P/<arch>/lib/Zar*.lib           Visual C++ import libraries (short import format)
 #   P/lib/cmake/Zarpaint/           find_package(Zarpaint): Zarpaint::Zarpaint and
@@ -33,7 +35,7 @@ foreach(dll ${zar_dlls})
     if(TARGET ${part})
       get_target_property(kind ${part} TYPE)
       if(kind STREQUAL STATIC_LIBRARY AND zar_debug_files)
-        target_compile_options(${part} PRIVATE -g)
+        target_compile_options(${part} PRIVATE ${ZAR_DEBUG_OPTIONS})
       endif()
     endif()
   endforeach()

@@ -105,6 +105,10 @@ struct Case {
     int depth = 0;        // calls from the callback running
     int checksBeforeCall = 0, platformCheckFailures = 0;
     bool injectFailures = false;
+    // Layer cases: 32-bit targets mostly, the premultiplied mode, erasing
+    // records and pen strokes, and after every call colour <= alpha on a
+    // premultiplied target. Only these cases draw their random numbers.
+    bool layers = false;
     int checksSeen = CheckFailures();
 
     explicit Case(uint32_t n, FILE *out) : random(n), log(out) {}
@@ -220,7 +224,9 @@ struct Case {
             int bits = kDepths[random.Below(6)];
             int w = random.Range(6, 40), hgt = random.Range(6, 30);
             int perspective = random.Chance(20) ? random.Range(5, 8) : 1;
+            if (layers && random.Chance(70)) bits = 32;
             MakeBitmap(&target, w, hgt, bits, perspective);
+            if (layers && bits == 32) LayerPixels();
             Say("target %d x %d, %d bits, perspective %d\n", w, hgt, bits, perspective);
         } else {
             Say("DC-only\n");
@@ -238,6 +244,62 @@ struct Case {
         }
         Say("V_PntSetMetrics");
         Result(V_PntSetMetrics(h, 0, bitmapTarget ? &target : nullptr, palette));
+        if (layers) {
+            const int mode = random.Chance(85) ? PNT_ALPHA_PREMULTIPLIED : PNT_ALPHA_IGNORED;
+            Say("V_PntSetTargetAlpha %d", mode);
+            Result(V_PntSetTargetAlpha(h, mode));
+        }
+    }
+
+    // A layer's pixels: the colour premultiplied by an alpha of 0, 255 or
+    // in between, per patch.
+    void LayerPixels()
+    {
+        int stride = 0;
+        BYTE *bits = CoreGetBits(&target, &stride);
+        if (!bits) return;
+        const int a = random.Chance(30) ? 0 : random.Chance(50) ? 255 : random.Range(1, 254);
+        for (int y = 0; y < CoreDisplayedHeight(&target); ++y)
+            for (int x = 0; x < CoreDisplayedWidth(&target); ++x) {
+                BYTE *p = bits + ptrdiff_t(y) * stride + 4 * x;
+                const int here = (x / 5 + y / 4) % 3 == 0 ? a : 255 - a;
+                for (int c = 0; c < 3; ++c) p[c] = BYTE(p[c] * here / 255);
+                p[3] = BYTE(here);
+            }
+    }
+
+    // The promise of a premultiplied target: no colour byte above its alpha.
+    void CheckLayer(int call)
+    {
+        int mode = 0;
+        if (!bitmapTarget || target.bitsPerPixel != 32 || V_PntGetTargetAlpha(h, &mode) != PNT_SUCCESS ||
+            mode != PNT_ALPHA_PREMULTIPLIED)
+            return;
+        int stride = 0;
+        const BYTE *bits = CoreGetBits(&target, &stride);
+        for (int y = 0; bits && y < CoreDisplayedHeight(&target); ++y)
+            for (int x = 0; x < CoreDisplayedWidth(&target); ++x) {
+                const BYTE *p = bits + ptrdiff_t(y) * stride + 4 * x;
+                if (p[0] > p[3] || p[1] > p[3] || p[2] > p[3]) {
+                    Problem("colour above alpha at (" + std::to_string(x) + ", " + std::to_string(y) + ") after call " +
+                            std::to_string(call));
+                    return;
+                }
+            }
+    }
+
+    // A pen stroke of a few samples.
+    void PenStroke(HDC dc)
+    {
+        PntPenSample s[6] = {};
+        const int n = random.Range(1, 6);
+        for (int i = 0; i < n; ++i) {
+            s[i] = {float(X()), float(Y()), float(random.Below(101)) / 100, 0, 0, 0, DWORD(16 * i), PNT_PEN_PRESSURE};
+        }
+        s[0].flags |= PNT_PEN_FIRST;
+        s[n - 1].flags |= PNT_PEN_LAST;
+        Say("V_PntBrushStroke %d samples", n);
+        Result(V_PntBrushStroke(h, dc, s, n));
     }
 
     void Setup()
@@ -324,6 +386,11 @@ struct Case {
             p.transparency = pick(0, 255);
             p.fadeDistance = pick(0, 60);
             p.textureBitmap = random.Chance(20) ? &texture : nullptr;
+            if (layers) {
+                p.size = sizeof p;
+                p.composite = random.Chance(40) ? PNT_COMPOSITE_ERASE : PNT_COMPOSITE_OVER;
+                p.reserved3 = 0;
+            }
             Say("V_PntSetProperty brush mask %lx tip %d size %d", p.mask, p.tipKind, p.tipSize);
             r = V_PntSetProperty(h, group, &p);
             break;
@@ -356,7 +423,7 @@ struct Case {
         }
         case 2: {
             PntRegionProps p = {};
-            p.size = sizeof p;
+            p.size = PNT_REGION_PROPS_SIZE_V2;
             p.mask = mask;
             p.upperTolerance = RGB(random.Below(90), random.Below(90), random.Below(90));
             p.lowerTolerance = RGB(random.Below(90), random.Below(90), random.Below(90));
@@ -381,6 +448,11 @@ struct Case {
             p.lowerTolerance = RGB(random.Below(90), random.Below(90), random.Below(90));
             p.transparency = pick(0, 255);
             p.textureBitmap = random.Chance(20) ? &texture : nullptr;
+            if (layers) {
+                p.size = sizeof p;
+                p.composite = random.Chance(40) ? PNT_COMPOSITE_ERASE : PNT_COMPOSITE_OVER;
+                p.alphaTolerance = DWORD(random.Below(256));
+            }
             Say("V_PntSetProperty fill mask %lx style %d", p.mask, p.fillStyle);
             r = V_PntSetProperty(h, group, &p);
             break;
@@ -730,7 +802,9 @@ struct Case {
         for (int i = 0; i < calls; ++i) {
             Revive();
             Say("%3d ", i);
-            Call();
+            if (layers && random.Chance(8)) PenStroke(CallDC());
+            else Call();
+            if (layers) CheckLayer(i);
             ++result.calls;
         }
         Say("final pixels");
@@ -759,10 +833,11 @@ struct Case {
 
 } // namespace
 
-RandomCaseResult RunRandomCase(uint32_t n, FILE *log, bool injectFailures)
+RandomCaseResult RunRandomCase(uint32_t n, FILE *log, bool injectFailures, bool layers)
 {
     Case c(n, log);
     c.injectFailures = injectFailures;
+    c.layers = layers;
     c.Run();
     if (log) fprintf(log, "case %u: %d calls, checksum %08x%s%s\n", n, c.result.calls, c.result.checksum,
                      c.result.problem.empty() ? "" : ", ", c.result.problem.c_str());

@@ -20,8 +20,9 @@ struct RandomCaseResult {
 
 // Runs case n; with log, writes every call and its result there. With
 // injectFailures, one call in five has one of its kernel allocations fail
-// (CoreTesting.h): the sums differ, the promises stay.
-RandomCaseResult RunRandomCase(uint32_t n, FILE *log = nullptr, bool injectFailures = false);
+// (CoreTesting.h): the sums differ, the promises stay. With layers, the
+// case paints premultiplied targets and erases (RandomCalls.cpp, Case::layers).
+RandomCaseResult RunRandomCase(uint32_t n, FILE *log = nullptr, bool injectFailures = false, bool layers = false);
 
 // Folds a case's checksum into a running sum of many cases.
 inline uint32_t FoldSum(uint32_t sum, uint32_t checksum) { return (sum ^ checksum) * 16777619u + 0x9E3779B9u; }

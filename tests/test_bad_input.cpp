@@ -297,6 +297,20 @@ const std::vector<Export> &Exports()
                          return V_PntPickColor(a.h, a.hdc, a.n[0], a.n[1], static_cast<COLORREF *>(a.p[0]));
                      },
                      true});
+        // A null alpha is allowed (the pick stores the colour alone, and gives
+        // its own code, which the extreme zooms move).
+        t.push_back({"V_PntPickColorAlpha", {5, 5}, {{"colour", C, C}, {"alpha", kAny, C}}, PickNumbers(),
+                     [](PaintWorld &, Good &g, Args &a, size_t b[2]) {
+                         a.p[0] = &g.color;
+                         b[0] = sizeof(COLORREF);
+                         a.p[1] = g.record;
+                         b[1] = 1;
+                     },
+                     [](const Args &a) {
+                         return V_PntPickColorAlpha(a.h, a.hdc, a.n[0], a.n[1], static_cast<COLORREF *>(a.p[0]),
+                                                    static_cast<BYTE *>(a.p[1]));
+                     },
+                     true});
         {
             auto n = SeedNumbers();
             n.push_back({"border colour", Values(kAny)});

@@ -1089,37 +1089,6 @@ TEST_F(BrushInternals, WeighedDabsGiveThePixelsOfTheMaskedBlend)
     brush->fastRows = true;
 }
 
-// A display's own pattern, pixel (x, y) RGB(x * sx, y * sy, 77), painted in
-// before a stroke and read back after it.
-struct DisplayPattern {
-    int w, h, sx, sy;
-    COLORREF At(int x, int y) const { return RGB(x * sx, y * sy, 77); }
-    void Paint(HDC dc) const
-    {
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) SetPixelV(dc, x, y, At(x, y));
-    }
-    std::vector<COLORREF> Read(HDC dc) const
-    {
-        std::vector<COLORREF> pixels;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) pixels.push_back(GetPixel(dc, x, y));
-        return pixels;
-    }
-    // The two displays agree everywhere, and the strokes changed at least
-    // `least` pixels of the pattern.
-    void ExpectSame(const std::vector<COLORREF> &shown, const std::vector<COLORREF> &reference, int least) const
-    {
-        int differing = 0, painted = 0;
-        for (size_t i = 0; i < shown.size(); ++i) {
-            differing += shown[i] != reference[i];
-            painted += reference[i] != At(int(i % w), int(i / w));
-        }
-        EXPECT_EQ(differing, 0);
-        EXPECT_GT(painted, least);
-    }
-};
-
 // A stroke repainting a DIB-section display at zoom 100 copies the target's
 // rows into the section (once GDI's first repaints have shown how its rows
 // are stored): the display ends exactly as the repaints through GDI leave

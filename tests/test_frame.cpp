@@ -12,10 +12,10 @@
 // The layout a host compiled against the header gets: x86 | x64.
 constexpr bool kX64 = sizeof(void *) == 8;
 constexpr size_t Arch(size_t x86, size_t x64) { return kX64 ? x64 : x86; }
-static_assert(sizeof(PntBrushProps) == Arch(164, 176) && PNT_BRUSH_PROPS_SIZE_V1 == Arch(60, 72), "brush record");
+static_assert(sizeof(PntBrushProps) == Arch(172, 184) && PNT_BRUSH_PROPS_SIZE_V2 == Arch(164, 176) && PNT_BRUSH_PROPS_SIZE_V1 == Arch(60, 72), "brush record");
 static_assert(sizeof(PntShapeProps) == Arch(80, 96) && PNT_SHAPE_PROPS_SIZE_V1 == Arch(76, 88), "shape record");
-static_assert(sizeof(PntRegionProps) == Arch(36, 40), "region record");
-static_assert(sizeof(PntFillProps) == Arch(72, 88), "fill record");
+static_assert(sizeof(PntRegionProps) == Arch(44, 48) && PNT_REGION_PROPS_SIZE_V2 == Arch(36, 40), "region record");
+static_assert(sizeof(PntFillProps) == Arch(80, 96) && PNT_FILL_PROPS_SIZE_V2 == Arch(72, 88), "fill record");
 static_assert(sizeof(PntTextProps) == Arch(72, 96) && PNT_TEXT_PROPS_SIZE_V1 == Arch(64, 88), "text record");
 static_assert(sizeof(PntTransform) == 12, "transform record");
 static_assert(sizeof(BitmapRecord) == Arch(168, 192), "bitmap record");
@@ -55,7 +55,8 @@ static const char *const kExports[] = {
     "V_PntUpdateVorligDC",    "V_PntSetPropertyA",     "V_PntGetPropertyA",       "V_PntGetVersion",
     "V_PntBrushStroke",
     "V_PntMaskFromRegion", "V_PntMaskFromShape", "V_PntMaskFromColor", "V_PntMaskCombine", "V_PntMaskGrow",
-    "V_PntMaskFeather", "V_PntMaskToRegion", "V_PntMaskFree", "V_PntSetClipMask"};
+    "V_PntMaskFeather", "V_PntMaskToRegion", "V_PntMaskFree", "V_PntSetClipMask",
+    "V_PntSetTargetAlpha", "V_PntGetTargetAlpha", "V_PntPickColorAlpha"};
 constexpr unsigned kExportCount = sizeof(kExports) / sizeof(kExports[0]);
 
 TEST(ExportTable, EveryNameAtItsOrdinalUnderModuleNameZarpaint)

@@ -99,6 +99,53 @@ TEST(DistanceTransform, SquaredDistancesAreExactUpToTheLimitAndFarBeyond)
     EXPECT_EQ(differ, 0);
 }
 
+// The soft masks' transform: bytes (set from 128), 16-bit column distances,
+// columns worked in pieces as the workers split them, every side, the
+// outside counting as clear or as nothing; against the definition.
+TEST(DistanceTransform, EverySideAndEdgeOfByteGridsIsExact)
+{
+    struct Case {
+        dt::Side side;
+        bool edgeClear;
+        int limit;
+    };
+    const Case cases[] = {{dt::kToSet, false, 9},    {dt::kToClear, true, 9}, {dt::kToOther, true, 14},
+                          {dt::kToOther, false, 14}, {dt::kToClear, false, 3}, {dt::kToSet, false, 300}};
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        const int w = 37 + int(seed) * 23, h = 29 + int(seed) * 11;
+        std::vector<uint8_t> bytes(size_t(w) * h);
+        srand(seed);
+        for (uint8_t &b : bytes) b = uint8_t(rand() % 128); // clear, at every level below half
+        Blobs(w, h, seed, 4 + int(seed) * 3, [&](int x, int y) { bytes[size_t(y) * w + x] = uint8_t(128 + rand() % 128); });
+        auto set = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && bytes[size_t(y) * w + x] >= 128; };
+        for (const Case &c : cases) {
+            const dt::Pass<dt::ByteRows, uint16_t> t = {{bytes.data(), w, h}, c.side, c.edgeClear, c.limit};
+            std::vector<uint16_t> g(size_t(w) * h);
+            for (int x0 = 0; x0 < w; x0 += 13) t.Columns(0, h, x0, std::min(w, x0 + 13), g.data());
+            std::vector<int32_t> work(dt::RowInts(w)), d(w);
+            const int beyond = c.limit * c.limit + 1;
+            int differ = 0;
+            for (int y = 0; y < h; ++y) {
+                t.Row(y, g.data() + size_t(y) * w, work.data(), d.data());
+                for (int x = 0; x < w; ++x) {
+                    const bool mine = set(x, y);
+                    const bool wantSet = c.side == dt::kToSet || (c.side == dt::kToOther && !mine);
+                    int best = mine == wantSet ? 0 : beyond;
+                    if (best != 0)
+                        for (int yy = -1; yy <= h; ++yy)
+                            for (int xx = -1; xx <= w; ++xx) {
+                                const bool outside = xx < 0 || yy < 0 || xx == w || yy == h;
+                                const bool source = outside ? c.edgeClear && !wantSet : set(xx, yy) == wantSet;
+                                if (source) best = std::min(best, (xx - x) * (xx - x) + (yy - y) * (yy - y));
+                            }
+                    differ += d[x] != best;
+                }
+            }
+            EXPECT_EQ(differ, 0) << "seed " << seed << " side " << c.side << " edge " << c.edgeClear;
+        }
+    }
+}
+
 double Erf01(double s, int f) { return 0.5 * (1.0 + erf(s / (f / 3.0 * sqrt(2.0)))); }
 
 TEST(Feather, AStraightEdgeRampsAsTheErfProfile)
@@ -655,8 +702,8 @@ TEST_F(LineArtTest, SettingsOutOfRangeFailTheSetAtTheirField)
     v.size = PNT_VERSION_SIZE_V1;
     ASSERT_EQ(V_PntGetVersion(&v), PNT_SUCCESS);
     EXPECT_TRUE(v.capabilities & PNT_CAP_LINEART);
-    EXPECT_EQ(v.recordSize[PntGroupFill], DWORD(PNT_FILL_PROPS_SIZE_V2));
-    EXPECT_EQ(v.recordSize[PntGroupRegion], DWORD(PNT_REGION_PROPS_SIZE_V2));
+    EXPECT_EQ(v.recordSize[PntGroupFill], DWORD(PNT_FILL_PROPS_SIZE));
+    EXPECT_EQ(v.recordSize[PntGroupRegion], DWORD(PNT_REGION_PROPS_SIZE));
 }
 
 } // namespace

@@ -6,11 +6,14 @@
 // a numeric integral of the disc per pixel, a Gaussian weighted mean, the
 // stroke's own formula 1 - (1 - a) on the centre line.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
 
+#include "PenDabWeights.h"
+#include "PenLayer.h"
 #include "PenStabiliser.h"
 #include "TestSupport.h"
 
@@ -255,8 +258,10 @@ TEST_F(PenTest, SameSamplesSamePixelsHoweverTheCallsSplitThem)
         std::vector<std::vector<BYTE>> pictures;
         std::vector<std::vector<Notice>> heard;
         // Splits 0..2 with a callback listening; 3 in one call without one
-        // (the target's rows are then taken once for the call).
-        for (int split = 0; split < 4; ++split) {
+        // (the target's rows are then taken once for the call, and the
+        // dabs' bytes worked out when it ends), 4 split at random without
+        // one.
+        for (int split = 0; split < 5; ++split) {
             V_PntFree(h);
             ASSERT_EQ(V_PntInit(&h), PNT_SUCCESS);
             Attach(220, 160);
@@ -280,6 +285,7 @@ TEST_F(PenTest, SameSamplesSamePixelsHoweverTheCallsSplitThem)
             size_t at = 0;
             while (at < s.size()) {
                 size_t n = split == 0 || split == 3 ? s.size() : split == 1 ? 1 : 1 + random() % 17;
+                if (split == 4) n = 1 + random() % 40;
                 if (n > s.size() - at) n = s.size() - at;
                 ASSERT_EQ(V_PntBrushStroke(h, nullptr, s.data() + at, int(n)), PNT_SUCCESS);
                 at += n;
@@ -290,6 +296,7 @@ TEST_F(PenTest, SameSamplesSamePixelsHoweverTheCallsSplitThem)
         EXPECT_TRUE(pictures[0] == pictures[1]) << "one sample a call";
         EXPECT_TRUE(pictures[0] == pictures[2]) << "random splits";
         EXPECT_TRUE(pictures[0] == pictures[3]) << "no callback";
+        EXPECT_TRUE(pictures[0] == pictures[4]) << "no callback, random splits";
         ASSERT_EQ(heard[0].size(), heard[1].size());
         ASSERT_EQ(heard[0].size(), heard[2].size());
         for (size_t i = 0; i < heard[0].size(); ++i) {
@@ -298,6 +305,116 @@ TEST_F(PenTest, SameSamplesSamePixelsHoweverTheCallsSplitThem)
         }
         EXPECT_GT(heard[0].size(), 20u);
     }
+}
+
+// Without a callback a pen call gathers its repaints of the display and
+// works its dabs' bytes out only before a repaint shows them; with one,
+// every dab is written and repainted at once. Target and display must end
+// the same either way: on a display GDI paints and on a DIB section whose
+// rows are copied, clipped or not, zoomed in and out and scrolled, for
+// strokes that cross themselves, turn back, grow and shrink, sent in one
+// call or several. On a premultiplied target, whose every repaint
+// composites once more, the pen keeps a repaint per notice (on a display
+// GDI paints: a DIB section's row repaint there is the brush's own). The display starts
+// with a picture of its own, so a repaint of anything but the dabs' boxes
+// shows.
+TEST_F(PenTest, HeldBytesAndGatheredRepaintsLeaveWhatPaintingEachDabLeaves)
+{
+    const DisplayPattern pattern = {64, 64, 4, 4};
+    PaintHandle *quiet = nullptr; // no callback
+    ASSERT_EQ(V_PntInit(&quiet), PNT_SUCCESS);
+    std::vector<Notice> notices;
+    ASSERT_EQ(V_PntSetCallback(h, RecordNotice, &notices), PNT_SUCCESS);
+    std::vector<PntPenSample> loop, zigzag;
+    for (int i = 0; i <= 80; ++i) {
+        const double a = i / 12.0;
+        loop.push_back(Sample(32 + 22 * std::cos(a) + 0.37, 30 + 14 * std::sin(2 * a) + 0.11, DWORD(2 * i),
+                              PNT_PEN_PRESSURE | (i == 0 ? PNT_PEN_FIRST : i == 80 ? PNT_PEN_LAST : 0),
+                              0.5 + 0.5 * std::sin(a * 3)));
+        zigzag.push_back(Sample(4 + 0.7 * i, 10 + (i / 10 % 2 ? 40 - 4 * (i % 10) : 4 * (i % 10)), DWORD(3 * i),
+                                PNT_PEN_PRESSURE | (i == 0 ? PNT_PEN_FIRST : i == 80 ? PNT_PEN_LAST : 0),
+                                i / 80.0));
+    }
+    struct Case {
+        const std::vector<PntPenSample> *samples;
+        DWORD tip, spacing, stabiliser;
+        int calls;
+    } cases[] = {{&loop, 9, 10, PNT_PEN_STABILISER_OFF, 1}, {&loop, 17, 25, PNT_PEN_STABILISER_WEIGHTED, 5},
+                 {&zigzag, 5, 0, PNT_PEN_STABILISER_OFF, 3}, {&zigzag, 13, 15, PNT_PEN_STABILISER_STRING, 1}};
+    HDC screen = GetDC(nullptr);
+    // A premultiplied 32-bit target, whose every repaint composites once
+    // more: the pen repaints at each notice there, with a callback or not.
+    for (bool layer : {false, true}) {
+        // The handles move to the new target before the old one goes.
+        std::unique_ptr<ScopedBitmap> next(new ScopedBitmap(64, 64, layer ? 32 : 24, 0xFFFFFF));
+        for (PaintHandle *painter : {h, quiet}) {
+            ASSERT_EQ(V_PntSetMetrics(painter, 0, &*next, nullptr), PNT_SUCCESS);
+            ASSERT_EQ(V_PntSetTargetAlpha(painter, layer ? PNT_ALPHA_PREMULTIPLIED : PNT_ALPHA_IGNORED), PNT_SUCCESS);
+        }
+        target = std::move(next);
+        for (int zoom : {100, 50, 200, 300, 75})
+            for (bool section : {false, true})
+                for (bool clipped : {false, true})
+                    for (const Case &c : cases) {
+                        if (layer && (section || (zoom != 100 && zoom != 200))) continue;
+                        SCOPED_TRACE(testing::Message() << (section ? "section" : "device bitmap")
+                                                        << (clipped ? ", clipped" : "") << ", case " << &c - cases
+                                                        << ", zoom " << zoom << (layer ? ", premultiplied" : ""));
+                        for (PaintHandle *painter : {h, quiet}) {
+                            const PntTransform view = {zoom, zoom == 100 ? 0 : 3, zoom == 100 ? 0 : -2};
+                            ASSERT_EQ(V_PntSetTransformation(painter, &view), PNT_SUCCESS);
+                            PntBrushProps p = {};
+                            p.size = sizeof p;
+                            ASSERT_EQ(V_PntGetProperty(painter, PntGroupBrush, &p), PNT_SUCCESS);
+                            p.tipSize = c.tip;
+                            p.hardness = 3;
+                            p.color = RGB(200, 40, 90);
+                            p.transparency = 100;
+                            p.penSpacing = c.spacing;
+                            p.penStabiliser = c.stabiliser;
+                            p.penStabiliserAmount = 6;
+                            SetSizeCurve(p, Curve(PNT_PEN_INPUT_PRESSURE, {{0, 60}, {255, 255}}));
+                            p.mask = 0;
+                            ASSERT_EQ(V_PntSetProperty(painter, PntGroupBrush, &p), PNT_SUCCESS);
+                        }
+                        HDC display = CreateCompatibleDC(screen);
+                        HBITMAP bitmap = nullptr;
+                        if (section) {
+                            BITMAPINFO info = {};
+                            info.bmiHeader = {sizeof(BITMAPINFOHEADER), 64, -64, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+                            void *bits = nullptr;
+                            bitmap = CreateDIBSection(display, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+                        } else {
+                            bitmap = CreateCompatibleBitmap(screen, 64, 64);
+                        }
+                        ASSERT_TRUE(bitmap);
+                        HGDIOBJ old = SelectObject(display, bitmap);
+                        std::vector<BYTE> picture;
+                        auto paint = [&](PaintHandle *painter) {
+                            CoreFillBitmap(&target->bmp, RGB(255, 255, 255));
+                            pattern.Paint(display);
+                            if (clipped) IntersectClipRect(display, 3, 4, 40, 45);
+                            const std::vector<PntPenSample> &s = *c.samples;
+                            const size_t part = s.size() / c.calls + 1;
+                            for (size_t at = 0; at < s.size(); at += part) {
+                                const int n = int(std::min(part, s.size() - at));
+                                EXPECT_EQ(V_PntBrushStroke(painter, display, s.data() + at, n), PNT_SUCCESS);
+                            }
+                            SelectClipRgn(display, nullptr);
+                            picture = Bytes();
+                            return pattern.Read(display);
+                        };
+                        const std::vector<COLORREF> shown = paint(quiet);
+                        const std::vector<BYTE> quietPicture = picture;
+                        pattern.ExpectSame(shown, paint(h), 20);
+                        EXPECT_TRUE(quietPicture == picture);
+                        SelectObject(display, old);
+                        DeleteObject(bitmap);
+                        DeleteDC(display);
+                    }
+    }
+    ReleaseDC(nullptr, screen);
+    V_PntFree(quiet);
 }
 
 // Every dab is heard before and after it lands, with its box: the disc's
@@ -443,6 +560,188 @@ TEST_F(PenTest, HostDCAndClipRegionPaintTheSamePixels)
     h = nullptr;
 }
 
+// ---- A dab's weights ---------------------------------------------------------
+
+// A disc's set-up works its area terms four lanes at a time with AVX2 where
+// the processor has it, two without: every pixel's area must be the same
+// double either way.
+TEST(DiscCoverageSetUp, WideAndNarrowGiveTheSameAreas)
+{
+    if (!DiscCoverage::wide) GTEST_SKIP() << "no AVX2 here";
+    static DiscCoverage wide, narrow;
+    std::mt19937 random(4);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int n = 0; n < 300; ++n) {
+        const double r = n % 30 == 0 ? 40 * unit(random) : 0.05 + 12 * unit(random) * unit(random);
+        const double cx = -50 + 100 * unit(random), cy = -50 + 100 * unit(random);
+        DiscCoverage::wide = false;
+        ASSERT_TRUE(narrow.Prepare(cx, cy, r));
+        DiscCoverage::wide = true;
+        ASSERT_TRUE(wide.Prepare(cx, cy, r));
+        for (int j = narrow.y0; j < narrow.y1; ++j)
+            for (int i = narrow.x0; i < narrow.x1; ++i) {
+                const double a = wide.At(i, j), b = narrow.At(i, j);
+                ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "pixel " << i << ", " << j << " of " << cx << ", " << cy
+                                                            << " radius " << r;
+            }
+    }
+}
+
+// The weights gathered in chunks (the ramp over many rows at once, eight
+// pixels a step with AVX2 or four without, each edge's area terms worked
+// once for the two rows beside it) must be, float for float, those of each
+// row worked alone: discs at random sub-pixel centres from a fraction of
+// a pixel to wider than a chunk, hard and soft, solid, cut by the box.
+TEST(PenDabWeightsRows, ChunkedRowsAreTheWeightsOfEachRowAlone)
+{
+    static DiscCoverage disc;
+    static PenDabWeights weights;
+    static float alone[DiscCoverage::kMaxSide];
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const bool hasWide = PenDabWeights::wide;
+    int rows = 0;
+    for (int n = 0; n < 400; ++n) {
+        const double r = n % 50 == 0 ? 60 + 40 * unit(random) : 0.2 + 14 * unit(random) * unit(random);
+        const double cx = -20 + 140 * unit(random), cy = -20 + 140 * unit(random);
+        ASSERT_TRUE(disc.Prepare(cx, cy, r));
+        const PenDabWeights::Dab d = {&disc, cx, cy, r, float(0.3 + 20 * unit(random)), float(1 / r), n % 7 != 0};
+        const int left = std::max(disc.x0, 0), top = std::max(disc.y0, 0);
+        const int right = std::min(disc.x1, 100), bottom = std::min(disc.y1, 100);
+        for (bool wide : {false, true}) {
+            if (wide && !hasWide) continue;
+            PenDabWeights::wide = wide;
+            int next = top;
+            weights.Rows(d, left, top, right, bottom, [&](int y, int a, int b, const float *w) {
+                int wantA = 0, wantB = 0;
+                while (next < y) ASSERT_FALSE(PenDabWeights::RowAlone(d, next++, left, right, &wantA, &wantB, alone));
+                ASSERT_TRUE(PenDabWeights::RowAlone(d, next++, left, right, &wantA, &wantB, alone)) << "row " << y;
+                ASSERT_EQ(a, wantA);
+                ASSERT_EQ(b, wantB);
+                ASSERT_EQ(std::memcmp(w, alone, sizeof(float) * size_t(b - a)), 0)
+                    << "row " << y << " of the disc at " << cx << ", " << cy << " radius " << r;
+                ++rows;
+            });
+            int a, b;
+            while (next < bottom) ASSERT_FALSE(PenDabWeights::RowAlone(d, next++, left, right, &a, &b, alone));
+        }
+    }
+    PenDabWeights::wide = hasWide;
+    EXPECT_GT(rows, 4000);
+}
+
+// The stabiliser's fit sums its samples with their weights worked four at
+// a time; they must be the plain loop's doubles, for histories of any
+// length and spacing (samples piled on one point, spread past the reach),
+// the ring wrapped, and amounts from a hair to wider than the history.
+TEST(PenStabiliserSums, SameDoublesAsThePlainLoop)
+{
+    const int n = PenStabiliser::kHistory;
+    std::vector<double> x(n), y(n), s(n);
+    std::mt19937 random(8);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const double amounts[] = {1e-9, 0.3, 1, 4, 20, 150, 1e6};
+    for (int round = 0; round < 300; ++round) {
+        const int head = int(random() % n), count = 1 + int(random() % n);
+        const double step = round % 5 == 0 ? 0 : 3 * unit(random);
+        // Path distance grows toward the newest sample.
+        double at = 1000 * unit(random);
+        for (int k = count - 1; k >= 0; --k) {
+            const int i = (head - k + n) % n;
+            at += step * unit(random);
+            s[i] = at, x[i] = 100 * unit(random), y[i] = -50 + 100 * unit(random);
+        }
+        const PenFitHistory h = {x.data(), y.data(), s.data(), head, count, amounts[round % 7]};
+        PenFitSums fast, plain;
+        SumPenFit(h, &fast);
+        SumPenFitAlone(h, &plain);
+        ASSERT_EQ(std::memcmp(&fast, &plain, sizeof fast), 0) << "round " << round;
+    }
+    // An amount so small that 1 / (2 sigma^2) is infinite: weights of 0.
+    const double tinyX[3] = {1, 2, 3}, tinyY[3] = {4, 5, 6}, tinyS[3] = {0, 1e-162, 3e-162};
+    PenFitSums fast, plain;
+    SumPenFit({tinyX, tinyY, tinyS, 2, 3, 1e-162}, &fast);
+    SumPenFitAlone({tinyX, tinyY, tinyS, 2, 3, 1e-162}, &plain);
+    EXPECT_EQ(std::memcmp(&fast, &plain, sizeof fast), 0);
+}
+
+// ---- The layer holding its bytes ------------------------------------------
+
+namespace {
+
+// Zeroed blocks, every seventh refused: layer N's own count, so that two
+// layers given the same rows are refused the same tiles.
+template <int N> void *SometimesRefused(size_t bytes)
+{
+    static int calls = 0;
+    return ++calls % 7 == 0 ? nullptr : calloc(1, bytes);
+}
+
+// Random dabs laid both ways, compared at every flush.
+void LayHeldAndAtOnce()
+{
+    const int kWidth = 90, kHeight = 40, kLeft = -37, kTop = -5;
+    std::mt19937 random(11);
+    auto below = [&](int n) { return int(random() % unsigned(n)); };
+    std::vector<uint8_t> laid(3 * kWidth * kHeight), kept;
+    for (uint8_t &b : laid) b = uint8_t(below(256));
+    kept = laid;
+    PenLayer reference(SometimesRefused<0>, free), held(SometimesRefused<1>, free);
+    // Pixel (x, y), x from kLeft and y from kTop, at bits + y * stride + 3 * x.
+    held.Hold(kept.data() - 3 * kLeft + 3 * kWidth * -kTop, 3 * kWidth);
+    uint8_t color[3] = {20, 200, 90};
+    float w[kWidth];
+    int compared = 0;
+    for (int dab = 0; dab < 6000; ++dab) {
+        const int action = below(64);
+        if (action == 0) {
+            reference.Clear();
+            held.Clear();
+        } else if (action <= 2) { // between two calls: flushed, then the host draws
+            held.Flush();
+            ASSERT_TRUE(laid == kept) << "dab " << dab;
+            ++compared;
+            for (int n = below(30); n > 0; --n) {
+                const size_t at = size_t(below(int(laid.size())));
+                laid[at] = kept[at] = uint8_t(below(256));
+            }
+        } else if (action == 3) {
+            color[below(3)] = uint8_t(below(256));
+        } else {
+            const int y = below(kHeight), x = below(kWidth), count = 1 + below(kWidth - x);
+            for (int k = 0; k < count; ++k) {
+                const int kind = below(4);
+                w[k] = kind == 0 ? 0.0f : kind == 1 ? 1.0f : float(below(65536)) / 65535.0f;
+            }
+            const PenLayer::Dab terms(1 + below(4000) / 100.0, below(1001) / 1000.0, color);
+            reference.LayRow(kTop + y, kLeft + x, count, &laid[3 * (y * kWidth + x)], w, terms);
+            held.LayHeld(kTop + y, kLeft + x, count, w, terms);
+        }
+    }
+    held.EndHold();
+    EXPECT_TRUE(laid == kept);
+    EXPECT_GT(compared, 100);
+}
+
+} // namespace
+
+// Held (LayHeld, then Flush, eight pixels a step with AVX2 or four
+// without), the layer must leave exactly the bytes that laying each dab at
+// once (LayRow) leaves: rows crossing tile edges and x 0, weights of 0, 1
+// and between, several opacities, overlaps and colours, the host drawing
+// between two calls, strokes cleared and started over, and tiles refused
+// for want of memory.
+TEST(PenLayerHolding, FlushedBytesAreThoseOfLayingEachDab)
+{
+    const bool hasWide = PenLayer::wide;
+    for (bool wide : {false, true}) {
+        if (wide && !hasWide) continue;
+        SCOPED_TRACE(wide ? "AVX2" : "SSE2");
+        PenLayer::wide = wide;
+        LayHeldAndAtOnce();
+    }
+    PenLayer::wide = hasWide;
+}
 // ---- Stabiliser -------------------------------------------------------------
 
 namespace {

@@ -1209,4 +1209,67 @@ TEST(ShapeDirectWriteTest, DirectWritesGiveTheCopysPixels)
     EXPECT_EQ(end.objects, start.objects) << DescribeTracked();
 }
 
+// A premultiplied target's repaint composites over what the display holds,
+// so there the write repaints at both notices, with a callback or without:
+// the same display either way.
+TEST(ShapeDirectWriteTest, PremultipliedTargetsRepaintAtBothNoticesWithoutACallback)
+{
+    const LeakCounts start = LeakCounts::Now();
+    {
+        const int kW = 120, kH = 90;
+        struct Side {
+            VPaint ctx;
+            BitmapRecord bmp = {};
+            HostDC display{kW, kH, RGB(200, 210, 220)};
+        } sides[2];
+        int notices = 0;
+        for (int k = 0; k < 2; ++k) {
+            Side &side = sides[k];
+            ASSERT_TRUE(side.ctx.Init());
+            side.bmp = MakeBitmap(kW, kH, 32, 0);
+            int stride = 0;
+            BYTE *rows = CoreGetBits(&side.bmp, &stride);
+            ASSERT_TRUE(rows);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    BYTE *px = rows + ptrdiff_t(y) * stride + x * 4;
+                    const BYTE a = BYTE((x * 2 + y) & 255);
+                    px[0] = BYTE(a * 40 / 255), px[1] = BYTE(a * 90 / 255), px[2] = BYTE(a * 160 / 255), px[3] = a;
+                }
+            ASSERT_EQ(side.ctx.SetMetrics(&side.bmp, nullptr), PNT_SUCCESS);
+            side.ctx.alphaMode = PNT_ALPHA_PREMULTIPLIED;
+            if (k == 1) {
+                side.ctx.callback = Watching;
+                side.ctx.userData = &notices;
+            }
+            ASSERT_TRUE(side.ctx.Premultiplied());
+        }
+        for (Side &side : sides) {
+            PntShapeProps p = side.ctx.shape->props;
+            p.mask = 0;
+            p.interiorStyle = PNT_SHAPE_INTERIOR_COLOR;
+            p.interiorColor = RGB(230, 190, 60);
+            p.borderWidth = 5;
+            p.transparency = 90;
+            ASSERT_EQ(side.ctx.SetProperty(PntGroupShape, &p), PNT_SUCCESS);
+            side.ctx.displayDC = side.display.dc;
+            RECT a = {10, 10, 80, 60}, b = {40, 30, 110, 85};
+            EXPECT_EQ(side.ctx.DrawShapeEllipse(side.display.dc, &a), PNT_SUCCESS);
+            EXPECT_EQ(side.ctx.DrawShapeRectangle(side.display.dc, &b), PNT_SUCCESS);
+            side.ctx.displayDC = nullptr;
+        }
+        EXPECT_EQ(notices, 4);
+        int differing = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) differing += sides[0].display.At(x, y) != sides[1].display.At(x, y);
+        EXPECT_EQ(differing, 0);
+        for (Side &side : sides) {
+            side.ctx.Reset();
+            CoreFreeBitmap(&side.bmp);
+        }
+    }
+    const LeakCounts end = LeakCounts::Now();
+    EXPECT_EQ(end.objects, start.objects) << DescribeTracked();
+}
+
 } // namespace

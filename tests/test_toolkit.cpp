@@ -163,6 +163,7 @@ TEST_F(ToolkitTest, BadArgumentsAreRefused)
     EXPECT_EQ(ViewSetBitmapRegionColor(nullptr, 0, 1), 0);
     EXPECT_EQ(ViewCombineThroughRegion(nullptr, nullptr, 0), 0);
     EXPECT_EQ(ViewPaintBitmapToDC(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, SRCCOPY), 0);
+    EXPECT_EQ(ViewBlendBitmapToDC(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(ViewRegionFromRuns(nullptr, 5), nullptr);
     EXPECT_EQ(ToneCombineWithOpacity(nullptr, 0, 0, 1, 1, nullptr, 0, 0, nullptr, 255, nullptr, nullptr), 0);
     EXPECT_EQ(ToneTipFilter(nullptr, 2), 0);

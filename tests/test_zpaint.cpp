@@ -284,6 +284,7 @@ const ErrorCase kErrors[] = {
     {"refused transparency", "canvas 10 10\nset fill transparency=256\n", 2, "transparency 256 is outside 0..255"},
     // A parameter error says which argument was wrong and why.
     {"zoom out of range", "canvas 10 10\nzoom 20000\n", 2, "zoom 20000 is outside 1..10000"},
+    {"unknown alpha mode", "canvas 10 10 bits 32\nalpha straight\n", 2, "expected premultiplied or ignored"},
     {"seed outside the target", "canvas 100 80\nfill 500 500\n", 2, "seed (500, 500) lies outside the 100 x 80 target"},
     {"zoomed seed outside the target", "canvas 100 80\nzoom 200\nwand surface 300 20\n", 3,
      "seed (300, 20) (target pixel (150, 10)) lies outside the 100 x 80 target"},

@@ -1,11 +1,15 @@
 // A disc's exact area per pixel (DiscCoverage.h) at any centre and radius:
 // every pixel 0..1, the box's pixels adding up to pi r^2, and a few pixels
 // against the area integrated numerically here (the chord within the
-// pixel's rows at each of many x).
+// pixel's rows at each of many x). A pen dab's weights worked in chunks
+// (PenDabWeights.h) must be those of each row worked alone, to the bit.
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 
 #include "DiscCoverage.h"
 #include "FuzzInput.h"
+#include "PenDabWeights.h"
 
 long fuzzAllocationsLeft = -1;
 
@@ -54,6 +58,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const double want = Integrated(cx, cy, r, i, j);
         FUZZ_CHECK(std::fabs(disc.At(i, j) - want) < 1e-3, "pixel %d, %d: %.6f against %.6f", i, j, disc.At(i, j),
                    want);
+    }
+    static PenDabWeights weights;
+    static float alone[DiscCoverage::kMaxSide];
+    const PenDabWeights::Dab d = {&disc, cx, cy, r, float(in.U16() / 1000.0), float(1 / r), in.U8() % 4 != 0};
+    const int left = disc.x0 + int(in.U8() % 4), top = disc.y0 + int(in.U8() % 4);
+    const int right = disc.x1 - int(in.U8() % 4), bottom = disc.y1 - int(in.U8() % 4);
+    for (bool wide : {false, PenDabWeights::wide}) {
+        const bool had = PenDabWeights::wide;
+        PenDabWeights::wide = wide;
+        int next = top;
+        weights.Rows(d, left, top, right, bottom, [&](int y, int a, int b, const float *w) {
+            int wantA = 0, wantB = 0;
+            while (next < y)
+                FUZZ_CHECK(!PenDabWeights::RowAlone(d, next++, left, right, &wantA, &wantB, alone), "row %d left out",
+                           next - 1);
+            FUZZ_CHECK(PenDabWeights::RowAlone(d, next++, left, right, &wantA, &wantB, alone), "row %d added", y);
+            FUZZ_CHECK(a == wantA && b == wantB, "row %d: [%d, %d) against [%d, %d)", y, a, b, wantA, wantB);
+            FUZZ_CHECK(std::memcmp(w, alone, sizeof(float) * size_t(b - a)) == 0, "row %d's weights differ", y);
+        });
+        PenDabWeights::wide = had;
     }
     return 0;
 }

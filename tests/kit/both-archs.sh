@@ -48,7 +48,8 @@ prefix=$work/prefix
 cmake --install "$other_build" --prefix "$prefix" >/dev/null
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for a in x86 x64; do
-  for f in $a/bin/Zarpaint.dll $a/bin/Zarpaint.dll.debug $a/lib/libZarpaint.dll.a $a/lib/Zarpaint.lib lib/cmake/Zarpaint/ZarpaintTargets-$a.cmake; do
+  debug=$(zar_kit_debug_file "$([ $a = $arch ] && echo "$build" || echo "$other_build")" Zarpaint)
+  for f in $a/bin/Zarpaint.dll $a/bin/$debug $a/lib/libZarpaint.dll.a $a/lib/Zarpaint.lib lib/cmake/Zarpaint/ZarpaintTargets-$a.cmake; do
     [ -f "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
   done
 done

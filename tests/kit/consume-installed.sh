@@ -23,21 +23,43 @@ done
 [ ! -e "$prefix/$other" ] && [ ! -e "$prefix/bin" ] ||
   { echo "an $arch build installed more than $arch/ (and include/, lib/cmake/):" >&2; ls "$prefix" >&2; exit 1; }
 
-# Each DLL carries no debug sections of its own but a .gnu_debuglink naming
-# its debug file, installed beside it, which holds the DWARF of the code.
+# Each DLL carries no debug sections of its own but names its debug file,
+# installed beside it, which describes the code: from a ZAR_PDB build a PDB
+# (CodeView) named by the DLL's debug directory, by its file name alone and
+# with the PDB's own GUID and age; else DWARF named by a .gnu_debuglink.
 for dll in Zarpaint Zarcore Zarview Zartone Zarglow; do
   bin=$prefix/$arch/bin
-  [ -f "$bin/$dll.dll.debug" ] || { echo "not installed: $arch/bin/$dll.dll.debug" >&2; exit 1; }
+  debug=$(zar_kit_debug_file "$build" $dll)
+  [ -f "$bin/$debug" ] || { echo "not installed: $arch/bin/$debug" >&2; exit 1; }
   sections=$(llvm-objdump -h "$bin/$dll.dll")
   ! grep -q '\.debug_info' <<<"$sections" || { echo "$dll.dll still holds its debug information" >&2; exit 1; }
-  llvm-readobj --string-dump=.gnu_debuglink "$bin/$dll.dll" | grep -q "$dll\.dll\.debug" ||
-    { echo "$dll.dll has no .gnu_debuglink naming $dll.dll.debug" >&2; exit 1; }
-  llvm-objdump -h "$bin/$dll.dll.debug" | grep -q '\.debug_info' ||
-    { echo "$dll.dll.debug holds no DWARF" >&2; exit 1; }
-  # The debug file names the functions of the code (an export's among them).
   case $dll in Zarpaint) fn=V_PntInit ;; Zarcore) fn=CoreCreateBitmap ;; *) fn= ;; esac
-  if [ -n "$fn" ] && ! llvm-dwarfdump --name="$fn" "$bin/$dll.dll.debug" | grep -q DW_TAG_subprogram; then
-    echo "$dll.dll.debug does not describe $fn" >&2; exit 1
+  if [ "$debug" = $dll.pdb ]; then
+    named=$(llvm-readobj --coff-debug-directory "$bin/$dll.dll")
+    grep -q "PDBFileName: $dll.pdb\$" <<<"$named" ||
+      { echo "$dll.dll's debug directory does not name $dll.pdb alone:" >&2; echo "$named" >&2; exit 1; }
+    summary=$(llvm-pdbutil dump --summary "$bin/$dll.pdb")
+    grep -q "Has Debug Info: true" <<<"$summary" || { echo "$dll.pdb holds no debug information" >&2; exit 1; }
+    # The DLL's signature (GUID bytes as stored) and age are the PDB's.
+    signature=$(sed -n 's/^ *PDBGUID: (\(.*\))$/\1/p' <<<"$named" | tr -d ' ' | tr a-f A-F)
+    guid=$(sed -n 's/^ *GUID: {\(.*\)}$/\1/p' <<<"$summary" | tr -d -)
+    want=$(echo "$guid" | sed -E 's/^(..)(..)(..)(..)(..)(..)(..)(..)/\4\3\2\1\6\5\8\7/')
+    [ -n "$signature" ] && [ "$signature" = "$want" ] ||
+      { echo "$dll.dll names PDB GUID '$signature', $dll.pdb has '$guid'" >&2; exit 1; }
+    grep -q "PDBAge: $(sed -n 's/^ *Age: //p' <<<"$summary")\$" <<<"$named" ||
+      { echo "$dll.dll and $dll.pdb disagree on the age" >&2; exit 1; }
+    if [ -n "$fn" ] && ! grep -q "S_GPROC32 .* \`$fn\`" <<<"$(llvm-pdbutil dump --symbols "$bin/$dll.pdb")"; then
+      echo "$dll.pdb does not describe $fn" >&2; exit 1
+    fi
+  else
+    llvm-readobj --string-dump=.gnu_debuglink "$bin/$dll.dll" | grep -q "$dll\.dll\.debug" ||
+      { echo "$dll.dll has no .gnu_debuglink naming $dll.dll.debug" >&2; exit 1; }
+    llvm-objdump -h "$bin/$dll.dll.debug" | grep -q '\.debug_info' ||
+      { echo "$dll.dll.debug holds no DWARF" >&2; exit 1; }
+    # The debug file names the functions of the code (an export's among them).
+    if [ -n "$fn" ] && ! llvm-dwarfdump --name="$fn" "$bin/$dll.dll.debug" | grep -q DW_TAG_subprogram; then
+      echo "$dll.dll.debug does not describe $fn" >&2; exit 1
+    fi
   fi
 done
 

@@ -15,6 +15,12 @@ zar_kit_arch() {
   toolchain=$(zar_toolchain $arch)
 }
 
+# zar_kit_debug_file <build folder> <dll>: the debug file installed beside
+# the DLL: <dll>.pdb from a ZAR_PDB build (clang and lld), else <dll>.dll.debug.
+zar_kit_debug_file() {
+  if grep -q '^ZAR_PDB:BOOL=ON' "$1/CMakeCache.txt"; then echo "$2.pdb"; else echo "$2.dll.debug"; fi
+}
+
 # zar_kit_install <build folder> <work folder>: the start of a kit test:
 # zar_kit_arch for the build, its wine prefix for the programs run, a fresh
 # work folder, and the build installed into prefix=<work folder>/prefix.

@@ -6,7 +6,9 @@
 // bitmap costs little; a resampled part is cut to the DC's clip box first,
 // so at any zoom it costs what the DC can show. The destination DC is left
 // as it was found: a destination clip is applied inside SaveDC / RestoreDC
-// and the stretch mode is put back.
+// and the stretch mode is put back. ViewBlendBitmapToDC takes the same
+// part, sampled by the same rule, into a premultiplied DIB section and
+// composites it over the DC with AlphaBlend.
 #include "ViewInternal.h"
 
 using namespace view;
@@ -131,9 +133,11 @@ struct Sampler {
     }
 };
 
-// Colour of displayed pixel (x, y) of the bitmap's rows, as 0x00RRGGBB.
-inline DWORD SourcePixel(const BitmapRecord *b, const BYTE *bits, int stride, int x, int y)
+// Colour of displayed pixel (x, y) of the bitmap's rows, as 0x00RRGGBB;
+// with alpha, a 32-bit pixel whole (0xAARRGGBB).
+inline DWORD SourcePixel(const BitmapRecord *b, const BYTE *bits, int stride, int x, int y, bool alpha = false)
 {
+    if (alpha) return *reinterpret_cast<const DWORD *>(bits + size_t(y) * stride + size_t(x) * 4);
     if (b->bitsPerPixel == 24 || b->bitsPerPixel == 32) {
         const BYTE *p = bits + size_t(y) * stride + size_t(x) * (b->bitsPerPixel / 8);
         return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16;
@@ -142,59 +146,121 @@ inline DWORD SourcePixel(const BitmapRecord *b, const BYTE *bits, int stride, in
     return DWORD(GetBValue(c)) | DWORD(GetGValue(c)) << 8 | DWORD(GetRValue(c)) << 16;
 }
 
+// The destination pixels whose source lies in part, sampled as the whole
+// from -> to copy samples them, cut to what the DC can show: [x0, x1) x
+// [y0, y1), or false when nothing shows. *fails: the DC's clip box could
+// not be read.
+struct SampledPart {
+    Sampler h, v;
+    LONG x0, y0, x1, y1;
+    bool Find(HDC dc, const RECT &to, const RECT &from, const RECT &part, bool *fails)
+    {
+        *fails = false;
+        h = {from.left, to.left, from.right - from.left, to.right - to.left};
+        v = {from.top, to.top, from.bottom - from.top, to.bottom - to.top};
+        x0 = h.FirstAtOrAfter(part.left), x1 = h.FirstAtOrAfter(part.right);
+        y0 = v.FirstAtOrAfter(part.top), y1 = v.FirstAtOrAfter(part.bottom);
+        if (x1 > to.right) x1 = to.right;
+        if (y1 > to.bottom) y1 = to.bottom;
+        // Only what the DC can show is sampled: at a high zoom the part's
+        // destination is far larger than the DC (a 200-pixel dab at zoom 3000
+        // is 6000 x 6000 pixels), and resampling it all cost 0.23 s a dab.
+        RECT shown;
+        switch (GetClipBox(dc, &shown)) {
+        case ERROR: *fails = true; return false;
+        case NULLREGION: return false;
+        default:
+            if (x0 < shown.left) x0 = shown.left;
+            if (y0 < shown.top) y0 = shown.top;
+            if (x1 > shown.right) x1 = shown.right;
+            if (y1 > shown.bottom) y1 = shown.bottom;
+        }
+        return x0 < x1 && y0 < y1; // else the change falls between destination pixels, or off the DC
+    }
+    // The sampled pixels into out (rows of x1 - x0).
+    bool Sample(const BitmapRecord *bitmap, DWORD *out, bool alpha) const
+    {
+        int stride = 0;
+        const BYTE *bits = CoreGetBits(bitmap, &stride);
+        const int w = x1 - x0, rows = y1 - y0;
+        Buffer<LONG> columns{size_t(w)};
+        if (!bits || !columns.Data()) return false;
+        for (int i = 0; i < w; ++i) columns[i] = h.Source(x0 + i);
+        for (int j = 0; j < rows; ++j) {
+            LONG sy = v.Source(y0 + j);
+            DWORD *row = out + size_t(j) * w;
+            for (int i = 0; i < w; ++i) row[i] = SourcePixel(bitmap, bits, stride, columns[i], sy, alpha);
+        }
+        return true;
+    }
+};
+
 // Paints the destination pixels whose source lies in part, sampled as the
 // whole from -> to copy samples them. False when it cannot (the caller then
 // stretches with GDI).
 bool PaintResampled(HDC dc, const BitmapRecord *bitmap, const RECT &to, const RECT &from, const RECT &part)
 {
     if (to.right <= to.left || to.bottom <= to.top) return false; // mirrored: GDI's business
-    Sampler h = {from.left, to.left, from.right - from.left, to.right - to.left};
-    Sampler v = {from.top, to.top, from.bottom - from.top, to.bottom - to.top};
-    LONG x0 = h.FirstAtOrAfter(part.left), x1 = h.FirstAtOrAfter(part.right);
-    LONG y0 = v.FirstAtOrAfter(part.top), y1 = v.FirstAtOrAfter(part.bottom);
-    if (x1 > to.right) x1 = to.right;
-    if (y1 > to.bottom) y1 = to.bottom;
-    // Only what the DC can show is sampled: at a high zoom the part's
-    // destination is far larger than the DC (a 200-pixel dab at zoom 3000
-    // is 6000 x 6000 pixels), and resampling it all cost 0.23 s a dab.
-    RECT shown;
-    switch (GetClipBox(dc, &shown)) {
-    case ERROR: return false;
-    case NULLREGION: return true;
-    default:
-        if (x0 < shown.left) x0 = shown.left;
-        if (y0 < shown.top) y0 = shown.top;
-        if (x1 > shown.right) x1 = shown.right;
-        if (y1 > shown.bottom) y1 = shown.bottom;
-    }
-    if (x0 >= x1 || y0 >= y1) return true; // the change falls between destination pixels, or off the DC
-    int stride = 0;
-    const BYTE *bits = CoreGetBits(bitmap, &stride);
-    if (!bits) return false;
-    int w = x1 - x0, rows = y1 - y0;
+    SampledPart s;
+    bool fails = false;
+    if (!s.Find(dc, to, from, part, &fails)) return !fails;
+    const int w = s.x1 - s.x0, rows = s.y1 - s.y0;
     Buffer<DWORD> pixels{size_t(w) * rows};
-    Buffer<LONG> columns{size_t(w)};
-    if (!pixels.Data() || !columns.Data()) return false;
-    for (int i = 0; i < w; ++i) columns[i] = h.Source(x0 + i);
-    for (int j = 0; j < rows; ++j) {
-        LONG sy = v.Source(y0 + j);
-        DWORD *out = pixels.Data() + size_t(j) * w;
-        for (int i = 0; i < w; ++i) out[i] = SourcePixel(bitmap, bits, stride, columns[i], sy);
-    }
+    if (!pixels.Data() || !s.Sample(bitmap, pixels.Data(), false)) return false;
     BITMAPINFOHEADER header = {sizeof(header), w, -rows, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    return SetDIBitsToDevice(dc, x0, y0, w, rows, 0, 0, 0, rows, pixels.Data(),
+    return SetDIBitsToDevice(dc, s.x0, s.y0, w, rows, 0, 0, 0, rows, pixels.Data(),
                              reinterpret_cast<const BITMAPINFO *>(&header), DIB_RGB_COLORS) > 0;
+}
+
+// Composites the sampled part over the DC from a premultiplied DIB section
+// of its own (AlphaBlend takes a DC, not rows), onto to when it is not in
+// the DC's pixels (then GDI stretches the part itself).
+bool BlendPart(HDC dc, const BitmapRecord *bitmap, const RECT &to, const RECT &from, const RECT &part, bool resample)
+{
+    SampledPart s;
+    if (resample) {
+        bool fails = false;
+        if (!s.Find(dc, to, from, part, &fails)) return !fails;
+    } else {
+        // Every source pixel of the part once, GDI placing them.
+        s.h = {part.left, part.left, 1, 1};
+        s.v = {part.top, part.top, 1, 1};
+        s.x0 = part.left, s.y0 = part.top, s.x1 = part.right, s.y1 = part.bottom;
+    }
+    const int w = s.x1 - s.x0, rows = s.y1 - s.y0;
+    BITMAPINFOHEADER header = {sizeof(header), w, -rows, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void *bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO *>(&header), DIB_RGB_COLORS, &bits,
+                                   nullptr, 0);
+    HDC source = dib ? CreateCompatibleDC(nullptr) : nullptr;
+    bool done = false;
+    if (source && s.Sample(bitmap, static_cast<DWORD *>(bits), true)) {
+        HGDIOBJ old = SelectObject(source, dib);
+        const BLENDFUNCTION over = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        done = resample ? AlphaBlend(dc, s.x0, s.y0, w, rows, source, 0, 0, w, rows, over)
+                        : AlphaBlend(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, source, 0, 0, w,
+                                     rows, over);
+        SelectObject(source, old);
+    }
+    if (source) DeleteDC(source);
+    if (dib) DeleteObject(dib);
+    return done;
 }
 
 } // namespace
 
-int WINAPI ViewPaintBitmapToDC(HDC dc, const BitmapRecord *bitmap, const RECT *src, const RECT *srcClip,
-                               const RECT *dst, const RECT *dstClip, DWORD rop)
+namespace {
+
+// The two exports' common frame: the part of the source inside the clip,
+// where it lands, and the destination clip around painting it.
+int PaintPart(HDC dc, const BitmapRecord *bitmap, const RECT *src, const RECT *srcClip, const RECT *dst,
+              const RECT *dstClip, DWORD rop, bool blend)
 {
     if (!dc || !HasImage(bitmap)) return 0;
     if ((src && !Readable(src, sizeof(RECT))) || (srcClip && !Readable(srcClip, sizeof(RECT))) ||
         (dst && !Readable(dst, sizeof(RECT))) || (dstClip && !Readable(dstClip, sizeof(RECT))))
         return 0;
+    if (blend && bitmap->bitsPerPixel != 32) return 0;
     RECT whole = {0, 0, CoreDisplayedWidth(bitmap), CoreDisplayedHeight(bitmap)};
     RECT from = src ? *src : whole;
     RECT to = dst ? *dst : from;
@@ -218,9 +284,31 @@ int WINAPI ViewPaintBitmapToDC(HDC dc, const BitmapRecord *bitmap, const RECT *s
         if (!(saved = SaveDC(dc))) return 0;
         IntersectClipRect(dc, dstClip->left, dstClip->top, dstClip->right, dstClip->bottom);
     }
-    bool done = resample && PaintResampled(dc, bitmap, to, from, part);
-    if (!done && (target.left != target.right && target.top != target.bottom))
-        done = BlitRows(dc, bitmap, target, part, rop);
+    bool done = false;
+    if (blend) {
+        // Mirrored, GDI stretches the part itself.
+        const bool sampled = resample && to.right > to.left && to.bottom > to.top;
+        if (sampled || (target.left != target.right && target.top != target.bottom))
+            done = sampled ? BlendPart(dc, bitmap, to, from, part, true) : BlendPart(dc, bitmap, target, from, part, false);
+    } else {
+        done = resample && PaintResampled(dc, bitmap, to, from, part);
+        if (!done && (target.left != target.right && target.top != target.bottom))
+            done = BlitRows(dc, bitmap, target, part, rop);
+    }
     if (saved) RestoreDC(dc, saved);
     return done ? 1 : 0;
+}
+
+} // namespace
+
+int WINAPI ViewPaintBitmapToDC(HDC dc, const BitmapRecord *bitmap, const RECT *src, const RECT *srcClip,
+                               const RECT *dst, const RECT *dstClip, DWORD rop)
+{
+    return PaintPart(dc, bitmap, src, srcClip, dst, dstClip, rop, false);
+}
+
+int WINAPI ViewBlendBitmapToDC(HDC dc, const BitmapRecord *bitmap, const RECT *src, const RECT *srcClip,
+                               const RECT *dst, const RECT *dstClip)
+{
+    return PaintPart(dc, bitmap, src, srcClip, dst, dstClip, SRCCOPY, true);
 }

@@ -80,6 +80,14 @@ ZARVIEW_API int WINAPI ViewCombineThroughRegion(BitmapRecord *dst, const BitmapR
 ZARVIEW_API int WINAPI ViewPaintBitmapToDC(HDC dc, const BitmapRecord *bitmap, const RECT *src,
                                            const RECT *srcClip, const RECT *dst, const RECT *dstClip,
                                            DWORD rop);
+/* As ViewPaintBitmapToDC with SRCCOPY, but a 32-bit bitmap of premultiplied
+ * alpha (B, G, R, A, each colour byte at most A) is composited over what the
+ * dc holds, as AlphaBlend with AC_SRC_OVER, AC_SRC_ALPHA and constant alpha
+ * 255 does (per channel d = s + d (255 - A) / 255, which wine rounds to
+ * nearest); scaled, the same pixels are sampled by the same rule. Returns
+ * 1, or 0 when nothing could be painted or the bitmap is not 32-bit. */
+ZARVIEW_API int WINAPI ViewBlendBitmapToDC(HDC dc, const BitmapRecord *bitmap, const RECT *src,
+                                           const RECT *srcClip, const RECT *dst, const RECT *dstClip);
 
 /* ---- Building regions -------------------------------------------------
  *

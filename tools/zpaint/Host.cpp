@@ -317,6 +317,8 @@ void Host::TargetBitmap()
     RefreshView();
 }
 
+void Host::TargetAlpha(int mode) { Check("V_PntSetTargetAlpha", V_PntSetTargetAlpha(handle_, mode)); }
+
 void Host::Zoom(int percent, int offsetX, int offsetY)
 {
     PntTransform t{percent, offsetX, offsetY};

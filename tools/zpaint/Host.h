@@ -70,6 +70,8 @@ public:
     void TargetDC();
     void TargetBitmap();
     void Zoom(int percent, int offsetX, int offsetY);
+    // V_PntSetTargetAlpha: how a 32-bit canvas holds alpha (PNT_ALPHA_*).
+    void TargetAlpha(int mode);
     void Extents(const RECT &extents);
 
     // ---- Properties ----

@@ -44,6 +44,8 @@ const NamedValue kFillStyles[] = {{"color", PNT_FILL_STYLE_COLOR},
                                   {nullptr, 0}};
 const NamedValue kLineArtFlags[] = {
     {"none", 0}, {"soft", PNT_FILL_SOFT_EDGE}, {"under", PNT_FILL_GROW_UNDER_LINES}, {nullptr, 0}};
+const NamedValue kComposites[] = {
+    {"over", PNT_COMPOSITE_OVER}, {"erase", PNT_COMPOSITE_ERASE}, {nullptr, 0}};
 const NamedValue kOutlines[] = {{"none", PNT_TEXT_OUTLINE_NONE}, {"color", PNT_TEXT_OUTLINE_COLOR}, {nullptr, 0}};
 const NamedValue kFaces[] = {
     {"none", PNT_TEXT_FACE_NONE}, {"color", PNT_TEXT_FACE_COLOR}, {"bitmap", PNT_TEXT_FACE_BITMAP}, {nullptr, 0}};

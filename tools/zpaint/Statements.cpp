@@ -113,6 +113,15 @@ void Zoom(RunContext &c, Args &a)
     if (c.host) c.host->Zoom(percent, x, y);
 }
 
+// A 32-bit canvas as a layer: premultiplied alpha, or its fourth byte ignored.
+void Alpha(RunContext &c, Args &a)
+{
+    const bool premultiplied = a.TakeWord("premultiplied");
+    if (!premultiplied && !a.TakeWord("ignored")) a.Error("expected premultiplied or ignored");
+    a.End();
+    if (c.host) c.host->TargetAlpha(premultiplied ? PNT_ALPHA_PREMULTIPLIED : PNT_ALPHA_IGNORED);
+}
+
 void Extents(RunContext &c, Args &a)
 {
     RECT r = Rect(a);
@@ -501,6 +510,7 @@ const StatementDef kStatements[] = {
     {"canvas", "canvas <w> <h> [background #rrggbb] [bits N] [palette grayN | palette #rrggbb ...]", Canvas},
     {"target", "target dc | target bitmap", Target},
     {"zoom", "zoom <percent> [offset <x> <y>]", Zoom},
+    {"alpha", "alpha premultiplied | alpha ignored", Alpha},
     {"extents", "extents <left> <top> <right> <bottom>", Extents},
     {"set", "set <brush|shape|region|fill|text> field=value ...", Set},
     {"moveto", "moveto <x> <y>", MoveTo},
