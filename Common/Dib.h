@@ -72,6 +72,14 @@ struct Dib {
     static int BlendFrom(Dib *destination, const Dib *source, int opacity);
     static int BlendFromInRegion(Dib *destination, const Dib *source, int opacity, HRGN region);
     static int BlendFromWeighted(Dib *destination, const Dib *source, int opacity, const BYTE *weights, HRGN region);
+    // BlendFromInRegion into a copy of the target bitmap's pixels at (x, y)
+    // that is then drawn back 1:1, done in the bitmap's own rows: the
+    // region's pixels that lie in the bitmap. -1 (nothing done) unless both
+    // are 24-bit without palettes, the bitmap is displayed as stored and
+    // the opacity is 0 to 255; 0 when the region cannot be read (nothing
+    // changed); else 1.
+    static int BlendIntoBitmapInRegion(BitmapRecord *target, int x, int y, const Dib *source, int opacity,
+                                       HRGN region);
 
     // Shape builders (DibShapes.cpp): paint one shape with its interior and
     // border on the surface, in surface coordinates, and return the region

@@ -270,6 +270,35 @@ int Dib::BlendFromInRegion(Dib *destination, const Dib *source, int opacity, HRG
     return read ? 1 : 0;
 }
 
+int Dib::BlendIntoBitmapInRegion(BitmapRecord *target, int x, int y, const Dib *source, int opacity, HRGN region)
+{
+    PixelRows dr, sr;
+    if (!source->IsAllocated() || source->palette || opacity < 0 || opacity > 255 ||
+        target->viewPerspective != CORE_PERSPECTIVE_NORMAL || !dr.Open(target) || !sr.Open(&source->bitmap) ||
+        dr.bits != 24 || sr.bits != 24)
+        return -1;
+    if (!region) return 1;
+    // The source's columns and rows that land inside the bitmap.
+    const int w = Width(source), h = Height(source);
+    const int tw = CoreDisplayedWidth(target), th = CoreDisplayedHeight(target);
+    const long long minX = -(long long)x, maxX = (long long)tw - x, minY = -(long long)y, maxY = (long long)th - y;
+    const int left0 = int(std::max<long long>(0, minX)), right0 = int(std::min<long long>(w, maxX));
+    const int top0 = int(std::max<long long>(0, minY)), bottom0 = int(std::min<long long>(h, maxY));
+    const bool read = ForEachRegionRect(region, [&](const RECT &r) {
+        const int left = std::max<int>(r.left, left0), right = std::min<int>(r.right, right0);
+        const int top = std::max<int>(r.top, top0), bottom = std::min<int>(r.bottom, bottom0);
+        if (left >= right || opacity == 0) return;
+        const size_t bytes = size_t(right - left) * 3;
+        for (int j = top; j < bottom; ++j) {
+            BYTE *d = dr.Row(y + j) + ptrdiff_t(x + left) * 3;
+            const BYTE *s = sr.Row(j) + left * 3;
+            if (opacity == 255) memcpy(d, s, bytes);
+            else BlendBytes(d, s, bytes, opacity);
+        }
+    });
+    return read ? 1 : 0;
+}
+
 // As BlendFromInRegion, each pixel's opacity weighed by its byte in weights
 // (rows of the surfaces' width); a null region blends every pixel.
 int Dib::BlendFromWeighted(Dib *destination, const Dib *source, int opacity, const BYTE *weights, HRGN region)

@@ -55,8 +55,8 @@ Border::Border(Dib *surface, const PntShapeProps *props, bool curved)
     line_.dashContext = this;
     const DWORD cap = bits & PS_ENDCAP_MASK;
     if (!curved && entries > 0 && (cap == PS_ENDCAP_SQUARE || cap == PS_ENDCAP_FLAT)) {
-        dashes_ = ViewBeginRegion();
-        if (dashes_) line_.dashSink = SinkDash; // else traced into paths
+        sinking_ = true;
+        line_.dashSink = SinkDash;
     }
     state_ = Ready;
 }
@@ -69,10 +69,6 @@ Border::~Border()
     ForgetBatches();
     if (boxes_) CoreFreeMemory(boxes_, ZAR_HERE);
     if (dots_) CoreFreeMemory(dots_, ZAR_HERE);
-    if (dashes_) {
-        HRGN unused = ViewFinishRegion(dashes_);
-        if (unused) CoreDeleteObject(unused, ZAR_HERE);
-    }
 }
 
 void Border::ForgetBatches()
@@ -98,6 +94,7 @@ void Border::StartOutline(bool batches)
     batches_ = 0;
     moves_ = lines_ = 0;
     dotCount_ = 0;
+    pointPiecesBefore_ = line_.pointPieces;
     ForgetBatches();
     if (!line_.dashSink) BeginPath(dc_);
 }
@@ -153,7 +150,7 @@ void Border::SinkDash(void *context, POINT from, POINT to)
     const RECT *r = shape->Rects();
     for (DWORD i = 0; i < shape->Count(); ++i) {
         const RECT moved = {r[i].left + from.x, r[i].top + from.y, r[i].right + from.x, r[i].bottom + from.y};
-        if (ViewAddRegionRect(border.dashes_, &moved) != 1) border.failed_ = true;
+        if (!border.dashes_.Add(moved)) border.failed_ = true;
     }
     border.produced_ = true;
 }
@@ -234,9 +231,13 @@ void Border::CloseBatch(bool last) { WidenBatch(last); }
 
 // The points of the closed path's one-point dashes (see the class), added
 // to the outline's dots: a figure whose every point after its move lies on
-// the move's point. A move alone (a gap) is not a dash.
+// the move's point. A move alone (a gap) is not a dash. Such a figure
+// starts with a piece that stays on its point, so an outline that put none
+// into the path has none, and its path is not read back (GetPath converts
+// every point, 34 us of a dashed 200-pixel ellipse on wine x86).
 void Border::FindDots()
 {
+    if (line_.pointPieces == pointPiecesBefore_) return;
     const int n = GetPath(dc_, nullptr, nullptr, 0);
     if (n <= 1) return;
     POINT *points = static_cast<POINT *>(CoreAllocMemory(DWORD(n), sizeof(POINT), ZAR_HERE));
@@ -446,9 +447,9 @@ void Border::Remember(HRGN piece)
 
 HRGN Border::Finish()
 {
-    if (dashes_) {
-        HRGN straight = ViewFinishRegion(dashes_);
-        dashes_ = nullptr;
+    if (sinking_) {
+        sinking_ = false;
+        HRGN straight = dashes_.Finish();
         if (!straight || !tree_.Add(straight)) failed_ = true;
     }
     HRGN border = tree_.Finish();

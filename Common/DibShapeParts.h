@@ -7,6 +7,7 @@
 
 #include "Dib.h"
 #include "Line.h"
+#include "RectUnion.h"
 #include "RegionRects.h"
 #include "RegionTree.h"
 #include "Zarview.h"
@@ -67,7 +68,7 @@ const BorderWork &LastBorderWork();
 // vector (WidenPath offsets each end by amounts that depend on the
 // direction and the pen; integer points move the region along). So the
 // region of each vector is widened once, at the origin, and every dash adds
-// its rectangles, moved to the dash, to a region builder.
+// its rectangles, moved to the dash, to their union (RectUnion.h).
 class Border {
 public:
     enum State {
@@ -133,6 +134,7 @@ private:
     int width_;             // borderWidth
     POINT *dots_ = nullptr; // the one-point dashes of the outline being traced
     int dotCount_ = 0, dotRoom_ = 0;
+    DWORD pointPiecesBefore_ = 0; // line_.pointPieces when the outline began
     DWORD caps_ = 0;        // the pen's end-cap bits
     // The outline traced so far, while it is one straight segment.
     POINT segmentFrom_ = {0, 0}, segmentTo_ = {0, 0};
@@ -145,9 +147,11 @@ private:
     Line line_;
     TreeUnion tree_;    // the outlines traced
     TreeUnion outline_; // the batches of the outline being traced
-    // Straight dashes as moved rectangles (see above): the builder of their
-    // union, and the widened dash of the last few vectors met, at the origin.
-    ViewRegionBuilder *dashes_ = nullptr;
+    // Straight dashes as moved rectangles (see above): their union (while
+    // sinking), and the widened dash of the last few vectors met, at the
+    // origin.
+    RectUnion dashes_;
+    bool sinking_ = false;
     struct DashShape {
         LONG dx, dy;
         RegionRectList rects; // its region's rectangles; empty while unused

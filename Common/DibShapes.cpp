@@ -111,15 +111,26 @@ template <typename Trace> HRGN AddCurvedBorder(Dib *surface, const PntShapeProps
     return Unite(interior, outline);
 }
 
+// Up to this many points GDI's own polygon region is the cheaper: the
+// converter puts a region together from leaves of rectangles (a 200-pixel
+// star, 239 rectangles: 30 us on wine x86, against 2.7 us for
+// CreatePolygonRgn); wine's time grows with a power of the point count and
+// passes the converter's at a few hundred points.
+const int kGdiPolygonPoints = 64;
+
 // The closed polygon's region. The path MoveTo point 0, LineTo the others,
 // CloseFigure gives, as a region, what CreatePolygonRgn makes of the same
-// points in the DC's fill mode; the display library's converter makes that
-// region in time that follows its rows, where wine's grows with a power of
-// the point count (4.8 s for a 10,000-point star). The path itself serves
-// below three points and where the converter refuses (beyond its bounds).
+// points in the DC's fill mode. The display library's converter makes that
+// region, pixel for pixel, in time that follows its rows, where wine's
+// grows with a power of the point count (4.8 s for a 10,000-point star):
+// it serves above kGdiPolygonPoints. The path itself serves below three
+// points and where the converter refuses (beyond its bounds).
 HRGN PolygonRegion(HDC dc, const POINT *points, int count)
 {
     HRGN region = nullptr;
+    if (count >= 3 && count <= kGdiPolygonPoints &&
+        (region = CoreCreatePolygonRgn(points, count, GetPolyFillMode(dc), ZAR_HERE)))
+        return region;
     if (count >= 3 && ViewRegionFromPolygon(points, count, GetPolyFillMode(dc), &region) == 1) return region;
     BeginPath(dc);
     MoveToEx(dc, points[0].x, points[0].y, nullptr);

@@ -82,6 +82,31 @@ void Line::SetPattern(const int *entries, DWORD entryCount)
     remaining = pattern[0];
 }
 
+void Line::PathMove(HDC dc, int x, int y)
+{
+    MoveToEx(dc, x, y, nullptr);
+    pathX_ = x;
+    pathY_ = y;
+}
+
+void Line::PathLine(HDC dc, int x, int y)
+{
+    if (x == pathX_ && y == pathY_) ++pointPieces;
+    ::LineTo(dc, x, y);
+    pathX_ = x;
+    pathY_ = y;
+}
+
+void Line::PathBezier(HDC dc, const POINT three[3])
+{
+    bool still = true;
+    for (int i = 0; i < 3; ++i) still = still && three[i].x == pathX_ && three[i].y == pathY_;
+    if (still) ++pointPieces;
+    PolyBezierTo(dc, three, 3);
+    pathX_ = three[2].x;
+    pathY_ = three[2].y;
+}
+
 void Line::MoveTo(int x, int y, HDC dc)
 {
     index = 0;
@@ -90,14 +115,14 @@ void Line::MoveTo(int x, int y, HDC dc)
     currentY = y;
     dashX = x;
     dashY = y;
-    MoveToEx(dc, x, y, nullptr);
+    PathMove(dc, x, y);
 }
 
 // The dash that began at (dashX, dashY) ends at the current point.
 void Line::EndDash(HDC dc)
 {
     if (!dashSink) {
-        ::LineTo(dc, currentX, currentY);
+        PathLine(dc, currentX, currentY);
         return;
     }
     dashSink(dashContext, {dashX, dashY}, {currentX, currentY});
@@ -111,7 +136,7 @@ void Line::BeginDash(HDC dc)
     dashY = currentY;
     if (dashSink) return;
     if (dashBegins) dashBegins(dashContext, dc);
-    MoveToEx(dc, currentX, currentY, nullptr);
+    PathMove(dc, currentX, currentY);
 }
 
 // Where the walk's events go: the device context's open path (or the
@@ -121,11 +146,11 @@ struct Line::PathOut {
     HDC dc;
     void DashEnds() { line.EndDash(dc); }
     void DashBegins() { line.BeginDash(dc); }
-    void CurveGap(DashPoint p) { MoveToEx(dc, p.x, p.y, nullptr); }
+    void CurveGap(DashPoint p) { line.PathMove(dc, p.x, p.y); }
     void CurveDash(const DashPoint q[3])
     {
         const POINT points[3] = {{q[0].x, q[0].y}, {q[1].x, q[1].y}, {q[2].x, q[2].y}};
-        PolyBezierTo(dc, points, 3);
+        line.PathBezier(dc, points);
     }
     void CurveDashBegins()
     {
@@ -136,7 +161,7 @@ struct Line::PathOut {
 void Line::LineTo(int x, int y, HDC dc)
 {
     if (count == 0) { // callers trace solid lines with the plain LineTo
-        ::LineTo(dc, x, y);
+        PathLine(dc, x, y);
         currentX = x;
         currentY = y;
         return;
@@ -149,7 +174,7 @@ void Line::BezierTo(POINT c1, POINT c2, POINT end, HDC dc)
 {
     if (count == 0) {
         const POINT points[3] = {c1, c2, end};
-        PolyBezierTo(dc, points, 3);
+        PathBezier(dc, points);
         currentX = end.x;
         currentY = end.y;
         return;

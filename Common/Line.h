@@ -31,6 +31,10 @@ struct Line : DashTrace {
     void (*dashSink)(void *context, POINT from, POINT to) = nullptr;
     int dashX = 0;
     int dashY = 0;
+    // Pieces put into the path that stay on the point they start from (a
+    // LineTo to it, a PolyBezierTo whose three points are it), counted from
+    // construction: only they can make a figure of one point.
+    DWORD pointPieces = 0;
 
     Line();
     ~Line();
@@ -46,6 +50,11 @@ private:
     struct PathOut;
     void EndDash(HDC dc);
     void BeginDash(HDC dc);
+    // The path's calls, keeping where the last one left the current point.
+    void PathMove(HDC dc, int x, int y);
+    void PathLine(HDC dc, int x, int y);
+    void PathBezier(HDC dc, const POINT three[3]);
+    int pathX_ = 0, pathY_ = 0;
 };
 
 // The dash pattern of border style `style` for border width `width`:

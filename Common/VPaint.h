@@ -70,8 +70,12 @@ struct VPaint {
     // While a brush LineTo runs without a callback no one sees the display
     // between two dabs: its repaints are gathered into runs of changed
     // rectangles whose union is a rectangle, each run repainted once from
-    // the target (RepaintDisplay), the last by FlushRepaints.
+    // the target (RepaintDisplay), the last by FlushRepaints. Write gathers
+    // its two repaints the same way.
     bool gatherRepaints = false;
+    // Write blends straight into a 24-bit target bitmap where that gives
+    // the same pixels (VPaintWrite.cpp); off only to compare the two paths.
+    bool directWrites = true;
     RECT gathered = {0, 0, 0, 0};
     // A pen stroke's layer holding its pixels' bytes while gathering
     // (PenLayer.h): flushed before a repaint shows them.

@@ -18,6 +18,12 @@
 //  5. notify (before), stop check, draw the result 1:1 through the clip
 //     copy (and the region, for a piece that bounds its write), notify
 //     (after), stop check.
+// With nobody to see the target between the steps (no callback), on a
+// 24-bit target bitmap without clip, soft clip or palette, steps 4 and 5's
+// copy, blend and draw are one blend straight into the bitmap's rows
+// (Dib::BlendIntoBitmapInRegion): the same pixels without the result
+// surface and its two blits. directWrites off takes the copy's way, to
+// compare the two.
 // The notices give the whole output rectangle, as they always did (the
 // piece's told box where the tool worked only a part of it).
 //
@@ -325,6 +331,10 @@ int VPaint::Write(const PaintTarget &t, WorkPiece &piece)
     // Nothing of it can show, or it erases a target without alpha: no pixel
     // changes, the host hears of it as ever.
     const bool shows = pw > 0 && ph > 0 && (!piece.erases || t.premultiplied);
+    const bool mayWriteDirect = directWrites && !callback && !t.premultiplied && t.OnBitmap() && t.dc == dc &&
+                                bitmap && !call.clip && !clipMask && !palette && !piece.coverage &&
+                                !piece.writesRegionOnly;
+    int direct = -1;
     if (shows && t.premultiplied) {
         if (!SizeToOutput(piece, this, ow, oh, part, &call.blend)) return PNT_ERR_PAINT_FAILED;
         const LONG x = out.left + part.left, y = out.top + part.top;
@@ -347,6 +357,12 @@ int VPaint::Write(const PaintTarget &t, WorkPiece &piece)
         }
     } else if (shows) {
         if (!SizeToOutput(piece, this, ow, oh, part, &call.blend)) return PNT_ERR_PAINT_FAILED;
+        if (mayWriteDirect)
+            direct = Dib::BlendIntoBitmapInRegion(bitmap, out.left + part.left, out.top + part.top, &piece.surface,
+                                                  piece.opacity, call.blend);
+        if (direct == 0) return PNT_ERR_PAINT_FAILED;
+    }
+    if (shows && !t.premultiplied && direct < 0) {
         if (!Dib::Create(&call.result, this, pw, ph, palette, nullptr)) return PNT_ERR_PAINT_FAILED;
         Dib::CopyFromDC(&call.result, t.dc, 0, 0, pw, ph, out.left + part.left, out.top + part.top, pw, ph);
         if (clipMask && !Dib::CopySurface(&call.before, &call.result)) return PNT_ERR_PAINT_FAILED;
@@ -366,12 +382,23 @@ int VPaint::Write(const PaintTarget &t, WorkPiece &piece)
     }
 
     const RECT told = IsRectEmpty(&piece.told) ? out : piece.onOutput ? piece.told : t.Output(piece.told);
+    // With no callback nobody sees the display between the two notices, so
+    // the one repaint after the write shows what the two show (the brush
+    // gathers its dabs' repaints the same way). Not on a premultiplied
+    // target: its repaint composites over what the display holds, so two
+    // repaints are not one.
+    const bool gather = !callback && !gatherRepaints && !Premultiplied();
+    if (gather) gatherRepaints = true;
     UpdateAndNotify(&told, PNT_NOTIFY_BEFORE, t);
     if (Stopped()) return PNT_FAILURE;
     if (shows && t.premultiplied) WriteLayer(this, call.layer, call.clip);
-    else if (shows)
+    else if (shows && direct < 0)
         Dib::DrawToDC(&call.result, t.dc, 0, 0, pw, ph, out.left + part.left, out.top + part.top, pw, ph, call.clip);
     UpdateAndNotify(&told, PNT_NOTIFY_AFTER, t);
+    if (gather) {
+        gatherRepaints = false;
+        FlushRepaints();
+    }
     if (Stopped()) return PNT_FAILURE;
     return PNT_SUCCESS;
 }

@@ -15,6 +15,10 @@
 //   shape-bezier-30001: <ms> ms             a 30,001-point wave, solid border
 //   shape-bezier-30001/gdi-stroke: ...      against GDI stroking the same
 //                                           curve with the same pen (no blend)
+// Ours runs in the floating-point mode every export pins (FloatControl.h),
+// as a host's call does; the peer in the host's own. Each pair's line comes
+// with both sides' median rates:
+//   shape-<kind>-200-gdi-path: <shapes/s> shapes/s
 // With --detail it also splits one ellipse into its steps (measuring widen,
 // the two work surfaces made and freed, builder, blend, the two repaints and
 // the write back), each timed alone.
@@ -26,6 +30,7 @@
 #include <string>
 
 #include "Dib.h"
+#include "FloatControl.h"
 #include "VShape.h"
 #include "Zarview.h"
 
@@ -95,6 +100,7 @@ struct Canvas {
     }
     int Draw(HDC display, const Shape &s)
     {
+        PinnedFloatControl pinned;
         ctx.displayDC = display;
         RECT r = s.rect;
         int result = 0;
@@ -185,9 +191,10 @@ struct Places {
     }
 };
 
-void PrintPair(const std::string &name, const bench::PairRatios &r, bool withRate)
+void PrintPair(const std::string &name, const bench::PairRatios &r)
 {
-    if (withRate) bench::Figure(name.c_str(), 1000.0 / r.oursMs, "shapes/s");
+    bench::Figure(name.c_str(), 1000.0 / r.oursMs, "shapes/s");
+    bench::Figure((name + "-gdi-path").c_str(), 1000.0 / r.peerMs, "shapes/s");
     bench::PairRatio(name.c_str(), "gdi-path", r);
 }
 
@@ -210,7 +217,7 @@ int BenchKinds(bench::Display &display)
             },
             15, 8);
         if (failed) return Fail("a shape was not drawn");
-        PrintPair(std::string("shape-") + kNames[k] + "-200", r, true);
+        PrintPair(std::string("shape-") + kNames[k] + "-200", r);
     }
     return 0;
 }
@@ -235,7 +242,7 @@ int BenchDashed(bench::Display &display)
         },
         15, 8);
     if (failed) return Fail("a dashed ellipse was not drawn");
-    PrintPair("shape-ellipse-200-dashed", r, false);
+    PrintPair("shape-ellipse-200-dashed", r);
     return 0;
 }
 
@@ -253,6 +260,7 @@ int BenchLongPolygon(bench::Display &display)
     int result = 1;
     const double ms = bench::MedianMs(
         [&] {
+            PinnedFloatControl pinned;
             canvas.ctx.displayDC = display.dc;
             result &= canvas.ctx.DrawShapePolygon(display.dc, star.data(), int(star.size())) == 1;
             canvas.ctx.displayDC = nullptr;
@@ -290,6 +298,7 @@ int BenchLongBezier(bench::Display &display)
     bool failed = false;
     const bench::PairRatios r = bench::Interleaved(
         [&] {
+            PinnedFloatControl pinned;
             canvas.ctx.displayDC = display.dc;
             failed |= canvas.ctx.DrawShapePolyBezier(display.dc, wave.data(), int(wave.size())) != 1;
             canvas.ctx.displayDC = nullptr;
@@ -316,6 +325,7 @@ int BenchLongBezier(bench::Display &display)
 // on the same kind of surfaces the operation uses.
 int BenchEllipseSteps(bench::Display &display)
 {
+    PinnedFloatControl pinned;
     Canvas canvas(PNT_SHAPE_BORDER_SOLID);
     if (!canvas.ok) return Fail("cannot set up the paint context");
     VPaint &ctx = canvas.ctx;

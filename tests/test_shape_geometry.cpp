@@ -7,11 +7,14 @@
 
 #include <math.h>
 
+#include <random>
+
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "DibShapeParts.h"
+#include "RectUnion.h"
 #include "Line.h"
 #include "StarPolygon.h"
 
@@ -156,6 +159,54 @@ TEST_F(DashTracer, DashedStraightBezierSplitsAtTheDashEnds)
     EXPECT_EQ(line.index, 1u); // the last dash ends on the end point: a gap begins
     EXPECT_EQ(line.remaining, 10);
     EXPECT_EQ(line.currentX, 90);
+}
+
+// The border reads its path back for one-point figures (dots) only when the
+// tracer counted a piece that stays on its point: over random dashed lines
+// and curves of every border style, every traced path that holds such a
+// figure was counted, and a count of zero means a path without one.
+TEST_F(DashTracer, OnePointFiguresComeOnlyFromCountedPointPieces)
+{
+    std::mt19937 random(28);
+    auto draw = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    int withDots = 0;
+    for (int trial = 0; trial < 600; ++trial) {
+        PathDC path;
+        Line line;
+        int pattern[8];
+        const int width = draw(1, 4);
+        const int entries = BuildDashPattern(pattern, width, DWORD(draw(1, 10)));
+        line.SetPattern(pattern, DWORD(entries));
+        const int spread = draw(2, 40);
+        auto point = [&] { return POINT{draw(-spread, spread), draw(-spread, spread)}; };
+        POINT p = point();
+        line.MoveTo(p.x, p.y, path.dc);
+        for (int piece = draw(1, 4); piece > 0; --piece) {
+            if (draw(0, 1)) {
+                p = point();
+                line.LineTo(p.x, p.y, path.dc);
+            } else {
+                line.BezierTo(point(), point(), point(), path.dc);
+            }
+        }
+        EndPath(path.dc);
+        const int n = GetPath(path.dc, nullptr, nullptr, 0);
+        std::vector<POINT> points(n > 0 ? n : 1);
+        std::vector<BYTE> types(n > 0 ? n : 1);
+        if (n > 0) GetPath(path.dc, points.data(), types.data(), n);
+        bool dot = false;
+        for (int i = 0; i < n;) {
+            int j = i + 1;
+            bool one = true;
+            for (; j < n && (types[j] & ~PT_CLOSEFIGURE) != PT_MOVETO; ++j)
+                one = one && points[j].x == points[i].x && points[j].y == points[i].y;
+            dot = dot || (j > i + 1 && one);
+            i = j;
+        }
+        withDots += dot;
+        if (dot) EXPECT_GT(line.pointPieces, 0u) << "trial " << trial;
+    }
+    EXPECT_GT(withDots, 0); // the table reaches paths with dots
 }
 
 TEST_F(DashTracer, DashBeginsIsToldBeforeEveryDashAfterAGap)
@@ -1185,5 +1236,44 @@ TEST_F(ShapeBuilders, WidenedSegmentMovesWithItsEnds)
                                          << "), width " << width << ", cap " << cap;
         DeleteObject(origin);
         DeleteObject(moved);
+    }
+}
+
+// The mask union of many small rectangles covers exactly the pixels the
+// region builder gives for the same rectangles, one at a time: overlapping,
+// touching, empty and far-apart rectangles, negative coordinates, and a box
+// too large for a mask.
+TEST_F(ShapeBuilders, RectUnionIsTheBuildersUnion)
+{
+    std::mt19937 random(28);
+    auto draw = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    struct Case {
+        const char *name;
+        int count, spread, size;
+        LONG offset;
+    } cases[] = {
+        {"none", 0, 0, 0, 0},
+        {"one", 1, 50, 9, 0},
+        {"dashes of a border", 4000, 400, 7, 0},
+        {"sparse, negative", 300, 3000, 20, -5000},
+        {"box beyond a mask", 50, 200, 5, 1 << 26},
+    };
+    for (const Case &c : cases) {
+        RectUnion sink;
+        std::vector<RECT> rects;
+        for (int i = 0; i < c.count; ++i) {
+            const LONG x = c.offset + draw(-c.spread, c.spread), y = draw(-c.spread, c.spread);
+            const RECT r = {x, y, x + draw(0, c.size), y + draw(0, c.size)}; // some empty
+            // Half of the last case at the far end, half near the origin.
+            const RECT moved = c.offset > (1 << 25) && i % 2 ? RECT{r.left - c.offset, r.top, r.right - c.offset, r.bottom} : r;
+            rects.push_back(moved);
+            ASSERT_TRUE(sink.Add(moved));
+        }
+        Rgn got(sink.Finish());
+        Rgn want(RectUnion::Reference(rects.data(), DWORD(rects.size())));
+        ASSERT_TRUE(got.h && want.h) << c.name;
+        EXPECT_TRUE(Same(got.h, want.h)) << c.name << ": " << RegionRects(got.h) << "\nwant " << RegionRects(want.h);
+        RECT box;
+        EXPECT_EQ(GetRgnBox(got.h, &box) == NULLREGION, c.count == 0) << c.name;
     }
 }

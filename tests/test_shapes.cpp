@@ -1109,4 +1109,167 @@ TEST(ShapeStopTest, OperationStopsAfterTheNotificationThatFreedTheHandle)
     EXPECT_EQ(end.gdi, start.gdi);
 }
 
+int WINAPI Watching(int, int, const RECT *, void *user)
+{
+    ++*static_cast<int *>(user);
+    return 1;
+}
+
+// With no callback the write blends straight into a 24-bit target bitmap
+// (VPaint::directWrites) and repaints the display once. The same calls
+// with the copy's way, and with a callback watching (a repaint at each
+// notice, the copy's way), give the same target and display pixels, byte
+// for byte: every kind, solid and dashed, with and without interior, at
+// the opacities the blend treats apart, and shapes that cross every edge
+// of the target.
+TEST(ShapeDirectWriteTest, DirectWritesGiveTheCopysPixels)
+{
+    const LeakCounts start = LeakCounts::Now();
+    {
+        const int kW = 150, kH = 110;
+        struct Side {
+            VPaint ctx;
+            BitmapRecord bmp = {};
+            HostDC display{kW, kH};
+        } sides[3];
+        int notices = 0;
+        for (int k = 0; k < 3; ++k) {
+            Side &side = sides[k];
+            ASSERT_TRUE(side.ctx.Init());
+            side.bmp = MakeBitmap(kW, kH, 24, kBackground);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) CorePutPixelColor(&side.bmp, y, x, RGB(x * 7, y * 5, (x * y) & 255));
+            ASSERT_EQ(side.ctx.SetMetrics(&side.bmp, nullptr), PNT_SUCCESS);
+            side.ctx.directWrites = k == 0;
+            if (k == 2) {
+                side.ctx.callback = Watching;
+                side.ctx.userData = &notices;
+            }
+        }
+        const int opacities[] = {0, 1, 127, 254, 255};
+        const POINT corners[] = {{20, 15}, {-30, -25}, {110, 70}, {-40, 60}};
+        int drawn = 0;
+        for (int style : {PNT_SHAPE_BORDER_SOLID, PNT_SHAPE_BORDER_DASH})
+            for (int interior : {PNT_SHAPE_INTERIOR_NONE, PNT_SHAPE_INTERIOR_COLOR})
+                for (int opacity : opacities)
+                    for (const POINT &c : corners)
+                        for (int kind = 0; kind < 6; ++kind)
+                            for (Side &side : sides) {
+                                PntShapeProps p = side.ctx.shape->props;
+                                p.mask = 0;
+                                p.interiorStyle = interior;
+                                p.interiorColor = RGB(230, 190, 60);
+                                p.borderStyle = style;
+                                p.borderWidth = 5;
+                                p.borderColor = RGB(30, 40, 120);
+                                p.cornerWidth = p.cornerHeight = 16;
+                                p.transparency = 255 - opacity;
+                                ASSERT_EQ(side.ctx.SetProperty(PntGroupShape, &p), PNT_SUCCESS);
+                                RECT r = {c.x, c.y, c.x + 70, c.y + 50};
+                                const std::vector<POINT> star = {{c.x + 35, c.y},      {c.x + 55, c.y + 50},
+                                                                 {c.x, c.y + 18},      {c.x + 70, c.y + 18},
+                                                                 {c.x + 15, c.y + 50}, {c.x + 35, c.y}};
+                                const std::vector<POINT> wave = {{c.x, c.y + 50},      {c.x + 10, c.y},
+                                                                 {c.x + 35, c.y},      {c.x + 35, c.y + 25},
+                                                                 {c.x + 35, c.y + 50}, {c.x + 60, c.y + 50},
+                                                                 {c.x + 70, c.y}};
+                                HDC hdc = side.display.dc;
+                                side.ctx.displayDC = hdc;
+                                int result = 0;
+                                switch (kind) {
+                                case 0: result = side.ctx.DrawShapeLine(hdc, r.left, r.top, r.right, r.bottom); break;
+                                case 1: result = side.ctx.DrawShapeRectangle(hdc, &r); break;
+                                case 2: result = side.ctx.DrawShapeRoundRect(hdc, &r); break;
+                                case 3: result = side.ctx.DrawShapeEllipse(hdc, &r); break;
+                                case 4: result = side.ctx.DrawShapePolygon(hdc, star.data(), int(star.size())); break;
+                                case 5: result = side.ctx.DrawShapePolyBezier(hdc, wave.data(), int(wave.size())); break;
+                                }
+                                side.ctx.displayDC = nullptr;
+                                drawn += result == PNT_SUCCESS;
+                            }
+        EXPECT_GT(drawn, 3 * 200); // most calls draw
+        EXPECT_EQ(notices, 2 * drawn / 3);
+        for (int k = 1; k < 3; ++k) {
+            int differing = 0, displayDiffering = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    differing += CoreGetPixelColor(&sides[0].bmp, y, x) != CoreGetPixelColor(&sides[k].bmp, y, x);
+                    displayDiffering += sides[0].display.At(x, y) != sides[k].display.At(x, y);
+                }
+            EXPECT_EQ(differing, 0) << "against side " << k;
+            EXPECT_EQ(displayDiffering, 0) << "against side " << k;
+        }
+        EXPECT_NE(CoreGetPixelColor(&sides[0].bmp, 40, 50), RGB(50 * 7, 40 * 5, (50 * 40) & 255)); // painted
+        for (Side &side : sides) {
+            side.ctx.Reset();
+            CoreFreeBitmap(&side.bmp);
+        }
+    }
+    const LeakCounts end = LeakCounts::Now();
+    EXPECT_EQ(end.objects, start.objects) << DescribeTracked();
+}
+
+// A premultiplied target's repaint composites over what the display holds,
+// so there the write repaints at both notices, with a callback or without:
+// the same display either way.
+TEST(ShapeDirectWriteTest, PremultipliedTargetsRepaintAtBothNoticesWithoutACallback)
+{
+    const LeakCounts start = LeakCounts::Now();
+    {
+        const int kW = 120, kH = 90;
+        struct Side {
+            VPaint ctx;
+            BitmapRecord bmp = {};
+            HostDC display{kW, kH, RGB(200, 210, 220)};
+        } sides[2];
+        int notices = 0;
+        for (int k = 0; k < 2; ++k) {
+            Side &side = sides[k];
+            ASSERT_TRUE(side.ctx.Init());
+            side.bmp = MakeBitmap(kW, kH, 32, 0);
+            int stride = 0;
+            BYTE *rows = CoreGetBits(&side.bmp, &stride);
+            ASSERT_TRUE(rows);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    BYTE *px = rows + ptrdiff_t(y) * stride + x * 4;
+                    const BYTE a = BYTE((x * 2 + y) & 255);
+                    px[0] = BYTE(a * 40 / 255), px[1] = BYTE(a * 90 / 255), px[2] = BYTE(a * 160 / 255), px[3] = a;
+                }
+            ASSERT_EQ(side.ctx.SetMetrics(&side.bmp, nullptr), PNT_SUCCESS);
+            side.ctx.alphaMode = PNT_ALPHA_PREMULTIPLIED;
+            if (k == 1) {
+                side.ctx.callback = Watching;
+                side.ctx.userData = &notices;
+            }
+            ASSERT_TRUE(side.ctx.Premultiplied());
+        }
+        for (Side &side : sides) {
+            PntShapeProps p = side.ctx.shape->props;
+            p.mask = 0;
+            p.interiorStyle = PNT_SHAPE_INTERIOR_COLOR;
+            p.interiorColor = RGB(230, 190, 60);
+            p.borderWidth = 5;
+            p.transparency = 90;
+            ASSERT_EQ(side.ctx.SetProperty(PntGroupShape, &p), PNT_SUCCESS);
+            side.ctx.displayDC = side.display.dc;
+            RECT a = {10, 10, 80, 60}, b = {40, 30, 110, 85};
+            EXPECT_EQ(side.ctx.DrawShapeEllipse(side.display.dc, &a), PNT_SUCCESS);
+            EXPECT_EQ(side.ctx.DrawShapeRectangle(side.display.dc, &b), PNT_SUCCESS);
+            side.ctx.displayDC = nullptr;
+        }
+        EXPECT_EQ(notices, 4);
+        int differing = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) differing += sides[0].display.At(x, y) != sides[1].display.At(x, y);
+        EXPECT_EQ(differing, 0);
+        for (Side &side : sides) {
+            side.ctx.Reset();
+            CoreFreeBitmap(&side.bmp);
+        }
+    }
+    const LeakCounts end = LeakCounts::Now();
+    EXPECT_EQ(end.objects, start.objects) << DescribeTracked();
+}
+
 } // namespace
