@@ -11,7 +11,9 @@
 //  3. the narrow pixels, widest first (a counting sort: their squared
 //     distances are small), each joining the parts of its processed
 //     neighbours, except that two deep parts meeting there stay apart: that
-//     pixel lies in an opening;
+//     pixel lies in an opening. Done cluster by cluster (JoinByClusters),
+//     each in that order and on its own, with the one order over all of
+//     them as the reference;
 //  4. each such opening is shut by the line between the two blockers nearest
 //     to it on either side (of the nearest blockers of its pixel and of the
 //     pixels around it, found on the ring of offsets at each one's exact
@@ -24,7 +26,8 @@
 // whatever order the joins come in, so steps 1, 2 and 3's sort run on
 // bands of rows in worker threads, each band joining its own
 // rows' runs, then the bands' edge rows joined in turn: the same parts and
-// roots as one pass. Step 3's joins stay in order on the calling thread.
+// roots as one pass. Step 3's clusters share no part that any of them
+// changes, so they too run at once.
 #include "GapClose.h"
 #include "UnionFind.h"
 #include "Workers.h"
@@ -49,6 +52,9 @@ int gapPath = GAP_CLOSE_AUTO;
 struct Stretch {
     int32_t x0, x1, y, narrow;
 };
+// The clusters' memory per stretch: the stretch, its tree, cluster and
+// place in its cluster's list, and a wide run's first pixel and root.
+const size_t kStretchBytes = sizeof(Stretch) + 5 * sizeof(int32_t);
 // A band's stretches: [base, end), its first row's ending at firstEnd and
 // its last row's starting at lastStart; its wide runs [base, wide).
 struct BandStretches {
@@ -438,19 +444,19 @@ private:
             z[k] = s;
             z[k + 1] = 1e300;
         }
-        // Evaluated within gc of the envelope's columns only.
-        int e = 0, from = 0;
-        for (int j = 0; j <= k; ++j) {
-            int lo = v[j] - gc_ + 1, hi = v[j] + gc_;
-            if (lo < from) lo = from;
+        // Column v[e] is the nearest from just past z[e] up to z[e + 1]:
+        // evaluated there within gc of it only (farther, it reaches cap2).
+        for (int e = 0; e <= k; ++e) {
+            const int c = v[e], g2 = g[c] * g[c];
+            int lo = c - gc_ + 1, hi = c + gc_;
+            if (e > 0 && z[e] >= lo) lo = int(floor(z[e])) + 1;
+            if (e < k && z[e + 1] < hi) hi = int(floor(z[e + 1])) + 1;
             if (lo < 0) lo = 0;
             if (hi > ww_) hi = ww_;
             for (int x = lo; x < hi; ++x) {
-                while (e < k && z[e + 1] < x) ++e;
-                const int dx = v[e] - x, d2 = dx * dx + g[v[e]] * g[v[e]];
-                if (d2 < cap2_) row[x] = uint16_t(d2);
+                const int d2 = (c - x) * (c - x) + g2;
+                row[x] = d2 < cap2_ ? uint16_t(d2) : row[x];
             }
-            if (hi > from) from = hi;
         }
     }
 
@@ -642,6 +648,9 @@ private:
         size_t bound = 0;
         for (int k = 0; k < bands_; ++k) bound += stretchesOf_.p[k];
         if (bound > 0x7FFFFFFF) return false;
+        // Stretches of a few pixels each (spray at a small gap) would cost
+        // more memory than the order itself: the one order is as quick there.
+        if (gapPath != GAP_CLOSE_CLUSTERS && bound * kStretchBytes > 2 * sizeof(int32_t) * narrowCount_) return false;
         Block<Stretch> stretches(memory_, bound);
         Block<int32_t> up(memory_, bound), cluster(memory_, bound);
         Block<int32_t> runs(memory_, 2 * bound); // wide runs' first pixels and their roots
