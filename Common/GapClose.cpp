@@ -131,7 +131,14 @@ struct BitPlane {
     uint32_t *bits = nullptr;
     int rowWords = 0;
     void Set(int x, int y) { bits[size_t(y) * rowWords + (x >> 5)] |= 1u << (x & 31); }
-    void Clear(int x, int y) { bits[size_t(y) * rowWords + (x >> 5)] &= ~(1u << (x & 31)); }
+    // Whether the bit was set.
+    bool Clear(int x, int y)
+    {
+        uint32_t &w = bits[size_t(y) * rowWords + (x >> 5)];
+        const bool was = (w >> (x & 31)) & 1;
+        w &= ~(1u << (x & 31));
+        return was;
+    }
 };
 
 // A growing stack of row spans [x0, x1) of row y.
@@ -278,7 +285,7 @@ public:
           count_(memory, (size_t(narrowMax_) + 2) * bands_), root_(memory, size_t(cap2_) + 1),
           planes_(memory, size_t(planeWords_) * wh * 2), ringStart_(memory, size_t(cap2_) + 1),
           ring_(memory, size_t(2 * gc_ + 1) * (2 * gc_ + 1) * 2), narrowOf_(memory, size_t(bands_)),
-          stretchesOf_(memory, size_t(bands_)), D(dist_.p),
+          stretchesOf_(memory, size_t(bands_)), wideOf_(memory, size_t(bands_)), D(dist_.p),
           P(parent_.p), parts_(P, D)
     {
     }
@@ -288,7 +295,7 @@ public:
     bool Run(int sx, int sy)
     {
         if (!dist_.p || !parent_.p || !column_.p || !halo_.p || !sites_.p || !cuts_.p || !count_.p || !root_.p || !planes_.p ||
-            !ringStart_.p || !ring_.p || !narrowOf_.p || !stretchesOf_.p)
+            !ringStart_.p || !ring_.p || !narrowOf_.p || !stretchesOf_.p || !wideOf_.p)
             return false;
         for (int v = 0; v <= cap2_; ++v) root_.p[v] = float(sqrt(double(v)));
         memset(count_.p, 0, (size_t(narrowMax_) + 2) * bands_ * sizeof(int32_t));
@@ -298,6 +305,7 @@ public:
             int aboveCount = 0;
             narrowOf_.p[k] = 0;
             stretchesOf_.p[k] = 0;
+            wideOf_.p[k] = 0;
             for (int wy = from; wy < to; ++wy) {
                 RowDistances(wy, k);
                 WideRuns(wy, k, wy == from, &aboveCount);
@@ -316,6 +324,8 @@ public:
             const size_t splits = JoinNarrow<false>(order.p, narrowCount_);
             for (size_t i = 0; i < splits; ++i) ShutOpening(order.p[i], open);
         }
+        // Nothing shut: the flood would find the whole (connected) area.
+        if (!shut_) return true;
         return KeepSeedSide(sx, sy, open, reached);
     }
 
@@ -476,7 +486,7 @@ private:
         int32_t *runs = sites + ww_ + 1 + (wy & 1 ? ww_ + 1 : 0); // start, end; rows alternate halves
         const int32_t *above = sites + ww_ + 1 + (wy & 1 ? 0 : ww_ + 1);
         int32_t *counts = Counts(band);
-        size_t narrow = 0, blockerRuns = 0;
+        size_t narrow = 0, wide = 0, blockerRuns = 0;
         int count = 0;
         for (int wx = 0; wx < ww_;) {
             if (!column[wx] || 4 * int(row[wx]) <= narrow4_) {
@@ -501,6 +511,7 @@ private:
             // The run's root holds its widest distance; its own is no longer
             // needed (a wide pixel is never tested as narrow).
             row[a] = widest;
+            wide += size_t(wx - a);
             runs[2 * count] = a;
             runs[2 * count + 1] = wx;
             ++count;
@@ -509,6 +520,7 @@ private:
         // A stretch (see Stretches) ends at a blocker or a wide run, or at
         // the row's end.
         stretchesOf_.p[band] += 1 + blockerRuns + size_t(count);
+        wideOf_.p[band] += wide;
         if (!first) JoinRuns(wy, runs, count, above, *aboveCount);
         *aboveCount = count;
     }
@@ -645,9 +657,12 @@ private:
     // nothing joined, when the work memory cannot be had.
     bool JoinByClusters(int32_t *order, BitPlane &open)
     {
-        size_t bound = 0;
-        for (int k = 0; k < bands_; ++k) bound += stretchesOf_.p[k];
+        size_t bound = 0, wide = 0;
+        for (int k = 0; k < bands_; ++k) bound += stretchesOf_.p[k], wide += wideOf_.p[k];
         if (bound > 0x7FFFFFFF) return false;
+        // Few wide pixels to part them (spray): the narrow ones are likely
+        // one cluster, which the one order sorts on every thread.
+        if (gapPath != GAP_CLOSE_CLUSTERS && wide * 8 < narrowCount_) return false;
         // Stretches of a few pixels each (spray at a small gap) would cost
         // more memory than the order itself: the one order is as quick there.
         if (gapPath != GAP_CLOSE_CLUSTERS && bound * kStretchBytes > 2 * sizeof(int32_t) * narrowCount_) return false;
@@ -930,7 +945,7 @@ private:
         const int dx = abs(ex - ax), dy = -abs(ey - ay), stepX = ax < ex ? 1 : -1, stepY = ay < ey ? 1 : -1;
         int x = ax, y = ay, err = dx + dy;
         for (;;) {
-            if (x >= 0 && y >= 0 && x < ww_ && y < wh_) open.Clear(x, y);
+            if (x >= 0 && y >= 0 && x < ww_ && y < wh_) shut_ |= open.Clear(x, y);
             if (x == ex && y == ey) break;
             const int e2 = 2 * err;
             if (e2 >= dy) err += dy, x += stepX;
@@ -981,10 +996,12 @@ private:
     Block<int8_t> ring_;
     Block<size_t> narrowOf_; // per band
     Block<size_t> stretchesOf_; // per band: at most so many stretches in its rows
+    Block<size_t> wideOf_;      // per band: its wide pixels
     uint16_t *D;
     int32_t *P;
     Parts parts_;
     size_t narrowCount_ = 0;
+    bool shut_ = false; // some line crosses the area
 };
 
 } // namespace
