@@ -44,8 +44,9 @@ bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, i
 
 // How the narrow pixels are joined: all in one order (the reference that
 // the tests hold the clusters to), cluster by cluster (where the memory for
-// it can be had), or auto: by clusters unless one holds most of them. All
-// close the same openings.
+// it can be had), or auto: by clusters where they pay (many of them, none
+// holding most of the pixels, stretches cheaper than the order). All close
+// the same openings.
 enum { GAP_CLOSE_AUTO = 0, GAP_CLOSE_REFERENCE = 1, GAP_CLOSE_CLUSTERS = 2 };
 void SetGapClosePath(int path);
 
