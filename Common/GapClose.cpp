@@ -454,19 +454,19 @@ private:
             z[k] = s;
             z[k + 1] = 1e300;
         }
-        // Column v[e] is the nearest from just past z[e] up to z[e + 1]:
-        // evaluated there within gc of it only (farther, it reaches cap2).
-        for (int e = 0; e <= k; ++e) {
-            const int c = v[e], g2 = g[c] * g[c];
-            int lo = c - gc_ + 1, hi = c + gc_;
-            if (e > 0 && z[e] >= lo) lo = int(floor(z[e])) + 1;
-            if (e < k && z[e + 1] < hi) hi = int(floor(z[e + 1])) + 1;
+        // Evaluated within gc of the envelope's columns only.
+        int e = 0, from = 0;
+        for (int j = 0; j <= k; ++j) {
+            int lo = v[j] - gc_ + 1, hi = v[j] + gc_;
+            if (lo < from) lo = from;
             if (lo < 0) lo = 0;
             if (hi > ww_) hi = ww_;
             for (int x = lo; x < hi; ++x) {
-                const int d2 = (c - x) * (c - x) + g2;
-                row[x] = d2 < cap2_ ? uint16_t(d2) : row[x];
+                while (e < k && z[e + 1] < x) ++e;
+                const int dx = v[e] - x, d2 = dx * dx + g[v[e]] * g[v[e]];
+                if (d2 < cap2_) row[x] = uint16_t(d2);
             }
+            if (hi > from) from = hi;
         }
     }
 
