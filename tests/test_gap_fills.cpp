@@ -545,8 +545,9 @@ TEST_F(GapTest, WorkerThreadsCloseTheSameOpeningsAsOneThread)
 // on one, close the same openings as the reference's one order over all of
 // them (itself on both): on random line art (a cluster per shape, the paper
 // shared), crossing strokes, spray (one cluster, or many small ones), and a
-// strip of fewer rows than there are bands. The gap closing is called
-// directly, as the choice is not the exports' to make.
+// strip of 8 rows (a band a row). The gap closing is called directly: the
+// choice is not the exports' to make, and the test's own switches reach only
+// the code linked into it.
 TEST_F(GapTest, ClustersCloseTheSameOpeningsAsOneOrder)
 {
     enum { kShapes, kStrokes, kSpray };
