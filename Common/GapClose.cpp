@@ -662,10 +662,11 @@ private:
         if (bound > 0x7FFFFFFF) return false;
         // Few wide pixels to part them (spray): the narrow ones are likely
         // one cluster, which the one order sorts on every thread.
-        if (gapPath != GAP_CLOSE_CLUSTERS && wide * 8 < narrowCount_) return false;
+        if (gapPath != GAP_CLOSE_CLUSTERS && uint64_t(wide) * 8 < narrowCount_) return false;
         // Stretches of a few pixels each (spray at a small gap) would cost
         // more memory than the order itself: the one order is as quick there.
-        if (gapPath != GAP_CLOSE_CLUSTERS && bound * kStretchBytes > 2 * sizeof(int32_t) * narrowCount_) return false;
+        if (gapPath != GAP_CLOSE_CLUSTERS && uint64_t(bound) * kStretchBytes > uint64_t(narrowCount_) * 2 * sizeof(int32_t))
+            return false;
         Block<Stretch> stretches(memory_, bound);
         Block<int32_t> up(memory_, bound), cluster(memory_, bound);
         Block<int32_t> runs(memory_, 2 * bound); // wide runs' first pixels and their roots
@@ -726,7 +727,7 @@ private:
         }
         // One cluster with most of the pixels: nothing to share out, and
         // the plain order sorts on every thread.
-        if (gapPath != GAP_CLOSE_CLUSTERS && size_t(largest) * 2 > narrowCount_) return false;
+        if (gapPath != GAP_CLOSE_CLUSTERS && uint64_t(largest) * 2 > narrowCount_) return false;
         for (int k = 0; k < bands_; ++k)
             for (size_t i = of[k].base; i < of[k].end; ++i) listed.p[splits.p[cluster.p[i]]++] = int32_t(i);
         for (int32_t c = 0; c < clusters; ++c) tasks.p[c] = c;
