@@ -18,8 +18,10 @@
 //     to it on either side (of the nearest blockers of its pixel and of the
 //     pixels around it, found on the ring of offsets at each one's exact
 //     distance, the two farthest apart): its narrowest line;
-//  5. a plain flood from the seed over the area less those lines, and the
-//     lines' pixels beside it: the fill reaches up to each line.
+//  5. a plain flood from the seed over the area less those lines (on a
+//     large window, the same pixels found by labelling its row runs in
+//     bands), and the lines' pixels beside it: the fill reaches up to each
+//     line.
 // A part is a union-find tree whose root holds the part's widest squared
 // distance (union by that width), which is all the depth test needs. A
 // part's root is its widest run's first pixel (the lowest of the widest),
@@ -29,6 +31,7 @@
 // roots as one pass. Step 3's clusters share no part that any of them
 // changes, so they too run at once.
 #include "GapClose.h"
+#include "RunLabels.h"
 #include "UnionFind.h"
 #include "Workers.h"
 
@@ -954,13 +957,55 @@ private:
         }
     }
 
+    // 5a. The seed's side as the flood finds it, found instead by labelling
+    // the row runs of open in bands on the worker threads (RunLabels.h).
+    // False, with reached left clear, when the memory cannot be had.
+    bool LabelSeedSide(int sx, int sy, const BitPlane &open, BitPlane &reached)
+    {
+        Block<uint32_t> first(memory_, size_t(wh_) + 1);
+        if (!first.p) return false;
+        const size_t planeBytes = size_t(planeWords_) * wh_ * sizeof(uint32_t);
+        memcpy(reached.bits, open.bits, planeBytes);
+        auto count = [&](int k) {
+            for (int wy = BandStart(k); wy < BandStart(k + 1); ++wy)
+                first.p[wy + 1] = uint32_t(CountRuns(reached.bits + size_t(wy) * planeWords_, planeWords_));
+        };
+        RunTasks(bands_, count);
+        uint64_t total = 0;
+        for (int wy = 0; wy <= wh_; ++wy) {
+            total += wy ? first.p[wy] : 0;
+            first.p[wy] = uint32_t(total);
+        }
+        RunLabels labels(reached.bits, planeWords_, wh_, first.p, nullptr);
+        const size_t scratchInts = size_t(labels.ScratchInts());
+        Block<uint32_t> parent(memory_, total < 0x3FFFFFFF ? size_t(total) + 1 : 0);
+        Block<int> scratch(memory_, scratchInts * bands_);
+        if (total >= 0x3FFFFFFF || !parent.p || !scratch.p) {
+            memset(reached.bits, 0, planeBytes);
+            return false;
+        }
+        labels = RunLabels(reached.bits, planeWords_, wh_, first.p, parent.p);
+        auto label = [&](int k) { labels.LabelBand(BandStart(k), BandStart(k + 1), scratch.p + scratchInts * k); };
+        RunTasks(bands_, label);
+        for (int k = 1; k < bands_; ++k) labels.JoinAt(BandStart(k), scratch.p);
+        const uint32_t root = labels.RootOf(labels.RunAt(sx, sy));
+        auto keep = [&](int k) {
+            int box[4] = {ww_, wh_, 0, 0};
+            labels.KeepOnly(root, BandStart(k), BandStart(k + 1), scratch.p + scratchInts * k, box);
+        };
+        RunTasks(bands_, keep);
+        return true;
+    }
+
     // 5. The seed's side of the lines, and the lines' pixels beside it,
     // written over the area's bits.
     bool KeepSeedSide(int sx, int sy, BitPlane &open, BitPlane &reached)
     {
         open.Set(sx, sy);
-        PlaneFlood flood(open, reached, ww_);
-        if (!flood.Run(wh_, sx, sy, memory_)) return false;
+        if (gapPath == GAP_CLOSE_REFERENCE || bands_ == 1 || !LabelSeedSide(sx, sy, open, reached)) {
+            PlaneFlood flood(open, reached, ww_);
+            if (!flood.Run(wh_, sx, sy, memory_)) return false;
+        }
         for (int wy = 0; wy < wh_; ++wy) {
             uint32_t *out = Area(wy);
             const uint32_t *got = reached.bits + size_t(wy) * planeWords_;
