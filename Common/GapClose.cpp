@@ -11,24 +11,31 @@
 //  3. the narrow pixels, widest first (a counting sort: their squared
 //     distances are small), each joining the parts of its processed
 //     neighbours, except that two deep parts meeting there stay apart: that
-//     pixel lies in an opening;
+//     pixel lies in an opening. Done cluster by cluster (JoinByClusters),
+//     each in that order and on its own, with the one order over all of
+//     them as the reference;
 //  4. each such opening is shut by the line between the two blockers nearest
 //     to it on either side (of the nearest blockers of its pixel and of the
 //     pixels around it, found on the ring of offsets at each one's exact
 //     distance, the two farthest apart): its narrowest line;
-//  5. a plain flood from the seed over the area less those lines, and the
-//     lines' pixels beside it: the fill reaches up to each line.
+//  5. a plain flood from the seed over the area less those lines (on a
+//     large window, the same pixels found by labelling its row runs in
+//     bands), and the lines' pixels beside it: the fill reaches up to each
+//     line.
 // A part is a union-find tree whose root holds the part's widest squared
 // distance (union by that width), which is all the depth test needs. A
 // part's root is its widest run's first pixel (the lowest of the widest),
 // whatever order the joins come in, so steps 1, 2 and 3's sort run on
 // bands of rows in worker threads, each band joining its own
 // rows' runs, then the bands' edge rows joined in turn: the same parts and
-// roots as one pass. Step 3's joins stay in order on the calling thread.
+// roots as one pass. Step 3's clusters share no part that any of them
+// changes, so they too run at once.
 #include "GapClose.h"
+#include "RunLabels.h"
 #include "UnionFind.h"
 #include "Workers.h"
 
+#include <algorithm>
 #include <math.h>
 #include <string.h>
 
@@ -38,6 +45,24 @@ namespace {
 const double kThreadedPixels = 1 << 20;
 // How far ahead the narrow pixels' joins fetch their pixels.
 const size_t kAhead = 16;
+// The narrow pixels' squared distances lie in 1 .. kLevels - 1.
+const int kLevels = (kGapCloseMax + 2) * (kGapCloseMax + 2) / 4 + 1;
+
+int gapPath = GAP_CLOSE_AUTO;
+
+// A row's run of pixels whose joins one cluster makes: [x0, x1) of row y,
+// with so many narrow pixels.
+struct Stretch {
+    int32_t x0, x1, y, narrow;
+};
+// The clusters' memory per stretch: the stretch, its tree, cluster and
+// place in its cluster's list, and a wide run's first pixel and root.
+const size_t kStretchBytes = sizeof(Stretch) + 5 * sizeof(int32_t);
+// A band's stretches: [base, end), its first row's ending at firstEnd and
+// its last row's starting at lastStart; its wide runs [base, wide).
+struct BandStretches {
+    size_t base, end, firstEnd, lastStart, wide;
+};
 
 template <typename T> class Block {
 public:
@@ -109,7 +134,14 @@ struct BitPlane {
     uint32_t *bits = nullptr;
     int rowWords = 0;
     void Set(int x, int y) { bits[size_t(y) * rowWords + (x >> 5)] |= 1u << (x & 31); }
-    void Clear(int x, int y) { bits[size_t(y) * rowWords + (x >> 5)] &= ~(1u << (x & 31)); }
+    // Whether the bit was set.
+    bool Clear(int x, int y)
+    {
+        uint32_t &w = bits[size_t(y) * rowWords + (x >> 5)];
+        const bool was = (w >> (x & 31)) & 1;
+        w &= ~(1u << (x & 31));
+        return was;
+    }
 };
 
 // A growing stack of row spans [x0, x1) of row y.
@@ -255,7 +287,8 @@ public:
           sites_(memory, (size_t(ww) * 4 + 4) * bands_), cuts_(memory, (size_t(ww) + 2) * bands_),
           count_(memory, (size_t(narrowMax_) + 2) * bands_), root_(memory, size_t(cap2_) + 1),
           planes_(memory, size_t(planeWords_) * wh * 2), ringStart_(memory, size_t(cap2_) + 1),
-          ring_(memory, size_t(2 * gc_ + 1) * (2 * gc_ + 1) * 2), narrowOf_(memory, size_t(bands_)), D(dist_.p),
+          ring_(memory, size_t(2 * gc_ + 1) * (2 * gc_ + 1) * 2), narrowOf_(memory, size_t(bands_)),
+          stretchesOf_(memory, size_t(bands_)), wideOf_(memory, size_t(bands_)), D(dist_.p),
           P(parent_.p), parts_(P, D)
     {
     }
@@ -265,7 +298,7 @@ public:
     bool Run(int sx, int sy)
     {
         if (!dist_.p || !parent_.p || !column_.p || !halo_.p || !sites_.p || !cuts_.p || !count_.p || !root_.p || !planes_.p ||
-            !ringStart_.p || !ring_.p || !narrowOf_.p)
+            !ringStart_.p || !ring_.p || !narrowOf_.p || !stretchesOf_.p || !wideOf_.p)
             return false;
         for (int v = 0; v <= cap2_; ++v) root_.p[v] = float(sqrt(double(v)));
         memset(count_.p, 0, (size_t(narrowMax_) + 2) * bands_ * sizeof(int32_t));
@@ -274,6 +307,8 @@ public:
             ColumnPass(k);
             int aboveCount = 0;
             narrowOf_.p[k] = 0;
+            stretchesOf_.p[k] = 0;
+            wideOf_.p[k] = 0;
             for (int wy = from; wy < to; ++wy) {
                 RowDistances(wy, k);
                 WideRuns(wy, k, wy == from, &aboveCount);
@@ -283,14 +318,17 @@ public:
         for (int k = 1; k < bands_; ++k) JoinRows(BandStart(k));
         for (int k = 0; k < bands_; ++k) narrowCount_ += narrowOf_.p[k];
         Block<int32_t> order(memory_, narrowCount_);
-        if (!order.p) return false;
-        SortNarrow(order.p);
-        const size_t splits = JoinNarrow(order.p);
+        if (!order.p || !MakeRings()) return false;
         BitPlane open = {planes_.p, planeWords_}, reached = {planes_.p + size_t(planeWords_) * wh_, planeWords_};
         for (int wy = 0; wy < wh_; ++wy) memcpy(open.bits + size_t(wy) * planeWords_, Area(wy), planeWords_ * sizeof(uint32_t));
         memset(reached.bits, 0, size_t(planeWords_) * wh_ * sizeof(uint32_t));
-        if (!MakeRings()) return false;
-        for (size_t i = 0; i < splits; ++i) ShutOpening(order.p[i], open);
+        if (gapPath == GAP_CLOSE_REFERENCE || !JoinByClusters(order.p, open)) {
+            SortNarrow(order.p);
+            const size_t splits = JoinNarrow<false>(order.p, narrowCount_);
+            for (size_t i = 0; i < splits; ++i) ShutOpening(order.p[i], open);
+        }
+        // Nothing shut: the flood would find the whole (connected) area.
+        if (!shut_) return true;
         return KeepSeedSide(sx, sy, open, reached);
     }
 
@@ -451,7 +489,7 @@ private:
         int32_t *runs = sites + ww_ + 1 + (wy & 1 ? ww_ + 1 : 0); // start, end; rows alternate halves
         const int32_t *above = sites + ww_ + 1 + (wy & 1 ? 0 : ww_ + 1);
         int32_t *counts = Counts(band);
-        size_t narrow = 0;
+        size_t narrow = 0, wide = 0, blockerRuns = 0;
         int count = 0;
         for (int wx = 0; wx < ww_;) {
             if (!column[wx] || 4 * int(row[wx]) <= narrow4_) {
@@ -459,6 +497,8 @@ private:
                 if (column[wx]) {
                     ++counts[row[wx]];
                     ++narrow;
+                } else if (wx == 0 || column[wx - 1]) {
+                    ++blockerRuns;
                 }
                 ++wx;
                 continue;
@@ -474,11 +514,16 @@ private:
             // The run's root holds its widest distance; its own is no longer
             // needed (a wide pixel is never tested as narrow).
             row[a] = widest;
+            wide += size_t(wx - a);
             runs[2 * count] = a;
             runs[2 * count + 1] = wx;
             ++count;
         }
         narrowOf_.p[band] += narrow;
+        // A stretch (see Stretches) ends at a blocker or a wide run, or at
+        // the row's end.
+        stretchesOf_.p[band] += 1 + blockerRuns + size_t(count);
+        wideOf_.p[band] += wide;
         if (!first) JoinRuns(wy, runs, count, above, *aboveCount);
         *aboveCount = count;
     }
@@ -550,16 +595,16 @@ private:
     // where two deep parts meet. Returns how many such pixels there were,
     // kept at the front of order (read from the front, which they never
     // overtake).
-    size_t JoinNarrow(int32_t *order)
+    template <bool Clustered> size_t JoinNarrow(int32_t *order, size_t count)
     {
         size_t splits = 0;
         const float depth = float(kGapDepth);
         const double perRow = 1.0 / ww_;
-        for (size_t i = 0; i < narrowCount_; ++i) {
+        for (size_t i = 0; i < count; ++i) {
             const int32_t p = order[i];
             // The pixels a few places on lie anywhere in the window: fetched
             // ahead, as the joins wait on memory more than on anything else.
-            if (i + kAhead < narrowCount_) {
+            if (i + kAhead < count) {
                 const int32_t q = order[i + kAhead];
                 __builtin_prefetch(P + q);
                 __builtin_prefetch(D + q);
@@ -583,7 +628,7 @@ private:
             bool split = false;
             for (int j = 0; j < m; ++j) {
                 if (P[nb[j]] < 0) continue;
-                const int32_t r = parts_.Find(nb[j]);
+                const int32_t r = Clustered ? FindInCluster(nb[j]) : parts_.Find(nb[j]);
                 if (cur < 0 || r == cur) {
                     cur = r;
                     continue;
@@ -600,6 +645,237 @@ private:
             if (split) order[splits++] = p;
         }
         return splits;
+    }
+
+    // 3, by clusters. A part whose width lies the depth beyond every narrow
+    // pixel's (the paper around the lines, a room: any part that holds a
+    // pixel near the cap) is split from every other such part and keeps its
+    // root. A narrow pixel's joins reach only its neighbours' parts; so the
+    // narrow pixels fall into clusters, the 4-connected stretches of narrow
+    // pixels and of wide pixels of the other parts, and one cluster's joins
+    // never read what another's write. Each cluster joined on its own, its
+    // pixels in the order of 3a, makes the same joins and splits as all of
+    // them in that order; the clusters run in the worker threads, each
+    // within memory the size of its own stretch of the picture. False, with
+    // nothing joined, when the work memory cannot be had.
+    bool JoinByClusters(int32_t *order, BitPlane &open)
+    {
+        size_t bound = 0, wide = 0;
+        for (int k = 0; k < bands_; ++k) bound += stretchesOf_.p[k], wide += wideOf_.p[k];
+        if (bound > 0x7FFFFFFF) return false;
+        // Few wide pixels to part them (spray): the narrow ones are likely
+        // one cluster, which the one order sorts on every thread.
+        if (gapPath != GAP_CLOSE_CLUSTERS && uint64_t(wide) * 8 < narrowCount_) return false;
+        // Stretches of a few pixels each (spray at a small gap) would cost
+        // more memory than the order itself: the one order is as quick there.
+        if (gapPath != GAP_CLOSE_CLUSTERS && uint64_t(bound) * kStretchBytes > uint64_t(narrowCount_) * 2 * sizeof(int32_t))
+            return false;
+        Block<Stretch> stretches(memory_, bound);
+        Block<int32_t> up(memory_, bound), cluster(memory_, bound);
+        Block<int32_t> runs(memory_, 2 * bound); // wide runs' first pixels and their roots
+        Block<BandStretches> held(memory_, size_t(bands_));
+        if (!stretches.p || !up.p || !cluster.p || !runs.p || !held.p) return false;
+        BandStretches *const of = held.p;
+        for (int k = 0; k < bands_; ++k) of[k].base = k ? of[k - 1].base + stretchesOf_.p[k - 1] : 0;
+        const float deepest = root_.p[narrowMax_] + float(kGapDepth);
+        auto band = [&](int k) {
+            BandStretches &b = of[k];
+            size_t at = b.base, above = b.base;
+            b.wide = b.base;
+            for (int wy = BandStart(k); wy < BandStart(k + 1); ++wy) {
+                const size_t from = at;
+                RowStretches(wy, deepest, stretches.p, up.p, &at, runs.p, &b.wide);
+                if (wy > BandStart(k)) JoinStretchRows(stretches.p, up.p, from, at, above, from);
+                else b.firstEnd = at;
+                above = from;
+            }
+            b.lastStart = above;
+            b.end = at;
+        };
+        RunTasks(bands_, band);
+        // Each wide run's first pixel straight to its root (the others
+        // point to the first): a find from a wide pixel takes two steps at
+        // most, and nothing moves in those trees any more.
+        auto flatten = [&](int k) {
+            for (size_t i = of[k].base; i < of[k].wide; ++i) P[runs.p[2 * i]] = runs.p[2 * i + 1];
+        };
+        RunTasks(bands_, flatten);
+        for (int k = 1; k < bands_; ++k)
+            JoinStretchRows(stretches.p, up.p, of[k].base, of[k].firstEnd, of[k - 1].lastStart, of[k - 1].end);
+        // Clusters numbered by their first stretch (each one's root).
+        int32_t clusters = 0;
+        for (int k = 0; k < bands_; ++k)
+            for (size_t i = of[k].base; i < of[k].end; ++i) {
+                const int32_t r = FindRoot(up.p, int32_t(i));
+                cluster.p[i] = r == int32_t(i) ? clusters++ : cluster.p[r];
+            }
+        // Per cluster: its pixels' place in order, its stretches, its splits.
+        Block<int32_t> pixelsAt(memory_, size_t(clusters) + 1), stretchesAt(memory_, size_t(clusters) + 1),
+            listed(memory_, bound), splits(memory_, size_t(clusters)), tasks(memory_, size_t(clusters));
+        if (!pixelsAt.p || !stretchesAt.p || !listed.p || !splits.p || !tasks.p) return false;
+        memset(pixelsAt.p, 0, (size_t(clusters) + 1) * sizeof(int32_t));
+        memset(stretchesAt.p, 0, (size_t(clusters) + 1) * sizeof(int32_t));
+        for (int k = 0; k < bands_; ++k)
+            for (size_t i = of[k].base; i < of[k].end; ++i) {
+                pixelsAt.p[cluster.p[i] + 1] += stretches.p[i].narrow;
+                ++stretchesAt.p[cluster.p[i] + 1];
+            }
+        int32_t largest = 0;
+        for (int32_t c = 0; c < clusters; ++c) {
+            const int32_t n = pixelsAt.p[c + 1];
+            if (n > largest) largest = n;
+            pixelsAt.p[c + 1] += pixelsAt.p[c];
+            stretchesAt.p[c + 1] += stretchesAt.p[c];
+            splits.p[c] = stretchesAt.p[c]; // where its next stretch is listed, for now
+        }
+        // One cluster with most of the pixels: nothing to share out, and
+        // the plain order sorts on every thread.
+        if (gapPath != GAP_CLOSE_CLUSTERS && uint64_t(largest) * 2 > narrowCount_) return false;
+        for (int k = 0; k < bands_; ++k)
+            for (size_t i = of[k].base; i < of[k].end; ++i) listed.p[splits.p[cluster.p[i]]++] = int32_t(i);
+        for (int32_t c = 0; c < clusters; ++c) tasks.p[c] = c;
+        // The largest first, so that no thread is left with one at the end.
+        std::sort(tasks.p, tasks.p + clusters, [&](int32_t a, int32_t b) {
+            const int32_t na = pixelsAt.p[a + 1] - pixelsAt.p[a], nb = pixelsAt.p[b + 1] - pixelsAt.p[b];
+            return na > nb || (na == nb && a < b);
+        });
+        auto join = [&](int t) {
+            const int32_t c = tasks.p[t];
+            int32_t *mine = order + pixelsAt.p[c];
+            const int32_t count = pixelsAt.p[c + 1] - pixelsAt.p[c];
+            SortCluster(stretches.p, listed.p + stretchesAt.p[c], stretchesAt.p[c + 1] - stretchesAt.p[c], mine, count);
+            splits.p[c] = int32_t(JoinNarrow<true>(mine, size_t(count)));
+        };
+        if (bands_ > 1) RunTasks(clusters, join);
+        else
+            for (int32_t t = 0; t < clusters; ++t) join(t);
+        for (int32_t c = 0; c < clusters; ++c)
+            for (int32_t i = 0; i < splits.p[c]; ++i) ShutOpening(order[pixelsAt.p[c] + i], open);
+        return true;
+    }
+
+    // Row wy's stretches appended at *at, each its own root in up: runs of
+    // narrow pixels and of wide pixels whose part is narrower than deepest.
+    // Each wide run's first pixel and root appended to runs at *wide.
+    void RowStretches(int wy, float deepest, Stretch *stretches, int32_t *up, size_t *at, int32_t *runs,
+                      size_t *wide) const
+    {
+        const uint16_t *row = D + size_t(wy) * ww_;
+        const int32_t *P0 = P + size_t(wy) * ww_;
+        int from = -1;
+        int32_t narrow = 0;
+        auto end = [&](int x) {
+            if (from < 0) return;
+            stretches[*at] = {from, x, wy, narrow};
+            up[*at] = int32_t(*at);
+            ++*at;
+            from = -1;
+            narrow = 0;
+        };
+        for (int wx = 0; wx < ww_;) {
+            if (P0[wx] < 0) {
+                if (!row[wx]) {
+                    end(wx);
+                } else {
+                    if (from < 0) from = wx;
+                    ++narrow;
+                }
+                ++wx;
+                continue;
+            }
+            // A wide run: its part's width, read without shortening any
+            // path (the other bands read them too).
+            const int32_t first = int32_t(size_t(wy) * ww_ + wx);
+            int32_t root = first;
+            while (P[root] != root) root = P[root];
+            runs[2 * *wide] = first;
+            runs[2 * *wide + 1] = root;
+            ++*wide;
+            if (root_.p[D[root]] >= deepest) end(wx);
+            else if (from < 0) from = wx;
+            while (++wx < ww_ && P0[wx] >= 0) {
+            }
+        }
+        end(ww_);
+    }
+
+    // The stretches [a0, a1) of a row joined to those of the row above,
+    // [b0, b1), that they touch; a tree's root is its first stretch.
+    static void JoinStretchRows(const Stretch *s, int32_t *up, size_t a0, size_t a1, size_t b0, size_t b1)
+    {
+        size_t j = b0;
+        for (size_t i = a0; i < a1; ++i) {
+            while (j < b1 && s[j].x1 <= s[i].x0) ++j;
+            for (size_t t = j; t < b1 && s[t].x0 < s[i].x1; ++t) {
+                const int32_t a = FindRoot(up, int32_t(i)), b = FindRoot(up, int32_t(t));
+                if (a < b) up[b] = a;
+                else if (b < a) up[a] = b;
+            }
+        }
+    }
+
+    // A cluster's narrow pixels (those of its stretches, in picture order)
+    // into mine, widest first and in picture order within a width: the
+    // order of 3a.
+    void SortCluster(const Stretch *stretches, const int32_t *list, int32_t count, int32_t *mine, int32_t pixels) const
+    {
+        int32_t at[kLevels];
+        const bool counted = pixels > 64;
+        int lo = narrowMax_, hi = 0;
+        if (counted) memset(at, 0, (size_t(narrowMax_) + 1) * sizeof(int32_t));
+        int32_t k = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const Stretch &s = stretches[list[i]];
+            const size_t rowAt = size_t(s.y) * ww_;
+            for (int wx = s.x0; wx < s.x1; ++wx) {
+                const size_t p = rowAt + wx;
+                if (P[p] >= 0) continue;
+                const int d = D[p];
+                if (counted) {
+                    ++at[d];
+                    if (d < lo) lo = d;
+                    if (d > hi) hi = d;
+                } else {
+                    // Few: an insertion sort, stable (picture order kept).
+                    int32_t j = k++;
+                    while (j > 0 && D[mine[j - 1]] < d) {
+                        mine[j] = mine[j - 1];
+                        --j;
+                    }
+                    mine[j] = int32_t(p);
+                }
+            }
+        }
+        if (!counted) return;
+        int32_t next = 0;
+        for (int d = hi; d >= lo; --d) {
+            const int32_t c = at[d];
+            at[d] = next;
+            next += c;
+        }
+        for (int32_t i = 0; i < count; ++i) {
+            const Stretch &s = stretches[list[i]];
+            const size_t rowAt = size_t(s.y) * ww_;
+            for (int wx = s.x0; wx < s.x1; ++wx) {
+                const size_t p = rowAt + wx;
+                if (P[p] < 0) mine[at[D[p]]++] = int32_t(p);
+            }
+        }
+    }
+
+    // A part's root, as Parts::Find, shortening the paths of narrow pixels
+    // only: the wide ones' trees are read by every cluster at once, the
+    // narrow ones' by their own cluster alone.
+    int32_t FindInCluster(int32_t x)
+    {
+        for (;;) {
+            const int32_t up = P[x];
+            if (up == x) return x;
+            const int32_t upper = P[up];
+            if (upper == up) return up;
+            if (D[x] <= narrowMax_) P[x] = upper;
+            x = upper;
+        }
     }
 
     // 4a. The offsets at each squared distance below cap2: a pixel's nearest
@@ -673,7 +949,7 @@ private:
         const int dx = abs(ex - ax), dy = -abs(ey - ay), stepX = ax < ex ? 1 : -1, stepY = ay < ey ? 1 : -1;
         int x = ax, y = ay, err = dx + dy;
         for (;;) {
-            if (x >= 0 && y >= 0 && x < ww_ && y < wh_) open.Clear(x, y);
+            if (x >= 0 && y >= 0 && x < ww_ && y < wh_) shut_ |= open.Clear(x, y);
             if (x == ex && y == ey) break;
             const int e2 = 2 * err;
             if (e2 >= dy) err += dy, x += stepX;
@@ -681,13 +957,55 @@ private:
         }
     }
 
+    // 5a. The seed's side as the flood finds it, found instead by labelling
+    // the row runs of open in bands on the worker threads (RunLabels.h).
+    // False, with reached left clear, when the memory cannot be had.
+    bool LabelSeedSide(int sx, int sy, const BitPlane &open, BitPlane &reached)
+    {
+        Block<uint32_t> first(memory_, size_t(wh_) + 1);
+        if (!first.p) return false;
+        const size_t planeBytes = size_t(planeWords_) * wh_ * sizeof(uint32_t);
+        memcpy(reached.bits, open.bits, planeBytes);
+        auto count = [&](int k) {
+            for (int wy = BandStart(k); wy < BandStart(k + 1); ++wy)
+                first.p[wy + 1] = uint32_t(CountRuns(reached.bits + size_t(wy) * planeWords_, planeWords_));
+        };
+        RunTasks(bands_, count);
+        uint64_t total = 0;
+        for (int wy = 0; wy <= wh_; ++wy) {
+            total += wy ? first.p[wy] : 0;
+            first.p[wy] = uint32_t(total);
+        }
+        RunLabels labels(reached.bits, planeWords_, wh_, first.p, nullptr);
+        const size_t scratchInts = size_t(labels.ScratchInts());
+        Block<uint32_t> parent(memory_, total < 0x3FFFFFFF ? size_t(total) + 1 : 0);
+        Block<int> scratch(memory_, scratchInts * bands_);
+        if (total >= 0x3FFFFFFF || !parent.p || !scratch.p) {
+            memset(reached.bits, 0, planeBytes);
+            return false;
+        }
+        labels = RunLabels(reached.bits, planeWords_, wh_, first.p, parent.p);
+        auto label = [&](int k) { labels.LabelBand(BandStart(k), BandStart(k + 1), scratch.p + scratchInts * k); };
+        RunTasks(bands_, label);
+        for (int k = 1; k < bands_; ++k) labels.JoinAt(BandStart(k), scratch.p);
+        const uint32_t root = labels.RootOf(labels.RunAt(sx, sy));
+        auto keep = [&](int k) {
+            int box[4] = {ww_, wh_, 0, 0};
+            labels.KeepOnly(root, BandStart(k), BandStart(k + 1), scratch.p + scratchInts * k, box);
+        };
+        RunTasks(bands_, keep);
+        return true;
+    }
+
     // 5. The seed's side of the lines, and the lines' pixels beside it,
     // written over the area's bits.
     bool KeepSeedSide(int sx, int sy, BitPlane &open, BitPlane &reached)
     {
         open.Set(sx, sy);
-        PlaneFlood flood(open, reached, ww_);
-        if (!flood.Run(wh_, sx, sy, memory_)) return false;
+        if (gapPath == GAP_CLOSE_REFERENCE || bands_ == 1 || !LabelSeedSide(sx, sy, open, reached)) {
+            PlaneFlood flood(open, reached, ww_);
+            if (!flood.Run(wh_, sx, sy, memory_)) return false;
+        }
         for (int wy = 0; wy < wh_; ++wy) {
             uint32_t *out = Area(wy);
             const uint32_t *got = reached.bits + size_t(wy) * planeWords_;
@@ -723,13 +1041,21 @@ private:
     Block<int32_t> ringStart_;
     Block<int8_t> ring_;
     Block<size_t> narrowOf_; // per band
+    Block<size_t> stretchesOf_; // per band: at most so many stretches in its rows
+    Block<size_t> wideOf_;      // per band: its wide pixels
     uint16_t *D;
     int32_t *P;
     Parts parts_;
     size_t narrowCount_ = 0;
+    bool shut_ = false; // some line crosses the area
 };
 
 } // namespace
+
+void SetGapClosePath(int path)
+{
+    gapPath = path;
+}
 
 bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, int seedY, int gap,
                const GapMemory &memory)

@@ -42,4 +42,13 @@ struct GapMemory {
 bool CloseGaps(uint32_t *bits, int rowWords, int width, int height, int seedX, int seedY, int gap,
                const GapMemory &memory);
 
+// How the narrow pixels are joined: all in one order and the seed's side
+// found by one flood (the reference that the tests hold the fast paths to),
+// cluster by cluster (where the memory for it can be had), or auto: by
+// clusters where they pay (many of them, none holding most of the pixels,
+// stretches cheaper than the order). Off the reference, a large window's
+// seed side is labelled in bands. All close the same openings.
+enum { GAP_CLOSE_AUTO = 0, GAP_CLOSE_REFERENCE = 1, GAP_CLOSE_CLUSTERS = 2 };
+void SetGapClosePath(int path);
+
 #endif

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "GapClose.h"
 #include "GapReference.h"
 #include "Workers.h"
 #include "TestSupport.h"
@@ -538,6 +539,82 @@ TEST_F(GapTest, WorkerThreadsCloseTheSameOpeningsAsOneThread)
                                          << Count(one);
             }
         }
+}
+
+// The narrow pixels joined cluster by cluster, on the worker threads and
+// on one, close the same openings as the reference's one order over all of
+// them (itself on both): on random line art (a cluster per shape, the paper
+// shared), crossing strokes, spray (one cluster, or many small ones), and a
+// strip of 8 rows (a band a row). The gap closing is called directly: the
+// choice is not the exports' to make, and the test's own switches reach only
+// the code linked into it.
+TEST_F(GapTest, ClustersCloseTheSameOpeningsAsOneOrder)
+{
+    enum { kShapes, kStrokes, kSpray };
+    struct Case {
+        int w, ht, seed, kind, every;
+    };
+    const GapMemory memory = {[](size_t bytes, void *) { return malloc(bytes); }, [](void *p, void *) { free(p); },
+                              nullptr};
+    for (const Case &c : {Case{340, 340, 7, kShapes, 0}, Case{340, 170, 13, kShapes, 0}, Case{340, 8, 5, kSpray, 4},
+                          Case{400, 300, 3, kStrokes, 0}, Case{300, 300, 11, kStrokes, 0}, Case{200, 200, 9, kSpray, 6},
+                          Case{240, 200, 4, kSpray, 15}, Case{512, 512, 21, kSpray, 12}}) {
+        int closed = 0; // fills that some opening narrowed
+        for (int G : {1, 2, 9, 30, 64}) {
+            SCOPED_TRACE(testing::Message() << c.w << " x " << c.ht << " kind " << c.kind << " gap " << G);
+            Art art(c.w, c.ht);
+            srand(unsigned(c.seed * 37 + G));
+            auto rnd = [](int lo, int hi) { return lo + rand() % (hi - lo + 1); };
+            if (c.kind == kShapes) {
+                const Art shapes = RandomArt(unsigned(c.seed * 37 + G), G, 2, 170);
+                for (int y = 0; y < c.ht; ++y)
+                    for (int x = 0; x < c.w; ++x) art.at(x, y) = shapes.ink[size_t(y) * shapes.w + x];
+            } else if (c.kind == kStrokes) {
+                for (int k = 0; k < 24; ++k) {
+                    const double ax = rnd(0, c.w), ay = rnd(0, c.ht), bx = rnd(0, c.w), by = rnd(0, c.ht), t = rnd(1, 6);
+                    art.Stroke(
+                        [&](double x, double y) {
+                            const double vx = bx - ax, vy = by - ay, l2 = vx * vx + vy * vy + 1e-9;
+                            const double s = std::max(0.0, std::min(1.0, ((x - ax) * vx + (y - ay) * vy) / l2));
+                            return std::hypot(x - ax - s * vx, y - ay - s * vy) - t / 2;
+                        },
+                        k % 2);
+                }
+            } else {
+                for (uint8_t &v : art.ink) v = rand() % c.every ? 0 : 255;
+            }
+            ScopedBitmap bmp(c.w, c.ht, 24, RGB(255, 255, 255));
+            art.PaintInto(&bmp);
+            ASSERT_EQ(V_PntSetMetrics(h, 0, &bmp, nullptr), PNT_SUCCESS);
+            for (POINT p : {POINT{2, 2}, POINT{85, 85}, POINT{c.w - 3, c.ht - 3}}) {
+                if (p.y >= c.ht || art.at(p.x, p.y)) continue;
+                const Mask plain = Surface(c.w, c.ht, p.x, p.y, 0);
+                const int rowWords = (c.w + 31) / 32;
+                std::vector<uint32_t> bits(size_t(rowWords) * c.ht, 0);
+                for (int y = 0; y < c.ht; ++y)
+                    for (int x = 0; x < c.w; ++x)
+                        if (plain[size_t(y) * c.w + x]) bits[size_t(y) * rowWords + x / 32] |= 1u << (x % 32);
+                auto close = [&](int path, int use) {
+                    std::vector<uint32_t> out = bits;
+                    SetGapClosePath(path);
+                    SetWorkerUse(use);
+                    EXPECT_TRUE(CloseGaps(out.data(), rowWords, c.w, c.ht, p.x, p.y, G, memory));
+                    SetGapClosePath(GAP_CLOSE_AUTO);
+                    SetWorkerUse(WORKERS_AUTO);
+                    return out;
+                };
+                const std::vector<uint32_t> want = close(GAP_CLOSE_REFERENCE, WORKERS_OFF);
+                closed += want != bits;
+                for (int path : {GAP_CLOSE_REFERENCE, GAP_CLOSE_CLUSTERS, GAP_CLOSE_AUTO})
+                    for (int use : {WORKERS_OFF, WORKERS_ALWAYS}) {
+                        if (path == GAP_CLOSE_REFERENCE && use == WORKERS_OFF) continue;
+                        EXPECT_TRUE(close(path, use) == want) << "seed at " << p.x << "," << p.y << ", path " << path
+                                                              << (use == WORKERS_OFF ? "" : ", threads");
+                    }
+            }
+        }
+        EXPECT_GT(closed, 0) << c.w << " x " << c.ht << " kind " << c.kind;
+    }
 }
 
 } // namespace
