@@ -13,6 +13,9 @@
 
 #include "GapClose.h"
 #include "GapReference.h"
+#include "PaintHandle.h"
+#include "VPaint.h"
+#include "VRegion.h"
 #include "Workers.h"
 #include "TestSupport.h"
 
@@ -527,13 +530,23 @@ TEST_F(GapTest, WorkerThreadsCloseTheSameOpeningsAsOneThread)
             ScopedBitmap bmp(c.w, c.ht, 24, RGB(255, 255, 255));
             cut.PaintInto(&bmp);
             ASSERT_EQ(V_PntSetMetrics(h, 0, &bmp, nullptr), PNT_SUCCESS);
+            Region(G, 0);
+            // The worker switch reaches only the code linked into this test,
+            // so the search runs there, on the handle's own context.
+            auto surface = [&](POINT seed, int use) {
+                SetWorkerUse(use);
+                HRGN r = nullptr;
+                EXPECT_EQ(VRegion::RegionSurface(h->context, nullptr, &seed, &r), PNT_SUCCESS);
+                SetWorkerUse(WORKERS_AUTO);
+                if (r) CoreDisownObject(r, ZAR_HERE);
+                Mask m = RegionMask(r, c.w, c.ht);
+                if (r) DeleteObject(r);
+                return m;
+            };
             for (POINT p : {POINT{2, 2}, POINT{85, 85}, POINT{c.w - 3, c.ht - 3}}) {
                 if (p.y >= c.ht || cut.at(p.x, p.y)) continue;
-                SetWorkerUse(WORKERS_OFF);
-                const Mask one = Surface(c.w, c.ht, p.x, p.y, G);
-                SetWorkerUse(WORKERS_ALWAYS);
-                const Mask many = Surface(c.w, c.ht, p.x, p.y, G);
-                SetWorkerUse(WORKERS_AUTO);
+                const Mask one = surface(p, WORKERS_OFF);
+                const Mask many = surface(p, WORKERS_ALWAYS);
                 EXPECT_GT(Count(one), 0u);
                 EXPECT_TRUE(one == many) << "seed at " << p.x << "," << p.y << ": " << Count(many) << " against "
                                          << Count(one);
