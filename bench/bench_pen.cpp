@@ -6,12 +6,17 @@
 // interleaved stroke by stroke:
 //   plain  the same row through today's MoveTo / LineTo (2000 dabs of the
 //          round tip, whole pixels, no dynamics), per dab.
+// Then the same pen stroke into the target alone (no display), the work the
+// native libmypaint peer (bench/mypaint) compares with; it runs this program
+// with --serve and interleaves its strokes with ours.
 // Output:
 //   pen-21-dynamics-display: <dabs/s>    plain-21-display: <dabs/s>
 //   pen-21-dynamics/plain: <time per dab, ours / plain>
+//   pen-21-dynamics: <dabs/s>
 #include "BenchSupport.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "VBrush.h"
@@ -76,10 +81,49 @@ int WINAPI CountDabs(int phase, int, const RECT *, void *user)
     return 1;
 }
 
+// The stroke's dabs, counted through the callback.
+int StrokeDabs(VPaint &ctx, const std::vector<PntPenSample> &s)
+{
+    int dabs = 0;
+    ctx.callback = CountDabs;
+    ctx.userData = &dabs;
+    VBrush::StrokePen(&ctx, nullptr, s.data(), int(s.size()));
+    ctx.callback = nullptr;
+    ctx.userData = nullptr;
+    return dabs;
+}
+
+// The libmypaint peer's requests, one answer line each: "dabs" (one
+// stroke's dab count) or "pen" (one stroke into the target alone, its ms;
+// -1 failed), until "quit".
+int Serve()
+{
+    Canvas canvas;
+    if (!canvas.ok) return Fail("cannot set up the paint context");
+    int y = 300;
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+        char name[32] = {};
+        if (std::sscanf(line, "%31s", name) < 1 || std::strcmp(name, "quit") == 0) break;
+        const std::vector<PntPenSample> s = PenRow(y = y >= kSize - 300 ? 300 : y + 7);
+        if (std::strcmp(name, "dabs") == 0) {
+            std::printf("%d\n", StrokeDabs(canvas.ctx, s));
+        } else {
+            const double start = bench::NowMs();
+            const int result = VBrush::StrokePen(&canvas.ctx, nullptr, s.data(), int(s.size()));
+            const double ms = bench::NowMs() - start;
+            std::printf("%.6f\n", result == 1 ? ms : -1.0);
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--serve") == 0) return Serve();
     Canvas canvas;
     if (!canvas.ok) return Fail("cannot set up the paint context");
     bench::Display display(kSize, kSize);
@@ -100,13 +144,7 @@ int main()
         VBrush::StrokeLineTo(&ctx, display.dc, 24 + 1999, row);
         ctx.displayDC = nullptr;
     };
-    // The pen stroke's dabs, counted once through the callback.
-    int dabs = 0;
-    ctx.callback = CountDabs;
-    ctx.userData = &dabs;
-    pen();
-    ctx.callback = nullptr;
-    ctx.userData = nullptr;
+    const int dabs = StrokeDabs(ctx, PenRow(nextRow()));
     if (dabs == 0) return Fail("the pen stroke placed no dab");
     const bench::PairRatios r = bench::Interleaved(pen, plain, 9, 1);
     bench::Figure("pen-21-dynamics-display", dabs * 1000.0 / r.oursMs, "dabs/s");
@@ -116,5 +154,11 @@ int main()
     bench::PairRatios perDab = r;
     perDab.median *= scale, perDab.low *= scale, perDab.high *= scale;
     bench::PairRatio("pen-21-dynamics", "plain", perDab);
+    // Into the target alone.
+    const double bare = bench::MedianMs([&] {
+        const std::vector<PntPenSample> s = PenRow(nextRow());
+        VBrush::StrokePen(&ctx, nullptr, s.data(), int(s.size()));
+    });
+    bench::Figure("pen-21-dynamics", dabs * 1000.0 / bare, "dabs/s");
     return 0;
 }
