@@ -1,6 +1,7 @@
 // DisplayRows: repaints of a brush LineTo copied into a DIB-section display.
 #include "DisplayRows.h"
 
+#include <emmintrin.h>
 #include <string.h>
 
 void DisplayRows::Settle(HDC display, const BitmapRecord *target, int offsetX, int offsetY, bool premultiplied)
@@ -66,7 +67,80 @@ int DisplayRows::ProbeOrder() const
     return order;
 }
 
+namespace {
+
+// 0x00FFFFFF in 32-bit lane i: the colour bytes of pixel i.
+inline __m128i ColourLane(int i)
+{
+    return _mm_set_epi32(i == 3 ? 0xFFFFFF : 0, i == 2 ? 0xFFFFFF : 0, i == 1 ? 0xFFFFFF : 0, i == 0 ? 0xFFFFFF : 0);
+}
+
+// t = d k + 128, then (t + (t >> 8)) >> 8, OverPixels' rule, in 16-bit
+// lanes: that is t * 257 >> 16 (t stays below 65536, and adding t's
+// fraction of 256 to a whole number moves no multiple of 256).
+inline __m128i Scale(__m128i d, __m128i k)
+{
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, k), _mm_set1_epi16(128));
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
+}
+
+// Four premultiplied pixels s over four 4-byte pixels d: s + d (255 - A) /
+// 255 on every byte, wrapping as a byte does (a colour byte above its alpha
+// overflows there too); where A is 0 d stays as it is. At A = 255 this is s
+// with alpha 255, as OverPixels writes it.
+inline __m128i Over4(__m128i d, __m128i s, __m128i clear)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i k = _mm_sub_epi32(_mm_set1_epi32(255), _mm_srli_epi32(s, 24));
+    k = _mm_or_si128(k, _mm_slli_epi32(k, 16));
+    const __m128i lo = Scale(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(k, k));
+    const __m128i hi = Scale(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(k, k));
+    const __m128i r = _mm_add_epi8(_mm_packus_epi16(lo, hi), s);
+    return _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, r));
+}
+
+} // namespace
+
 void DisplayRows::Over(BYTE *d, const BYTE *s, int n, int dBytes)
+{
+    // Rows that overlap without coinciding (a host showing the target on
+    // itself, shifted) are composited pixel by pixel, in order.
+    const size_t dSpan = size_t(n) * dBytes, sSpan = size_t(n) * 4;
+    if (d != s && d < s + sSpan && s < d + dSpan) {
+        OverPixels(d, s, n, dBytes);
+        return;
+    }
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u)), zero = _mm_setzero_si128();
+    const __m128i m0 = ColourLane(0), m1 = ColourLane(1), m2 = ColourLane(2), m3 = ColourLane(3);
+    int i = 0;
+    for (; i + 4 <= n; i += 4, s += 16, d += 4 * dBytes) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+        const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(sv, alpha), zero);
+        if (_mm_movemask_epi8(clear) == 0xFFFF) continue; // nothing painted here
+        if (dBytes == 4) {
+            __m128i *q = reinterpret_cast<__m128i *>(d);
+            _mm_storeu_si128(q, Over4(_mm_loadu_si128(q), sv, clear));
+            continue;
+        }
+        // Twelve bytes of B, G, R spread to a pixel a lane and back.
+        int tail;
+        memcpy(&tail, d + 8, 4);
+        const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(d)), _mm_cvtsi32_si128(tail));
+        const __m128i spread = _mm_or_si128(_mm_or_si128(_mm_and_si128(v, m0), _mm_and_si128(_mm_slli_si128(v, 1), m1)),
+                                            _mm_or_si128(_mm_and_si128(_mm_slli_si128(v, 2), m2),
+                                                         _mm_and_si128(_mm_slli_si128(v, 3), m3)));
+        const __m128i r = Over4(spread, sv, clear);
+        const __m128i packed =
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(r, m0), _mm_srli_si128(_mm_and_si128(r, m1), 1)),
+                         _mm_or_si128(_mm_srli_si128(_mm_and_si128(r, m2), 2), _mm_srli_si128(_mm_and_si128(r, m3), 3)));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(d), packed);
+        tail = _mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
+        memcpy(d + 8, &tail, 4);
+    }
+    OverPixels(d, s, n - i, dBytes);
+}
+
+void DisplayRows::OverPixels(BYTE *d, const BYTE *s, int n, int dBytes)
 {
     for (int i = 0; i < n; ++i, s += 4, d += dBytes) {
         const int a = s[3];
