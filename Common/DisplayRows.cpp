@@ -1,7 +1,9 @@
 // DisplayRows: repaints of a brush LineTo copied into a DIB-section display.
 #include "DisplayRows.h"
 
-#include <emmintrin.h>
+#include "CpuFeatures.h"
+
+#include <immintrin.h>
 #include <string.h>
 
 void DisplayRows::Settle(HDC display, const BitmapRecord *target, int offsetX, int offsetY, bool premultiplied)
@@ -99,7 +101,63 @@ inline __m128i Over4(__m128i d, __m128i s, __m128i clear)
     return _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, r));
 }
 
+// Over4 on eight pixels at once with AVX2, each 128-bit half four of them;
+// a 24-bit d is spread to a pixel a lane and packed back by byte shuffles.
+// The whole steps of 8 pixels of the row; how many pixels it did.
+__attribute__((target("avx2"))) int OverAvx2(BYTE *d, const BYTE *s, int n, int dBytes)
+{
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u)), zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi32(255), lift = _mm256_set1_epi16(128), k257 = _mm256_set1_epi16(257);
+    // Bytes 3i..3i+2 to lane i (its fourth byte 0), and back.
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5,
+                                            -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
+                                          10, 12, 13, 14, -1, -1, -1, -1);
+    int i = 0;
+    for (; i + 8 <= n; i += 8, s += 32, d += 8 * dBytes) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
+        const __m256i clear = _mm256_cmpeq_epi32(_mm256_and_si256(sv, alpha), zero);
+        if (_mm256_movemask_epi8(clear) == -1) continue; // nothing painted here
+        __m256i dv;
+        int tail0, tail1;
+        if (dBytes == 4) {
+            dv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d));
+        } else {
+            memcpy(&tail0, d + 8, 4);
+            memcpy(&tail1, d + 20, 4);
+            const __m128i lo = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(d)), _mm_cvtsi32_si128(tail0));
+            const __m128i hi =
+                _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(d + 12)), _mm_cvtsi32_si128(tail1));
+            dv = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), spread);
+        }
+        __m256i k = _mm256_sub_epi32(full, _mm256_srli_epi32(sv, 24));
+        k = _mm256_or_si256(k, _mm256_slli_epi32(k, 16));
+        const __m256i lo = _mm256_mulhi_epu16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi32(k, k)), lift), k257);
+        const __m256i hi = _mm256_mulhi_epu16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi32(k, k)), lift), k257);
+        const __m256i r = _mm256_add_epi8(_mm256_packus_epi16(lo, hi), sv);
+        const __m256i out = _mm256_blendv_epi8(r, dv, clear);
+        if (dBytes == 4) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), out);
+            continue;
+        }
+        const __m256i packed = _mm256_shuffle_epi8(out, pack);
+        const __m128i lo12 = _mm256_castsi256_si128(packed), hi12 = _mm256_extracti128_si256(packed, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(d), lo12);
+        tail0 = _mm_cvtsi128_si32(_mm_srli_si128(lo12, 8));
+        memcpy(d + 8, &tail0, 4);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(d + 12), hi12);
+        tail1 = _mm_cvtsi128_si32(_mm_srli_si128(hi12, 8));
+        memcpy(d + 20, &tail1, 4);
+    }
+    _mm256_zeroupper();
+    return i;
+}
+
 } // namespace
+
+bool DisplayRows::wide = CpuHasAvx2();
 
 void DisplayRows::Over(BYTE *d, const BYTE *s, int n, int dBytes)
 {
@@ -113,6 +171,10 @@ void DisplayRows::Over(BYTE *d, const BYTE *s, int n, int dBytes)
     const __m128i alpha = _mm_set1_epi32(int(0xFF000000u)), zero = _mm_setzero_si128();
     const __m128i m0 = ColourLane(0), m1 = ColourLane(1), m2 = ColourLane(2), m3 = ColourLane(3);
     int i = 0;
+    if (wide) {
+        i = OverAvx2(d, s, n, dBytes);
+        s += 4 * i, d += size_t(dBytes) * i;
+    }
     for (; i + 4 <= n; i += 4, s += 16, d += 4 * dBytes) {
         const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
         const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(sv, alpha), zero);

@@ -43,10 +43,12 @@ struct DisplayRows {
     // 255) of n premultiplied pixels s (B, G, R, A) onto d, whose pixels are
     // dBytes (3 or 4) wide: per channel d = s + round(d (255 - A) / 255),
     // alpha too onto a 32-bit d. The test holds it to GDI's AlphaBlend.
-    // Four pixels a step with SSE2; OverPixels, one at a time, is its
-    // reference (a test holds the two together) and does the rest.
+    // Eight pixels a step with AVX2 where the processor has it (wide), then
+    // four with SSE2; OverPixels, one at a time, is their reference (a test
+    // holds them together) and does the rest.
     static void Over(BYTE *d, const BYTE *s, int n, int dBytes);
     static void OverPixels(BYTE *d, const BYTE *s, int n, int dBytes);
+    static bool wide;
 
 private:
     int ProbeOrder() const;

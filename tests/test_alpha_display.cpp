@@ -143,15 +143,17 @@ TEST(AlphaDisplayTest, RowCompositeIsAlphaBlend)
     }
 }
 
-// Over, four pixels a step, gives OverPixels' bytes: every alpha under every
-// colour byte (above the alpha too) over every destination byte, with
-// alphas of 0 among the others in a step, rows of every length mod 4 at
-// every start mod 4.
-TEST(AlphaDisplayTest, RowCompositeFourAtATimeIsThePixelComposite)
+// Over, eight (AVX2) or four (SSE2) pixels a step, gives OverPixels' bytes:
+// every alpha under every colour byte (above the alpha too) over every
+// destination byte, with alphas of 0 among the others in a step, rows of
+// every length mod 8 at every start mod 4.
+TEST(AlphaDisplayTest, RowCompositeManyAtATimeIsThePixelComposite)
 {
     const int n = 259;
     std::vector<BYTE> source(4 * n), fast(4 * n + 16), slow(4 * n + 16);
     long differing = 0;
+    const bool had = DisplayRows::wide;
+    for (bool wide : {false, had})
     for (int bytes : {3, 4})
         for (int mixed = 0; mixed < 2; ++mixed)
             for (int a = 0; a < 256; ++a) {
@@ -163,7 +165,9 @@ TEST(AlphaDisplayTest, RowCompositeFourAtATimeIsThePixelComposite)
                 for (int dv = 0; dv < 256; ++dv) {
                     for (size_t i = 0; i < fast.size(); ++i) fast[i] = slow[i] = BYTE(dv + i % 5);
                     const int start = dv % 4, count = n - start - dv % 7;
+                    DisplayRows::wide = wide;
                     DisplayRows::Over(&fast[bytes * start], &source[4 * start], count, bytes);
+                    DisplayRows::wide = had;
                     DisplayRows::OverPixels(&slow[bytes * start], &source[4 * start], count, bytes);
                     differing += fast != slow;
                 }
