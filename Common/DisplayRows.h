@@ -2,9 +2,9 @@
 // LineTo (and of a layer's MoveTo dab). When the display DC is a memory DC
 // showing a 24-bit DIB section whole (no clip, meta or system region, both
 // origins at 0, MM_TEXT, no world transform, left-to-right layout) and the
-// target bitmap is 24-bit at zoom 100, a repaint of a changed rectangle is a copy of the target's rows
-// into the section's rows: the pixels SetDIBitsToDevice writes there, at a
-// fraction of its cost per dab. Without a host callback nothing can change
+// target bitmap is 24-bit at zoom 100, a repaint of a changed rectangle is
+// a copy of the target's rows into the section's rows: the pixels
+// SetDIBitsToDevice writes there, at a fraction of its cost per dab. Without a host callback nothing can change
 // the DC, the section or the target between two dabs of one LineTo, so all
 // of that is checked once, when the LineTo starts (Settle), and forgotten
 // when it ends (End).
