@@ -6,8 +6,8 @@
 // with SSE2 and must give Matcher's answer for each. PremultipliedTest is
 // the same test on a premultiplied 32-bit row (straight colours and alpha,
 // StraightColor.h), judged in place; its Word, with WordByAlpha as its
-// reference, must give Test's answer for each pixel. No platform types, so that it also
-// builds natively for fuzzing.
+// reference, must give Test's answer for each pixel. No platform types, so
+// that it also builds natively for fuzzing.
 #ifndef ZAR_COLORTEST_H
 #define ZAR_COLORTEST_H
 

@@ -101,41 +101,51 @@ inline __m128i Over4(__m128i d, __m128i s, __m128i clear)
     return _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, r));
 }
 
+// Twelve bytes at p (four 24-bit pixels) into a register's bytes 0..11, and
+// back.
+inline __m128i Load12(const BYTE *p)
+{
+    int tail;
+    memcpy(&tail, p + 8, 4);
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)), _mm_cvtsi32_si128(tail));
+}
+inline void Store12(BYTE *p, __m128i v)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(p), v);
+    const int tail = _mm_cvtsi128_si32(_mm_srli_si128(v, 8));
+    memcpy(p + 8, &tail, 4);
+}
+
+// Scale on sixteen lanes.
+__attribute__((target("avx2"))) inline __m256i Scale16(__m256i d, __m256i k)
+{
+    return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(d, k), _mm256_set1_epi16(128)),
+                              _mm256_set1_epi16(257));
+}
+
 // Over4 on eight pixels at once with AVX2, each 128-bit half four of them;
 // a 24-bit d is spread to a pixel a lane and packed back by byte shuffles.
 // The whole steps of 8 pixels of the row; how many pixels it did.
 __attribute__((target("avx2"))) int OverAvx2(BYTE *d, const BYTE *s, int n, int dBytes)
 {
     const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u)), zero = _mm256_setzero_si256();
-    const __m256i full = _mm256_set1_epi32(255), lift = _mm256_set1_epi16(128), k257 = _mm256_set1_epi16(257);
+    const __m256i full = _mm256_set1_epi32(255);
     // Bytes 3i..3i+2 to lane i (its fourth byte 0), and back.
-    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5,
-                                            -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
-                                          10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, //
+                                            0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, //
+                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     int i = 0;
     for (; i + 8 <= n; i += 8, s += 32, d += 8 * dBytes) {
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
         const __m256i clear = _mm256_cmpeq_epi32(_mm256_and_si256(sv, alpha), zero);
         if (_mm256_movemask_epi8(clear) == -1) continue; // nothing painted here
-        __m256i dv;
-        int tail0, tail1;
-        if (dBytes == 4) {
-            dv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d));
-        } else {
-            memcpy(&tail0, d + 8, 4);
-            memcpy(&tail1, d + 20, 4);
-            const __m128i lo = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(d)), _mm_cvtsi32_si128(tail0));
-            const __m128i hi =
-                _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(d + 12)), _mm_cvtsi32_si128(tail1));
-            dv = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), spread);
-        }
+        const __m256i dv = dBytes == 4 ? _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d))
+                                       : _mm256_shuffle_epi8(_mm256_set_m128i(Load12(d + 12), Load12(d)), spread);
         __m256i k = _mm256_sub_epi32(full, _mm256_srli_epi32(sv, 24));
         k = _mm256_or_si256(k, _mm256_slli_epi32(k, 16));
-        const __m256i lo = _mm256_mulhi_epu16(
-            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi32(k, k)), lift), k257);
-        const __m256i hi = _mm256_mulhi_epu16(
-            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi32(k, k)), lift), k257);
+        const __m256i lo = Scale16(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi32(k, k));
+        const __m256i hi = Scale16(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi32(k, k));
         const __m256i r = _mm256_add_epi8(_mm256_packus_epi16(lo, hi), sv);
         const __m256i out = _mm256_blendv_epi8(r, dv, clear);
         if (dBytes == 4) {
@@ -143,13 +153,8 @@ __attribute__((target("avx2"))) int OverAvx2(BYTE *d, const BYTE *s, int n, int 
             continue;
         }
         const __m256i packed = _mm256_shuffle_epi8(out, pack);
-        const __m128i lo12 = _mm256_castsi256_si128(packed), hi12 = _mm256_extracti128_si256(packed, 1);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(d), lo12);
-        tail0 = _mm_cvtsi128_si32(_mm_srli_si128(lo12, 8));
-        memcpy(d + 8, &tail0, 4);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(d + 12), hi12);
-        tail1 = _mm_cvtsi128_si32(_mm_srli_si128(hi12, 8));
-        memcpy(d + 20, &tail1, 4);
+        Store12(d, _mm256_castsi256_si128(packed));
+        Store12(d + 12, _mm256_extracti128_si256(packed, 1));
     }
     _mm256_zeroupper();
     return i;
@@ -185,19 +190,15 @@ void DisplayRows::Over(BYTE *d, const BYTE *s, int n, int dBytes)
             continue;
         }
         // Twelve bytes of B, G, R spread to a pixel a lane and back.
-        int tail;
-        memcpy(&tail, d + 8, 4);
-        const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(d)), _mm_cvtsi32_si128(tail));
-        const __m128i spread = _mm_or_si128(_mm_or_si128(_mm_and_si128(v, m0), _mm_and_si128(_mm_slli_si128(v, 1), m1)),
-                                            _mm_or_si128(_mm_and_si128(_mm_slli_si128(v, 2), m2),
-                                                         _mm_and_si128(_mm_slli_si128(v, 3), m3)));
-        const __m128i r = Over4(spread, sv, clear);
-        const __m128i packed =
-            _mm_or_si128(_mm_or_si128(_mm_and_si128(r, m0), _mm_srli_si128(_mm_and_si128(r, m1), 1)),
-                         _mm_or_si128(_mm_srli_si128(_mm_and_si128(r, m2), 2), _mm_srli_si128(_mm_and_si128(r, m3), 3)));
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(d), packed);
-        tail = _mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
-        memcpy(d + 8, &tail, 4);
+        const __m128i v = Load12(d);
+        const __m128i first = _mm_or_si128(_mm_and_si128(v, m0), _mm_and_si128(_mm_slli_si128(v, 1), m1));
+        const __m128i last =
+            _mm_or_si128(_mm_and_si128(_mm_slli_si128(v, 2), m2), _mm_and_si128(_mm_slli_si128(v, 3), m3));
+        const __m128i r = Over4(_mm_or_si128(first, last), sv, clear);
+        const __m128i lo = _mm_or_si128(_mm_and_si128(r, m0), _mm_srli_si128(_mm_and_si128(r, m1), 1));
+        const __m128i hi =
+            _mm_or_si128(_mm_srli_si128(_mm_and_si128(r, m2), 2), _mm_srli_si128(_mm_and_si128(r, m3), 3));
+        Store12(d, _mm_or_si128(lo, hi));
     }
     OverPixels(d, s, n - i, dBytes);
 }
