@@ -248,6 +248,9 @@ public:
         if (px_.rows.bits == 24 && !map_->Active()) {
             i = W / 32;
             words_.Row24(px_.Row(y) + px_.x0 * 3, i, out, step);
+        } else if (premultiplied_ && !map_->Active()) {
+            i = W / 32;
+            pm_.Row(px_.Row(y) + px_.x0 * 4, i, out, step);
         }
         for (; i < words; ++i) out[size_t(i) * step] = Classify(y, i);
     }

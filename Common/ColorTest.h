@@ -5,8 +5,9 @@
 // WordTest, its fast path, judges 32 pixels of a 24- or 32-bit row at once
 // with SSE2 and must give Matcher's answer for each. PremultipliedTest is
 // the same test on a premultiplied 32-bit row (straight colours and alpha,
-// StraightColor.h), judged in place. No platform types, so that it also
-// builds natively for fuzzing.
+// StraightColor.h), judged in place; its Word, with WordByAlpha as its
+// reference, must give Test's answer for each pixel. No platform types, so
+// that it also builds natively for fuzzing.
 #ifndef ZAR_COLORTEST_H
 #define ZAR_COLORTEST_H
 
@@ -208,6 +209,26 @@ public:
     }
     // Pixels 0..31 of a row at p.
     uint32_t Word(const uint8_t *p) const
+    {
+        // The first pixel's bounds admit only its own alpha (or nothing, so
+        // that the first pixel fails them): when all 32 pass (the inside of
+        // an area of one alpha), that is every pixel's answer.
+        const int a = p[3];
+        const __m128i lo = _mm_set1_epi32(int(lo_[a])), hi = _mm_set1_epi32(int(hi_[a]));
+        __m128i every = _mm_set1_epi32(-1);
+        for (int k = 0; k < 8; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+            every = _mm_and_si128(every, _mm_cmpeq_epi8(_mm_min_epu8(_mm_max_epu8(v, lo), hi), v));
+        }
+        return _mm_movemask_epi8(every) == 0xFFFF ? ~flip_ : WordByAlpha(p);
+    }
+    // Words 0..n-1 of a row at p into out[0], out[step], ...
+    void Row(const uint8_t *p, int n, uint32_t *out, int step) const
+    {
+        for (int i = 0; i < n; ++i, p += 128) out[size_t(i) * step] = Word(p);
+    }
+    // Word's reference, and its answer for a word of mixed alphas.
+    uint32_t WordByAlpha(const uint8_t *p) const
     {
         // The first pixel's alpha's bounds serve every four pixels of that
         // alpha (a layer is mostly opaque or clear); others look theirs up.

@@ -1,10 +1,10 @@
 // DisplayRows — the host's display as rows, for the repaints of one brush
-// LineTo. When the display DC is a memory DC showing a 24-bit DIB section
-// whole (no clip, meta or system region, both origins at 0, MM_TEXT, no
-// world transform, left-to-right layout) and the target bitmap is 24-bit at
-// zoom 100, a repaint of a changed rectangle is a copy of the target's rows
-// into the section's rows: the pixels SetDIBitsToDevice writes there, at a
-// fraction of its cost per dab. Without a host callback nothing can change
+// LineTo (and of a layer's MoveTo dab). When the display DC is a memory DC
+// showing a 24-bit DIB section whole (no clip, meta or system region, both
+// origins at 0, MM_TEXT, no world transform, left-to-right layout) and the
+// target bitmap is 24-bit at zoom 100, a repaint of a changed rectangle is
+// a copy of the target's rows into the section's rows: the pixels
+// SetDIBitsToDevice writes there, at a fraction of its cost per dab. Without a host callback nothing can change
 // the DC, the section or the target between two dabs of one LineTo, so all
 // of that is checked once, when the LineTo starts (Settle), and forgotten
 // when it ends (End).
@@ -43,7 +43,12 @@ struct DisplayRows {
     // 255) of n premultiplied pixels s (B, G, R, A) onto d, whose pixels are
     // dBytes (3 or 4) wide: per channel d = s + round(d (255 - A) / 255),
     // alpha too onto a 32-bit d. The test holds it to GDI's AlphaBlend.
+    // Eight pixels a step with AVX2 where the processor has it (wide), then
+    // four with SSE2; OverPixels, one at a time, is their reference (a test
+    // holds them together) and does the rest.
     static void Over(BYTE *d, const BYTE *s, int n, int dBytes);
+    static void OverPixels(BYTE *d, const BYTE *s, int n, int dBytes);
+    static bool wide;
 
 private:
     int ProbeOrder() const;

@@ -112,6 +112,7 @@ struct VBrush {
     // Stroke engine (VBrushStroke.cpp), in target coordinates.
     int MoveTo(const PaintTarget &target, int x, int y);
     int LineTo(const PaintTarget &target);
+    void SettleDisplay(int targetKind);
     void GeneratePoints();
     DabExtent Extent(const PaintTarget &target) const;
     DabRect PlaceDab(const PaintTarget &target, POINT point) const;

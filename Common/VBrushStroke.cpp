@@ -551,9 +551,25 @@ int VBrush::MoveTo(const PaintTarget &t, int x, int y)
     HRGN clip = nullptr;
     owner->CopyClipRegion(&clip);
     const DabRect r = PlaceDab(t, currentPoint);
+    // A layer's dab composites onto a settled display by rows, as LineTo's
+    // do: far cheaper than the blend through GDI (a 24-bit target's copy is
+    // cheap either way).
+    const bool layer = owner->Premultiplied();
+    if (layer) SettleDisplay(targetKind);
     StampDab(t, r, clip);
+    if (layer) owner->displayRows.End();
     if (clip) CoreDeleteObject(clip, ZAR_HERE);
     return 1;
+}
+
+// The display's repaints by rows (DisplayRows), where nothing can change
+// the display between them: no callback, a target bitmap at zoom 100.
+void VBrush::SettleDisplay(int targetKind)
+{
+    if (!owner->callback && fastRows && targetKind == PNT_TARGET_BITMAP && owner->displayDC &&
+        owner->scaleNum == owner->scaleDen)
+        owner->displayRows.Settle(owner->displayDC, owner->bitmap, owner->offsetX, owner->offsetY,
+                                  owner->Premultiplied());
 }
 
 // Stamps every point of the segment GeneratePoints started, with one clip
@@ -575,11 +591,8 @@ int VBrush::LineTo(const PaintTarget &t)
     HRGN clip = nullptr;
     owner->CopyClipRegion(&clip);
     // Without a callback nothing changes the display between two dabs: its
-    // repaints are settled once for the call (zoom 100, target bitmap).
-    if (!owner->callback && fastRows && targetKind == PNT_TARGET_BITMAP && owner->displayDC &&
-        owner->scaleNum == owner->scaleDen)
-        owner->displayRows.Settle(owner->displayDC, owner->bitmap, owner->offsetX, owner->offsetY,
-                                  owner->Premultiplied());
+    // repaints are settled once for the call.
+    SettleDisplay(targetKind);
     // Nor the target's rows, and nothing draws on it through GDI meanwhile:
     // they are asked for (and GDI flushed) once.
     settledTarget = RowCache();

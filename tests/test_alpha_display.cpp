@@ -143,6 +143,38 @@ TEST(AlphaDisplayTest, RowCompositeIsAlphaBlend)
     }
 }
 
+// Over, eight (AVX2) or four (SSE2) pixels a step, gives OverPixels' bytes:
+// every alpha under every colour byte (above the alpha too) over every
+// destination byte, with alphas of 0 among the others in a step, rows of
+// every length mod 8 at every start mod 4.
+TEST(AlphaDisplayTest, RowCompositeManyAtATimeIsThePixelComposite)
+{
+    const int n = 259;
+    std::vector<BYTE> source(4 * n), fast(4 * n + 16), slow(4 * n + 16);
+    long differing = 0;
+    const bool had = DisplayRows::wide;
+    for (bool wide : {false, had})
+    for (int bytes : {3, 4})
+        for (int mixed = 0; mixed < 2; ++mixed)
+            for (int a = 0; a < 256; ++a) {
+                for (int x = 0; x < n; ++x) {
+                    BYTE *p = &source[4 * x];
+                    p[0] = BYTE(x), p[1] = BYTE(x + 85), p[2] = BYTE(x + 170);
+                    p[3] = BYTE(mixed && x % 3 == 0 ? 0 : mixed ? a + x : a);
+                }
+                for (int dv = 0; dv < 256; ++dv) {
+                    for (size_t i = 0; i < fast.size(); ++i) fast[i] = slow[i] = BYTE(dv + i % 5);
+                    const int start = dv % 4, count = n - start - dv % 7;
+                    DisplayRows::wide = wide;
+                    DisplayRows::Over(&fast[bytes * start], &source[4 * start], count, bytes);
+                    DisplayRows::wide = had;
+                    DisplayRows::OverPixels(&slow[bytes * start], &source[4 * start], count, bytes);
+                    differing += fast != slow;
+                }
+            }
+    EXPECT_EQ(differing, 0);
+}
+
 // The brush's settled row repaint from a premultiplied target into a
 // section (24 or 32 bits, either row order, the view scrolled) leaves the
 // bytes the GDI repaint (ViewBlendBitmapToDC, AlphaBlend) leaves.

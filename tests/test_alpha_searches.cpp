@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ColorTest.h"
 #include "TestSupport.h"
 
 namespace {
@@ -256,6 +257,43 @@ TEST_F(AlphaSearchTest, LargeSearchesOnWorkersSelectAsTheRule)
     const COLORREF named = RGB(30, 200, 90);
     V_PntFillColorReplace(h, nullptr, named);
     EXPECT_EQ(Changed(&bmp, px, w, hgt), Every(px, [&](const Pixel &p) { return rule.Matches(p, named, 255); }));
+}
+
+// The colour test's word of 32 pixels (PremultipliedTest::Word, which
+// takes a whole word of one alpha at once) against its pixel test and its
+// word by alpha: rows of one pixel repeated, and the same with the last
+// pixel's alpha changed, for every alpha and every byte of each channel
+// around the reference's premultiplied colour.
+TEST(AlphaSearchWords, WordGivesEachPixelsTest)
+{
+    struct Case {
+        uint32_t upper, lower;
+        int alphaTolerance;
+        bool negate;
+    } cases[] = {{0, 0, 0, false}, {0x141414, 0x141414, 0, false}, {0x052805, 0x280528, 3, true}};
+    const uint32_t reference = RGB(230, 20, 120);
+    long wrong = 0;
+    for (const Case &c : cases)
+        for (int refAlpha : {0, 128, 255}) {
+            PremultipliedTest t;
+            t.Set(reference, refAlpha, c.upper, c.lower, c.alphaTolerance, c.negate);
+            for (int a = 0; a < 256; ++a)
+                for (int channel = 0; channel < 3; ++channel)
+                    for (int v = 0; v < 256; ++v) {
+                        uint8_t px[4] = {uint8_t((GetBValue(reference) * a + 127) / 255),
+                                         uint8_t((GetGValue(reference) * a + 127) / 255),
+                                         uint8_t((GetRValue(reference) * a + 127) / 255), uint8_t(a)};
+                        px[channel] = uint8_t(v);
+                        uint8_t row[128];
+                        for (int k = 0; k < 32; ++k) memcpy(row + 4 * k, px, 4);
+                        const uint32_t all = t.Test(px) ? ~0u : 0u;
+                        wrong += t.Word(row) != all || t.WordByAlpha(row) != all;
+                        row[127] = uint8_t(a ^ 1);
+                        const uint32_t last = (all & 0x7FFFFFFF) | uint32_t(t.Test(row + 124)) << 31;
+                        wrong += t.Word(row) != last || t.WordByAlpha(row) != last;
+                    }
+        }
+    EXPECT_EQ(wrong, 0);
 }
 
 // Without the mode a 32-bit target's fourth byte is no alpha: the searches
