@@ -233,13 +233,15 @@ inline void PenLayer::Blend1(Tile *t, int at, float alpha, const uint8_t color[3
     t->written[at] = out | kTouched;
 }
 
-// A row without memory for its tile: the dab blended on its own.
-void PenLayer::LayAlone(int count, uint8_t *px, const float *w, const Dab &dab)
+// A row without memory for its tile: the dab blended on its own, each of
+// the pixel's bytes toward target's.
+template <int Channels>
+void PenLayer::LayAlone(int count, uint8_t *px, const float *w, const Dab &dab, const uint8_t *target)
 {
     for (int k = 0; k < count; ++k) {
         if (!(w[k] > 0)) continue;
         const float dq = w[k] * dab.perDab, al = Alpha(w[k], dq, dq * dab.depth);
-        for (int c = 0; c < 3; ++c) px[3 * k + c] = Mix(px[3 * k + c], dab.color[c], al);
+        for (int c = 0; c < Channels; ++c) px[Channels * k + c] = Mix(px[Channels * k + c], target[c], al);
     }
 }
 
@@ -268,11 +270,7 @@ void PenLayer::Lay(int y, int x, int count, uint8_t *px, const float *w, const D
         const float *wr = w + i;
         uint8_t *pr = px + Channels * i;
         if (!t) {
-            for (int k = 0; k < run; ++k) {
-                if (!(wr[k] > 0)) continue;
-                const float dq = wr[k] * perDab, al = Alpha(wr[k], dq, dq * depth);
-                for (int c = 0; c < Channels; ++c) pr[Channels * k + c] = Mix(pr[Channels * k + c], target[c], al);
-            }
+            LayAlone<Channels>(run, pr, wr, dab, target);
             i += run;
             continue;
         }
@@ -389,7 +387,7 @@ void PenLayer::LayHeld(int y, int x, int count, const float *w, const Dab &dab)
         Tile *t = Find(tx, ty, true);
         const float *wr = w + i;
         if (!t) {
-            LayAlone(run, PixelAt(cx, y), wr, dab);
+            LayAlone<3>(run, PixelAt(cx, y), wr, dab, dab.color);
             i += run;
             continue;
         }

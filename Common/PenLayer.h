@@ -120,7 +120,8 @@ private:
     static void Restart(Tile *t, int at, const float *w, float *alpha, const uint32_t *now, const uint8_t *nowA, int mask,
                         float perDab, float depth);
     static void Blend1(Tile *t, int at, float alpha, const uint8_t color[3], uint8_t *p);
-    static void LayAlone(int count, uint8_t *px, const float *w, const Dab &dab);
+    template <int Channels>
+    static void LayAlone(int count, uint8_t *px, const float *w, const Dab &dab, const uint8_t *target);
     template <int Channels>
     static void Blend4(Tile *t, int at, __m128 alpha, __m128i now, __m128i nowA, __m128i laid, const uint8_t color[3],
                        uint8_t alphaTo, uint8_t *p);
