@@ -269,18 +269,28 @@ Picture PictureFromBitmap(const BitmapRecord &bitmap)
     return PictureFromRows(bits, stride, width, height, bitmap.bitsPerPixel, bitmap.colorTable, bitmap.colorCount);
 }
 
-bool BitmapFromPicture(const Picture &picture, BitmapRecord &bitmap)
+namespace {
+
+// A kernel bitmap of the picture's size and the given depth, and its rows;
+// null (nothing left allocated) when either cannot be had.
+BYTE *NewBitmapRows(const Picture &picture, int bits, BitmapRecord &bitmap, int &stride)
 {
     ZeroMemory(&bitmap, sizeof bitmap);
-    if (!CoreCreateBitmap(&bitmap, CORE_BITMAP_RECORD_SIZE, 1, picture.width, picture.height, 24, 1, nullptr, 1,
+    if (!CoreCreateBitmap(&bitmap, CORE_BITMAP_RECORD_SIZE, 1, picture.width, picture.height, bits, 1, nullptr, 1,
                           nullptr, 0))
-        return false;
-    int stride = 0;
+        return nullptr;
     BYTE *rows = CoreGetBits(&bitmap, &stride);
-    if (!rows) {
-        CoreFreeBitmap(&bitmap);
-        return false;
-    }
+    if (!rows) CoreFreeBitmap(&bitmap);
+    return rows;
+}
+
+} // namespace
+
+bool BitmapFromPicture(const Picture &picture, BitmapRecord &bitmap)
+{
+    int stride = 0;
+    BYTE *rows = NewBitmapRows(picture, 24, bitmap, stride);
+    if (!rows) return false;
     for (int y = 0; y < picture.height; ++y) {
         BYTE *row = rows + static_cast<ptrdiff_t>(y) * stride;
         for (int x = 0; x < picture.width; ++x) {
@@ -336,16 +346,9 @@ void CompositeRow(const BYTE *source, BYTE *row, int count, int step, int channe
 
 bool LayerFromPicture(const Picture &picture, BitmapRecord &bitmap)
 {
-    ZeroMemory(&bitmap, sizeof bitmap);
-    if (!CoreCreateBitmap(&bitmap, CORE_BITMAP_RECORD_SIZE, 1, picture.width, picture.height, 32, 1, nullptr, 1,
-                          nullptr, 0))
-        return false;
     int stride = 0;
-    BYTE *rows = CoreGetBits(&bitmap, &stride);
-    if (!rows) {
-        CoreFreeBitmap(&bitmap);
-        return false;
-    }
+    BYTE *rows = NewBitmapRows(picture, 32, bitmap, stride);
+    if (!rows) return false;
     PremultiplyInto(picture, rows, stride);
     return true;
 }
