@@ -102,6 +102,16 @@ struct HostDC {
 struct DisplayPattern {
     int w, h, sx, sy;
     COLORREF At(int x, int y) const { return RGB(x * sx, y * sy, 77); }
+    // The display's bitmap, for a DC compatible with screen: a top-down
+    // 24-bit DIB section, or a device bitmap (the caller deletes it).
+    HBITMAP Bitmap(HDC dc, HDC screen, bool section) const
+    {
+        if (!section) return CreateCompatibleBitmap(screen, w, h);
+        BITMAPINFO info = {};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+        void *bits = nullptr;
+        return CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    }
     void Paint(HDC dc) const
     {
         for (int y = 0; y < h; ++y)

@@ -1184,15 +1184,7 @@ TEST_F(BrushTest, GatheredRepaintsLeaveTheDisplayAsRepaintsPerDab)
                 ASSERT_EQ(V_PntSetProperty(h, PntGroupBrush, &p), PNT_SUCCESS);
                 ASSERT_EQ(V_PntSetProperty(quiet, PntGroupBrush, &p), PNT_SUCCESS);
                 HDC display = CreateCompatibleDC(screen);
-                HBITMAP bitmap = nullptr;
-                if (section) {
-                    BITMAPINFO info = {};
-                    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 64, -64, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-                    void *bits = nullptr;
-                    bitmap = CreateDIBSection(display, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-                } else {
-                    bitmap = CreateCompatibleBitmap(screen, 64, 64);
-                }
+                HBITMAP bitmap = pattern.Bitmap(display, screen, section);
                 ASSERT_TRUE(bitmap);
                 HGDIOBJ old = SelectObject(display, bitmap);
                 auto paint = [&](bool perDab) {

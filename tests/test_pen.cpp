@@ -378,15 +378,7 @@ TEST_F(PenTest, HeldBytesAndGatheredRepaintsLeaveWhatPaintingEachDabLeaves)
                             ASSERT_EQ(V_PntSetProperty(painter, PntGroupBrush, &p), PNT_SUCCESS);
                         }
                         HDC display = CreateCompatibleDC(screen);
-                        HBITMAP bitmap = nullptr;
-                        if (section) {
-                            BITMAPINFO info = {};
-                            info.bmiHeader = {sizeof(BITMAPINFOHEADER), 64, -64, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-                            void *bits = nullptr;
-                            bitmap = CreateDIBSection(display, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-                        } else {
-                            bitmap = CreateCompatibleBitmap(screen, 64, 64);
-                        }
+                        HBITMAP bitmap = pattern.Bitmap(display, screen, section);
                         ASSERT_TRUE(bitmap);
                         HGDIOBJ old = SelectObject(display, bitmap);
                         std::vector<BYTE> picture;
