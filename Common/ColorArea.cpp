@@ -395,11 +395,11 @@ public:
             labels = RunLabels(bits, words, H, first, parent);
             uint32_t joined[kMaxBands];
             RunOverBands(bands, [&](int b, Extent *) {
-                joined[b] = labels.LabelBand(bands.Begin(b), bands.End(b), scratch + scratchInts * b);
+                joined[b] = labels.LabelBand(bands.Begin(b), bands.End(b));
             });
             unsigned long long components = total;
             for (int b = 0; b < bands.n; ++b) components -= joined[b];
-            for (int b = 1; b < bands.n; ++b) components -= labels.JoinAt(bands.Begin(b), scratch);
+            for (int b = 1; b < bands.n; ++b) components -= labels.JoinAt(bands.Begin(b));
             if (components == 1) {
                 // Every candidate is the seed's (a uniform area, a maze).
                 minX_ = all.minX, maxX_ = all.maxX, minY_ = all.minY, maxY_ = all.maxY;
