@@ -128,9 +128,11 @@ bool OpenSource(VPaint *ctx, HDC dc, int left, int top, int width, int height, b
 
 // Where the steps split their rows over threads (measured: below these,
 // waking the workers costs more than it saves): the colour test in areas of
-// this many pixels, the labelling from this many runs.
+// this many pixels, the labelling from this many runs (a 512 maze's 32,000
+// runs label faster on one thread than a wake of the workers takes; a 512
+// noise's 58,000 do not).
 const long long kThreadedPixels = 1536 * 1024;
-const unsigned long long kThreadedRuns = 16 * 1024;
+const unsigned long long kThreadedRuns = 40 * 1024;
 // A flood in an area of at least this many pixels gives way to the
 // labelling once it has pushed more runs or marked more pixels than the
 // budgets below: a small area in a large image stays a flood, which reads
@@ -398,11 +400,11 @@ public:
             labels = RunLabels(bits, words, H, first, parent);
             uint32_t joined[kMaxBands];
             RunOverBands(bands, [&](int b, Extent *) {
-                joined[b] = labels.LabelBand(bands.Begin(b), bands.End(b), scratch + scratchInts * b);
+                joined[b] = labels.LabelBand(bands.Begin(b), bands.End(b));
             });
             unsigned long long components = total;
             for (int b = 0; b < bands.n; ++b) components -= joined[b];
-            for (int b = 1; b < bands.n; ++b) components -= labels.JoinAt(bands.Begin(b), scratch);
+            for (int b = 1; b < bands.n; ++b) components -= labels.JoinAt(bands.Begin(b));
             if (components == 1) {
                 // Every candidate is the seed's (a uniform area, a maze).
                 minX_ = all.minX, maxX_ = all.maxX, minY_ = all.minY, maxY_ = all.maxY;

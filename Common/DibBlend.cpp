@@ -25,43 +25,42 @@ namespace {
 // ((s - d) * 128) * (2 * a), exact since |s - d| * 128 <= 32640 and
 // 2 * a <= 508 keep both factors and the product in range. One multiply per
 // lane instead of two.
-// The same on 32 bytes at a time with AVX2 (where the processor has it),
-// with no byte shuffles: only the low byte of n matters, and
-// floor(x / 256) mod 256 is the high byte of x mod 65536 whatever the sign,
-// so n = d + hb((s - d) * a) in byte arithmetic. For a >= 128 the same holds
-// as n = s + hb((s - d) * (a - 256)), since floor(x / 256 - (s - d)) drops
-// exactly s - d. The weight then fits a signed byte, and vpmaddubsw gives
-// s * w - d * w for the even bytes of each 16-bit lane (weights w, 0) and
-// for the odd ones (0, w) straight from the packed bytes. Surfaces in the
+// The same on 32 bytes at a time with AVX2 (where the processor has it):
+// only the low byte of n matters, and floor(x / 256) mod 256 is the high
+// byte of x mod 65536 whatever the sign, so n = d + hb((s - d) * a) in byte
+// arithmetic. For a > 128 the same holds as n = s + hb((s - d) * (a - 256)),
+// since floor(x / 256 - (s - d)) drops exactly s - d; for a = 128,
+// n = d + floor((s - d) * 64 / 128). So the weight k fits a signed byte with
+// -k, and vpmaddubsw on the bytes s, d interleaved gives s * k - d * k in
+// each 16-bit lane: one multiply per 16 bytes, then an arithmetic shift and
+// a signed pack (no lane leaves -128..127) back into bytes. Surfaces in the
 // caches blend at the speed of these instructions, not of memory. Returns
 // the bytes done, a multiple of 32.
-template <bool FromSource>
-__attribute__((target("avx2"), always_inline)) inline __m256i BlendVector(__m256i dv, __m256i sv, __m256i even,
-                                                                           __m256i odd, __m256i high)
+template <bool FromSource, int Shift>
+__attribute__((target("avx2"), always_inline)) inline __m256i BlendVector(__m256i dv, __m256i sv, __m256i weights)
 {
-    const __m256i xe = _mm256_sub_epi16(_mm256_maddubs_epi16(sv, even), _mm256_maddubs_epi16(dv, even));
-    const __m256i xo = _mm256_sub_epi16(_mm256_maddubs_epi16(sv, odd), _mm256_maddubs_epi16(dv, odd));
-    const __m256i m = _mm256_or_si256(_mm256_srli_epi16(xe, 8), _mm256_and_si256(xo, high));
-    return _mm256_add_epi8(FromSource ? sv : dv, m);
+    const __m256i lo = _mm256_srai_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(sv, dv), weights), Shift);
+    const __m256i hi = _mm256_srai_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(sv, dv), weights), Shift);
+    return _mm256_add_epi8(FromSource ? sv : dv, _mm256_packs_epi16(lo, hi));
 }
 
-template <bool FromSource> __attribute__((target("avx2"))) size_t BlendBytesAvx2(BYTE *d, const BYTE *s, size_t n, int w)
+template <bool FromSource, int Shift>
+__attribute__((target("avx2"))) size_t BlendBytesAvx2(BYTE *d, const BYTE *s, size_t n, int k)
 {
-    const __m256i even = _mm256_set1_epi16(short(w & 0xFF)), odd = _mm256_set1_epi16(short((w & 0xFF) << 8));
-    const __m256i high = _mm256_set1_epi16(short(0xFF00));
+    const __m256i weights = _mm256_set1_epi16(short((k & 0xFF) | ((-k & 0xFF) << 8)));
     size_t i = 0;
     for (; i + 64 <= n; i += 64) {
         const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + i));
-        const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + i + 32));
         const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i), BlendVector<FromSource, Shift>(d0, s0, weights));
+        const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + i + 32));
         const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i + 32));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i), BlendVector<FromSource>(d0, s0, even, odd, high));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i + 32), BlendVector<FromSource>(d1, s1, even, odd, high));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i + 32), BlendVector<FromSource, Shift>(d1, s1, weights));
     }
     for (; i + 32 <= n; i += 32) {
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + i));
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i), BlendVector<FromSource>(dv, sv, even, odd, high));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i), BlendVector<FromSource, Shift>(dv, sv, weights));
     }
     _mm256_zeroupper();
     return i;
@@ -69,7 +68,8 @@ template <bool FromSource> __attribute__((target("avx2"))) size_t BlendBytesAvx2
 
 size_t BlendBytesAvx2(BYTE *d, const BYTE *s, size_t n, int a)
 {
-    return a >= 128 ? BlendBytesAvx2<true>(d, s, n, a - 256) : BlendBytesAvx2<false>(d, s, n, a);
+    if (a > 128) return BlendBytesAvx2<true, 8>(d, s, n, a - 256);
+    return a == 128 ? BlendBytesAvx2<false, 7>(d, s, n, 64) : BlendBytesAvx2<false, 8>(d, s, n, a);
 }
 
 const bool kAvx2 = CpuHasAvx2();

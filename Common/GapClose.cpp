@@ -985,9 +985,9 @@ private:
             return false;
         }
         labels = RunLabels(reached.bits, planeWords_, wh_, first.p, parent.p);
-        auto label = [&](int k) { labels.LabelBand(BandStart(k), BandStart(k + 1), scratch.p + scratchInts * k); };
+        auto label = [&](int k) { labels.LabelBand(BandStart(k), BandStart(k + 1)); };
         RunTasks(bands_, label);
-        for (int k = 1; k < bands_; ++k) labels.JoinAt(BandStart(k), scratch.p);
+        for (int k = 1; k < bands_; ++k) labels.JoinAt(BandStart(k));
         const uint32_t root = labels.RootOf(labels.RunAt(sx, sy));
         auto keep = [&](int k) {
             int box[4] = {ww_, wh_, 0, 0};

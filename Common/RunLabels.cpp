@@ -1,6 +1,8 @@
 // The run labelling of RunLabels.h.
 #include "RunLabels.h"
 
+#include <string.h>
+
 int CountRuns(const uint32_t *row, int words)
 {
     // A run starts at a set bit whose lower neighbour (the previous word's
@@ -48,47 +50,61 @@ int RowRuns(const uint32_t *row, int words, int *xs)
     return n;
 }
 
-uint32_t RunLabels::JoinRows(const int *prev, int np, uint32_t prevBase, const int *cur, int nc, uint32_t curBase)
+template <bool fresh> uint32_t RunLabels::JoinRows(int y)
 {
-    uint32_t joined = 0;
-    int j = 0;
-    for (int k = 0; k < nc; ++k) {
-        const int a0 = cur[2 * k], a1 = cur[2 * k + 1];
-        while (j < np && prev[2 * j + 1] <= a0) ++j;
-        int jj = j;
-        for (; jj < np && prev[2 * jj] < a1; ++jj) joined += Join(curBase + k, prevBase + jj);
-        // The last run above may reach past this one into the next.
-        if (jj > j) j = jj - 1;
+    // Every run of the rows' overlap lies in exactly one run of each row: the
+    // run of a row holding pixel x is the row's first run plus the run starts
+    // at or before x, less one. So the runs are counted word by word and never
+    // listed, and a word where the rows share no pixel costs a few operations.
+    const uint32_t *above = Row(y - 1), *row = Row(y);
+    if (fresh && memcmp(above, row, size_t(words_) * 4) == 0) {
+        // The same runs as the row above, each joined to its own: it takes
+        // that run's parent, no further from the root.
+        const uint32_t n = first_[y + 1] - first_[y], *from = parent_ + first_[y - 1];
+        uint32_t *to = parent_ + first_[y];
+        for (uint32_t k = 0; k < n; ++k) to[k] = from[k];
+        return n;
+    }
+    uint32_t joined = 0, curBase = first_[y] - 1, prevBase = first_[y - 1] - 1;
+    uint32_t carryCur = 0, carryPrev = 0, carryBoth = 0, last = ~0u;
+    for (int i = 0; i < words_; ++i) {
+        const uint32_t c = row[i], p = above[i], both = c & p;
+        const uint32_t startsCur = c & ~((c << 1) | carryCur), startsPrev = p & ~((p << 1) | carryPrev);
+        for (uint32_t m = both & ~((both << 1) | carryBoth); m; m &= m - 1) {
+            const uint32_t upTo = m ^ (m - 1); // bits at and below the overlap's start
+            const uint32_t a = curBase + uint32_t(__builtin_popcount(startsCur & upTo)),
+                           b = prevBase + uint32_t(__builtin_popcount(startsPrev & upTo));
+            if (fresh && a != last) {
+                // The run's first overlap: it is still a root of its own,
+                // above every run of the row above, and joins for sure.
+                parent_[a] = Find(b);
+                last = a;
+                ++joined;
+            } else {
+                joined += Join(a, b);
+            }
+        }
+        curBase += uint32_t(__builtin_popcount(startsCur));
+        prevBase += uint32_t(__builtin_popcount(startsPrev));
+        carryCur = c >> 31, carryPrev = p >> 31, carryBoth = both >> 31;
     }
     return joined;
 }
 
-uint32_t RunLabels::LabelBand(int y0, int y1, int *scratch)
+uint32_t RunLabels::LabelBand(int y0, int y1)
 {
     uint32_t joined = 0;
-    int *prev = scratch, *cur = scratch + ScratchInts() / 2;
-    int np = 0;
-    for (int y = y0; y < y1; ++y) {
-        const int nc = RowRuns(Row(y), words_, cur);
-        const uint32_t base = first_[y];
-        for (int k = 0; k < nc; ++k) parent_[base + k] = base + k;
-        if (y > y0) joined += JoinRows(prev, np, first_[y - 1], cur, nc, base);
-        int *t = prev;
-        prev = cur;
-        cur = t;
-        np = nc;
-    }
+    for (uint32_t i = first_[y0]; i < first_[y1]; ++i) parent_[i] = i;
+    for (int y = y0 + 1; y < y1; ++y) joined += JoinRows<true>(y);
     // Every root lies in the band and below its entries: one pass in index
     // order points each entry at its root.
     for (uint32_t i = first_[y0]; i < first_[y1]; ++i) parent_[i] = parent_[parent_[i]];
     return joined;
 }
 
-uint32_t RunLabels::JoinAt(int y, int *scratch)
+uint32_t RunLabels::JoinAt(int y)
 {
-    int *prev = scratch, *cur = scratch + ScratchInts() / 2;
-    const int np = RowRuns(Row(y - 1), words_, prev), nc = RowRuns(Row(y), words_, cur);
-    return JoinRows(prev, np, first_[y - 1], cur, nc, first_[y]);
+    return JoinRows<false>(y);
 }
 
 uint32_t RunLabels::RunAt(int x, int y) const

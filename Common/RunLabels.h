@@ -43,16 +43,16 @@ public:
     {
     }
 
-    // Ints of scratch one band's labelling (or a join) needs.
+    // Ints of scratch KeepOnly needs for a band.
     int ScratchInts() const { return 2 * (32 * words_ + 2); }
 
     // Labels rows [y0, y1) on their own: runs connected through these rows
     // share a root inside the band, and every entry points at it. Both
     // return how many pairs of roots they joined, so that the number of
     // components is the number of runs less every band's and join's count.
-    uint32_t LabelBand(int y0, int y1, int *scratch);
+    uint32_t LabelBand(int y0, int y1);
     // Joins the band starting at row y (> 0) to row y - 1.
-    uint32_t JoinAt(int y, int *scratch);
+    uint32_t JoinAt(int y);
 
     // The run holding pixel (x, y), whose bit must be set.
     uint32_t RunAt(int x, int y) const;
@@ -79,9 +79,11 @@ private:
         else parent_[a] = b;
         return 1;
     }
-    // Joins every run of the row below (runs `cur`, indices from curBase) to
-    // the runs of the row above it that share a column with it.
-    uint32_t JoinRows(const int *prev, int np, uint32_t prevBase, const int *cur, int nc, uint32_t curBase);
+    // Joins every run of row y to the runs of row y - 1 that share a column
+    // with it; fresh: row y's runs are still roots of their own, which the
+    // rows of a band being labelled are and a band's first row at its join
+    // is not.
+    template <bool fresh> uint32_t JoinRows(int y);
 
     uint32_t *bits_;
     int words_, height_;

@@ -275,14 +275,19 @@ public:
             if (!m) continue;
             BYTE *p = row + 3 * (x + half);
             if (x + half + 16 <= limit) {
-                alignas(16) BYTE mask[48];
-                memcpy(mask, kPixelMasks.bytes[m & 0xFF], 24);
-                memcpy(mask + 24, kPixelMasks.bytes[m >> 8], 24);
+                // The 48 mask bytes of the 16 pixels straight from the two
+                // 24-byte masks of their halves (never through memory
+                // written here, which the loads could not forward from).
+                const BYTE *lo = kPixelMasks.bytes[m & 0xFF], *hi = kPixelMasks.bytes[m >> 8];
+                const __m128i mask[3] = {
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(lo)),
+                    _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(lo + 16)),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i *>(hi))),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(hi + 8))};
                 for (int k = 0; k < 3; ++k) {
                     __m128i *q = reinterpret_cast<__m128i *>(p + 16 * k);
-                    const __m128i mk = _mm_load_si128(reinterpret_cast<const __m128i *>(mask + 16 * k));
-                    const __m128i kept = _mm_andnot_si128(mk, _mm_loadu_si128(q));
-                    _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(mk, colorBytes_[k]), kept));
+                    const __m128i kept = _mm_andnot_si128(mask[k], _mm_loadu_si128(q));
+                    _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(mask[k], colorBytes_[k]), kept));
                 }
                 continue;
             }

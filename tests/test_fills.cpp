@@ -512,6 +512,36 @@ TEST_F(FillTest, LargeAreaGetsExactlyTheColor)
     V_PntSetMetrics(h, 0, nullptr, nullptr);
 }
 
+// A plain colour is written 16 pixels at a time through a byte mask made of
+// the masks of their two halves of 8: every half's 256 patterns, at the
+// row's start, middle and tail, get the colour exactly where the replaced
+// colour was.
+TEST_F(FillTest, PlainColourReachesEveryPatternOfEightPixels)
+{
+    const int w = 48, hgt = 256;
+    ScopedBitmap b(w, hgt, 24, RGB(10, 20, 30));
+    auto selected = [](int x, int y) {
+        const unsigned masks[3] = {unsigned(y) | unsigned(255 - y) << 8, unsigned(y * 37 & 255) | unsigned(y) << 8,
+                                   unsigned(y * 151) & 0xFFFF};
+        return (masks[x / 16] >> (x % 16)) & 1;
+    };
+    Paint(&b.bmp, [&](int x, int y) { return selected(x, y) ? RGB(255, 255, 255) : RGB(10, 20, 30); });
+    Target(&b.bmp);
+    PntFillProps p = Props();
+    p.fillStyle = PNT_FILL_STYLE_COLOR;
+    p.fillColor = RGB(200, 30, 90);
+    p.transparency = 0;
+    p.upperTolerance = p.lowerTolerance = 0;
+    Set(p);
+    ASSERT_EQ(V_PntFillColorReplace(h, nullptr, RGB(255, 255, 255)), PNT_SUCCESS);
+    int wrong = 0;
+    for (int y = 0; y < hgt; ++y)
+        for (int x = 0; x < w; ++x)
+            wrong += CoreGetPixelColor(&b.bmp, y, x) != (selected(x, y) ? RGB(200, 30, 90) : RGB(10, 20, 30));
+    EXPECT_EQ(wrong, 0);
+    V_PntSetMetrics(h, 0, nullptr, nullptr);
+}
+
 // The same fill on a 24-bit target bitmap (written through its rows) and on a
 // host DC over an identical bitmap (drawn through work surfaces and a GDI
 // region) must leave the same pixels.

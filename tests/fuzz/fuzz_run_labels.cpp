@@ -88,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const size_t per = size_t(labels.ScratchInts());
     unsigned long long joins = 0;
     for (size_t b = 0; b + 1 < starts.size(); ++b)
-        joins += labels.LabelBand(starts[b], starts[b + 1], scratch.data() + per * b);
-    for (size_t b = 1; b + 1 < starts.size(); ++b) joins += labels.JoinAt(starts[b], scratch.data());
+        joins += labels.LabelBand(starts[b], starts[b + 1]);
+    for (size_t b = 1; b + 1 < starts.size(); ++b) joins += labels.JoinAt(starts[b]);
     FUZZ_CHECK(joins < runs, "%llu joins of %u runs", joins, runs);
     FUZZ_CHECK(runs - joins == uint64_t(components), "%llu components by the labels, %d by the flood", runs - joins,
                components);
