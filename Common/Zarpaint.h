@@ -809,8 +809,8 @@ PNT_CHECK_SIZE(PntTextProps, PNT_TEXT_PROPS_SIZE);
 #define PNT_CAP_GAP_CLOSE 0x4 /* PntFillProps.gapSize, PntRegionProps.gapSize */
 #define PNT_CAP_PEN 0x8 /* V_PntBrushStroke and the brush record's version 2 */
 #define PNT_CAP_ANTIALIAS 0x10      /* antialiased shapes and text (V2 fields) */
-#define PNT_CAP_SOFT_MASKS 0x20     /* soft masks and the soft clip (43 on) */
-#define PNT_CAP_PREMULTIPLIED 0x40  /* premultiplied targets and erasing (51 on) */
+#define PNT_CAP_SOFT_MASKS 0x20     /* soft masks and the soft clip (ordinals 42 to 50) */
+#define PNT_CAP_PREMULTIPLIED 0x40  /* premultiplied targets and erasing (ordinals 51 to 53, records V3) */
 
 typedef struct PntVersion {
     DWORD size;         /*  0  in: PNT_VERSION_SIZE_V1 (40) */
