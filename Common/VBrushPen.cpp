@@ -115,11 +115,10 @@ int VBrush::StrokePen(VPaint *ctx, HDC hdc, const PntPenSample *samples, int cou
         (ctx->bitmap->flags & CORE_BITMAP_ALLOCATED))
         b->penSettledBits = CoreGetBits(ctx->bitmap, &b->penSettledStride);
     // Nor can anyone see the target or the display between two dabs: the
-    // display's repaints are gathered, and the round dabs' bytes are worked
-    // out only before a repaint shows them and when the call ends. Not from
-    // a premultiplied target, whose every repaint composites once more: the
-    // pen's display keeps a repaint per notice there.
-    ctx->gatherRepaints = !ctx->callback && !ctx->Premultiplied();
+    // display's repaints are gathered (VPaint::MayGatherRepaints), and the
+    // round dabs' bytes are worked out only before a repaint shows them and
+    // when the call ends.
+    ctx->gatherRepaints = ctx->MayGatherRepaints();
     if (b->penSettledBits && !clip && !ctx->clipMask && b->fastRows) {
         b->penLayer.Hold(b->penSettledBits, b->penSettledStride);
         ctx->heldLayer = &b->penLayer;

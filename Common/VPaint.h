@@ -141,6 +141,10 @@ struct VPaint {
     // True while the target bitmap holds premultiplied alpha: a 32-bit
     // target and the premultiplied mode (Zarpaint.h, "Premultiplied targets").
     bool Premultiplied() const;
+    // With no callback nobody sees the display between two notices, so
+    // their repaints may be gathered into one. Not from a premultiplied
+    // target: each of its repaints composites once more over the display.
+    bool MayGatherRepaints() const { return !callback && !Premultiplied(); }
 
     // Draw-shape fronts (VShapeDraw.cpp): check the input, choose the target,
     // map the caller's coordinates, then the shape tool's operation.

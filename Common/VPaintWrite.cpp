@@ -382,12 +382,8 @@ int VPaint::Write(const PaintTarget &t, WorkPiece &piece)
     }
 
     const RECT told = IsRectEmpty(&piece.told) ? out : piece.onOutput ? piece.told : t.Output(piece.told);
-    // With no callback nobody sees the display between the two notices, so
-    // the one repaint after the write shows what the two show (the brush
-    // gathers its dabs' repaints the same way). Not on a premultiplied
-    // target: its repaint composites over what the display holds, so two
-    // repaints are not one.
-    const bool gather = !callback && !gatherRepaints && !Premultiplied();
+    // The one repaint after the write then shows what the two notices' show.
+    const bool gather = MayGatherRepaints() && !gatherRepaints;
     if (gather) gatherRepaints = true;
     UpdateAndNotify(&told, PNT_NOTIFY_BEFORE, t);
     if (Stopped()) return PNT_FAILURE;
