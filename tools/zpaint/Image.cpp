@@ -66,6 +66,17 @@ bool ReadFileWhole(const std::string &path, std::vector<uint8_t> &bytes, std::st
 
 namespace {
 
+// Row y of the picture (R, G, B) as a 24-bit DIB row (B, G, R).
+void PutBgrRow(const Picture &picture, int y, uint8_t *row)
+{
+    for (int x = 0; x < picture.width; ++x) {
+        const uint8_t *in = picture.Pixel(x, y);
+        row[x * 3] = in[2];
+        row[x * 3 + 1] = in[1];
+        row[x * 3 + 2] = in[0];
+    }
+}
+
 void AppendBytes(void *context, void *data, int size)
 {
     auto *out = static_cast<std::vector<uint8_t> *>(context);
@@ -162,15 +173,8 @@ bool EncodeBmp(const Picture &picture, std::vector<uint8_t> &bmp)
     bmp.resize(headers + pixels, 0);
     std::memcpy(bmp.data(), &file, sizeof file);
     std::memcpy(bmp.data() + sizeof file, &info, sizeof info);
-    for (int y = 0; y < picture.height; ++y) {
-        uint8_t *row = bmp.data() + headers + stride * (picture.height - 1 - y);
-        for (int x = 0; x < picture.width; ++x) {
-            const uint8_t *in = picture.Pixel(x, y);
-            row[x * 3] = in[2];
-            row[x * 3 + 1] = in[1];
-            row[x * 3 + 2] = in[0];
-        }
-    }
+    for (int y = 0; y < picture.height; ++y)
+        PutBgrRow(picture, y, bmp.data() + headers + stride * (picture.height - 1 - y));
     return true;
 }
 
@@ -291,15 +295,7 @@ bool BitmapFromPicture(const Picture &picture, BitmapRecord &bitmap)
     int stride = 0;
     BYTE *rows = NewBitmapRows(picture, 24, bitmap, stride);
     if (!rows) return false;
-    for (int y = 0; y < picture.height; ++y) {
-        BYTE *row = rows + static_cast<ptrdiff_t>(y) * stride;
-        for (int x = 0; x < picture.width; ++x) {
-            const uint8_t *in = picture.Pixel(x, y);
-            row[x * 3] = in[2];
-            row[x * 3 + 1] = in[1];
-            row[x * 3 + 2] = in[0];
-        }
-    }
+    for (int y = 0; y < picture.height; ++y) PutBgrRow(picture, y, rows + static_cast<ptrdiff_t>(y) * stride);
     return true;
 }
 
